@@ -1,0 +1,60 @@
+# Quorvane: `make run` sets up, builds and starts the application;
+# `make test` sets up, builds and runs every test.
+
+SHELL := /bin/bash
+BUILD ?= build
+NATIVE := $(BUILD)/native
+WASM := $(BUILD)/wasm
+JOBS ?= $(shell nproc)
+# Debian's emcc needs the system's acorn module with this Node.
+export NODE_PATH := /usr/share/nodejs
+
+.PHONY: all setup build native wasm front run web test test-engine test-web test-shell bench fuzz clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+build: setup
+	@$(MAKE) --no-print-directory native wasm front
+
+native:
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(NATIVE) -j $(JOBS)
+
+wasm:
+	emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	cmake --build $(WASM) -j $(JOBS)
+
+front: wasm
+	cd desktop && npm run --silent build
+
+run: build
+	@scripts/run
+
+web: build
+	node scripts/serve-web.mjs
+
+test: build
+	@$(MAKE) --no-print-directory test-engine test-web test-shell
+
+test-engine:
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -E '^shell-window'
+
+test-web:
+	cd desktop && npm run --silent typecheck && npx vitest run
+
+test-shell:
+	@if ctest --test-dir $(NATIVE) -N -R '^shell-window' | grep -q 'Total Tests: [1-9]'; then \
+	  ctest --test-dir $(NATIVE) --output-on-failure -R '^shell-window'; \
+	else echo "no window tests"; fi
+
+bench: build
+	scripts/bench
+
+fuzz: setup
+	scripts/fuzz
+
+clean:
+	rm -rf $(BUILD) desktop/dist desktop/src/engine/wasm/qv_engine.mjs

@@ -1,0 +1,90 @@
+// The engine's C boundary. Every exported function has the same shape:
+//
+//   QvResponse* qv_name(const char* args, uint32_t argsLength,
+//                       const uint8_t* payload, uint32_t payloadLength)
+//
+// `args` is a UTF-8 JSON object of named arguments (may be empty), `payload` an
+// optional byte buffer (file text or bytes). The response is owned by the engine
+// until the caller hands it back to qv_response_free. Status 0 carries the result
+// (JSON text, or raw bytes for the export writers); any other status carries a
+// JSON object {"name", "message"} describing the failure.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#define QV_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
+#else
+#define QV_EXPORT extern "C" __attribute__((visibility("default"), used))
+#endif
+
+struct QvResponse {
+  std::int32_t status = 0;
+  std::string body;
+};
+
+QV_EXPORT std::int32_t qv_response_status(const QvResponse* response);
+QV_EXPORT const std::uint8_t* qv_response_data(const QvResponse* response);
+QV_EXPORT std::uint32_t qv_response_size(const QvResponse* response);
+QV_EXPORT void qv_response_free(QvResponse* response);
+QV_EXPORT std::uint8_t* qv_alloc(std::uint32_t size);
+QV_EXPORT void qv_free(void* pointer);
+
+namespace qv::abi {
+
+// The arguments of one call: the parsed JSON object and the raw payload.
+class Args {
+ public:
+  Args(const char* args, std::uint32_t argsLength, const std::uint8_t* payload, std::uint32_t payloadLength);
+
+  const nlohmann::json& json() const noexcept { return json_; }
+  bool has(const char* name) const;
+  // Named arguments; a missing one gives the fallback, an ill-typed one raises
+  // an ArgumentError naming it.
+  std::string string(const char* name, std::string fallback = {}) const;
+  std::int64_t integer(const char* name, std::int64_t fallback = 0) const;
+  double number(const char* name, double fallback = 0) const;
+  bool boolean(const char* name, bool fallback = false) const;
+  // Raises an ArgumentError when the named argument is missing.
+  std::string requiredString(const char* name) const;
+
+  std::string_view payloadText() const noexcept {
+    return {reinterpret_cast<const char*>(payload_), payloadLength_};
+  }
+  std::string payloadString() const { return std::string(payloadText()); }
+
+ private:
+  nlohmann::json json_;
+  const std::uint8_t* payload_;
+  std::uint32_t payloadLength_;
+};
+
+// A call's arguments were missing or of the wrong kind.
+class ArgumentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Runs `body` and wraps its result, or the exception it raised, into a response.
+// Never lets an exception cross the boundary.
+QvResponse* respond(const std::function<std::string()>& body) noexcept;
+
+// The name under which an exception reaches the front end ("X12FatalError",
+// "MoneyError", "ArgumentError", or "Error").
+std::string errorName(const std::exception& error);
+
+}  // namespace qv::abi
+
+// Defines one exported function with the common signature; the body sees `args`.
+#define QV_ENTRY(name)                                                                        \
+  static std::string name##_impl(const qv::abi::Args& args);                                   \
+  QV_EXPORT QvResponse* name(const char* a, std::uint32_t al, const std::uint8_t* p, std::uint32_t pl) { \
+    return qv::abi::respond([&]() { return name##_impl(qv::abi::Args(a, al, p, pl)); });       \
+  }                                                                                           \
+  static std::string name##_impl(const qv::abi::Args& args)

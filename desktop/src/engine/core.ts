@@ -1,0 +1,70 @@
+// The one place that talks to the WebAssembly engine: it copies arguments in,
+// calls a `qv_` export, copies the response out and releases it.
+import type { QvModule } from './wasm/qv_engine.mjs';
+import { EngineError } from './errors';
+
+export type Payload = Uint8Array | string | undefined;
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+export class EngineCore {
+  constructor(readonly module: QvModule) {}
+
+  /** Calls `qv_<entry>` and returns the response body as bytes. */
+  bytes(entry: string, args?: unknown, payload?: Payload): Uint8Array {
+    const m = this.module;
+    const fn = m[`_qv_${entry}`];
+    if (typeof fn !== 'function') throw new EngineError('Error', `engine has no entry qv_${entry}`);
+    const [argsPtr, argsLen] = this.copyIn(args === undefined ? undefined : JSON.stringify(args));
+    let payloadPtr = 0;
+    let payloadLen = 0;
+    try {
+      [payloadPtr, payloadLen] = this.copyIn(payload);
+      const response = fn(argsPtr, argsLen, payloadPtr, payloadLen) >>> 0;
+      if (response === 0) throw new EngineError('Error', 'out of memory');
+      try {
+        const status = m._qv_response_status!(response);
+        const data = m._qv_response_data!(response) >>> 0;
+        const size = m._qv_response_size!(response) >>> 0;
+        const body = m.HEAPU8.slice(data, data + size);
+        if (status !== 0) {
+          const failure = JSON.parse(decoder.decode(body)) as { name: string; message: string };
+          throw new EngineError(failure.name, failure.message);
+        }
+        return body;
+      } finally {
+        m._qv_response_free!(response);
+      }
+    } finally {
+      if (argsPtr) m._free(argsPtr);
+      if (payloadPtr) m._free(payloadPtr);
+    }
+  }
+
+  /** Calls `qv_<entry>` and parses its JSON response. */
+  json<T>(entry: string, args?: unknown, payload?: Payload): T {
+    return JSON.parse(this.text(entry, args, payload)) as T;
+  }
+
+  text(entry: string, args?: unknown, payload?: Payload): string {
+    return decoder.decode(this.bytes(entry, args, payload));
+  }
+
+  private copyIn(value: Payload): [number, number] {
+    if (value === undefined) return [0, 0];
+    const m = this.module;
+    if (typeof value === 'string') {
+      // Encode straight into engine memory: at most 3 bytes per UTF-16 unit.
+      const capacity = value.length * 3 + 1;
+      const ptr = m._malloc(capacity) >>> 0;
+      if (ptr === 0) throw new EngineError('Error', 'out of memory');
+      const { written } = encoder.encodeInto(value, m.HEAPU8.subarray(ptr, ptr + capacity));
+      return [ptr, written];
+    }
+    const ptr = m._malloc(Math.max(1, value.byteLength)) >>> 0;
+    if (ptr === 0) throw new EngineError('Error', 'out of memory');
+    m.HEAPU8.set(value, ptr);
+    return [ptr, value.byteLength];
+  }
+}

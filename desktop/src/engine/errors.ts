@@ -1,0 +1,16 @@
+// Errors raised by the engine keep the name the engine gave them, so callers can
+// tell a fatal X12 defect ("X12FatalError") from a bad amount ("MoneyError").
+export class EngineError extends Error {
+  constructor(name: string, message: string) {
+    super(message);
+    this.name = name;
+  }
+}
+
+export function isX12FatalError(error: unknown): error is EngineError {
+  return error instanceof Error && error.name === 'X12FatalError';
+}
+
+export function isMoneyError(error: unknown): error is EngineError {
+  return error instanceof Error && error.name === 'MoneyError';
+}

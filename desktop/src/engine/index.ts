@@ -1,0 +1,24 @@
+// The engine facade: `await loadEngine()` gives one object whose functions take
+// and return plain records. The module is loaded once per page or worker.
+import createQvEngine from './wasm/qv_engine.mjs';
+import { EngineCore } from './core';
+import { ingestApi } from './ingest';
+
+export { EngineError, isMoneyError, isX12FatalError } from './errors';
+export type * from './types';
+
+function buildEngine(core: EngineCore) {
+  return {
+    core,
+    ...ingestApi(core),
+  };
+}
+
+export type Engine = ReturnType<typeof buildEngine>;
+
+let loading: Promise<Engine> | undefined;
+
+export function loadEngine(): Promise<Engine> {
+  loading ??= createQvEngine().then((module) => buildEngine(new EngineCore(module)));
+  return loading;
+}

@@ -1,0 +1,92 @@
+#include "dates.h"
+
+#include <cstdio>
+
+#include "js_compat.h"
+
+namespace qv {
+
+bool isCalendarDate(int year, int month, int day) noexcept {
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int limit = (month == 2 && leap) ? 29 : kDays[month - 1];
+  return day <= limit;
+}
+
+namespace {
+
+bool allDigits(std::string_view s) noexcept {
+  for (char c : s)
+    if (!isAsciiDigit(c)) return false;
+  return !s.empty();
+}
+
+int number(std::string_view s) noexcept {
+  int n = 0;
+  for (char c : s) n = n * 10 + (c - '0');
+  return n;
+}
+
+std::string fromEightDigits(std::string_view s) {
+  const int y = number(s.substr(0, 4)), m = number(s.substr(4, 2)), d = number(s.substr(6, 2));
+  if (!isCalendarDate(y, m, d)) return {};
+  return formatIsoDate({y, m, d});
+}
+
+}  // namespace
+
+std::string normalizeX12Date(std::string_view raw) {
+  const std::string_view s = jsTrim(raw);
+  if (s.size() == 8 && allDigits(s)) return fromEightDigits(s);
+  if (s.size() == 6 && allDigits(s)) {
+    const int yy = number(s.substr(0, 2));
+    const int y = (yy > 70 ? 1900 : 2000) + yy;
+    const int m = number(s.substr(2, 2)), d = number(s.substr(4, 2));
+    if (!isCalendarDate(y, m, d)) return {};
+    return formatIsoDate({y, m, d});
+  }
+  if (s.size() == 17 && s[8] == '-' && allDigits(s.substr(0, 8)) && allDigits(s.substr(9, 8)))
+    return fromEightDigits(s.substr(0, 8));
+  return {};
+}
+
+std::int64_t daysFromCivil(int year, int month, int day) noexcept {
+  const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t mp = (month + 9) % 12;
+  const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilDate civilFromDays(std::int64_t z) noexcept {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+  return {y, m, d};
+}
+
+std::string formatIsoDate(const CivilDate& date) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return buf;
+}
+
+bool parseIsoDate(std::string_view s, CivilDate& out) noexcept {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  if (!allDigits(s.substr(0, 4)) || !allDigits(s.substr(5, 2)) || !allDigits(s.substr(8, 2))) return false;
+  const int y = number(s.substr(0, 4)), m = number(s.substr(5, 2)), d = number(s.substr(8, 2));
+  if (!isCalendarDate(y, m, d)) return false;
+  out = {y, m, d};
+  return true;
+}
+
+}  // namespace qv

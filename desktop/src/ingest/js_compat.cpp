@@ -1,0 +1,209 @@
+#include "js_compat.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qv {
+
+bool isJsWhitespace(char32_t cp) noexcept {
+  switch (cp) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
+    case 0x205F: case 0x3000: case 0xFEFF:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+char32_t decodeUtf8(std::string_view s, std::size_t& pos) noexcept {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) { ++pos; return b0; }
+  int extra = 0;
+  char32_t cp = 0;
+  if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
+  else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
+  else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
+  else { ++pos; return 0xFFFD; }
+  if (pos + extra >= s.size()) { ++pos; return 0xFFFD; }
+  for (int i = 1; i <= extra; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80) { ++pos; return 0xFFFD; }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  pos += extra + 1;
+  return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+namespace {
+
+// Length of the white-space code point that ends at `end` (exclusive), or 0.
+std::size_t trailingWhitespaceLength(std::string_view s, std::size_t end) noexcept {
+  const auto last = static_cast<unsigned char>(s[end - 1]);
+  if (last < 0x80) return isJsWhitespace(last) ? 1 : 0;
+  // Walk back to the lead byte of the last code point (at most 4 bytes).
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  std::size_t pos = start;
+  const char32_t cp = decodeUtf8(s, pos);
+  return (pos == end && isJsWhitespace(cp)) ? end - start : 0;
+}
+
+}  // namespace
+
+std::string_view jsTrimStart(std::string_view s) noexcept {
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) {
+      if (!isJsWhitespace(b)) break;
+      ++pos;
+      continue;
+    }
+    std::size_t next = pos;
+    if (!isJsWhitespace(decodeUtf8(s, next))) break;
+    pos = next;
+  }
+  return s.substr(pos);
+}
+
+std::string_view jsTrimEnd(std::string_view s) noexcept {
+  std::size_t end = s.size();
+  while (end > 0) {
+    const std::size_t n = trailingWhitespaceLength(s, end);
+    if (n == 0) break;
+    end -= n;
+  }
+  return s.substr(0, end);
+}
+
+std::string_view jsTrim(std::string_view s) noexcept { return jsTrimEnd(jsTrimStart(s)); }
+
+std::string jsToUpper(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) {
+      out.push_back(asciiUpper(static_cast<char>(b)));
+      ++pos;
+      continue;
+    }
+    char32_t cp = decodeUtf8(s, pos);
+    if (cp == 0xDF) { out += "SS"; continue; }
+    if (cp == 0xB5) cp = 0x39C;
+    else if (cp == 0xFF) cp = 0x178;
+    else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) cp -= 0x20;
+    appendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::string jsToLower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) {
+      out.push_back((b >= 'A' && b <= 'Z') ? static_cast<char>(b + 32) : static_cast<char>(b));
+      ++pos;
+      continue;
+    }
+    char32_t cp = decodeUtf8(s, pos);
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) cp += 0x20;
+    else if (cp == 0x178) cp = 0xFF;
+    appendUtf8(out, cp);
+  }
+  return out;
+}
+
+double jsRound(double x) noexcept {
+  if (!std::isfinite(x)) return x;
+  double r = std::floor(x);
+  if (x - r >= 0.5) r += 1.0;
+  return r == 0.0 ? 0.0 : r;
+}
+
+std::string jsNumberToString(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
+  if (v == 0.0) return "0";
+  std::string sign = v < 0 ? "-" : "";
+  const double a = std::fabs(v);
+  // Shortest digit string that reads back as the same double.
+  char buf[40];
+  int precision = 1;
+  for (; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, a);
+    if (std::strtod(buf, nullptr) == a) break;
+  }
+  // buf is d[.ddd]e±XX
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') digits.push_back(*p);
+  const int exp10 = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int k = static_cast<int>(digits.size());
+  const int n = exp10 + 1;  // decimal point position
+  std::string out;
+  if (k <= n && n <= 21) {
+    out = digits + std::string(static_cast<std::size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out = digits.substr(0, static_cast<std::size_t>(n)) + "." + digits.substr(static_cast<std::size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out = "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
+  } else {
+    const int e = n - 1;
+    out = digits.substr(0, 1);
+    if (k > 1) out += "." + digits.substr(1);
+    out += e >= 0 ? "e+" : "e-";
+    out += std::to_string(e >= 0 ? e : -e);
+  }
+  return sign + out;
+}
+
+std::size_t utf16Length(std::string_view s) noexcept {
+  std::size_t units = 0;
+  for (unsigned char b : s) {
+    if ((b & 0xC0) != 0x80) units += (b >= 0xF0) ? 2 : 1;
+  }
+  return units;
+}
+
+std::size_t utf16Advance(std::string_view s, std::size_t units) noexcept {
+  std::size_t pos = 0;
+  while (pos < s.size() && units > 0) {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    std::size_t width = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    const std::size_t cost = width == 4 ? 2 : 1;
+    if (cost > units) break;
+    units -= cost;
+    pos = std::min(s.size(), pos + width);
+  }
+  return pos;
+}
+
+}  // namespace qv

@@ -1,0 +1,63 @@
+// Helpers that reproduce the few JavaScript behaviours the product's rules rely on
+// (trimming, upper-casing, Math.round, number-to-text, stable sorting, UTF-16
+// character counting). Every other file calls these instead of re-implementing them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// True for every code point that JavaScript's String.prototype.trim removes:
+// the ASCII white space and line terminators, NBSP, U+FEFF and the Unicode
+// space separators.
+bool isJsWhitespace(char32_t cp) noexcept;
+
+// Decodes one UTF-8 code point starting at `pos`; returns it and advances `pos`.
+// Invalid bytes decode as U+FFFD and advance by one byte.
+char32_t decodeUtf8(std::string_view text, std::size_t& pos) noexcept;
+
+// Appends the UTF-8 form of `cp` to `out`.
+void appendUtf8(std::string& out, char32_t cp);
+
+// String.prototype.trim over UTF-8 text.
+std::string_view jsTrim(std::string_view text) noexcept;
+std::string_view jsTrimStart(std::string_view text) noexcept;
+std::string_view jsTrimEnd(std::string_view text) noexcept;
+
+// String.prototype.toUpperCase / toLowerCase for ASCII and Latin-1 letters (the
+// only letters X12 and the product's texts use); other code points pass through.
+std::string jsToUpper(std::string_view text);
+std::string jsToLower(std::string_view text);
+
+// Math.round: rounds half up (towards +infinity). Never returns negative zero.
+double jsRound(double value) noexcept;
+
+// Number.prototype.toString() for a double: shortest round-trip digits, with
+// JavaScript's choice between plain and exponential notation.
+std::string jsNumberToString(double value);
+
+// Length of UTF-8 text in UTF-16 code units, as JavaScript's `length` counts it.
+std::size_t utf16Length(std::string_view text) noexcept;
+
+// Byte offset reached after advancing `units` UTF-16 code units from the start
+// of `text` (clamped to the text's end). Used where a rule counts characters.
+std::size_t utf16Advance(std::string_view text, std::size_t units) noexcept;
+
+// Array.prototype.sort is stable; so is this.
+template <class It, class Less>
+void jsStableSort(It first, It last, Less less) {
+  std::stable_sort(first, last, less);
+}
+
+// ASCII helpers for the hot paths of the parsers.
+inline bool isAsciiDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+inline bool isAsciiUpperOrDigit(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || isAsciiDigit(c);
+}
+inline char asciiUpper(char c) noexcept { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+}  // namespace qv

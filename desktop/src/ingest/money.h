@@ -1,0 +1,43 @@
+// Money as signed integer cents: reading amounts from text and showing them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+using Cents = std::int64_t;
+
+// The largest magnitude in cents that the front end can hold exactly as a
+// JavaScript number; anything larger is refused as an amount.
+inline constexpr Cents kMaxCents = 9007199254740991LL;
+
+// Raised for text that is not an amount. Carries the message only.
+class MoneyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads an amount: "$" and "," are ignored, a third decimal of 5 or more moves
+// the last cent away from zero, an empty text is 0.
+Cents parseMoney(std::string_view text);
+// A number is read through its JavaScript text form (12.5 reads as "12.5").
+Cents parseMoney(double value);
+std::optional<Cents> parseMoneyOrNull(std::string_view text);
+std::optional<Cents> parseMoneyOrNull(double value);
+
+struct FormatCentsOptions {
+  bool symbol = true;  // prefix "$"
+  bool sign = false;   // prefix "+" on positive amounts
+};
+
+// en-US display text such as $1,234.56 or -$0.05.
+std::string formatCents(Cents cents, FormatCentsOptions options = {});
+
+// Plain decimal dollars with two decimals, no grouping, no symbol: 1250 -> "12.50".
+std::string centsToDecimal(Cents cents);
+
+}  // namespace qv

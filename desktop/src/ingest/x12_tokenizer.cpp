@@ -1,0 +1,328 @@
+#include "x12_tokenizer.h"
+
+#include <cstring>
+#include <limits>
+
+#include "js_compat.h"
+
+namespace qv {
+
+X12Delimiters defaultDelimiters() { return X12Delimiters{}; }
+
+namespace {
+
+// Width in bytes of the UTF-8 code point starting at pos (1 for stray bytes).
+std::size_t charWidth(std::string_view s, std::size_t pos) noexcept {
+  std::size_t next = pos;
+  decodeUtf8(s, next);
+  return next - pos;
+}
+
+std::string charAt(std::string_view s, std::size_t pos) {
+  if (pos >= s.size()) return {};
+  return std::string(s.substr(pos, charWidth(s, pos)));
+}
+
+std::size_t findText(std::string_view hay, std::string_view needle, std::size_t from) noexcept {
+  if (from >= hay.size() || needle.empty()) return std::string_view::npos;
+  if (needle.size() == 1) {
+    const void* hit = std::memchr(hay.data() + from, needle[0], hay.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data()) : std::string_view::npos;
+  }
+  return hay.find(needle, from);
+}
+
+// True when at least `units` UTF-16 code units follow `from`.
+bool hasUnits(std::string_view s, std::size_t from, std::size_t units) noexcept {
+  const std::string_view tail = s.substr(from);
+  if (tail.size() < units) return false;
+  const std::size_t pos = utf16Advance(tail, units);
+  // utf16Advance stops early only when the text runs out.
+  return utf16Length(tail.substr(0, pos)) >= units;
+}
+
+bool fromIsa(std::string_view text, DetectedDelimiters& out) {
+  const std::size_t isa = text.find("ISA");
+  if (isa == std::string_view::npos || !hasUnits(text, isa, 106)) return false;
+  const std::string element = charAt(text, isa + 3);
+  if (element.empty()) return false;
+  std::size_t hit = std::string_view::npos;
+  std::size_t from = isa;
+  for (int i = 0; i < 16; ++i) {
+    hit = findText(text, element, from);
+    if (hit == std::string_view::npos) return false;
+    from = hit + 1;
+  }
+  const std::size_t componentPos = hit + element.size();
+  const std::string component = charAt(text, componentPos);
+  if (component.empty()) return false;
+  const std::size_t termPos = componentPos + component.size();
+  std::string terminator = charAt(text, termPos);
+  if (terminator.empty()) return false;
+  if (terminator == "\r" && termPos + 1 < text.size() && text[termPos + 1] == '\n') terminator = "\n";
+
+  // ISA11 (the repetition separator) from the envelope text before ISA16.
+  std::optional<std::string> repetition;
+  const std::string_view envelope = text.substr(isa, hit - isa);
+  std::size_t start = 0;
+  for (int n = 0; n < 11; ++n) {
+    const std::size_t next = findText(envelope, element, start);
+    start = next == std::string_view::npos ? envelope.size() + 1 : next + element.size();
+  }
+  if (start <= envelope.size()) {
+    const std::size_t end = findText(envelope, element, start);
+    const std::string_view isa11 = envelope.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!isa11.empty() && charWidth(isa11, 0) == isa11.size() && utf16Length(isa11) == 1) {
+      std::size_t p = 0;
+      const char32_t cp = decodeUtf8(isa11, p);
+      const bool alnum = (cp < 0x80) && (isAsciiDigit(static_cast<char>(cp)) || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z'));
+      if (!alnum && !isJsWhitespace(cp)) repetition = std::string(isa11);
+    }
+  }
+  out.delimiters.element = element;
+  out.delimiters.component = component;
+  out.delimiters.segment = terminator;
+  out.delimiters.repetition = repetition;
+  out.hasIsa = true;
+  return true;
+}
+
+bool isStopChar(char c) noexcept { return c == '\r' || c == '\n' || c == '~' || c == '\'' || c == '|'; }
+
+// The terminator of a file without ISA: the first place from `st` on that reads
+// ST, one character, three digits, one character, a run without CR, LF, ~, ' and |,
+// then ~, ' or LF.
+std::string terminatorFromSt(std::string_view text, std::size_t st) {
+  std::size_t stop = 0;  // first stop character at or after the last run start
+  bool stopKnown = false;
+  for (std::size_t p = text.find("ST", st); p != std::string_view::npos; p = text.find("ST", p + 1)) {
+    std::size_t q = p + 2;
+    if (q >= text.size()) break;
+    q += charWidth(text, q);
+    if (q + 3 > text.size() || !isAsciiDigit(text[q]) || !isAsciiDigit(text[q + 1]) || !isAsciiDigit(text[q + 2])) continue;
+    q += 3;
+    if (q >= text.size()) continue;
+    q += charWidth(text, q);
+    if (!stopKnown || stop < q) {
+      stop = q;
+      while (stop < text.size() && !isStopChar(text[stop])) ++stop;
+      stopKnown = true;
+    }
+    if (stop >= text.size()) break;  // no later place can fit either
+    const char c = text[stop];
+    if (c == '~') return "~";
+    if (c == '\'') return "'";
+    if (c == '\n') return "\n";
+  }
+  return "~";
+}
+
+bool fromSt(std::string_view text, DetectedDelimiters& out) {
+  for (std::size_t p = text.find("ST"); p != std::string_view::npos; p = text.find("ST", p + 1)) {
+    if (p + 2 >= text.size()) break;
+    const char next = text[p + 2];
+    if (next != '*' && next != '|' && next != '^' && next != '~') continue;
+    out.delimiters.element = std::string(1, next);
+    out.delimiters.component = ":";
+    out.delimiters.repetition = std::nullopt;
+    out.delimiters.segment = terminatorFromSt(text, p);
+    out.hasIsa = false;
+    return true;
+  }
+  return false;
+}
+
+bool isHeaderPrefixBoundary(std::string_view s, std::size_t pos) noexcept {
+  if (pos == 0) return true;
+  const char prev = s[pos - 1];
+  if (prev == '~' || prev == '\'') return true;
+  if (static_cast<unsigned char>(prev) < 0x80) return isJsWhitespace(static_cast<unsigned char>(prev));
+  // A multi-byte white-space character (NBSP, U+FEFF, ...) ends right before pos.
+  std::size_t start = pos - 1;
+  while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  std::size_t q = start;
+  const char32_t cp = decodeUtf8(s, q);
+  return q == pos && isJsWhitespace(cp);
+}
+
+bool passesHeaderTest(std::string_view text) noexcept {
+  const std::string_view head = text.substr(0, utf16Advance(text, 2000));
+  for (std::size_t i = 0; i + 2 < head.size() + 1; ++i) {
+    std::size_t len = 0;
+    if (head.compare(i, 3, "ISA") == 0) len = 3;
+    else if (head.compare(i, 2, "GS") == 0 || head.compare(i, 2, "ST") == 0) len = 2;
+    if (len == 0 || i + len >= head.size()) continue;
+    const char after = head[i + len];
+    if ((after == '*' || after == '|' || after == '^') && isHeaderPrefixBoundary(head, i)) return true;
+  }
+  return text.find("ISA") != std::string_view::npos;
+}
+
+}  // namespace
+
+DetectedDelimiters detectDelimiters(std::string_view text) {
+  DetectedDelimiters out;
+  if (fromIsa(text, out)) return out;
+  out = DetectedDelimiters{};
+  if (fromSt(text, out)) return out;
+  return DetectedDelimiters{defaultDelimiters(), false};
+}
+
+std::string_view SegmentRef::id() const noexcept {
+  if (!doc) return {};
+  const X12Segment& s = doc->segments[index];
+  return std::string_view(s.id, s.id[2] ? 3 : 2);
+}
+
+std::size_t SegmentRef::size() const noexcept { return doc ? doc->segments[index].elementCount : 0; }
+
+std::string_view SegmentRef::element(std::size_t n) const noexcept {
+  if (!doc) return {};
+  const X12Segment& s = doc->segments[index];
+  if (n >= s.elementCount) return {};
+  if (n == 0) return id();
+  const std::uint32_t start = doc->elementStarts_[s.firstElement + n];
+  const std::uint32_t end = n + 1 < s.elementCount
+                                ? doc->elementStarts_[s.firstElement + n + 1] - doc->elementSeparatorLength_
+                                : s.rawEnd;
+  return doc->text().substr(start, end - start);
+}
+
+std::string_view SegmentRef::raw() const noexcept {
+  if (!doc) return {};
+  const X12Segment& s = doc->segments[index];
+  return doc->text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
+}
+
+std::string_view elementAt(const SegmentRef& segment, std::size_t n) noexcept {
+  const std::string_view e = segment.element(n);
+  if (e.empty()) return e;
+  const auto first = static_cast<unsigned char>(e.front());
+  const auto last = static_cast<unsigned char>(e.back());
+  if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) return e;
+  return jsTrim(e);
+}
+
+TokenizedX12 tokenizeX12(std::string text) {
+  return tokenizeX12(std::make_shared<const std::string>(std::move(text)));
+}
+
+TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
+  if (!owned) owned = std::make_shared<const std::string>();
+  if (owned->size() >= std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("file is too large to read (4 GB or more)");
+  const std::string_view full(*owned);
+  const std::size_t base = full.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  const std::string_view text = full.substr(base);
+
+  if (!passesHeaderTest(text)) throw X12FatalError(kNotX12Message);
+  DetectedDelimiters detected = detectDelimiters(text);
+
+  TokenizedX12 out;
+  out.delimiters = std::move(detected.delimiters);
+  out.hasIsa = detected.hasIsa;
+  out.text_ = owned;
+  const std::string& elementSep = out.delimiters.element;
+  out.elementSeparatorLength_ = static_cast<std::uint32_t>(elementSep.size());
+  const bool lineBreaks = out.delimiters.segment == "\n";
+  const std::string_view terminator = lineBreaks ? std::string_view("\n") : std::string_view(out.delimiters.segment);
+
+  // A rough guess of the table sizes keeps reallocation off the hot path.
+  out.segments.reserve(text.size() / 48 + 4);
+  out.elementStarts_.reserve(text.size() / 6 + 8);
+  bool sawSt = false;
+
+  std::size_t pieceStart = 0;
+  while (pieceStart <= text.size()) {
+    std::size_t pieceEnd = findText(text, terminator, pieceStart);
+    const std::size_t next = pieceEnd == std::string_view::npos ? text.size() + 1 : pieceEnd + terminator.size();
+    if (pieceEnd == std::string_view::npos) pieceEnd = text.size();
+
+    std::string_view piece = text.substr(pieceStart, pieceEnd - pieceStart);
+    piece = jsTrimStart(piece);
+    while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
+    pieceStart = next;
+    if (piece.empty()) continue;
+
+    // Identifier: the first element, trimmed and upper-cased, 2 or 3 of A-Z/0-9.
+    const std::size_t firstSep = findText(piece, elementSep, 0);
+    const std::string_view rawId = piece.substr(0, firstSep);
+    std::string_view idText = jsTrim(rawId);
+    char id[4] = {0, 0, 0, 0};
+    bool keep = false;
+    if (idText.size() >= 2 && idText.size() <= 3) {
+      keep = true;
+      for (std::size_t i = 0; i < idText.size(); ++i) {
+        id[i] = asciiUpper(idText[i]);
+        if (!isAsciiUpperOrDigit(id[i])) { keep = false; break; }
+      }
+    } else if (idText.size() > 3 && idText.size() <= 8) {
+      // Upper-casing can change the length (ß becomes SS); only then can such a
+      // piece still yield a valid identifier.
+      const std::string upper = jsToUpper(idText);
+      if (upper.size() >= 2 && upper.size() <= 3) {
+        keep = true;
+        for (std::size_t i = 0; i < upper.size(); ++i) {
+          id[i] = upper[i];
+          if (!isAsciiUpperOrDigit(id[i])) { keep = false; break; }
+        }
+      }
+    }
+    if (!keep) continue;
+
+    X12Segment seg;
+    const std::size_t pieceOffset = static_cast<std::size_t>(piece.data() - full.data());
+    seg.rawBegin = static_cast<std::uint32_t>(pieceOffset);
+    seg.rawEnd = static_cast<std::uint32_t>(pieceOffset + piece.size());
+    seg.firstElement = static_cast<std::uint32_t>(out.elementStarts_.size());
+    std::memcpy(seg.id, id, 4);
+    out.elementStarts_.push_back(seg.rawBegin);
+    std::size_t sep = firstSep;
+    while (sep != std::string_view::npos) {
+      const std::size_t start = sep + elementSep.size();
+      out.elementStarts_.push_back(static_cast<std::uint32_t>(pieceOffset + start));
+      sep = findText(piece, elementSep, start);
+    }
+    seg.elementCount = static_cast<std::uint32_t>(out.elementStarts_.size() - seg.firstElement);
+    if (id[0] == 'S' && id[1] == 'T' && id[2] == 0) sawSt = true;
+    out.segments.push_back(seg);
+  }
+  if (!sawSt) throw X12FatalError(kNoStMessage);
+  out.segments.shrink_to_fit();
+  out.elementStarts_.shrink_to_fit();
+  return out;
+}
+
+std::vector<std::string_view> splitComposite(std::string_view text, const X12Delimiters& delimiters) {
+  std::vector<std::string_view> parts;
+  const std::string& sep = delimiters.component;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t hit = findText(text, sep, start);
+    if (hit == std::string_view::npos) {
+      parts.push_back(jsTrim(text.substr(start)));
+      break;
+    }
+    parts.push_back(jsTrim(text.substr(start, hit - start)));
+    start = hit + sep.size();
+  }
+  return parts;
+}
+
+CompositeSplit splitCompositeTolerant(std::string_view text, const X12Delimiters& delimiters) {
+  CompositeSplit out;
+  out.parts = splitComposite(text, delimiters);
+  if (out.parts.size() > 1 || text.empty()) return out;
+  for (const char* candidate : kAltComponentSeparators) {
+    if (delimiters.component == candidate || delimiters.element == candidate || delimiters.segment == candidate) continue;
+    if (text.find(candidate) == std::string_view::npos) continue;
+    X12Delimiters alt = delimiters;
+    alt.component = candidate;
+    out.parts = splitComposite(text, alt);
+    out.mismatch = std::string(candidate);
+    return out;
+  }
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,41 @@
+// The built page loads the WebAssembly engine under its content security policy
+// (no eval, no network connections) in a real browser.
+import { afterAll, beforeAll, expect, it } from 'vitest';
+import type { Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import type { Browser } from 'playwright-core';
+import { launchChromium } from './browser';
+// @ts-expect-error plain JavaScript module without types
+import { startServer } from '../../../scripts/serve-web.mjs';
+
+let server: Server;
+let browser: Browser;
+let base: string;
+
+beforeAll(async () => {
+  server = (await startServer(0)) as Server;
+  base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+it('starts the engine in the page without policy violations', async () => {
+  const page = await browser.newPage();
+  const problems: string[] = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/data:application\/octet-stream/.test(m.text())) problems.push(m.text());
+  });
+  page.on('pageerror', (e) => problems.push(String(e)));
+  const response = await page.goto(base);
+  expect(response?.headers()['content-security-policy']).toContain("script-src 'self' 'wasm-unsafe-eval' 'sha256-");
+  await expect.poll(() => page.getByTestId('engine-status').textContent()).toBe('Engine ready ($0.00)');
+  // The pre-paint script ran: it is allowed by its hash.
+  await page.evaluate(() => localStorage.setItem('color-scheme', 'dark'));
+  await page.reload();
+  expect(await page.locator('meta[name="color-scheme"]').getAttribute('content')).toBe('dark');
+  expect(problems).toEqual([]);
+});

@@ -1,0 +1,124 @@
+// Money, dates, delimited text and the JavaScript-semantics helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ingest/csv_text.h"
+#include "ingest/dates.h"
+#include "ingest/js_compat.h"
+#include "ingest/money.h"
+
+namespace qv {
+namespace {
+
+TEST(ParseMoney, ReadsAmounts) {
+  const struct { const char* text; Cents cents; } cases[] = {
+      {"$1,234.56", 123456}, {"  42  ", 4200}, {"", 0}, {"   ", 0}, {"-0", 0}, {"-0.00", 0},
+      {"1.005", 101}, {"1.0049", 100}, {"-2.675", -268}, {"-1.005", -101}, {"2.999", 300},
+      {"7.", 700}, {".5", 50}, {"+3", 300}, {"\xC2\xA0" "5\xC2\xA0", 500}, {"90071992547409.91", 9007199254740991},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseMoney(c.text), c.cents) << c.text;
+  EXPECT_FALSE(std::signbit(static_cast<double>(parseMoney("-0.001"))));
+}
+
+TEST(ParseMoney, RefusesWhatIsNotAnAmount) {
+  for (const char* text : {"12.3.4", "1e5", "12 00", "abc", "-", ".", "-.", "$ 5", "90071992547409.92",
+                           "99999999999999999999999"}) {
+    EXPECT_THROW(parseMoney(text), MoneyError) << text;
+    EXPECT_EQ(parseMoneyOrNull(text), std::nullopt) << text;
+  }
+  try {
+    parseMoney(" abc ");
+    FAIL();
+  } catch (const MoneyError& e) {
+    EXPECT_STREQ(e.what(), "Invalid monetary amount: \" abc \"");
+  }
+}
+
+TEST(ParseMoney, ReadsNumbersThroughTheirText) {
+  EXPECT_EQ(parseMoney(12.5), 1250);
+  EXPECT_EQ(parseMoney(-0.0), 0);
+  EXPECT_THROW(parseMoney(1e21), MoneyError);  // "1e+21"
+}
+
+TEST(FormatCents, ShowsEnUsAmounts) {
+  EXPECT_EQ(formatCents(123456), "$1,234.56");
+  EXPECT_EQ(formatCents(-5), "-$0.05");
+  EXPECT_EQ(formatCents(0, {.symbol = true, .sign = true}), "$0.00");
+  EXPECT_EQ(formatCents(100, {.symbol = true, .sign = true}), "+$1.00");
+  EXPECT_EQ(formatCents(100000000), "$1,000,000.00");
+  EXPECT_EQ(formatCents(-1999, {.symbol = false}), "-19.99");
+  EXPECT_EQ(centsToDecimal(1250), "12.50");
+  EXPECT_EQ(centsToDecimal(-10000), "-100.00");
+  EXPECT_EQ(centsToDecimal(0), "0.00");
+}
+
+TEST(Dates, CalendarAndX12Forms) {
+  EXPECT_TRUE(isCalendarDate(2024, 2, 29));
+  EXPECT_FALSE(isCalendarDate(2023, 2, 29));
+  EXPECT_FALSE(isCalendarDate(2024, 4, 31));
+  EXPECT_FALSE(isCalendarDate(2024, 13, 1));
+  EXPECT_TRUE(isCalendarDate(2000, 2, 29));
+  EXPECT_FALSE(isCalendarDate(1900, 2, 29));
+  const struct { const char* in; const char* out; } cases[] = {
+      {"20240229", "2024-02-29"}, {"20230229", ""}, {"240115", "2024-01-15"}, {"991231", "1999-12-31"},
+      {"700101", "2070-01-01"}, {"710101", "1971-01-01"}, {"050607", "2005-06-07"},
+      {"20240101-20240131", "2024-01-01"}, {"2024-01-01", ""}, {"", ""}, {" 20240301 ", "2024-03-01"},
+      {"2024013", ""}, {"2024O101", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalizeX12Date(c.in), c.out) << c.in;
+}
+
+TEST(Dates, CivilDayArithmetic) {
+  EXPECT_EQ(daysFromCivil(1970, 1, 1), 0);
+  EXPECT_EQ(daysFromCivil(2024, 3, 1) - daysFromCivil(2024, 2, 28), 2);
+  const CivilDate d = civilFromDays(daysFromCivil(2000, 2, 29));
+  EXPECT_EQ(formatIsoDate(d), "2000-02-29");
+  EXPECT_EQ(formatIsoDate(civilFromDays(-1)), "1969-12-31");
+  CivilDate parsed;
+  EXPECT_TRUE(parseIsoDate("2024-02-29", parsed));
+  EXPECT_FALSE(parseIsoDate("2023-02-29", parsed));
+  EXPECT_FALSE(parseIsoDate("20240229", parsed));
+}
+
+TEST(Csv, SniffsTheDelimiter) {
+  EXPECT_EQ(sniffCsvDelimiter("a\tb\tc,d\n1"), '\t');
+  EXPECT_EQ(sniffCsvDelimiter("a,b;c\n"), ',');
+  EXPECT_EQ(sniffCsvDelimiter("abc\nx,y,z"), ',');
+  EXPECT_EQ(sniffCsvDelimiter("a|b|c"), '|');
+  EXPECT_EQ(sniffCsvDelimiter("a;b;c\r\n"), ';');
+}
+
+TEST(Csv, ParsesQuotesLineBreaksAndBlankRows) {
+  const CsvRows rows = parseCsvText(
+      "\xEF\xBB\xBF" "name,note\r\n\"Smith, J\",\"said \"\"hi\"\"\"\r\n,\n  ,  \n\"two\nlines\",x\rlast, row ");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (CsvRow{"name", "note"}));
+  EXPECT_EQ(rows[1], (CsvRow{"Smith, J", "said \"hi\""}));
+  EXPECT_EQ(rows[2], (CsvRow{"two\nlines", "x"}));
+  EXPECT_EQ(rows[3], (CsvRow{"last", " row "}));
+  EXPECT_TRUE(parseCsvText("").empty());
+  EXPECT_TRUE(parseCsvText(" \n\t\n").empty());
+  EXPECT_EQ(parseCsvText("a,\"open"), (CsvRows{{"a", "open"}}));
+  EXPECT_EQ(parseCsvText("ab\"c\"d,e"), (CsvRows{{"abcd", "e"}}));
+}
+
+TEST(JsCompat, TrimUpperRoundAndNumbers) {
+  EXPECT_EQ(jsTrim("\xEF\xBB\xBF\xC2\xA0 x y \t\r\n\xE2\x80\x80"), "x y");
+  EXPECT_EQ(jsTrim("\xC3\xA9"), "\xC3\xA9");
+  EXPECT_EQ(jsToUpper("clp\xC3\xA9\xC3\x9F"), "CLP\xC3\x89SS");
+  EXPECT_EQ(jsRound(2.5), 3);
+  EXPECT_EQ(jsRound(-2.5), -2);
+  EXPECT_EQ(jsRound(0.49999999999999994), 0);
+  EXPECT_FALSE(std::signbit(jsRound(-0.4)));
+  const struct { double v; const char* s; } numbers[] = {
+      {0, "0"}, {-0.0, "0"}, {1, "1"}, {0.1, "0.1"}, {12.5, "12.5"}, {1e21, "1e+21"}, {1e20, "100000000000000000000"},
+      {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {-123.456, "-123.456"}, {0.1 + 0.2, "0.30000000000000004"},
+  };
+  for (const auto& n : numbers) EXPECT_EQ(jsNumberToString(n.v), n.s);
+  EXPECT_EQ(utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);
+  EXPECT_EQ(utf16Advance("a\xC3\xA9z", 2), 3u);
+}
+
+}  // namespace
+}  // namespace qv
