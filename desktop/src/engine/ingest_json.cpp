@@ -35,4 +35,30 @@ void writeJson(JsonWriter& w, const TokenizedX12& t) {
   w.endObject();
 }
 
+void writeJson(JsonWriter& w, const ParseIssue& issue) {
+  w.beginObject()
+      .field("severity", severityName(issue.severity))
+      .field("code", issue.code)
+      .field("message", issue.message)
+      .optionalField("segmentIndex", issue.segmentIndex)
+      .optionalField("hint", issue.hint)
+      .endObject();
+}
+
+void writeJson(JsonWriter& w, const IssueList& issues) {
+  w.beginArray();
+  for (const auto& issue : issues) writeJson(w, issue);
+  w.endArray();
+}
+
+void writeJson(JsonWriter& w, const PersonName& p) {
+  w.beginObject()
+      .field("last", p.last)
+      .field("first", p.first)
+      .field("middle", p.middle)
+      .field("idQualifier", p.idQualifier)
+      .field("id", p.id)
+      .endObject();
+}
+
 }  // namespace qv

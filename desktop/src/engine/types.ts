@@ -29,3 +29,21 @@ export interface FormatCentsOptions {
   symbol?: boolean;
   sign?: boolean;
 }
+
+/** A non-fatal finding of a parser. */
+export interface ParseIssue {
+  severity: 'error' | 'warning';
+  code: string;
+  message: string;
+  segmentIndex?: number;
+  hint?: string;
+}
+
+/** The name fields and identifier of an NM1 segment. */
+export interface PersonName {
+  last: string;
+  first: string;
+  middle: string;
+  idQualifier: string;
+  id: string;
+}
