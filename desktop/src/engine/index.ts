@@ -3,14 +3,22 @@
 import createQvEngine from './wasm/qv_engine.mjs';
 import { EngineCore } from './core';
 import { ingestApi } from './ingest';
+import { fflateCodec } from './codec';
+import { formatsApi } from './formats';
+import { csvImportApi } from './csv_import';
+import { demoApi } from './demo';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
+export type * from './format_types';
 
 function buildEngine(core: EngineCore) {
   return {
     core,
     ...ingestApi(core),
+    ...formatsApi(core),
+    ...csvImportApi(core),
+    ...demoApi(core),
   };
 }
 
@@ -19,6 +27,7 @@ export type Engine = ReturnType<typeof buildEngine>;
 let loading: Promise<Engine> | undefined;
 
 export function loadEngine(): Promise<Engine> {
-  loading ??= createQvEngine().then((module) => buildEngine(new EngineCore(module)));
+  // The engine imports its raw deflate codec from here (deflate.lib.js).
+  loading ??= createQvEngine({ qvCodec: fflateCodec }).then((module) => buildEngine(new EngineCore(module)));
   return loading;
 }
