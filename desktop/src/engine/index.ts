@@ -3,6 +3,7 @@
 import createQvEngine from './wasm/qv_engine.mjs';
 import { EngineCore } from './core';
 import { ingestApi } from './ingest';
+import { codesApi } from './codes';
 import { fflateCodec } from './codec';
 import { formatsApi } from './formats';
 import { csvImportApi } from './csv_import';
@@ -10,12 +11,14 @@ import { demoApi } from './demo';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
+export type * from './codes_types';
 export type * from './format_types';
 
 function buildEngine(core: EngineCore) {
   return {
     core,
     ...ingestApi(core),
+    ...codesApi(core),
     ...formatsApi(core),
     ...csvImportApi(core),
     ...demoApi(core),
