@@ -8,11 +8,13 @@ import { fflateCodec } from './codec';
 import { formatsApi } from './formats';
 import { csvImportApi } from './csv_import';
 import { demoApi } from './demo';
+import { remitApi } from './remit';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
 export type * from './codes_types';
 export type * from './format_types';
+export type * from './remit_types';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -22,6 +24,7 @@ function buildEngine(core: EngineCore) {
     ...formatsApi(core),
     ...csvImportApi(core),
     ...demoApi(core),
+    ...remitApi(core),
   };
 }
 
