@@ -9,12 +9,14 @@ import { formatsApi } from './formats';
 import { csvImportApi } from './csv_import';
 import { demoApi } from './demo';
 import { remitApi } from './remit';
+import { analysisApi } from './analysis';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
 export type * from './codes_types';
 export type * from './format_types';
 export type * from './remit_types';
+export type * from './analysis_types';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -25,6 +27,7 @@ function buildEngine(core: EngineCore) {
     ...csvImportApi(core),
     ...demoApi(core),
     ...remitApi(core),
+    ...analysisApi(core),
   };
 }
 
