@@ -4,6 +4,7 @@ import createQvEngine from './wasm/qv_engine.mjs';
 import { EngineCore } from './core';
 import { ingestApi } from './ingest';
 import { codesApi } from './codes';
+import { remitApi } from './remit';
 import { fflateCodec } from './codec';
 import { formatsApi } from './formats';
 import { csvImportApi } from './csv_import';
@@ -12,6 +13,7 @@ import { demoApi } from './demo';
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
 export type * from './codes_types';
+export type * from './remit_types';
 export type * from './format_types';
 
 function buildEngine(core: EngineCore) {
@@ -19,6 +21,7 @@ function buildEngine(core: EngineCore) {
     core,
     ...ingestApi(core),
     ...codesApi(core),
+    ...remitApi(core),
     ...formatsApi(core),
     ...csvImportApi(core),
     ...demoApi(core),
