@@ -9,8 +9,11 @@ import { fflateCodec } from './codec';
 import { formatsApi } from './formats';
 import { csvImportApi } from './csv_import';
 import { demoApi } from './demo';
+import { parseBatchApi } from './parse_batch';
+import { storeApi } from './store';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
+export type { Adopted, EngineHandle } from './store';
 export type * from './types';
 export type * from './codes_types';
 export type * from './remit_types';
@@ -25,6 +28,8 @@ function buildEngine(core: EngineCore) {
     ...formatsApi(core),
     ...csvImportApi(core),
     ...demoApi(core),
+    ...parseBatchApi(core),
+    ...storeApi(core),
   };
 }
 
