@@ -3,28 +3,21 @@
 import type { EngineCore } from './core';
 import type { ParseEntry, ParseInputFile } from './format_types';
 
-type FramedEntry = ParseEntry & { textStart?: number; textLength?: number };
-
 const decoder = new TextDecoder();
 
 function bytesOf(buffer: ArrayBuffer | Uint8Array): Uint8Array {
   return buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
 }
 
-/** Reads the engine's framed answer: a 4-byte length, the entries' JSON, then the decoded texts. */
-export function readFramedEntries(body: Uint8Array): ParseEntry[] {
+/** Reads one framed entry: a 4-byte length, the entry's JSON, then an X12 entry's decoded text. */
+function readFramedEntry(body: Uint8Array): ParseEntry {
   const jsonLength = new DataView(body.buffer, body.byteOffset, body.byteLength).getUint32(0, true);
-  const entries = JSON.parse(decoder.decode(body.subarray(4, 4 + jsonLength))) as FramedEntry[];
-  const texts = body.subarray(4 + jsonLength);
-  for (const entry of entries) {
-    if (entry.textStart === undefined || entry.textLength === undefined) continue;
-    (entry as { text: string }).text = decoder.decode(
-      texts.subarray(entry.textStart, entry.textStart + entry.textLength),
-    );
-    delete entry.textStart;
+  const entry = JSON.parse(decoder.decode(body.subarray(4, 4 + jsonLength))) as ParseEntry & { textLength?: number };
+  if (entry.textLength !== undefined) {
+    (entry as { text: string }).text = decoder.decode(body.subarray(4 + jsonLength));
     delete entry.textLength;
   }
-  return entries;
+  return entry;
 }
 
 export function parseBatchApi(core: EngineCore) {
@@ -33,7 +26,11 @@ export function parseBatchApi(core: EngineCore) {
     parseFiles(files: readonly ParseInputFile[]): ParseEntry[] {
       const buffers = files.map((f) => bytesOf(f.buffer));
       const args = { files: files.map((f, i) => ({ name: String(f.name), size: buffers[i]!.byteLength })) };
-      return readFramedEntries(core.bytes('parse_files', args, buffers));
+      const { count } = core.json<{ count: number }>('parse_files', args, buffers);
+      // Entry by entry: the engine releases each file's records once taken.
+      const entries: ParseEntry[] = [];
+      for (let index = 0; index < count; index++) entries.push(readFramedEntry(core.bytes('parse_files_take', { index })));
+      return entries;
     },
   };
 }

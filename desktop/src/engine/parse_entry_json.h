@@ -1,18 +1,20 @@
-// JSON form of the parse batch's results: the entries with the slim file copies
-// that views get (a remittance without its segment lists) and the decoded texts.
+// JSON form of the parse batch's results: each entry with the slim file copy
+// that views get (a remittance without its segment lists) and, for an X12
+// entry, its decoded text.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "../ingest/parse_batch.h"
 #include "json_writer.h"
 
 namespace qv {
 
-// The response of a batch: a 4-byte little-endian length, the JSON list of
-// entries, then the decoded texts of the X12 entries. An X12 entry's JSON
-// names its text's byte range in that tail (`textStart`, `textLength`).
-std::string framedParseEntries(const std::vector<ParseEntry>& entries);
+void writeJson(JsonWriter& w, const ParseEntry& entry);
+
+// One entry framed for the facade: a 4-byte little-endian length, the entry's
+// JSON, then the decoded text of an X12 entry (whose JSON then names its
+// `textLength` in bytes).
+std::string framedParseEntry(const ParseEntry& entry);
 
 }  // namespace qv
