@@ -418,12 +418,19 @@ void DesktopApp::serveIpc(WebKitURISchemeRequest* request) {
     finish(request, 400, "text/plain; charset=utf-8", parsed.error, cors);
     return;
   }
-  g_object_ref(request);
-  dispatch(*parsed.request, commands_, [request, cors](IpcReply reply) {
+  // Exactly one reply goes back, even when a body fails unexpectedly.
+  bool replied = false;
+  const Resolver resolve = [request, cors, &replied](IpcReply reply) {
+    if (replied) return;
+    replied = true;
     HttpReply http = httpReply(reply);
     finish(request, http.status, http.contentType, std::move(http.body), cors);
-    g_object_unref(request);
-  });
+  };
+  try {
+    dispatch(*parsed.request, commands_, resolve);
+  } catch (const std::exception& error) {
+    resolve(IpcReply::error(error.what()));
+  }
 }
 
 }  // namespace
