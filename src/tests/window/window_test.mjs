@@ -9,7 +9,7 @@ import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { dirname, join, relative, resolve } from 'node:path';
+import { basename, dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const app = process.env.QV_APP;
@@ -149,6 +149,18 @@ test('files on the command line reach the page once each; requests need the key;
   try {
     assert.equal(await session.run('return location.href'), 'app://localhost/index.html');
     assert.equal(await session.run('return document.title'), 'Quorvane');
+    // The process keeps its own name (nothing renames it after its main thread).
+    const names = readdirSync('/proc')
+      .filter((entry) => /^\d+$/.test(entry))
+      .filter((pid) => {
+        try {
+          return realpathSync(`/proc/${pid}/exe`) === realpathSync(app);
+        } catch {
+          return false;
+        }
+      })
+      .map((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
+    assert.deepEqual(names, [basename(app).slice(0, 15)]);
 
     const records = await session.invoke('take_incoming', {});
     assert.deepEqual(records, [
