@@ -28,6 +28,18 @@ class RecordingSink : public EventSink {
 
 std::string canonical(const std::string& path) { return std::filesystem::canonical(path).string(); }
 
+// A scratch folder, an empty queue and the events it emitted.
+class IncomingTest : public ::testing::Test {
+ protected:
+  void push(std::vector<std::string> paths, std::string_view source = "open") {
+    pushIncoming(state, events, std::move(paths), source);
+  }
+
+  TempDir dir;
+  Incoming state;
+  RecordingSink events;
+};
+
 void makeSparse(const std::string& path, off_t size) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
@@ -35,15 +47,12 @@ void makeSparse(const std::string& path, off_t size) {
   ::close(fd);
 }
 
-TEST(Incoming, BatchesKeepTheirOrderAndTheQueueEmptiesOnTake) {
-  TempDir dir;
-  Incoming state;
-  RecordingSink events;
+TEST_F(IncomingTest, BatchesKeepTheirOrderAndTheQueueEmptiesOnTake) {
   const std::string a = dir.write("b/a.835", "A");
   const std::string b = dir.write("b/c d.837", "B");
   const std::string c = dir.write("z.999", "C");
-  pushIncoming(state, events, {b, a}, "open");
-  pushIncoming(state, events, {c}, "watch");
+  push({b, a});
+  push({c}, "watch");
   EXPECT_EQ(events.count, 2);
   EXPECT_EQ(takeIncoming(state),
             "[{\"path\":\"" + canonical(b) + "\",\"name\":\"c d.837\",\"source\":\"open\"}," +
@@ -54,10 +63,7 @@ TEST(Incoming, BatchesKeepTheirOrderAndTheQueueEmptiesOnTake) {
   EXPECT_TRUE(readIncoming(state, a).ok);
 }
 
-TEST(Incoming, SkipsWhatIsNotARegularFileOfAcceptableSize) {
-  TempDir dir;
-  Incoming state;
-  RecordingSink events;
+TEST_F(IncomingTest, SkipsWhatIsNotARegularFileOfAcceptableSize) {
   const std::string exact = dir / "exact.835";
   const std::string over = dir / "over.835";
   makeSparse(exact, static_cast<off_t>(MAX_INCOMING_FILE_SIZE));
@@ -66,28 +72,25 @@ TEST(Incoming, SkipsWhatIsNotARegularFileOfAcceptableSize) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directory_symlink(dir.path(), dir / "folder-link");
 
-  pushIncoming(state, events, {dir / "missing.835", dir.path().string(), fifo, dir / "folder-link"}, "open");
+  push({dir / "missing.835", dir.path().string(), fifo, dir / "folder-link"});
   EXPECT_EQ(events.count, 0);
   EXPECT_EQ(takeIncomingFiles(state).size(), 0u);
 
-  pushIncoming(state, events, {over, exact}, "open");
+  push({over, exact});
   EXPECT_EQ(events.count, 1);
   const auto files = takeIncomingFiles(state);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].name, "exact.835");
 }
 
-TEST(Incoming, StopsAtFiveHundredQueuedRecords) {
-  TempDir dir;
-  Incoming state;
-  RecordingSink events;
+TEST_F(IncomingTest, StopsAtFiveHundredQueuedRecords) {
   const std::string file = dir.write("one.835", "x");
-  pushIncoming(state, events, std::vector<std::string>(498, file), "watch");
+  push(std::vector<std::string>(498, file), "watch");
   EXPECT_EQ(events.count, 1);
   // Two fit; a rejected path in between does not count.
-  pushIncoming(state, events, {file, dir / "missing", file, file, file, file}, "open");
+  push({file, dir / "missing", file, file, file, file}, "open");
   EXPECT_EQ(events.count, 2);
-  pushIncoming(state, events, {file}, "open");
+  push({file});
   EXPECT_EQ(events.count, 2);
   const auto files = takeIncomingFiles(state);
   ASSERT_EQ(files.size(), MAX_QUEUED_FILES);
@@ -95,31 +98,25 @@ TEST(Incoming, StopsAtFiveHundredQueuedRecords) {
   EXPECT_EQ(files[498].source, "open");
 }
 
-TEST(Incoming, SymbolicLinksAreQueuedUnderTheirTarget) {
-  TempDir dir;
-  Incoming state;
-  RecordingSink events;
+TEST_F(IncomingTest, SymbolicLinksAreQueuedUnderTheirTarget) {
   const std::string target = dir.write("real/remit.835", "ST*835");
   std::filesystem::create_symlink(target, dir / "link.txt");
-  pushIncoming(state, events, {dir / "link.txt"}, "open");
+  push({dir / "link.txt"});
   const auto files = takeIncomingFiles(state);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].path, canonical(target));
   EXPECT_EQ(files[0].name, "remit.835");
 }
 
-TEST(Incoming, EachQueuingAllowsOneRead) {
-  TempDir dir;
-  Incoming state;
-  RecordingSink events;
+TEST_F(IncomingTest, EachQueuingAllowsOneRead) {
   const std::string file = dir.write("a.835", "ISA*00");
-  pushIncoming(state, events, {file, file}, "open");
+  push({file, file});
   EXPECT_EQ(takeIncomingFiles(state).size(), 2u);
   const ReadOutcome first = readIncoming(state, file);
   EXPECT_TRUE(first.ok);
   EXPECT_EQ(first.bytes, "ISA*00");
   EXPECT_EQ(readIncoming(state, file).bytes, "not allowed");
-  pushIncoming(state, events, {file}, "open");
+  push({file});
   EXPECT_TRUE(readIncoming(state, file).ok);
 }
 
@@ -161,12 +158,9 @@ TEST(Incoming, PathKeys) {
   for (const auto& c : cases) EXPECT_EQ(pathKey(c.path), c.key) << c.path;
 }
 
-TEST(Incoming, AFailedReadUsesTheEntryUp) {
-  TempDir dir;
-  Incoming state;
-  RecordingSink events;
+TEST_F(IncomingTest, AFailedReadUsesTheEntryUp) {
   const std::string file = dir.write("gone.835", "x");
-  pushIncoming(state, events, {file}, "open");
+  push({file});
   std::filesystem::remove(file);
   EXPECT_EQ(readIncoming(state, file).bytes, "No such file or directory (os error 2)");
   EXPECT_EQ(readIncoming(state, file).bytes, "not allowed");
@@ -214,23 +208,17 @@ TEST(Incoming, ReadRefusesWhatWasSwappedInAfterQueuing) {
   }
 }
 
-TEST(Incoming, ReadNeverGoesBeyondTheLimit) {
-  TempDir dir;
-  Incoming state;
-  RecordingSink events;
+TEST_F(IncomingTest, ReadNeverGoesBeyondTheLimit) {
   const std::string file = dir.write("grows.835", "small");
-  pushIncoming(state, events, {file}, "open");
-  pushIncoming(state, events, {file}, "open");
+  push({file});
+  push({file});
   dir.write("grows.835", std::string(2048, 'x'));
   EXPECT_EQ(readIncoming(state, file, 1024).bytes, "File too large (os error 27)");
-  pushIncoming(state, events, {file}, "open");
+  push({file});
   EXPECT_EQ(readIncoming(state, file, 2048).bytes.size(), 2048u);
 }
 
-TEST(Incoming, ABatchIsAtomicTowardsTake) {
-  TempDir dir;
-  Incoming state;
-  RecordingSink events;
+TEST_F(IncomingTest, ABatchIsAtomicTowardsTake) {
   const std::string first = dir.write("first.835", "1");
   const std::string second = dir.write("second.835", "2");
   std::atomic<bool> done{false};
@@ -244,7 +232,7 @@ TEST(Incoming, ABatchIsAtomicTowardsTake) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t) {
     writers.emplace_back([&] {
-      for (int i = 0; i < 50; ++i) pushIncoming(state, events, {first, second}, "open");
+      for (int i = 0; i < 50; ++i) push({first, second});
     });
   }
   for (auto& writer : writers) writer.join();
