@@ -5,19 +5,14 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "lib/utf8.h"
+
 namespace qv::shell {
 
 namespace {
 
 constexpr std::string_view kZ85Alphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string jsonString(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
 
@@ -67,15 +62,7 @@ bool ipcKeyMatches(std::string_view expected, const char* given) noexcept {
 
 std::optional<std::string> commandFromPath(std::string_view path) {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  std::string name;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 && hexValue(path[i + 2]) >= 0) {
-      name.push_back(static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2])));
-      i += 2;
-    } else {
-      name.push_back(path[i]);
-    }
-  }
+  std::string name = percentDecode(path);
   if (name.empty()) return std::nullopt;
   return name;
 }
