@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import type { Browser } from 'playwright-core';
-import { launchChromium } from './browser';
+import { launchChromium, pageProblems } from './browser';
 // @ts-expect-error plain JavaScript module without types
 import { startServer } from '../../../scripts/serve-web.mjs';
 
@@ -67,11 +67,7 @@ afterAll(async () => {
 
 it('answers two requests in order under the page policy', async () => {
   const page = await browser.newPage();
-  const problems: string[] = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/data:application\/octet-stream/.test(m.text())) problems.push(m.text());
-  });
-  page.on('pageerror', (e) => problems.push(String(e)));
+  const problems = pageProblems(page);
   const response = await page.goto(base);
   expect(response?.headers()['content-security-policy']).toContain("worker-src 'self' blob:");
   expect(await page.evaluate(() => (window as unknown as { qvWorkerStarted: boolean }).qvWorkerStarted)).toBe(true);
