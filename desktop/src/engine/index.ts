@@ -3,16 +3,19 @@
 import createQvEngine from './wasm/qv_engine.mjs';
 import { EngineCore } from './core';
 import { ingestApi } from './ingest';
+import { codesApi } from './codes';
 import { remitApi } from './remit';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
+export type * from './codes_types';
 export type * from './remit_types';
 
 function buildEngine(core: EngineCore) {
   return {
     core,
     ...ingestApi(core),
+    ...codesApi(core),
     ...remitApi(core),
   };
 }
