@@ -20,6 +20,7 @@ export type * from './codes_types';
 export type * from './remit_types';
 export type * from './format_types';
 export type * from './analysis_types';
+export type { AnalysisFiles } from './analysis';
 
 function buildEngine(core: EngineCore) {
   return {
