@@ -37,6 +37,10 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
       today(opts.today ? *opts.today : todayIso()),
       rules(opts.rules && !opts.rules->empty() ? *opts.rules : defaultDeadlineRules()),
       pricer(opts.feeSchedule, opts.mpfs) {
+  std::size_t claimCount = 0;
+  for (const RemitFile* file : remits)
+    for (const Payment& payment : file->payments) claimCount += payment.claims.size();
+  claims.reserve(claimCount);
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) {
       payments.push_back(&payment);

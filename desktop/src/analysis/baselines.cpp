@@ -148,10 +148,13 @@ void buildBaselines(AnalysisRun& run) {
   jsStableSort(baselines.begin(), baselines.end(), [](const Baseline& a, const Baseline& b) { return a.n > b.n; });
   for (std::size_t i = 0; i < baselines.size(); ++i) run.baselines.byKey.emplace(baselines[i].key, i);
 
+  // The value at position count / 2 of the sorted values (the upper middle for
+  // an even count); selecting it needs no full sort.
   for (auto& [payer, values] : ratios) {
     if (values.size() < 3) continue;
-    std::sort(values.begin(), values.end());
-    run.baselines.payerRatio.emplace(std::string(payer), values[values.size() / 2]);
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    run.baselines.payerRatio.emplace(std::string(payer), *middle);
   }
 }
 
