@@ -8,12 +8,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "analysis/analyze.h"
 #include "engine/analysis_json.h"
+#include "fixture_text.h"
 #include "ingest/demo_data.h"
 #include "ingest/remit_parser.h"
 #include "ingest/submission_parser.h"
@@ -23,12 +23,7 @@ namespace {
 
 const std::string kDir = std::string(QV_FIXTURES_DIR) + "/analysis/";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string readFile(const std::string& path) { return test::readFileBytes(path); }
 
 std::string analysisJson(const std::vector<RemitFile>& remits, const std::vector<SubmissionFile>& submissions,
                          const AnalysisOptions& options) {
