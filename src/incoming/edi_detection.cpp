@@ -1,6 +1,7 @@
 #include "incoming/edi_detection.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,8 +41,16 @@ bool looksLikeEdiBytes(std::string_view head) noexcept {
 }
 
 bool looksLikeEdi(const char* path) noexcept {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // A file found by the shell itself may have been swapped for a symbolic link
+  // or a pipe since it was listed: never follow the link, never wait on the
+  // pipe, and read only a regular file.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   char buffer[SNIFF_LIMIT];
   ssize_t got;
   do {

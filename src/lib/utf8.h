@@ -12,6 +12,9 @@ namespace qv::shell {
 // U+FFFD, well-formed sequences are copied unchanged.
 std::string utf8Lossy(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
 // Lower-cases the ASCII letters A to Z only.
 std::string asciiLower(std::string_view text);
 
