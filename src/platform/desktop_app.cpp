@@ -155,7 +155,7 @@ class DesktopApp final : public EventSink, public UpdateHost {
   std::optional<std::string> build();
   int runEventLoop() { return g_application_run(G_APPLICATION(application_), argc_, argv_); }
   // After the event loop: starts the installed release when an update asked
-  // for it. Comes back only when that fails.
+  // for it; this process then ends.
   void restartIfRequested();
 
   // Delivers an event to the page; callable from any thread.
@@ -586,7 +586,8 @@ void DesktopApp::restartIfRequested() {
   if (!restartRequested_) return;
   // Give up the single-instance name before the new release starts, so that it
   // becomes the running instance instead of handing its arguments to this one
-  // as a second launch.
+  // as a second launch. It is started as a process of its own, with none of
+  // this one's descriptors, so this one's web processes end with it.
   if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_))) {
     GVariant* released = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
@@ -595,8 +596,13 @@ void DesktopApp::restartIfRequested() {
     if (released != nullptr) g_variant_unref(released);
     g_dbus_connection_flush_sync(bus, nullptr, nullptr);
   }
-  ::execv(executable_.c_str(), argv_);
-  fatal("Could not start the updated application: " + osErrorText(errno));
+  std::vector<char*> arguments(argv_, argv_ + argc_);
+  arguments[0] = executable_.data();
+  arguments.push_back(nullptr);
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, arguments.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+    fatal("Could not start the updated application: " + std::string(error->message));
+  }
 }
 
 int DesktopApp::onCommandLine(GApplicationCommandLine* commandLine) {
@@ -737,10 +743,12 @@ int run(int argc, char** argv, ShellOptions options) {
   const bool updater = config::updaterConfigured(context->plugins);
   CurlTransport::initialise();
 
-  DesktopApp app(std::move(*context), updater, std::move(options), argc, argv);
-  if (std::optional<std::string> error = app.build()) fatal("error while building Quorvane: " + *error);
-  const int code = app.runEventLoop();
-  app.restartIfRequested();
+  // The application and its states live for the rest of the process: the
+  // watch thread, dialog threads and update threads use them until it ends.
+  auto* app = new DesktopApp(std::move(*context), updater, std::move(options), argc, argv);
+  if (std::optional<std::string> error = app->build()) fatal("error while building Quorvane: " + *error);
+  const int code = app->runEventLoop();
+  app->restartIfRequested();
   return code;
 }
 

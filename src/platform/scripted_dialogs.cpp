@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "lib/process.h"
@@ -29,6 +31,9 @@ class ScriptedDialogs final : public Dialogs {
  public:
   explicit ScriptedDialogs(std::string folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_);
+    // Each process names its dialogs apart, also after it restarted in place.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    token_ = std::to_string(::getpid()) + "-" + std::to_string(now.count());
   }
 
   void pickFiles(FileDialogRequest request, std::function<void(FileDialogAnswer)> onAnswer) override {
@@ -64,17 +69,23 @@ class ScriptedDialogs final : public Dialogs {
             {"waits", waits}};
   }
 
-  // Writes the dialog under its number (whole, through a rename) and returns the number.
-  int show(const nlohmann::json& dialog) {
+  std::string name(std::string_view kind, int n) const {
+    return folder_ + "/" + std::string(kind) + "-" + token_ + "-" + std::to_string(n) + ".json";
+  }
+
+  // Writes the dialog under its number (whole, through a rename), with the
+  // name of the file that answers it, and returns the number.
+  int show(nlohmann::json dialog) {
     const int n = ++count_;
-    const std::string path = folder_ + "/dialog-" + std::to_string(n) + ".json";
+    dialog["answerFile"] = name("answer", n);
+    const std::string path = name("dialog", n);
     std::ofstream(path + ".tmp") << dialog.dump();
     std::rename((path + ".tmp").c_str(), path.c_str());
     return n;
   }
 
   nlohmann::json waitForAnswer(int n) const {
-    const std::string path = folder_ + "/answer-" + std::to_string(n) + ".json";
+    const std::string path = name("answer", n);
     for (;;) {
       std::ifstream in(path);
       if (in) {
@@ -88,6 +99,7 @@ class ScriptedDialogs final : public Dialogs {
   }
 
   std::string folder_;
+  std::string token_;
   std::atomic<int> count_{0};
 };
 

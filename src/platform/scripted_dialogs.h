@@ -1,9 +1,9 @@
 // Test builds only (the automation executable): dialogs answered by a script
-// instead of a person. Each dialog is written as dialog-<n>.json into a folder
-// and answered by the file answer-<n>.json that the test puts beside it:
-// {"paths": [...]} or {"cancel": true} for a file dialog, {"button": <index>}
-// or {"close": true} for a message. A message shown without waiting needs no
-// answer.
+// instead of a person. Each dialog is written as a JSON file into a folder
+// (dialog-<process>-<n>.json) and answered by the file its member
+// "answerFile" names, which the test writes: {"paths": [...]} or
+// {"cancel": true} for a file dialog, {"button": <index>} or {"close": true}
+// for a message. A message shown without waiting needs no answer.
 #pragma once
 
 #include <memory>
