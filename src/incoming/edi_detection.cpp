@@ -16,13 +16,10 @@ bool hasEdiExtension(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return false;
-  const std::size_t dot = name.rfind('.');
-  // No dot, or the only dot is the first character (a hidden file such as ".835").
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string extension = asciiLower(name.substr(dot + 1));
-  if (extension.empty()) return false;
+  const std::optional<std::string> extension = fileExtension(name);
+  if (!extension || extension->empty()) return false;
   for (std::string_view known : EDI_EXTENSIONS) {
-    if (extension == known) return true;
+    if (*extension == known) return true;
   }
   return false;
 }

@@ -52,9 +52,7 @@ std::string proposedExportName(const Headers& headers) {
 }
 
 std::optional<FileFilter> exportFileFilter(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  const std::string extension = asciiLower(name.substr(dot + 1));
+  const std::optional<std::string> extension = fileExtension(name);
   for (const auto& [key, label] : kExportFileTypes) {
     if (extension == key) return FileFilter{std::string(label), {std::string(key)}};
   }

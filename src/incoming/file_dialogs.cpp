@@ -11,16 +11,6 @@
 
 namespace qv::shell {
 
-namespace {
-
-std::string extensionOf(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return asciiLower(name.substr(dot + 1));
-}
-
-}  // namespace
-
 FileDialogRequest openFilesDialogRequest() {
   FileDialogRequest request;
   request.kind = FileDialogRequest::Kind::Open;
@@ -50,9 +40,7 @@ void scanFolder(const std::string& folder, int depth, std::vector<std::string>& 
   for (const std::string& name : names) {
     if (list.size() >= SCAN_MAX_FILES) return;
     if (name.empty() || name.front() == '.') continue;  // hidden, and "." and ".."
-    std::string path = folder;
-    if (path.empty() || path.back() != '/') path.push_back('/');
-    path += name;
+    std::string path = joinPath(folder, name);
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
@@ -63,7 +51,7 @@ void scanFolder(const std::string& folder, int depth, std::vector<std::string>& 
         static_cast<std::uint64_t>(info.st_size) > MAX_INCOMING_FILE_SIZE) {
       continue;
     }
-    if (extensionOf(name) == "csv" || (hasEdiExtension(name) && looksLikeEdi(path.c_str()))) {
+    if (fileExtension(name) == "csv" || (hasEdiExtension(name) && looksLikeEdi(path.c_str()))) {
       list.push_back(std::move(path));
     }
   }

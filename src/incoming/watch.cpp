@@ -5,12 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -23,21 +19,9 @@ namespace qv::shell {
 
 namespace {
 
-std::string joinPath(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
 bool isDirectory(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string canonicalOr(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : path;
 }
 
 FileStamp stampOf(const struct stat& info) {
@@ -48,13 +32,6 @@ FileStamp stampOf(const struct stat& info) {
     stamp.nanos = static_cast<std::uint32_t>(info.st_mtim.tv_nsec);
   }
   return stamp;
-}
-
-std::string_view trimWhiteSpace(std::string_view text) {
-  constexpr std::string_view space = " \t\n\v\f\r";
-  const std::size_t first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 void persist(const std::string& file, const std::optional<std::string>& folder) {
@@ -128,7 +105,7 @@ WatchSetOutcome watchSet(Watch& watch, const std::optional<std::string>& path) {
     return {true, "null"};
   }
   if (path->front() != '/' || !isDirectory(*path)) return {false, std::string(CHOOSE_EXISTING_FOLDER)};
-  std::string canonical = canonicalOr(*path);
+  std::string canonical = canonicalPath(*path);
   setWatchFolder(watch, canonical);
   return {true, nlohmann::json(utf8Lossy(canonical)).dump()};
 }
@@ -143,7 +120,7 @@ void restoreWatchFolder(Watch& watch, const std::optional<std::string>& dataDire
     text << in.rdbuf();
     const std::string bytes = text.str();
     if (in && isValidUtf8(bytes)) {
-      const std::string trimmed(trimWhiteSpace(bytes));
+      const std::string trimmed(trimAsciiSpace(bytes));
       if (!trimmed.empty() && isDirectory(trimmed)) folder = trimmed;
     }
   }

@@ -77,6 +77,19 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
+std::string_view trimAsciiSpace(std::string_view text) {
+  constexpr std::string_view space = " \t\n\v\f\r";
+  const std::size_t first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+std::optional<std::string> fileExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return asciiLower(name.substr(dot + 1));
+}
+
 std::string percentDecode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

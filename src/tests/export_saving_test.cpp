@@ -8,22 +8,14 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "temp_dir.h"
 
 namespace qv::shell {
 namespace {
 
+using testing::readFile;
 using testing::TempDir;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Records what would be shown.
 class RecordingDialogs : public Dialogs {
@@ -88,13 +80,13 @@ TEST(OnExportPathChosen, WritesExactlyTheBytesOrNothing) {
   const std::string existing = dir.write("book.xlsx", std::string(1000, 'x'));
   ::chmod(existing.c_str(), 0640);
   onExportPathChosen(std::vector<std::string>{existing}, bytes, dialogs);
-  EXPECT_EQ(slurp(existing), bytes);
+  EXPECT_EQ(readFile(existing), bytes);
   EXPECT_EQ(std::filesystem::status(existing).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
   const std::string fresh = dir / "new.csv";
   onExportPathChosen(std::vector<std::string>{fresh}, bytes, dialogs);
-  EXPECT_EQ(slurp(fresh), bytes);
+  EXPECT_EQ(readFile(fresh), bytes);
   EXPECT_TRUE(dialogs.told.empty());
   // Nothing but the two files is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
@@ -130,7 +122,7 @@ TEST(OnExportPathChosen, AFailedWriteIsToldAndLeavesTheOldFile) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(dialogs.told.back().message, "Could not save file: File too large (os error 27)");
-  EXPECT_EQ(slurp(existing), "the old report");
+  EXPECT_EQ(readFile(existing), "the old report");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), ::geteuid() != 0 ? 2 : 1);
 }
 

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -17,16 +15,10 @@
 namespace qv::shell {
 namespace {
 
+using testing::readFile;
 using testing::TempDir;
 
 const std::string kRemit = "ISA*00~GS*HP~ST*835*0001~SE*2*0001~";
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Sets a file's modification time to `seconds` past the epoch.
 void touch(const std::string& path, long seconds) {
@@ -149,7 +141,7 @@ TEST_F(WatchTest, WatchSetRepliesAndPersists) {
   ASSERT_TRUE(set.ok);
   EXPECT_EQ(set.text, nlohmann::json(folder()).dump());
   EXPECT_EQ(watchGet(watch), set.text);
-  EXPECT_EQ(slurp(file()), folder());
+  EXPECT_EQ(readFile(file()), folder());
 
   for (const std::optional<std::string>& stop : {std::optional<std::string>(), std::optional<std::string>("")}) {
     ASSERT_TRUE(watchSet(watch, dir / "link").ok);
@@ -174,7 +166,7 @@ TEST(WatchRestore, ThePreviousRunsFolderIsWatchedAgain) {
   Watch watch;
   restoreWatchFolder(watch, data);
   EXPECT_EQ(watchedFolder(watch), folder);
-  EXPECT_EQ(slurp(file), folder);
+  EXPECT_EQ(readFile(file), folder);
   pollWatchFolder(watch);
   EXPECT_TRUE(pollWatchFolder(watch).empty());
 
@@ -184,7 +176,7 @@ TEST(WatchRestore, ThePreviousRunsFolderIsWatchedAgain) {
   Watch gone;
   restoreWatchFolder(gone, data);
   EXPECT_EQ(watchedFolder(gone), std::nullopt);
-  EXPECT_EQ(slurp(file), folder + "/gone");
+  EXPECT_EQ(readFile(file), folder + "/gone");
   ASSERT_TRUE(watchSet(gone, std::nullopt).ok);
   EXPECT_FALSE(std::filesystem::exists(file));
 
@@ -194,7 +186,7 @@ TEST(WatchRestore, ThePreviousRunsFolderIsWatchedAgain) {
   restoreWatchFolder(invalid, data);
   EXPECT_EQ(watchedFolder(invalid), std::nullopt);
   ASSERT_TRUE(watchSet(invalid, folder).ok);
-  EXPECT_EQ(slurp(file), folder);
+  EXPECT_EQ(readFile(file), folder);
 
   // Without a data folder nothing is persisted.
   Watch unpersisted;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/utf8.h"
+
 namespace qv::shell {
 
 namespace {
@@ -19,12 +21,7 @@ std::string_view trimLine(std::string_view line) {
   return line;
 }
 
-std::string_view trimSpace(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
+
 
 std::vector<std::string> lines(std::string_view text) {
   std::vector<std::string> out;
@@ -39,7 +36,7 @@ std::vector<std::string> lines(std::string_view text) {
 
 // The minisign text: given as is, or base64 of it.
 std::string unwrap(std::string_view text) {
-  text = trimSpace(text);
+  text = trimAsciiSpace(text);
   if (text.substr(0, kUntrusted.size()) == kUntrusted) return std::string(text);
   if (auto decoded = decodeBase64(text)) {
     if (std::string_view(*decoded).substr(0, kUntrusted.size()) == kUntrusted) return *decoded;

@@ -17,13 +17,6 @@ constexpr std::string_view kArch = "aarch64";
 constexpr std::string_view kArch = "unknown";
 #endif
 
-std::string_view trimSpace(std::string_view text) {
-  constexpr std::string_view space = " \t\n\v\f\r";
-  const std::size_t first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 void replaceAll(std::string& text, std::string_view marker, std::string_view value) {
   for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size())) {
     text.replace(at, marker.size(), value);
@@ -31,7 +24,7 @@ void replaceAll(std::string& text, std::string_view marker, std::string_view val
 }
 
 std::optional<std::uint64_t> plainDecimal(std::string_view text) {
-  text = trimSpace(text);
+  text = trimAsciiSpace(text);
   if (text.empty() || text.size() > 19) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
@@ -243,7 +236,7 @@ std::string updateAvailableMessage(std::string_view offered, std::string_view ru
   std::string message = std::string(config::PRODUCT_NAME) + " " + std::string(offered) + " is available (you have " +
                         std::string(running) + ").";
   if (notes) {
-    const std::string_view trimmed = trimSpace(*notes);
+    const std::string_view trimmed = trimAsciiSpace(*notes);
     if (!trimmed.empty()) message += "\n\n" + std::string(trimmed);
   }
   message += "\n\nInstall it and restart now? Your files stay on this computer; only the app is downloaded.";
