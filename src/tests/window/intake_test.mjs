@@ -113,6 +113,17 @@ test('the open-files and import-folder dialogs queue what was chosen', async () 
     ]);
     await sleep(300);
     assert.equal((await session.events()).length, 2);
+
+    // The page's own folder picker replies when the user has answered.
+    const title = 'Choose the folder where your clearinghouse saves ERA / 277CA / 999 files';
+    const picked = session.invoke('plugin:dialog|open', { options: { directory: true, multiple: false, title } });
+    const picker = await nextDialog();
+    assert.deepEqual({ kind: picker.kind, title: picker.title }, { kind: 'folder', title });
+    answer(picker, { paths: [imported] });
+    assert.equal(await picked, imported);
+    const cancelled = session.invoke('plugin:dialog|open', { options: { directory: true, title } });
+    answer(await nextDialog(), { cancel: true });
+    assert.equal(await cancelled, null);
   } finally {
     await closeApp(session);
   }
