@@ -126,7 +126,11 @@ struct PendingReply {
 
   PendingReply(WebKitURISchemeRequest* r, std::vector<std::pair<std::string, std::string>> h)
       : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))), headers(std::move(h)) {}
-  ~PendingReply() { g_object_unref(request); }
+  // The last holder may be a dialog's thread; the request is released where
+  // WebKit lives.
+  ~PendingReply() {
+    onMainThread([request = request] { g_object_unref(request); });
+  }
 };
 
 Resolver resolverFor(std::shared_ptr<PendingReply> pending) {
