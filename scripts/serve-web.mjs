@@ -41,7 +41,9 @@ export function policyFor(html) {
     .join('; ');
 }
 
-export function startServer(port = 0, host = '127.0.0.1') {
+// `from` serves another built page (the tests build small pages of their own).
+export function startServer(port = 0, host = '127.0.0.1', from = root) {
+  const root = resolve(from);
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url ?? '/', 'http://localhost');

@@ -5,11 +5,19 @@ import { EngineCore } from './core';
 import { ingestApi } from './ingest';
 import { codesApi } from './codes';
 import { remitApi } from './remit';
+import { fflateCodec } from './codec.mjs';
+import { formatsApi } from './formats';
+import { csvImportApi } from './csv_import';
+import { demoApi } from './demo';
+import { parseBatchApi } from './parse_batch';
+import { storeApi } from './store';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
+export type { Adopted, EngineHandle } from './store';
 export type * from './types';
 export type * from './codes_types';
 export type * from './remit_types';
+export type * from './format_types';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -17,6 +25,11 @@ function buildEngine(core: EngineCore) {
     ...ingestApi(core),
     ...codesApi(core),
     ...remitApi(core),
+    ...formatsApi(core),
+    ...csvImportApi(core),
+    ...demoApi(core),
+    ...parseBatchApi(core),
+    ...storeApi(core),
   };
 }
 
@@ -25,6 +38,7 @@ export type Engine = ReturnType<typeof buildEngine>;
 let loading: Promise<Engine> | undefined;
 
 export function loadEngine(): Promise<Engine> {
-  loading ??= createQvEngine().then((module) => buildEngine(new EngineCore(module)));
+  // The engine imports its raw deflate codec from here (deflate.lib.js).
+  loading ??= createQvEngine({ qvCodec: fflateCodec }).then((module) => buildEngine(new EngineCore(module)));
   return loading;
 }
