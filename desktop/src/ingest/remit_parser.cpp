@@ -89,7 +89,9 @@ Cents amountOf(const Fields& fields, std::size_t position, IssueList& issues) {
   return 0;
 }
 
-void readCas(const Fields& fields, IssueList& issues, std::vector<CasAdjustment>& out) {
+// The CAS triplets of a CAS segment, each handed to `add`.
+template <class Add>
+void readCas(const Fields& fields, IssueList& issues, Add&& add) {
   const SegmentRef& segment = fields.segment();
   for (std::size_t k = 2; k < fields.size(); k += 3) {
     if (fields[k].empty()) continue;
@@ -98,7 +100,7 @@ void readCas(const Fields& fields, IssueList& issues, std::vector<CasAdjustment>
     cas.segmentIndex = segment.index;
     cas.reasonElement = static_cast<std::uint32_t>(k);
     cas.amount = amountOf(fields, k + 1, issues);
-    out.push_back(cas);
+    add(cas);
   }
 }
 
@@ -111,7 +113,7 @@ Cents amountAt(const SegmentRef& segment, std::size_t position, IssueList& issue
 }
 
 void parseCas(const SegmentRef& segment, IssueList& issues, std::vector<CasAdjustment>& out) {
-  readCas(Fields(segment), issues, out);
+  readCas(Fields(segment), issues, [&](const CasAdjustment& cas) { out.push_back(cas); });
 }
 
 std::string_view CompositeReader::separator(std::string_view composite, std::uint32_t segmentIndex) {
@@ -173,7 +175,6 @@ class RemitParser {
   const TokenizedX12& doc_;
   std::vector<CasAdjustment> claimAdjustments_;  // claim-level CAS of the open claim
   std::vector<std::string_view> claimRemarks_;   // MIA/MOA codes of the open claim
-  std::vector<CasAdjustment> scratch_;
 };
 
 void RemitParser::reserveTables() {
@@ -384,12 +385,10 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
       }
       case kCas:
         if (state == LoopState::Line && line) {
-          scratch_.clear();
-          readCas(e, issues, scratch_);
-          for (const CasAdjustment& cas : scratch_) append(file_.adjustments_, cas);
+          readCas(e, issues, [&](const CasAdjustment& cas) { append(file_.adjustments_, cas); });
           line->adjustments = spanFrom(file_.adjustments_, lineAdjustmentsFirst);
         } else if (claim) {
-          readCas(e, issues, claimAdjustments_);
+          readCas(e, issues, [&](const CasAdjustment& cas) { claimAdjustments_.push_back(cas); });
         }
         break;
       case kNm1:

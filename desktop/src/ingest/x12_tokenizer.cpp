@@ -231,24 +231,6 @@ std::size_t countOf(std::string_view hay, std::string_view needle, const char* l
   return n;
 }
 
-// Occurrences of the terminator in the whole text, counted in blocks of
-// byte-wide sums, which the compiler turns into vector code.
-std::size_t countTerminators(std::string_view text, std::string_view terminator) noexcept {
-  if (terminator.size() != 1) return countOf(text, terminator, text.data() + text.size());
-  const char c = terminator[0];
-  const char* p = text.data();
-  std::size_t left = text.size(), n = 0;
-  while (left > 0) {
-    const std::size_t block = left < 255 ? left : 255;
-    unsigned char hits = 0;
-    for (std::size_t i = 0; i < block; ++i) hits += p[i] == c;
-    n += hits;
-    p += block;
-    left -= block;
-  }
-  return n;
-}
-
 // The identifier of a piece: its first element trimmed and upper-cased, kept
 // only when it is 2 or 3 upper-case letters or digits.
 bool segmentId(std::string_view rawId, char (&id)[3]) {
@@ -296,7 +278,7 @@ TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
   // Every kept segment ends at a terminator (or the text's end) and has at least
   // two characters, so this bounds the table without reallocating it.
   const char* const limit = full.data() + full.size();
-  out.segments.reserve(std::min(countTerminators(text, terminator) + 1, text.size() / 2 + 1));
+  out.segments.reserve(std::min(countOf(text, terminator, limit) + 1, text.size() / 2 + 1));
   bool sawSt = false;
 
   std::size_t pieceStart = 0;
