@@ -146,9 +146,13 @@ std::optional<Cents> mpfsPrice(std::string_view procedure, const MpfsSettings& s
 }
 
 Pricer::Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>& mpfs) : mpfs_(mpfs) {
-  for (const auto& row : feeSchedule)
+  for (const auto& row : feeSchedule) {
+    // A blank pattern stands for every payer, as "*" does.
+    std::string pattern = normalized(row.payerPattern);
+    if (pattern.empty()) pattern = "*";
     byProcedure_[normalized(row.procedure)].push_back(
-        Rate{&row, normalized(row.payerPattern), isBlank(row.modifier) ? std::string() : normalized(*row.modifier)});
+        Rate{&row, std::move(pattern), isBlank(row.modifier) ? std::string() : normalized(*row.modifier)});
+  }
 }
 
 std::optional<ExpectedAllowed> Pricer::expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
