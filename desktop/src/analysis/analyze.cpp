@@ -74,12 +74,13 @@ std::pair<std::string_view, std::string_view> patientName(const RemitClaim& clai
 }
 
 const DeadlineRule& AnalysisRun::deadlineRule(std::string_view payerName, std::string_view filingIndicator) {
-  if (!rule_ || rulePayer_ != payerName || ruleFiling_ != filingIndicator) {
-    rule_ = &pickDeadlineRule(payerName, filingIndicator, rules);
-    rulePayer_ = payerName;
-    ruleFiling_ = filingIndicator;
-  }
-  return *rule_;
+  ruleKey_.assign(payerName);
+  ruleKey_ += '\x1F';
+  ruleKey_ += filingIndicator;
+  if (const auto it = rules_.find(ruleKey_); it != rules_.end()) return *it->second;
+  const DeadlineRule& rule = pickDeadlineRule(payerName, filingIndicator, rules);
+  rules_.emplace(ruleKey_, &rule);
+  return rule;
 }
 
 namespace {
