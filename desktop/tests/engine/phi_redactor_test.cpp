@@ -1,0 +1,113 @@
+// The PHI redactor: tokens, names, patient keys and segment masking.
+#include <gtest/gtest.h>
+
+#include "analysis/phi_redactor.h"
+
+namespace qv {
+namespace {
+
+using Elements = std::vector<std::string>;
+using C = RedactionCategory;
+
+std::string joined(const Elements& elements) {
+  std::string out;
+  for (std::size_t i = 0; i < elements.size(); ++i) out += (i ? "*" : "") + elements[i];
+  return out;
+}
+
+Elements split(std::string_view text) {
+  Elements out(1);
+  for (char c : text) {
+    if (c == '*') out.emplace_back();
+    else out.back().push_back(c);
+  }
+  return out;
+}
+
+TEST(PhiRedactor, PassesEverythingThroughWhenOff) {
+  PhiRedactor red;
+  EXPECT_FALSE(red.enabled());
+  EXPECT_EQ(red.token(C::Pcn, " abc1 "), " abc1 ");
+  EXPECT_EQ(red.displayName("DOE", "JANE"), "DOE, JANE");
+  EXPECT_EQ(red.displayName("", "JANE"), "JANE");
+  EXPECT_EQ(red.name("DOE", "JANE").first, "JANE");
+  EXPECT_EQ(red.patientKeyDisplay("DOE|J"), "DOE, J.");
+  EXPECT_EQ(red.patientKeyDisplay("DOE|"), "DOE");
+  EXPECT_EQ(red.patientKeyDisplay(""), "");
+  const Elements nm1 = split("NM1*QC*1*DOE*JANE*M***MI*12345");
+  EXPECT_EQ(red.redactSegment(nm1, ":"), nm1);
+}
+
+TEST(PhiRedactor, NumbersTokensPerCategoryInFirstSeenOrder) {
+  PhiRedactor red(true);
+  EXPECT_EQ(red.token(C::Pcn, " abc1 "), "PCN-1");
+  EXPECT_EQ(red.token(C::Pcn, "ABC1"), "PCN-1");
+  EXPECT_EQ(red.token(C::Pcn, "abc2"), "PCN-2");
+  EXPECT_EQ(red.token(C::Icn, "abc1"), "ICN-1");
+  EXPECT_EQ(red.token(C::Pcn, ""), "");
+  EXPECT_EQ(red.token(C::Pcn, "   "), "   ");
+  const struct { C category; const char* prefix; } prefixes[] = {
+      {C::Name, "Name-1"}, {C::Member, "MEM-1"}, {C::Trace, "TRN-1"}, {C::Payee, "PAYEE-1"},
+      {C::Payer, "PAYERID-1"}, {C::Ctrl, "CTRL-1"}, {C::Clinician, "PROV-1"}, {C::Org, "ORG-1"},
+  };
+  for (const auto& p : prefixes) EXPECT_EQ(red.token(p.category, "x"), p.prefix);
+  EXPECT_EQ(redactionCategoryFromName("clinician"), C::Clinician);
+  EXPECT_EQ(redactionCategoryFromName("patient"), std::nullopt);
+}
+
+TEST(PhiRedactor, MasksNamesAsOneKey) {
+  PhiRedactor red(true);
+  const RedactedName jane = red.name("DOE", "JANE");
+  EXPECT_EQ(jane.last, "Name-1");
+  EXPECT_EQ(jane.first, "");
+  EXPECT_EQ(red.displayName("Doe", "Jane"), "Name-1");
+  EXPECT_EQ(red.displayName("", ""), "");
+  EXPECT_EQ(red.displayName("DOE", ""), "Name-2");
+  // A patient key shows the first name seen with that last name and initial.
+  red.name("DOE", "JOHN");
+  EXPECT_EQ(red.patientKeyDisplay("DOE|J"), "Name-1");
+  EXPECT_EQ(red.patientKeyDisplay("ROE|K"), "Name-4");  // no such name: the key's own token
+  EXPECT_EQ(red.patientKeyDisplay("ROE|K"), "Name-4");
+  EXPECT_EQ(red.patientKeyDisplay(""), "");
+}
+
+TEST(PhiRedactor, MasksSegmentsByTheTable) {
+  PhiRedactor red(true);
+  const struct { const char* in; const char* out; } cases[] = {
+      {"NM1*QC*1*DOE*JANE*M***MI*12345", "NM1*QC*1*Name-1*****MI*MEM-1"},
+      {"NM1*IL*1*DOE*JANE****MI*12345", "NM1*IL*1*Name-1*****MI*MEM-1"},
+      {"NM1*74*1", "NM1*74*1*"},  // the name element is always set
+      {"NM1*82*1*SMITH*ANN*Q***XX*1234567893", "NM1*82*1*PROV-1*****XX*PROV-2"},
+      {"NM1*85*2*CLINIC LLC*****XX*1999999984", "NM1*85*2*ORG-1*****XX*PAYEE-1"},
+      {"NM1*PR*2*ACME HEALTH", "NM1*PR*2*ACME HEALTH"},
+      {"CLP*ABC1*1*100*80**12*ICN9", "CLP*PCN-1*1*100*80**12*ICN-1"},
+      {"TRN*1*EFT123*1512345678", "TRN*1*TRN-1*PAYERID-1"},
+      {"N1*PE*CLINIC LLC*XX*1999999984", "N1*PE*ORG-1*XX*PAYEE-1"},
+      {"N1*PR*ACME HEALTH*XV*987", "N1*PR*ACME HEALTH*XV*PAYERID-2"},
+      {"PER*CX*JOE*TE*5551234*EM*a@b.c", "PER*CX*REDACTED CONTACT*TE*REDACTED*EM*REDACTED"},
+      {"REF*6R*L2", "REF*6R*CTRL-1"},
+      {"REF*1L*GRP7", "REF*1L*MEM-2"},
+      {"REF*TJ*123456789", "REF*TJ*PAYEE-2"},
+      {"REF*EV*KEEP", "REF*EV*KEEP"},
+      {"BPR*I*100*C*ACH*CCP*01*999999999*DA*123456789*1512345678**01*888888888*DA*98765*20260105",
+       "BPR*I*100*C*ACH*CCP*01*000000000*DA*XXXX89*PAYERID-1**01*000000000*DA*XXXX65*20260105"},
+      {"DMG*D8*19800101*F", "DMG*D8*REDACTED*F"},
+      {"N3*1 MAIN ST*APT 2", "N3*REDACTED ADDRESS*"},
+      {"N4*SPRINGFIELD*IL*62701", "N4*REDACTED*XX*00000"},
+      {"N4***62701", "N4***00000"},  // empty elements stay empty
+      {"SVC*HC:99213*100*80", "SVC*HC:99213*100*80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(joined(red.redactSegment(split(c.in), ":")), c.out) << c.in;
+}
+
+TEST(PhiRedactor, MasksPlbReferencesWithTheSeparatorThatSplitThem) {
+  PhiRedactor red(true);
+  EXPECT_EQ(joined(red.redactSegment(split("PLB*1999999984*20261231*WO:ABC123*300*L6*-12.34"), ":")),
+            "PLB*PAYEE-1*20261231*WO:ICN-1*300*L6*-12.34");
+  EXPECT_EQ(joined(red.redactSegment(split("PLB*1999999984*20261231*WO>ABC123*300*FB:X:Y*5"), ":")),
+            "PLB*PAYEE-1*20261231*WO>ICN-1*300*FB:ICN-2*5");
+  EXPECT_EQ(red.token(C::Icn, "x:y"), "ICN-2");
+}
+
+}  // namespace
+}  // namespace qv
