@@ -3,14 +3,20 @@
 import createQvEngine from './wasm/qv_engine.mjs';
 import { EngineCore } from './core';
 import { ingestApi } from './ingest';
+import { bankApi } from './bank';
+import { phiRedactorApi } from './phi_redactor';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
+export type * from './bank';
+export type * from './phi_redactor';
 
 function buildEngine(core: EngineCore) {
   return {
     core,
     ...ingestApi(core),
+    ...bankApi(core),
+    ...phiRedactorApi(core),
   };
 }
 

@@ -1,0 +1,94 @@
+// Exports of the page engine's redactor: the facade's redactor object calls these.
+#include "abi.h"
+#include "json_writer.h"
+#include "page_redactor.h"
+
+using qv::JsonWriter;
+
+namespace qv {
+
+namespace {
+PhiRedactor& instance() {
+  static PhiRedactor redactor;
+  return redactor;
+}
+}  // namespace
+
+PhiRedactor& pageRedactor() { return instance(); }
+
+PhiRedactor& resetPageRedactor(bool enabled) {
+  instance() = PhiRedactor(enabled);
+  return instance();
+}
+
+}  // namespace qv
+
+namespace {
+
+qv::RedactionCategory category(const qv::abi::Args& args) {
+  const std::string name = args.requiredString("category");
+  const auto category = qv::redactionCategoryFromName(name);
+  if (!category) throw qv::abi::ArgumentError("unknown redaction category " + name);
+  return *category;
+}
+
+std::string text(std::string_view value) {
+  JsonWriter w;
+  w.value(value);
+  return w.take();
+}
+
+std::vector<std::string> stringList(const qv::abi::Args& args, const char* name) {
+  if (!args.has(name)) throw qv::abi::ArgumentError(std::string("missing argument ") + name);
+  const auto& list = args.json()[name];
+  if (!list.is_array()) throw qv::abi::ArgumentError(std::string("argument ") + name + " must be a list of strings");
+  std::vector<std::string> out;
+  out.reserve(list.size());
+  for (const auto& item : list) {
+    if (!item.is_string()) throw qv::abi::ArgumentError(std::string("argument ") + name + " must be a list of strings");
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+}  // namespace
+
+// args: {enabled}
+QV_ENTRY(qv_redactor_reset) {
+  qv::resetPageRedactor(args.boolean("enabled"));
+  return "null";
+}
+
+QV_ENTRY(qv_redactor_enabled) {
+  (void)args;
+  return qv::pageRedactor().enabled() ? "true" : "false";
+}
+
+// args: {category, value}
+QV_ENTRY(qv_redactor_token) { return text(qv::pageRedactor().token(category(args), args.string("value"))); }
+
+// args: {last, first}
+QV_ENTRY(qv_redactor_name) {
+  const auto shown = qv::pageRedactor().name(args.string("last"), args.string("first"));
+  JsonWriter w;
+  w.beginObject().field("last", shown.last).field("first", shown.first).endObject();
+  return w.take();
+}
+
+// args: {last, first}
+QV_ENTRY(qv_redactor_display_name) {
+  return text(qv::pageRedactor().displayName(args.string("last"), args.string("first")));
+}
+
+// args: {key}
+QV_ENTRY(qv_redactor_patient_key_display) { return text(qv::pageRedactor().patientKeyDisplay(args.string("key"))); }
+
+// args: {elements, componentSeparator}
+QV_ENTRY(qv_redactor_redact_segment) {
+  const auto out = qv::pageRedactor().redactSegment(stringList(args, "elements"), args.string("componentSeparator", ":"));
+  JsonWriter w;
+  w.beginArray();
+  for (const auto& e : out) w.value(e);
+  w.endArray();
+  return w.take();
+}

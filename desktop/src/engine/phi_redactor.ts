@@ -1,0 +1,56 @@
+// The page engine's one PHI redactor. The object below holds no tokens itself:
+// every method calls into the engine's instance, so views and writers (which
+// also run in the engine) see the same numbering.
+import type { EngineCore } from './core';
+
+export type RedactionCategory =
+  | 'pcn'
+  | 'name'
+  | 'member'
+  | 'trace'
+  | 'icn'
+  | 'payee'
+  | 'payer'
+  | 'ctrl'
+  | 'clinician'
+  | 'org';
+
+export interface RedactedName {
+  last: string;
+  first: string;
+}
+
+export interface PhiRedactor {
+  /** Masking on or off; fixed until the redactor is rebuilt. */
+  readonly enabled: boolean;
+  token(category: RedactionCategory, value: string): string;
+  name(last: string, first: string): RedactedName;
+  displayName(last: string, first: string): string;
+  patientKeyDisplay(key: string): string;
+  redactSegment(elements: readonly string[], componentSeparator: string): string[];
+}
+
+export function phiRedactorApi(core: EngineCore) {
+  let enabled = false;
+  const redactor: PhiRedactor = {
+    get enabled() {
+      return enabled;
+    },
+    // With masking off every value passes through; no call into the engine is needed.
+    token: (category, value) => (enabled ? core.json('redactor_token', { category, value }) : value),
+    name: (last, first) => (enabled ? core.json('redactor_name', { last, first }) : { last, first }),
+    displayName: (last, first) => core.json('redactor_display_name', { last, first }),
+    patientKeyDisplay: (key) => core.json('redactor_patient_key_display', { key }),
+    redactSegment: (elements, componentSeparator) =>
+      enabled ? core.json('redactor_redact_segment', { elements, componentSeparator }) : [...elements],
+  };
+  return {
+    redactor,
+    /** Replaces the engine's redactor with a new, empty one (token numbers restart at 1). */
+    resetRedactor(masking: boolean): PhiRedactor {
+      core.json('redactor_reset', { enabled: masking });
+      enabled = masking;
+      return redactor;
+    },
+  };
+}
