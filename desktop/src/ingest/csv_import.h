@@ -1,0 +1,92 @@
+// Practice-management claim exports (CSV): the field catalog, automatic column
+// mapping with practice-management presets, saved mapping templates, and the
+// conversion of mapped rows into a SubmissionFile.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "csv_text.h"
+#include "submission_records.h"
+
+namespace qv {
+
+struct CsvField {
+  const char* key;
+  const char* label;
+  bool required;
+};
+
+inline constexpr std::size_t kCsvFieldCount = 12;
+
+// The catalog, in the order that mapping walks it.
+extern const std::array<CsvField, kCsvFieldCount> csvFields;
+// The practice-management systems the user chooses from; "Auto-detect" first.
+extern const std::array<const char*, 6> pmSystems;
+
+// Position of a field key in the catalog, or nothing for an unknown key.
+std::optional<std::size_t> csvFieldIndex(std::string_view key) noexcept;
+
+// Field -> zero-based column of the header row; unmapped fields hold nothing.
+struct CsvColumnMapping {
+  std::array<std::optional<std::size_t>, kCsvFieldCount> columns{};
+
+  std::optional<std::size_t> column(std::string_view key) const noexcept {
+    const auto i = csvFieldIndex(key);
+    return i ? columns[*i] : std::nullopt;
+  }
+  void set(std::string_view key, std::size_t column) {
+    if (const auto i = csvFieldIndex(key)) columns[*i] = column;
+  }
+  std::size_t mappedCount() const noexcept;
+  bool coversRequired() const noexcept;
+  bool operator==(const CsvColumnMapping&) const = default;
+};
+
+// A saved mapping: column headers only, never patient data.
+struct CsvTemplate {
+  std::string id;
+  std::string name;
+  std::string pmSystem;
+  std::vector<std::pair<std::string, std::string>> headersByField;  // field key -> header text
+  std::string createdAt;  // ISO 8601 timestamp with milliseconds, UTC
+};
+
+// Trim, lower-case, runs of "_" and "-" to one blank, runs of white space to one blank.
+std::string normalizeHeader(std::string_view header);
+
+CsvColumnMapping autoMapColumns(const CsvRow& header, std::string_view pmSystem = "Auto-detect");
+
+// A new template from the current mapping; a fresh id unless one is given.
+CsvTemplate makeCsvTemplate(std::string_view name, std::string_view pmSystem, const CsvRow& header,
+                            const CsvColumnMapping& mapping, std::optional<std::string> id = std::nullopt);
+
+CsvColumnMapping applyCsvTemplate(const CsvRow& header, const CsvTemplate& tpl);
+
+// The template that covers the required fields and maps the most; the earliest
+// wins a tie. Nothing when none covers the required fields.
+const CsvTemplate* bestCsvTemplate(const CsvRow& header, const std::vector<CsvTemplate>& templates);
+
+// The valid templates of a bundle (or a bare list); empty for any defect of the JSON.
+std::vector<CsvTemplate> importCsvTemplates(std::string_view json);
+
+// YYYY-M-D..., M/D/YY[YY]... or YYYYMMDD to YYYY-MM-DD; the empty text otherwise.
+std::string normalizeCsvDate(std::string_view text);
+
+// The next CSV file id of this engine instance: csv1, csv2, ...
+std::string nextCsvFileId();
+
+// Rows (the first being the header) to a SubmissionFile of kind "CSV".
+SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& mapping, std::string_view fileName,
+                                   std::optional<std::string> fileId = std::nullopt);
+
+// Milliseconds since the epoch as an ISO 8601 UTC timestamp (2024-03-01T12:00:00.000Z).
+std::string isoTimestamp(std::int64_t epochMillis);
+std::int64_t currentTimeMillis();
+
+}  // namespace qv

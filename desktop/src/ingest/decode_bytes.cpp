@@ -1,0 +1,113 @@
+#include "decode_bytes.h"
+
+#include "js_compat.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The web platform's UTF-8 decoder: a maximal invalid subpart gives one error.
+// `onError` returns false to stop the decode.
+template <class Emit, class OnError>
+bool utf8Decode(ByteView bytes, Emit emit, OnError onError) {
+  std::size_t i = 0;
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
+  int needed = 0, seen = 0;
+  char32_t cp = 0;
+  std::uint8_t lower = 0x80, upper = 0xBF;
+  while (i < bytes.size()) {
+    const std::uint8_t b = bytes[i];
+    if (needed == 0) {
+      ++i;
+      if (b < 0x80) {
+        emit(b);
+      } else if (b >= 0xC2 && b <= 0xDF) {
+        needed = 1;
+        cp = b & 0x1F;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) lower = 0xA0;
+        if (b == 0xED) upper = 0x9F;
+        needed = 2;
+        cp = b & 0x0F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) lower = 0x90;
+        if (b == 0xF4) upper = 0x8F;
+        needed = 3;
+        cp = b & 0x07;
+      } else if (!onError()) {
+        return false;
+      }
+      continue;
+    }
+    if (b < lower || b > upper) {
+      // The byte is read again as the start of a new sequence.
+      needed = seen = 0;
+      cp = 0;
+      lower = 0x80;
+      upper = 0xBF;
+      if (!onError()) return false;
+      continue;
+    }
+    ++i;
+    lower = 0x80;
+    upper = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+    if (++seen == needed) {
+      emit(cp);
+      needed = seen = 0;
+      cp = 0;
+    }
+  }
+  if (needed != 0 && !onError()) return false;
+  return true;
+}
+
+// windows-1252 bytes 0x80 to 0x9F; every other byte is its own code point.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+}  // namespace
+
+std::optional<std::string> decodeUtf8Strict(ByteView bytes) {
+  std::size_t start = 0;
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) start = 3;
+  // Valid UTF-8 decodes to itself: only check it.
+  const bool valid = utf8Decode(bytes, [](char32_t) {}, [] { return false; });
+  if (!valid) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(bytes.data()) + start, bytes.size() - start);
+}
+
+std::string decodeUtf8Lenient(ByteView bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  utf8Decode(
+      bytes, [&out](char32_t cp) { appendUtf8(out, cp); },
+      [&out] {
+        appendUtf8(out, kReplacement);
+        return true;
+      });
+  return out;
+}
+
+std::string decodeWindows1252(ByteView bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 8);
+  for (const std::uint8_t b : bytes) {
+    if (b < 0x80) out.push_back(static_cast<char>(b));
+    else if (b < 0xA0) appendUtf8(out, kWindows1252High[b - 0x80]);
+    else appendUtf8(out, b);
+  }
+  return out;
+}
+
+std::string decodeFileBytes(ByteView bytes) {
+  if (auto text = decodeUtf8Strict(bytes)) return std::move(*text);
+  return decodeWindows1252(bytes);
+}
+
+}  // namespace qv

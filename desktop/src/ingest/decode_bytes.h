@@ -1,0 +1,34 @@
+// File bytes to text, as the web platform's text decoders read them: strict
+// UTF-8, lenient UTF-8 (U+FFFD for what is not UTF-8) and windows-1252. Texts
+// come back as UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+using ByteView = std::span<const std::uint8_t>;
+
+inline ByteView bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The text when every byte sequence is valid UTF-8 (a leading byte-order mark
+// dropped); nothing otherwise.
+std::optional<std::string> decodeUtf8Strict(ByteView bytes);
+
+// Every invalid sequence becomes one U+FFFD; a leading byte-order mark is dropped.
+std::string decodeUtf8Lenient(ByteView bytes);
+
+// Every byte maps to one character (the web platform's windows-1252, which it
+// also uses for the label latin1).
+std::string decodeWindows1252(ByteView bytes);
+
+// Strict UTF-8, else windows-1252. Never fails.
+std::string decodeFileBytes(ByteView bytes);
+
+}  // namespace qv

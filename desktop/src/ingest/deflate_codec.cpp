@@ -1,0 +1,112 @@
+#include "deflate_codec.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#ifdef __EMSCRIPTEN__
+// Imported from JavaScript (engine/deflate.lib.js). Status 0: done, *out is a
+// malloc'ed buffer of *outLength bytes that the caller frees; 1: damaged data;
+// 2: over the limit; 3: no codec installed; 4: out of memory.
+extern "C" int qv_js_inflate_raw(const std::uint8_t* data, std::uint32_t length, std::uint32_t limit,
+                                 std::uint8_t** out, std::uint32_t* outLength);
+extern "C" int qv_js_deflate_raw(const std::uint8_t* data, std::uint32_t length, std::uint8_t** out,
+                                 std::uint32_t* outLength);
+#else
+#include <zlib.h>
+#endif
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kInvalidData = "invalid zip data";
+
+#ifdef __EMSCRIPTEN__
+std::vector<std::uint8_t> takeJsOutput(int status, std::uint8_t* out, std::uint32_t length) {
+  switch (status) {
+    case 0: break;
+    case 1: throw ZipError(kInvalidData);
+    case 2: throw InflateLimitError();
+    case 3: throw ZipError("no deflate codec is installed in this engine");
+    default: throw std::bad_alloc();
+  }
+  std::vector<std::uint8_t> result(out, out + length);
+  std::free(out);
+  return result;
+}
+#endif
+
+}  // namespace
+
+std::vector<std::uint8_t> inflateRaw(ByteView data, std::size_t limit, std::size_t sizeHint) {
+  if (data.size() > std::numeric_limits<std::uint32_t>::max()) throw ZipError(kInvalidData);
+#ifdef __EMSCRIPTEN__
+  (void)sizeHint;
+  std::uint8_t* out = nullptr;
+  std::uint32_t length = 0;
+  const auto cappedLimit = static_cast<std::uint32_t>(std::min<std::size_t>(limit, 0xFFFFFFF0u));
+  const int status = qv_js_inflate_raw(data.data(), static_cast<std::uint32_t>(data.size()), cappedLimit, &out, &length);
+  return takeJsOutput(status, out, length);
+#else
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) throw std::bad_alloc();
+  struct Guard {
+    z_stream* zs;
+    ~Guard() { inflateEnd(zs); }
+  } guard{&zs};
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+
+  // One byte beyond the limit tells an overflow from an exact fit.
+  const std::size_t ceiling = limit + 1;
+  std::vector<std::uint8_t> out(std::min(ceiling, std::max<std::size_t>(sizeHint + 1, 4096)));
+  std::size_t produced = 0;
+  while (true) {
+    if (produced == out.size()) {
+      if (out.size() >= ceiling) throw InflateLimitError();
+      out.resize(std::min(ceiling, out.size() * 2));
+    }
+    const std::size_t room = std::min<std::size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
+    zs.next_out = out.data() + produced;
+    zs.avail_out = static_cast<uInt>(room);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    produced += room - zs.avail_out;
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_out == 0)) throw ZipError(kInvalidData);
+    if (zs.avail_in == 0 && zs.avail_out != 0) throw ZipError(kInvalidData);  // the stream ends too early
+  }
+  if (produced > limit) throw InflateLimitError();
+  out.resize(produced);
+  return out;
+#endif
+}
+
+std::vector<std::uint8_t> deflateRaw(ByteView data) {
+  if (data.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("data too large to compress");
+#ifdef __EMSCRIPTEN__
+  std::uint8_t* out = nullptr;
+  std::uint32_t length = 0;
+  const int status = qv_js_deflate_raw(data.data(), static_cast<std::uint32_t>(data.size()), &out, &length);
+  if (status == 3) throw std::runtime_error("no deflate codec is installed in this engine");
+  return takeJsOutput(status, out, length);
+#else
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  struct Guard {
+    z_stream* zs;
+    ~Guard() { deflateEnd(zs); }
+  } guard{&zs};
+  std::vector<std::uint8_t> out(deflateBound(&zs, static_cast<uLong>(data.size())));
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&zs, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  out.resize(zs.total_out);
+  return out;
+#endif
+}
+
+}  // namespace qv

@@ -1,0 +1,46 @@
+// Decoding file bytes: strict UTF-8, lenient UTF-8 and windows-1252.
+#include <gtest/gtest.h>
+
+#include "ingest/decode_bytes.h"
+
+namespace qv {
+namespace {
+
+TEST(DecodeFileBytes, Utf8WhenValidElseWindows1252) {
+  const struct {
+    std::string bytes, text;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\xEF\xBB\xBFST*837", "ST*837"},                      // the byte-order mark is dropped
+      {"M\xC3\x9CLLER", "M\xC3\x9CLLER"},                     // valid UTF-8 stays
+      {"JOS\xC9", "JOS\xC3\x89"},                             // a lone 0xC9 is windows-1252 É
+      {"\x80\x81\x8D\x9F\xA0\xFF", "\xE2\x82\xAC\xC2\x81\xC2\x8D\xC5\xB8\xC2\xA0\xC3\xBF"},
+      {"\xC0\x80", "\xC3\x80\xE2\x82\xAC"},                   // an overlong form is not UTF-8
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},       // nor is a surrogate
+      {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},  // nor beyond U+10FFFF
+      {"ok\xE2\x82", "ok\xC3\xA2\xE2\x80\x9A"},               // nor a cut-off sequence
+      {"\xEF\xBB\xBF\xE9", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9"},  // windows-1252 keeps the BOM bytes
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeFileBytes(bytesOf(c.bytes)), c.text) << c.bytes;
+  EXPECT_EQ(decodeFileBytes(bytesOf(std::string("a\0b", 3))), std::string("a\0b", 3));
+}
+
+TEST(DecodeUtf8Lenient, OneReplacementPerInvalidSubpart) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string bytes, text;
+  } cases[] = {
+      {"\xEF\xBB\xBFname,dos\n", "name,dos\n"},
+      {"a\xF0\x9F\x98" "b", "a" + r + "b"},     // a cut-off sequence is one error
+      {"\xE0\x80", r + r},                       // 0x80 cannot follow 0xE0: two errors
+      {"caf\xE9", "caf" + r},
+      {"\xFF\xFE", r + r},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"end\xC3", "end" + r},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeUtf8Lenient(bytesOf(c.bytes)), c.text) << c.bytes;
+}
+
+}  // namespace
+}  // namespace qv
