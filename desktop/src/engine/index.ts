@@ -3,11 +3,13 @@
 import createQvEngine from './wasm/qv_engine.mjs';
 import { EngineCore } from './core';
 import { ingestApi } from './ingest';
+import { codesApi } from './codes';
 import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
+export type * from './codes_types';
 export type * from './bank';
 export type * from './phi_redactor';
 
@@ -15,6 +17,7 @@ function buildEngine(core: EngineCore) {
   return {
     core,
     ...ingestApi(core),
+    ...codesApi(core),
     ...bankApi(core),
     ...phiRedactorApi(core),
   };
