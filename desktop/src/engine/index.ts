@@ -4,12 +4,17 @@ import createQvEngine from './wasm/qv_engine.mjs';
 import { EngineCore } from './core';
 import { ingestApi } from './ingest';
 import { codesApi } from './codes';
+import { fflateCodec } from './codec';
+import { formatsApi } from './formats';
+import { csvImportApi } from './csv_import';
+import { demoApi } from './demo';
 import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
 export type * from './codes_types';
+export type * from './format_types';
 export type * from './bank';
 export type * from './phi_redactor';
 
@@ -18,6 +23,9 @@ function buildEngine(core: EngineCore) {
     core,
     ...ingestApi(core),
     ...codesApi(core),
+    ...formatsApi(core),
+    ...csvImportApi(core),
+    ...demoApi(core),
     ...bankApi(core),
     ...phiRedactorApi(core),
   };
@@ -28,6 +36,7 @@ export type Engine = ReturnType<typeof buildEngine>;
 let loading: Promise<Engine> | undefined;
 
 export function loadEngine(): Promise<Engine> {
-  loading ??= createQvEngine().then((module) => buildEngine(new EngineCore(module)));
+  // The engine imports its raw deflate codec from here (deflate.lib.js).
+  loading ??= createQvEngine({ qvCodec: fflateCodec }).then((module) => buildEngine(new EngineCore(module)));
   return loading;
 }

@@ -13,8 +13,7 @@ void writeJson(JsonWriter& w, const X12Delimiters& d) {
 
 void writeSegmentElements(JsonWriter& w, const SegmentRef& segment) {
   w.beginArray();
-  const std::size_t n = segment.size();
-  for (std::size_t i = 0; i < n; ++i) w.value(segment.element(i));
+  segment.forEachElement([&](std::size_t, std::string_view element) { w.value(element); });
   w.endArray();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,25 @@ std::string formatIsoDate(const CivilDate& date);
 
 // Reads a YYYY-MM-DD text that names a calendar date; false otherwise.
 bool parseIsoDate(std::string_view text, CivilDate& out) noexcept;
+
+// An ISO date text (YYYY-MM-DD) held inline in ten bytes, or the empty text.
+// Records keep their dates this way: no allocation, and it reads as the text.
+class IsoDate {
+ public:
+  IsoDate() = default;
+  // Takes a YYYY-MM-DD text; any other text gives the empty date.
+  explicit IsoDate(std::string_view iso) noexcept {
+    if (iso.size() == sizeof text_) std::memcpy(text_, iso.data(), sizeof text_);
+  }
+  std::string_view text() const noexcept { return text_[0] ? std::string_view(text_, sizeof text_) : std::string_view(); }
+  bool empty() const noexcept { return text_[0] == 0; }
+  bool operator==(const IsoDate& other) const noexcept { return text() == other.text(); }
+
+ private:
+  char text_[10] = {};
+};
+
+// normalizeX12Date as an inline date.
+inline IsoDate x12Date(std::string_view text) { return IsoDate(normalizeX12Date(text)); }
 
 }  // namespace qv

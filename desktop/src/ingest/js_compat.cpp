@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace qv {
 
@@ -183,6 +184,52 @@ std::string jsNumberToString(double v) {
     out += std::to_string(e >= 0 ? e : -e);
   }
   return sign + out;
+}
+
+double jsToNumber(std::string_view raw) {
+  const std::string_view s = jsTrim(raw);
+  if (s.empty()) return 0.0;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // 0x, 0o and 0b integers (no sign allowed).
+  if (s.size() > 2 && s[0] == '0') {
+    int radix = 0;
+    const char p = asciiUpper(s[1]);
+    if (p == 'X') radix = 16;
+    else if (p == 'O') radix = 8;
+    else if (p == 'B') radix = 2;
+    if (radix) {
+      double value = 0;
+      for (std::size_t i = 2; i < s.size(); ++i) {
+        const char c = asciiUpper(s[i]);
+        const int d = isAsciiDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
+        if (d >= radix) return nan;
+        value = value * radix + d;
+      }
+      return value;
+    }
+  }
+  std::size_t pos = 0;
+  const bool negative = s[0] == '-';
+  if (s[0] == '+' || s[0] == '-') ++pos;
+  if (s.substr(pos) == "Infinity") return negative ? -HUGE_VAL : HUGE_VAL;
+  // StrDecimalLiteral: digits [. digits] | . digits, then an optional exponent.
+  std::size_t intDigits = 0, fracDigits = 0;
+  while (pos < s.size() && isAsciiDigit(s[pos])) ++pos, ++intDigits;
+  if (pos < s.size() && s[pos] == '.') {
+    ++pos;
+    while (pos < s.size() && isAsciiDigit(s[pos])) ++pos, ++fracDigits;
+  }
+  if (intDigits + fracDigits == 0) return nan;
+  if (pos < s.size() && (s[pos] == 'e' || s[pos] == 'E')) {
+    ++pos;
+    if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) ++pos;
+    std::size_t expDigits = 0;
+    while (pos < s.size() && isAsciiDigit(s[pos])) ++pos, ++expDigits;
+    if (expDigits == 0) return nan;
+  }
+  if (pos != s.size()) return nan;
+  const std::string text(s);
+  return std::strtod(text.c_str(), nullptr);
 }
 
 std::size_t utf16Length(std::string_view s) noexcept {

@@ -40,6 +40,11 @@ double jsRound(double value) noexcept;
 // JavaScript's choice between plain and exponential notation.
 std::string jsNumberToString(double value);
 
+// Number(text): the text read as a JavaScript number (white space trimmed, the
+// empty text is 0, decimal with exponent, Infinity, 0x/0o/0b integers); NaN
+// when it is none of these.
+double jsToNumber(std::string_view text);
+
 // Length of UTF-8 text in UTF-16 code units, as JavaScript's `length` counts it.
 std::size_t utf16Length(std::string_view text) noexcept;
 

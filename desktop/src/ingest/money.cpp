@@ -13,59 +13,67 @@ namespace {
   throw MoneyError(message);
 }
 
+// Reads an amount in place, skipping "$" and "," wherever they stand; false
+// when the text is not an amount. No allocation: the parsers call this for
+// every amount of a file.
+bool readMoney(std::string_view original, Cents& out) noexcept {
+  const std::string_view text = jsTrim(original);
+  std::size_t pos = 0;
+  const std::size_t n = text.size();
+  auto skipIgnored = [&] {
+    while (pos < n && (text[pos] == '$' || text[pos] == ',')) ++pos;
+  };
+  skipIgnored();
+  if (pos == n) {
+    out = 0;
+    return true;
+  }
+  bool negative = false;
+  if (text[pos] == '+' || text[pos] == '-') {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  // Whole dollars, refusing anything that would not fit once multiplied by 100.
+  Cents dollars = 0;
+  std::size_t intDigits = 0;
+  for (skipIgnored(); pos < n && isAsciiDigit(text[pos]); ++pos, skipIgnored()) {
+    dollars = dollars * 10 + (text[pos] - '0');
+    if (dollars > kMaxCents / 100) return false;
+    ++intDigits;
+  }
+  std::size_t fracDigits = 0;
+  Cents cents = 0;
+  if (pos < n && text[pos] == '.') {
+    ++pos;
+    for (skipIgnored(); pos < n && isAsciiDigit(text[pos]); ++pos, skipIgnored()) {
+      const int d = text[pos] - '0';
+      if (fracDigits == 0) cents += d * 10;
+      else if (fracDigits == 1) cents += d;
+      else if (fracDigits == 2 && d >= 5) cents += 1;
+      ++fracDigits;
+    }
+  }
+  if (pos != n || (intDigits == 0 && fracDigits == 0)) return false;
+  const Cents total = dollars * 100 + cents;
+  if (total > kMaxCents) return false;
+  out = total == 0 ? 0 : (negative ? -total : total);
+  return true;
+}
+
 }  // namespace
 
 Cents parseMoney(std::string_view original) {
-  const std::string_view trimmed = jsTrim(original);
-  std::string text;
-  text.reserve(trimmed.size());
-  for (char c : trimmed)
-    if (c != '$' && c != ',') text.push_back(c);
-  if (text.empty()) return 0;
-
-  std::size_t pos = 0;
-  bool negative = false;
-  if (text[0] == '+' || text[0] == '-') {
-    negative = text[0] == '-';
-    ++pos;
-  }
-  const std::size_t intStart = pos;
-  while (pos < text.size() && isAsciiDigit(text[pos])) ++pos;
-  const std::size_t intEnd = pos;
-  std::size_t fracStart = pos, fracEnd = pos;
-  if (pos < text.size() && text[pos] == '.') {
-    fracStart = ++pos;
-    while (pos < text.size() && isAsciiDigit(text[pos])) ++pos;
-    fracEnd = pos;
-  }
-  if (pos != text.size() || (intEnd == intStart && fracEnd == fracStart)) invalid(original);
-
-  // Whole dollars, refusing anything that would not fit once multiplied by 100.
-  Cents dollars = 0;
-  for (std::size_t i = intStart; i < intEnd; ++i) {
-    dollars = dollars * 10 + (text[i] - '0');
-    if (dollars > kMaxCents / 100) invalid(original);
-  }
-  const std::size_t fracLen = fracEnd - fracStart;
   Cents cents = 0;
-  if (fracLen >= 1) cents += (text[fracStart] - '0') * 10;
-  if (fracLen >= 2) cents += text[fracStart + 1] - '0';
-  if (fracLen >= 3 && text[fracStart + 2] >= '5') cents += 1;
-
-  Cents total = dollars * 100 + cents;
-  if (total > kMaxCents) invalid(original);
-  if (total == 0) return 0;
-  return negative ? -total : total;
+  if (!readMoney(original, cents)) invalid(original);
+  return cents;
 }
 
 Cents parseMoney(double value) { return parseMoney(jsNumberToString(value)); }
 
 std::optional<Cents> parseMoneyOrNull(std::string_view text) {
-  try {
-    return parseMoney(text);
-  } catch (const MoneyError&) {
-    return std::nullopt;
-  }
+  Cents cents = 0;
+  if (!readMoney(text, cents)) return std::nullopt;
+  return cents;
 }
 
 std::optional<Cents> parseMoneyOrNull(double value) { return parseMoneyOrNull(jsNumberToString(value)); }

@@ -1,5 +1,6 @@
 #include "x12_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -174,16 +175,43 @@ std::string_view SegmentRef::id() const noexcept {
   return std::string_view(s.id, s.id[2] ? 3 : 2);
 }
 
-std::size_t SegmentRef::size() const noexcept { return doc ? doc->segments[index].elementCount : 0; }
+const TokenizedX12::ElementTable* TokenizedX12::table(std::uint32_t segment) const noexcept {
+  auto it = std::lower_bound(tables_.begin(), tables_.end(), segment,
+                             [](const ElementTable& t, std::uint32_t s) { return t.segment < s; });
+  return it != tables_.end() && it->segment == segment ? &*it : nullptr;
+}
+
+std::string_view TokenizedX12::scanElement(const X12Segment& s, std::size_t n) const noexcept {
+  const std::string_view raw = text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
+  const std::string_view sep = delimiters.element;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t hit = findText(raw, sep, start);
+    if (hit == std::string_view::npos) return {};
+    start = hit + sep.size();
+  }
+  const std::size_t end = findText(raw, sep, start);
+  return raw.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+std::size_t SegmentRef::size() const noexcept {
+  if (!doc) return 0;
+  const X12Segment& s = doc->segments[index];
+  if (s.elementCount != kManyElements) return s.elementCount;
+  const auto* t = doc->table(index);
+  return t ? t->count : 0;
+}
 
 std::string_view SegmentRef::element(std::size_t n) const noexcept {
   if (!doc) return {};
   const X12Segment& s = doc->segments[index];
-  if (n >= s.elementCount) return {};
   if (n == 0) return id();
-  const std::uint32_t start = doc->elementStarts_[s.firstElement + n];
-  const std::uint32_t end = n + 1 < s.elementCount
-                                ? doc->elementStarts_[s.firstElement + n + 1] - doc->elementSeparatorLength_
+  if (s.elementCount != kManyElements) return n < s.elementCount ? doc->scanElement(s, n) : std::string_view();
+  const auto* t = doc->table(index);
+  if (!t || n >= t->count) return {};
+  const std::uint32_t start = doc->elementStarts_[t->first + n - 1];
+  const std::uint32_t end = n + 1 < t->count
+                                ? doc->elementStarts_[t->first + n] - static_cast<std::uint32_t>(doc->delimiters.element.size())
                                 : s.rawEnd;
   return doc->text().substr(start, end - start);
 }
@@ -194,18 +222,57 @@ std::string_view SegmentRef::raw() const noexcept {
   return doc->text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
 }
 
+std::size_t TokenizedX12::footprint() const noexcept {
+  return segments.capacity() * sizeof(X12Segment) + tables_.capacity() * sizeof(ElementTable) +
+         elementStarts_.capacity() * sizeof(std::uint32_t);
+}
+
 std::string_view elementAt(const SegmentRef& segment, std::size_t n) noexcept {
-  const std::string_view e = segment.element(n);
-  if (e.empty()) return e;
-  const auto first = static_cast<unsigned char>(e.front());
-  const auto last = static_cast<unsigned char>(e.back());
-  if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) return e;
-  return jsTrim(e);
+  return jsTrimView(segment.element(n));
 }
 
 TokenizedX12 tokenizeX12(std::string text) {
   return tokenizeX12(std::make_shared<const std::string>(std::move(text)));
 }
+
+namespace {
+
+std::size_t countOf(std::string_view hay, std::string_view needle) noexcept {
+  if (needle.size() == 1) {
+    const char c = needle[0];
+    std::size_t n = 0;
+    for (const char h : hay) n += h == c;
+    return n;
+  }
+  std::size_t n = 0;
+  for (std::size_t p = hay.find(needle); p != std::string_view::npos; p = hay.find(needle, p + needle.size())) ++n;
+  return n;
+}
+
+// The identifier of a piece: its first element trimmed and upper-cased, kept
+// only when it is 2 or 3 upper-case letters or digits.
+bool segmentId(std::string_view rawId, char (&id)[3]) {
+  const std::string_view idText = jsTrim(rawId);
+  bool ascii = true;
+  for (const char c : idText) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  std::string upper;
+  std::string_view name = idText;
+  if (!ascii) {
+    // Upper-casing can change the length (ß becomes SS); only a short text can
+    // still yield a valid identifier.
+    if (idText.size() > 8) return false;
+    upper = jsToUpper(idText);
+    name = upper;
+  }
+  if (name.size() < 2 || name.size() > 3) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    id[i] = asciiUpper(name[i]);
+    if (!isAsciiUpperOrDigit(id[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
   if (!owned) owned = std::make_shared<const std::string>();
@@ -222,14 +289,13 @@ TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
   out.delimiters = std::move(detected.delimiters);
   out.hasIsa = detected.hasIsa;
   out.text_ = owned;
-  const std::string& elementSep = out.delimiters.element;
-  out.elementSeparatorLength_ = static_cast<std::uint32_t>(elementSep.size());
+  const std::string_view elementSep = out.delimiters.element;
   const bool lineBreaks = out.delimiters.segment == "\n";
   const std::string_view terminator = lineBreaks ? std::string_view("\n") : std::string_view(out.delimiters.segment);
 
-  // A rough guess of the table sizes keeps reallocation off the hot path.
-  out.segments.reserve(text.size() / 48 + 4);
-  out.elementStarts_.reserve(text.size() / 6 + 8);
+  // Every kept segment ends at a terminator (or the text's end) and has at least
+  // two characters, so this bounds the table without reallocating it.
+  out.segments.reserve(std::min(countOf(text, terminator) + 1, text.size() / 2 + 1));
   bool sawSt = false;
 
   std::size_t pieceStart = 0;
@@ -239,89 +305,62 @@ TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
     if (pieceEnd == std::string_view::npos) pieceEnd = text.size();
 
     std::string_view piece = text.substr(pieceStart, pieceEnd - pieceStart);
-    piece = jsTrimStart(piece);
-    while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
     pieceStart = next;
-    if (piece.empty()) continue;
+    if (!piece.empty() && static_cast<unsigned char>(piece.front()) <= 0x20) piece = jsTrimStart(piece);
+    else if (!piece.empty() && static_cast<unsigned char>(piece.front()) >= 0x80) piece = jsTrimStart(piece);
+    while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
+    if (piece.size() < 2) continue;
 
-    // Identifier: the first element, trimmed and upper-cased, 2 or 3 of A-Z/0-9.
     const std::size_t firstSep = findText(piece, elementSep, 0);
-    const std::string_view rawId = piece.substr(0, firstSep);
-    std::string_view idText = jsTrim(rawId);
-    char id[4] = {0, 0, 0, 0};
-    bool keep = false;
-    if (idText.size() >= 2 && idText.size() <= 3) {
-      keep = true;
-      for (std::size_t i = 0; i < idText.size(); ++i) {
-        id[i] = asciiUpper(idText[i]);
-        if (!isAsciiUpperOrDigit(id[i])) { keep = false; break; }
-      }
-    } else if (idText.size() > 3 && idText.size() <= 8) {
-      // Upper-casing can change the length (ß becomes SS); only then can such a
-      // piece still yield a valid identifier.
-      const std::string upper = jsToUpper(idText);
-      if (upper.size() >= 2 && upper.size() <= 3) {
-        keep = true;
-        for (std::size_t i = 0; i < upper.size(); ++i) {
-          id[i] = upper[i];
-          if (!isAsciiUpperOrDigit(id[i])) { keep = false; break; }
-        }
-      }
-    }
-    if (!keep) continue;
-
     X12Segment seg;
+    if (!segmentId(piece.substr(0, firstSep), seg.id)) continue;
+
     const std::size_t pieceOffset = static_cast<std::size_t>(piece.data() - full.data());
     seg.rawBegin = static_cast<std::uint32_t>(pieceOffset);
     seg.rawEnd = static_cast<std::uint32_t>(pieceOffset + piece.size());
-    seg.firstElement = static_cast<std::uint32_t>(out.elementStarts_.size());
-    std::memcpy(seg.id, id, 4);
-    out.elementStarts_.push_back(seg.rawBegin);
-    std::size_t sep = firstSep;
-    while (sep != std::string_view::npos) {
-      const std::size_t start = sep + elementSep.size();
-      out.elementStarts_.push_back(static_cast<std::uint32_t>(pieceOffset + start));
-      sep = findText(piece, elementSep, start);
+    const std::size_t elements =
+        firstSep == std::string_view::npos ? 1 : 2 + countOf(piece.substr(firstSep + elementSep.size()), elementSep);
+    if (elements <= kScannedElements) {
+      seg.elementCount = static_cast<std::uint8_t>(elements);
+    } else {
+      seg.elementCount = kManyElements;
+      out.tables_.push_back({static_cast<std::uint32_t>(out.segments.size()),
+                             static_cast<std::uint32_t>(out.elementStarts_.size()),
+                             static_cast<std::uint32_t>(elements)});
+      for (std::size_t sep = firstSep; sep != std::string_view::npos; sep = findText(piece, elementSep, sep + elementSep.size()))
+        out.elementStarts_.push_back(static_cast<std::uint32_t>(pieceOffset + sep + elementSep.size()));
     }
-    seg.elementCount = static_cast<std::uint32_t>(out.elementStarts_.size() - seg.firstElement);
-    if (id[0] == 'S' && id[1] == 'T' && id[2] == 0) sawSt = true;
+    if (seg.id[0] == 'S' && seg.id[1] == 'T' && seg.id[2] == 0) sawSt = true;
     out.segments.push_back(seg);
   }
   if (!sawSt) throw X12FatalError(kNoStMessage);
-  out.segments.shrink_to_fit();
+  if (out.segments.size() < out.segments.capacity() / 2) out.segments.shrink_to_fit();
+  out.tables_.shrink_to_fit();
   out.elementStarts_.shrink_to_fit();
   return out;
 }
 
 std::vector<std::string_view> splitComposite(std::string_view text, const X12Delimiters& delimiters) {
   std::vector<std::string_view> parts;
-  const std::string& sep = delimiters.component;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t hit = findText(text, sep, start);
-    if (hit == std::string_view::npos) {
-      parts.push_back(jsTrim(text.substr(start)));
-      break;
-    }
-    parts.push_back(jsTrim(text.substr(start, hit - start)));
-    start = hit + sep.size();
-  }
+  forEachCompositePart(text, delimiters.component, [&](std::string_view part) { parts.push_back(part); });
   return parts;
+}
+
+CompositeSeparator compositeSeparator(std::string_view text, const X12Delimiters& delimiters) noexcept {
+  if (text.empty() || findText(text, delimiters.component, 0) != std::string_view::npos)
+    return {delimiters.component, false};
+  for (const char* candidate : kAltComponentSeparators) {
+    if (delimiters.component == candidate || delimiters.element == candidate || delimiters.segment == candidate) continue;
+    if (text.find(candidate) != std::string_view::npos) return {candidate, true};
+  }
+  return {};
 }
 
 CompositeSplit splitCompositeTolerant(std::string_view text, const X12Delimiters& delimiters) {
   CompositeSplit out;
-  out.parts = splitComposite(text, delimiters);
-  if (out.parts.size() > 1 || text.empty()) return out;
-  for (const char* candidate : kAltComponentSeparators) {
-    if (delimiters.component == candidate || delimiters.element == candidate || delimiters.segment == candidate) continue;
-    if (text.find(candidate) == std::string_view::npos) continue;
-    X12Delimiters alt = delimiters;
-    alt.component = candidate;
-    out.parts = splitComposite(text, alt);
-    out.mismatch = std::string(candidate);
-    return out;
-  }
+  const CompositeSeparator sep = compositeSeparator(text, delimiters);
+  forEachCompositePart(text, sep.separator, [&](std::string_view part) { out.parts.push_back(part); });
+  if (sep.mismatch) out.mismatch = std::string(sep.separator);
   return out;
 }
 

@@ -11,6 +11,16 @@
 
 namespace qv {
 
+std::string_view jsTrim(std::string_view text) noexcept;
+// jsTrim with a fast path for text that needs no trimming.
+inline std::string_view jsTrimView(std::string_view e) noexcept {
+  if (e.empty()) return e;
+  const auto first = static_cast<unsigned char>(e.front());
+  const auto last = static_cast<unsigned char>(e.back());
+  if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) return e;
+  return jsTrim(e);
+}
+
 // A defect that rejects a whole file (not X12, no transaction set, wrong type).
 class X12FatalError : public std::runtime_error {
  public:
@@ -39,14 +49,19 @@ struct DetectedDelimiters {
 
 DetectedDelimiters detectDelimiters(std::string_view text);
 
-// One kept segment, stored compactly: its element texts are slices of the file text.
+// One kept segment, stored compactly: 12 bytes that locate its text in the file.
+// Elements are found by scanning that text; only segments with many elements
+// keep a table of where each element starts.
 struct X12Segment {
-  std::uint32_t rawBegin = 0;      // byte offset of the trimmed segment text
-  std::uint32_t rawEnd = 0;        // one past its last byte
-  std::uint32_t firstElement = 0;  // position of its first element in the element table
-  std::uint32_t elementCount = 0;  // elements including the identifier
-  char id[4] = {0, 0, 0, 0};       // upper-cased identifier, 2 or 3 characters
+  std::uint32_t rawBegin = 0;    // byte offset of the trimmed segment text
+  std::uint32_t rawEnd = 0;      // one past its last byte
+  char id[3] = {0, 0, 0};        // upper-cased identifier, 2 or 3 characters
+  std::uint8_t elementCount = 0; // elements including the identifier, or kManyElements
 };
+
+// Segments with more elements than this keep an element table.
+inline constexpr std::size_t kScannedElements = 16;
+inline constexpr std::uint8_t kManyElements = 0xFF;
 
 class TokenizedX12;
 
@@ -64,6 +79,9 @@ struct SegmentRef {
   std::string_view element(std::size_t n) const noexcept;
   // The segment text without its terminator.
   std::string_view raw() const noexcept;
+  // Calls f(n, element) for every element in order, in one pass over the text.
+  template <class F>
+  void forEachElement(F&& f) const;
 };
 
 class TokenizedX12 {
@@ -76,14 +94,44 @@ class TokenizedX12 {
   std::shared_ptr<const std::string> sharedText() const noexcept { return text_; }
   std::size_t size() const noexcept { return segments.size(); }
   SegmentRef at(std::size_t index) const noexcept { return {this, static_cast<std::uint32_t>(index)}; }
+  // Heap bytes held besides the text (for the memory figures of the benchmarks).
+  std::size_t footprint() const noexcept;
 
  private:
   friend struct SegmentRef;
   friend TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> text);
+
+  // Where the element table of a segment with many elements starts.
+  struct ElementTable {
+    std::uint32_t segment;
+    std::uint32_t first;  // position in elementStarts_ of its element 1
+    std::uint32_t count;  // elements including the identifier
+  };
+  const ElementTable* table(std::uint32_t segment) const noexcept;
+  // Start of element n >= 1 (scanning from the segment's start) and its end.
+  std::string_view scanElement(const X12Segment& s, std::size_t n) const noexcept;
+
   std::shared_ptr<const std::string> text_;
+  std::vector<ElementTable> tables_;
   std::vector<std::uint32_t> elementStarts_;
-  std::uint32_t elementSeparatorLength_ = 1;
 };
+
+template <class F>
+void SegmentRef::forEachElement(F&& f) const {
+  if (!doc) return;
+  const std::size_t n = size();
+  if (n == 0) return;
+  f(std::size_t{0}, id());
+  const X12Segment& s = doc->segments[index];
+  const std::string_view raw = doc->text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
+  const std::string_view sep = doc->delimiters.element;
+  std::size_t pos = raw.find(sep);
+  for (std::size_t i = 1; i < n && pos != std::string_view::npos; ++i) {
+    const std::size_t start = pos + sep.size();
+    pos = raw.find(sep, start);
+    f(i, raw.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+  }
+}
 
 // Cuts the text into kept segments; raises X12FatalError when the text is not X12
 // or holds no ST segment. The tokenized file keeps the text alive.
@@ -105,5 +153,34 @@ struct CompositeSplit {
 };
 
 CompositeSplit splitCompositeTolerant(std::string_view text, const X12Delimiters& delimiters);
+
+// The separator that splitCompositeTolerant splits the text on: the declared one
+// when it occurs (or the text is empty), else the first alternative that occurs
+// (`mismatch` true), else none (empty: the text is one part).
+struct CompositeSeparator {
+  std::string_view separator;
+  bool mismatch = false;
+};
+CompositeSeparator compositeSeparator(std::string_view text, const X12Delimiters& delimiters) noexcept;
+
+// Calls f(part) for every part of the text split on `separator`, each trimmed;
+// an empty separator gives the whole text as one part. Allocates nothing.
+template <class F>
+void forEachCompositePart(std::string_view text, std::string_view separator, F&& f) {
+  if (separator.empty()) {
+    f(jsTrimView(text));
+    return;
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t hit = text.find(separator, start);
+    if (hit == std::string_view::npos) {
+      f(jsTrimView(text.substr(start)));
+      return;
+    }
+    f(jsTrimView(text.substr(start, hit - start)));
+    start = hit + separator.size();
+  }
+}
 
 }  // namespace qv

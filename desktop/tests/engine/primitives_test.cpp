@@ -117,6 +117,13 @@ TEST(JsCompat, TrimUpperRoundAndNumbers) {
   };
   for (const auto& n : numbers) EXPECT_EQ(jsNumberToString(n.v), n.s);
   EXPECT_EQ(utf16Length("a\xC3\xA9\xF0\x9F\x98\x80"), 4u);
+  const struct { const char* text; double value; } toNumber[] = {
+      {"", 0}, {" 25 ", 25}, {"+25", 25}, {"-2.5e1", -25}, {".5", 0.5}, {"5.", 5}, {"0x19", 25}, {"0b11", 3},
+      {"0o17", 15}, {"Infinity", INFINITY}, {"-Infinity", -INFINITY},
+  };
+  for (const auto& n : toNumber) EXPECT_EQ(jsToNumber(n.text), n.value) << n.text;
+  for (const char* text : {"2x", "1e", ".", "-0x1", "0x", "1_000", "infinity", "1 2"})
+    EXPECT_TRUE(std::isnan(jsToNumber(text))) << text;
   EXPECT_EQ(utf16Advance("a\xC3\xA9z", 2), 3u);
 }
 

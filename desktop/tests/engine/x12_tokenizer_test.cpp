@@ -87,6 +87,26 @@ TEST(TokenizeX12, CutsSegmentsAndDropsNoise) {
   EXPECT_EQ(t.at(4).size(), 3u);
 }
 
+TEST(TokenizeX12, ReadsElementsOfShortAndLongSegments) {
+  std::string many = "CAS*CO";
+  for (int i = 0; i < 40; ++i) many += "*" + std::to_string(i);
+  const TokenizedX12 t = tokenizeX12("ST*835*1~" + many + "~N1**~\xC3\x9F*1~SE*4*1");
+  ASSERT_EQ(t.size(), 5u);
+  const SegmentRef cas = t.at(1);
+  ASSERT_EQ(cas.size(), 42u);
+  EXPECT_EQ(cas.element(1), "CO");
+  EXPECT_EQ(cas.element(2), "0");
+  EXPECT_EQ(cas.element(41), "39");
+  EXPECT_EQ(cas.element(42), "");
+  std::string joined;
+  cas.forEachElement([&](std::size_t n, std::string_view e) { joined += std::to_string(n) + "=" + std::string(e) + ","; });
+  EXPECT_EQ(joined.substr(0, 18), "0=CAS,1=CO,2=0,3=1");
+  EXPECT_EQ(t.at(2).size(), 3u);  // N1 with two empty elements
+  EXPECT_EQ(t.at(2).element(2), "");
+  EXPECT_EQ(t.at(3).id(), "SS");  // upper-cased sharp s
+  EXPECT_EQ(t.at(4).element(2), "1");
+}
+
 TEST(TokenizeX12, LineBreakTerminatorsAcceptLfAndCrLf) {
   const TokenizedX12 t = tokenizeX12(isa('*', "^", ':', "\r\n") + "GS*HP\nST*835*1\r\nSE*2*1 \r\n");
   ASSERT_EQ(t.size(), 4u);

@@ -14,11 +14,15 @@
 namespace qv::test {
 
 struct ZipFixtureEntry {
+  ZipFixtureEntry(std::string name, std::string data, std::uint16_t method = 8,
+                  std::optional<std::uint32_t> declaredSize = std::nullopt, std::uint16_t flags = 0x800)
+      : name(std::move(name)), data(std::move(data)), method(method), declaredSize(declaredSize), flags(flags) {}
+
   std::string name;
   std::string data;
-  std::uint16_t method = 8;  // 0 stored, 8 deflated, anything else as written
+  std::uint16_t method;  // 0 stored, 8 deflated, anything else as written
   std::optional<std::uint32_t> declaredSize;  // the uncompressed size the directory claims
-  std::uint16_t flags = 0x800;  // UTF-8 names
+  std::uint16_t flags;  // 0x800: UTF-8 names; 0x1: encrypted
 };
 
 inline void put16(std::string& out, std::uint32_t v) {

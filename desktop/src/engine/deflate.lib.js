@@ -1,0 +1,46 @@
+// Raw deflate for the engine's zip reader and writers. The engine imports these
+// two functions; the facade installs the codec on the module before it starts
+// (the `qvCodec` option of createQvEngine, see codec.ts). Status codes: 0 done
+// (*out is a malloc'ed buffer of *outLength bytes, freed by the engine),
+// 1 damaged data, 2 over the limit, 3 no codec installed, 4 out of memory.
+mergeInto(LibraryManager.library, {
+  $qvCopyOut__deps: ['malloc'],
+  $qvCopyOut: function (bytes, outPtr, outLengthPtr) {
+    var ptr = _malloc(Math.max(1, bytes.length)) >>> 0;
+    if (!ptr) return 4;
+    // malloc may have grown the memory: take the views afresh.
+    HEAPU8.set(bytes, ptr);
+    HEAPU32[(outPtr >>> 0) >> 2] = ptr;
+    HEAPU32[(outLengthPtr >>> 0) >> 2] = bytes.length;
+    return 0;
+  },
+
+  qv_js_inflate_raw__deps: ['$qvCopyOut'],
+  qv_js_inflate_raw: function (data, length, limit, outPtr, outLengthPtr) {
+    var codec = Module['qvCodec'];
+    if (!codec) return 3;
+    var start = data >>> 0;
+    var result;
+    try {
+      result = codec.inflateRaw(HEAPU8.subarray(start, start + (length >>> 0)), limit >>> 0);
+    } catch (e) {
+      return 1;
+    }
+    if (result === null) return 2;
+    return qvCopyOut(result, outPtr, outLengthPtr);
+  },
+
+  qv_js_deflate_raw__deps: ['$qvCopyOut'],
+  qv_js_deflate_raw: function (data, length, outPtr, outLengthPtr) {
+    var codec = Module['qvCodec'];
+    if (!codec) return 3;
+    var start = data >>> 0;
+    var result;
+    try {
+      result = codec.deflateRaw(HEAPU8.subarray(start, start + (length >>> 0)));
+    } catch (e) {
+      return 4;
+    }
+    return qvCopyOut(result, outPtr, outLengthPtr);
+  },
+});

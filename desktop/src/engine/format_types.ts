@@ -1,0 +1,144 @@
+// Records of the claim, acknowledgement, CSV and batch readers, as the engine
+// writes them (JSON keys exactly as the records name them).
+import type { ParseIssue, PersonName } from './types';
+
+/** One submitted service line (SV1, SV2, SV3, or one CSV row). */
+export interface SubmittedLine {
+  procedure: string;
+  modifiers: string[];
+  charge: number;
+  units: string;
+  serviceDate: string;
+  controlNumber: string;
+  revenueCode: string;
+  tooth?: string;
+}
+
+/** One submitted claim (a CLM loop, or the CSV rows of one claim). */
+export interface SubmittedClaim {
+  id: string;
+  source: '837P' | '837I' | '837D' | 'CSV';
+  sourceFile: string;
+  pcn: string;
+  charge: number;
+  submittedDate: string;
+  payerName: string;
+  payerId: string;
+  patient: PersonName;
+  billingNpi: string;
+  billingTin: string;
+  frequency: string;
+  billType?: string;
+  gsControl?: string;
+  stControl?: string;
+  originalIcn?: string;
+  serviceDate: string;
+  lines: SubmittedLine[];
+}
+
+/** One parsed 837 file or one mapped practice-management CSV file. */
+export interface SubmissionFile {
+  id: string;
+  name: string;
+  kind: '837P' | '837I' | '837D' | 'CSV';
+  claims: SubmittedClaim[];
+  issues: ParseIssue[];
+}
+
+export type AckLevel = 'accepted' | 'received' | 'rejected' | 'other';
+
+/** One claim status of a 277CA. */
+export interface AckClaim {
+  id: string;
+  fileName: string;
+  pcn: string;
+  payerName: string;
+  payerId: string;
+  providerNpi: string;
+  providerTin: string;
+  patient: { last: string; first: string };
+  category: string;
+  statusCode: string;
+  entity: string;
+  level: AckLevel;
+  statusDate: string;
+  /** Cents; null when STC04 is not an amount. */
+  charge: number | null;
+  payerClaimNumber: string;
+  clearinghouseTrace: string;
+  serviceDate: string;
+  messages: string[];
+  segmentIndex: number;
+}
+
+/** One batch-level acknowledgement: a 999 transaction response or a 277CA batch status. */
+export interface AckBatch {
+  id: string;
+  fileName: string;
+  gsControl: string;
+  stControl: string;
+  transactionSet: string;
+  result: string;
+  rejected: boolean;
+  ackDate: string;
+  errors: string[];
+}
+
+/** One parsed 277CA or 999 file. */
+export interface AckFile {
+  id: string;
+  name: string;
+  kind: '277CA' | '999';
+  claims: AckClaim[];
+  batches: AckBatch[];
+  issues: ParseIssue[];
+}
+
+export type FileType = '835' | '837' | 'ack' | 'csv' | 'unknown';
+
+export type CsvFieldKey =
+  | 'pcn'
+  | 'patientName'
+  | 'patientLast'
+  | 'patientFirst'
+  | 'memberId'
+  | 'payer'
+  | 'dos'
+  | 'cpt'
+  | 'modifiers'
+  | 'charge'
+  | 'units'
+  | 'submitted';
+
+export interface CsvField {
+  key: CsvFieldKey;
+  label: string;
+  required: boolean;
+}
+
+/** Field -> zero-based column of the header row; unmapped fields are absent. */
+export type CsvColumnMapping = Partial<Record<CsvFieldKey, number>>;
+
+/** A saved column mapping: column headers only, never patient data. */
+export interface CsvTemplate {
+  id: string;
+  name: string;
+  pmSystem: string;
+  headersByField: Partial<Record<CsvFieldKey, string>>;
+  createdAt: string;
+}
+
+/** The JSON file of exported mapping templates. */
+export interface CsvTemplateBundle {
+  version: 1;
+  templates: CsvTemplate[];
+}
+
+export interface DemoFile {
+  name: string;
+  text: string;
+}
+
+export interface DemoFileSet {
+  files: DemoFile[];
+}

@@ -1,0 +1,425 @@
+#include "remit_parser.h"
+
+#include <stdexcept>
+
+#include "js_compat.h"
+#include "remit_balance.h"
+
+namespace qv {
+
+namespace {
+
+// A segment identifier (two or three characters, NUL-padded) as one number.
+template <std::size_t N>
+constexpr std::uint32_t tag(const char (&id)[N]) noexcept {
+  static_assert(N >= 3);
+  return static_cast<std::uint8_t>(id[0]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(id[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(id[2])) << 16;
+}
+
+constexpr std::uint32_t kAmt = tag("AMT"), kBpr = tag("BPR"), kCas = tag("CAS"), kClp = tag("CLP"),
+                        kDtm = tag("DTM"), kGs = tag("GS"), kLq = tag("LQ"), kLx = tag("LX"), kMia = tag("MIA"),
+                        kMoa = tag("MOA"), kN1 = tag("N1"), kNm1 = tag("NM1"), kPer = tag("PER"), kPlb = tag("PLB"),
+                        kRef = tag("REF"), kSe = tag("SE"), kSt = tag("ST"), kSvc = tag("SVC"), kTrn = tag("TRN");
+
+enum class LoopState { Header, Payer, Payee, Claim, Line };
+
+constexpr std::size_t kMiaRemarks[] = {5, 20, 21, 22, 23};
+
+}  // namespace
+
+Cents amountAt(const SegmentRef& segment, std::size_t position, IssueList& issues) {
+  const std::string_view text = elementAt(segment, position);
+  if (text.empty()) return 0;
+  if (auto cents = parseMoneyOrNull(text)) return *cents;
+  issues.push_back(remit_issue::badAmount(segment.id(), position, text, segment.index));
+  return 0;
+}
+
+void parseCas(const SegmentRef& segment, IssueList& issues, std::vector<CasAdjustment>& out) {
+  const std::size_t n = segment.size();
+  for (std::size_t k = 2; k < n; k += 3) {
+    if (elementAt(segment, k).empty()) continue;
+    CasAdjustment cas;
+    cas.doc = segment.doc;
+    cas.segmentIndex = segment.index;
+    cas.reasonElement = static_cast<std::uint32_t>(k);
+    cas.amount = amountAt(segment, k + 1, issues);
+    out.push_back(cas);
+  }
+}
+
+std::string_view CompositeReader::separator(std::string_view composite, std::uint32_t segmentIndex) {
+  const CompositeSeparator sep = compositeSeparator(composite, delimiters_);
+  if (sep.mismatch && !reported_) {
+    reported_ = true;
+    issues_.push_back(remit_issue::componentSepMismatch(sep.separator, delimiters_.component, segmentIndex));
+  }
+  return sep.separator;
+}
+
+Plb parsePlb(const SegmentRef& segment, CompositeReader& composites, IssueList& issues) {
+  Plb plb;
+  plb.providerId = std::string(elementAt(segment, 1));
+  plb.fiscalPeriodDate = x12Date(elementAt(segment, 2));
+  plb.segmentIndex = segment.index;
+  const std::size_t n = segment.size();
+  for (std::size_t k = 3; k < n; k += 2) {
+    const std::string_view identifier = elementAt(segment, k);
+    if (identifier.empty()) continue;
+    PlbAdjustment adjustment;
+    std::size_t part = 0;
+    forEachCompositePart(identifier, composites.separator(identifier, segment.index), [&](std::string_view text) {
+      if (part == 0) adjustment.reason = std::string(text);
+      else {
+        if (part > 1) adjustment.reference.push_back(':');
+        adjustment.reference.append(text);
+      }
+      ++part;
+    });
+    adjustment.amount = amountAt(segment, k + 1, issues);
+    plb.adjustments.push_back(std::move(adjustment));
+  }
+  return plb;
+}
+
+// Walks the segments of one file and builds its records into the RemitFile.
+class RemitParser {
+ public:
+  explicit RemitParser(RemitFile& file) : file_(file), doc_(*file.tokenized_) {}
+
+  static RemitFile parse(std::shared_ptr<const std::string> text, std::string_view name, const Parse835Options& options);
+
+  void parseFile();
+  Payment parse835Transaction(std::uint32_t first, std::uint32_t last, std::uint32_t transactionIndex,
+                              std::string version);
+
+ private:
+  // Appends to a table whose size was bounded before parsing, so the spans into
+  // it stay valid.
+  template <class T>
+  void append(std::vector<T>& table, const T& value) {
+    if (table.size() == table.capacity()) throw std::logic_error("835 record table overflow");
+    table.push_back(value);
+  }
+  void reserveTables();
+
+  RemitFile& file_;
+  const TokenizedX12& doc_;
+  std::vector<CasAdjustment> claimAdjustments_;  // claim-level CAS of the open claim
+  std::vector<std::string_view> claimRemarks_;   // MIA/MOA codes of the open claim
+  std::vector<CasAdjustment> scratch_;
+};
+
+void RemitParser::reserveTables() {
+  std::size_t claims = 0, lines = 0, adjustments = 0, remarks = 0;
+  for (std::size_t i = 0; i < doc_.size(); ++i) {
+    switch (tag(doc_.segments[i].id)) {
+      case kClp: ++claims; break;
+      case kSvc: ++lines; break;
+      case kCas: adjustments += doc_.at(i).size() / 3; break;
+      case kLq: ++remarks; break;
+      case kMia:
+      case kMoa: remarks += 5; break;
+      default: break;
+    }
+  }
+  file_.claims_.reserve(claims);
+  file_.lines_.reserve(lines);
+  file_.adjustments_.reserve(adjustments);
+  file_.remarks_.reserve(remarks);
+}
+
+void RemitParser::parseFile() {
+  reserveTables();
+  const std::uint32_t n = static_cast<std::uint32_t>(doc_.size());
+  std::string gs08;
+  std::uint32_t cursor = 0;
+  while (cursor < n) {
+    const SegmentRef seg = doc_.at(cursor);
+    const std::uint32_t id = tag(doc_.segments[cursor].id);
+    if (id == kGs) {
+      gs08 = std::string(elementAt(seg, 8));
+      ++cursor;
+      continue;
+    }
+    if (id != kSt) {
+      ++cursor;
+      continue;
+    }
+    // The transaction runs to its SE; without one, up to the next ST or the end.
+    std::uint32_t end = cursor + 1;
+    while (end < n && tag(doc_.segments[end].id) != kSe && tag(doc_.segments[end].id) != kSt) ++end;
+    const bool closed = end < n && tag(doc_.segments[end].id) == kSe;
+
+    if (elementAt(seg, 1) != "835") {
+      // Another transaction type: skipped through its SE. Without an SE it ends
+      // where the next transaction starts, so that one is still read.
+      file_.issues.push_back(remit_issue::not835(elementAt(seg, 1), cursor));
+      cursor = closed ? end + 1 : end;
+      continue;
+    }
+    if (!closed) file_.issues.push_back(remit_issue::truncated(elementAt(seg, 2), cursor));
+    const std::uint32_t last = closed ? end : end - 1;
+    std::string version = gs08.empty() ? std::string(elementAt(seg, 3)) : gs08;
+    file_.payments.push_back(
+        parse835Transaction(cursor, last, static_cast<std::uint32_t>(file_.payments.size()), std::move(version)));
+    // A truncated transaction may run over the next group's GS; it still names
+    // the version of the transactions after it.
+    for (std::uint32_t i = cursor + 1; i <= last; ++i)
+      if (tag(doc_.segments[i].id) == kGs) gs08 = std::string(elementAt(doc_.at(i), 8));
+    cursor = closed ? end + 1 : end;
+  }
+  if (file_.payments.empty()) throw X12FatalError(kNo835Message);
+}
+
+Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last, std::uint32_t transactionIndex,
+                                         std::string version) {
+  Payment p;
+  p.fileId = file_.id;
+  p.fileName = file_.name;
+  p.transactionIndex = transactionIndex;
+  p.id = file_.id + ":t" + std::to_string(transactionIndex);
+  p.controlNumber = std::string(elementAt(doc_.at(first), 2));
+  p.version = std::move(version);
+  p.segmentStart = first;
+  p.segmentEnd = last;
+
+  IssueList& issues = p.issues;
+  CompositeReader composites(doc_.delimiters, issues);
+  LoopState state = LoopState::Header;
+  bool sawBpr = false;
+  const std::size_t claimsFirst = file_.claims_.size();
+  RemitClaim* claim = nullptr;
+  ServiceLine* line = nullptr;
+  std::size_t linesFirst = 0, lineAdjustmentsFirst = 0, lineRemarksFirst = 0;
+
+  auto closeClaim = [&] {
+    if (!claim) return;
+    const std::size_t adjustmentsFirst = file_.adjustments_.size();
+    for (const CasAdjustment& cas : claimAdjustments_) append(file_.adjustments_, cas);
+    claim->adjustments = {file_.adjustments_.data() + adjustmentsFirst, claimAdjustments_.size()};
+    const std::size_t remarksFirst = file_.remarks_.size();
+    for (std::string_view code : claimRemarks_) append(file_.remarks_, code);
+    claim->remarks = {file_.remarks_.data() + remarksFirst, claimRemarks_.size()};
+    claimAdjustments_.clear();
+    claimRemarks_.clear();
+    balanceClaim(*claim, {file_.lines_.data() + linesFirst, file_.lines_.size() - linesFirst}, issues);
+    claim = nullptr;
+    line = nullptr;
+  };
+
+  for (std::uint32_t i = first; i <= last; ++i) {
+    const SegmentRef seg = doc_.at(i);
+    const std::uint32_t id = tag(doc_.segments[i].id);
+    if (id != kClp && id != kLx && id != kPlb && id != kSe) {
+      if (claim) claim->segmentEnd = i;
+      if (line && id != kSvc) line->segmentEnd = i;
+    }
+    auto e = [&](std::size_t n) { return elementAt(seg, n); };
+
+    switch (id) {
+      case kBpr: {
+        sawBpr = true;
+        p.handlingCode = std::string(e(1));
+        p.amount = amountAt(seg, 2, issues);
+        const std::string_view creditDebit = e(3);
+        p.creditDebit = creditDebit.empty() ? "C" : std::string(creditDebit);
+        p.method = std::string(e(4));
+        const std::string_view bpr16 = e(16);
+        p.paymentDate = x12Date(bpr16);
+        if (p.paymentDate.empty() && bpr16.empty() && (p.method == "CHK" || p.method == "NON")) {
+          const IsoDate shifted = x12Date(e(15));
+          if (!shifted.empty()) {
+            p.paymentDate = shifted;
+            issues.push_back(remit_issue::bpr16Shifted(i));
+          }
+        }
+        if (p.paymentDate.empty()) issues.push_back(remit_issue::bpr16Missing(bpr16, i));
+        if ((p.method == "ACH" || p.method == "FWT") && (e(12).empty() || e(13).empty() || e(14).empty() || e(15).empty()))
+          issues.push_back(remit_issue::bprBankMissing(i));
+        break;
+      }
+      case kTrn:
+        if (state == LoopState::Header) {
+          p.traceNumber = std::string(e(2));
+          p.payerTin = std::string(e(3));
+        }
+        break;
+      case kDtm: {
+        const std::string_view qualifier = e(1);
+        if (state == LoopState::Header || state == LoopState::Payer || state == LoopState::Payee) {
+          if (qualifier == "405") p.productionDate = x12Date(e(2));
+        } else if (state == LoopState::Claim && claim) {
+          if (qualifier == "232") claim->statementFrom = x12Date(e(2));
+          else if (qualifier == "233") claim->statementTo = x12Date(e(2));
+          else if (qualifier == "050") claim->receivedDate = x12Date(e(2));
+        } else if (state == LoopState::Line && line) {
+          if (qualifier == "472" || qualifier == "150") line->serviceDate = x12Date(e(2));
+          else if (qualifier == "151") line->serviceDateEnd = x12Date(e(2));
+        }
+        break;
+      }
+      case kN1: {
+        const std::string_view entity = e(1);
+        if (entity == "PR") {
+          state = LoopState::Payer;
+          p.payer.name = std::string(e(2));
+          p.payer.idQualifier = std::string(e(3));
+          p.payer.id = std::string(e(4));
+        } else if (entity == "PE") {
+          state = LoopState::Payee;
+          const std::string_view qualifier = e(3), value = e(4);
+          p.payee.name = std::string(e(2));
+          p.payee.idQualifier = std::string(qualifier);
+          if (qualifier == "FI") p.payee.tin = std::string(value);
+          else p.payee.npi = std::string(value);
+          if (qualifier.empty() || value.empty()) issues.push_back(remit_issue::n1peIdMissing(i));
+        }
+        break;
+      }
+      case kRef: {
+        const std::string_view qualifier = e(1);
+        if (state == LoopState::Payee && qualifier == "TJ") p.payee.tin = std::string(e(2));
+        else if (state == LoopState::Payer && qualifier == "2U" && p.payer.id.empty()) p.payer.id = std::string(e(2));
+        else if (state == LoopState::Line && line && qualifier == "6R") line->controlNumberSegment = i;
+        break;
+      }
+      case kPer:
+        if (state == LoopState::Payer && p.payer.contact.empty()) {
+          const std::string_view name = e(2), number = e(4);
+          std::string contact(name);
+          if (!name.empty() && !number.empty()) contact.push_back(' ');
+          contact.append(number);
+          p.payer.contact = std::move(contact);
+        }
+        break;
+      case kLx:
+        closeClaim();
+        state = LoopState::Header;
+        break;
+      case kClp: {
+        closeClaim();
+        state = LoopState::Claim;
+        RemitClaim c;
+        c.doc = &doc_;
+        c.index = static_cast<std::uint32_t>(file_.claims_.size() - claimsFirst);
+        c.segmentStart = c.segmentEnd = i;
+        c.charge = amountAt(seg, 3, issues);
+        c.paid = amountAt(seg, 4, issues);
+        c.patientResponsibility = amountAt(seg, 5, issues);
+        append(file_.claims_, c);
+        claim = &file_.claims_.back();
+        linesFirst = file_.lines_.size();
+        break;
+      }
+      case kCas:
+        if (state == LoopState::Line && line) {
+          scratch_.clear();
+          parseCas(seg, issues, scratch_);
+          for (const CasAdjustment& cas : scratch_) append(file_.adjustments_, cas);
+          line->adjustments = {file_.adjustments_.data() + lineAdjustmentsFirst,
+                               file_.adjustments_.size() - lineAdjustmentsFirst};
+        } else if (claim) {
+          parseCas(seg, issues, claimAdjustments_);
+        }
+        break;
+      case kNm1:
+        if (claim) {
+          const std::string_view entity = e(1);
+          if (entity == "QC") claim->patientSegment = i;
+          else if (entity == "IL") claim->insuredSegment = i;
+          else if (entity == "74") claim->correctedPatientSegment = i;
+          else if (entity == "82") claim->renderingSegment = i;
+          else if (entity == "TT") claim->crossoverSegment = i;
+        }
+        break;
+      case kMia:
+        if (claim)
+          for (std::size_t n : kMiaRemarks)
+            if (const std::string_view code = e(n); !code.empty()) claimRemarks_.push_back(code);
+        break;
+      case kMoa:
+        if (claim)
+          for (std::size_t n = 3; n <= 7; ++n)
+            if (const std::string_view code = e(n); !code.empty()) claimRemarks_.push_back(code);
+        break;
+      case kAmt: {
+        const std::string_view qualifier = e(1);
+        if (state == LoopState::Line && line) {
+          if (qualifier == "B6") line->allowed = amountAt(seg, 2, issues);
+        } else if (claim) {
+          if (qualifier == "AU") claim->coverageAmount = amountAt(seg, 2, issues);
+          else if (qualifier == "I") claim->interestAmount = amountAt(seg, 2, issues);
+        }
+        break;
+      }
+      case kSvc:
+        if (claim) {
+          state = LoopState::Line;
+          ServiceLine l;
+          l.doc = &doc_;
+          l.index = static_cast<std::uint32_t>(file_.lines_.size() - linesFirst);
+          l.segmentStart = l.segmentEnd = i;
+          const std::string_view code = e(1);
+          composites.separator(code, i);
+          l.charge = amountAt(seg, 2, issues);
+          l.paid = amountAt(seg, 3, issues);
+          const std::string_view original = e(6);
+          composites.separator(original, i);
+          append(file_.lines_, l);
+          line = &file_.lines_.back();
+          lineAdjustmentsFirst = file_.adjustments_.size();
+          lineRemarksFirst = file_.remarks_.size();
+          line->adjustments = {file_.adjustments_.data() + lineAdjustmentsFirst, 0};
+          line->remarks = {file_.remarks_.data() + lineRemarksFirst, 0};
+          claim->serviceLines = {file_.lines_.data() + linesFirst, file_.lines_.size() - linesFirst};
+        }
+        break;
+      case kLq:
+        if (line && e(1) == "HE") {
+          append(file_.remarks_, e(2));
+          line->remarks = {file_.remarks_.data() + lineRemarksFirst, file_.remarks_.size() - lineRemarksFirst};
+        }
+        break;
+      case kPlb:
+        closeClaim();
+        state = LoopState::Header;
+        p.plbs.push_back(parsePlb(seg, composites, issues));
+        break;
+      case kSe:
+        closeClaim();
+        checkSe01Count(seg, first, issues);
+        break;
+      default:
+        break;
+    }
+  }
+  closeClaim();
+  p.claims = {file_.claims_.data() + claimsFirst, file_.claims_.size() - claimsFirst};
+  finishPayment(p, sawBpr);
+  return p;
+}
+
+RemitFile RemitParser::parse(std::shared_ptr<const std::string> text, std::string_view name,
+                             const Parse835Options& options) {
+  if (!text) text = std::make_shared<const std::string>();
+  RemitFile file;
+  file.id = options.fileId;
+  file.name = std::string(name);
+  file.size = options.size ? *options.size : static_cast<std::int64_t>(utf16Length(*text));
+  file.tokenized_ = std::make_unique<const TokenizedX12>(tokenizeX12(text));
+  if (!file.tokenized_->hasIsa) file.issues.push_back(remit_issue::noIsa());
+  RemitParser(file).parseFile();
+  return file;
+}
+
+RemitFile parse835(std::shared_ptr<const std::string> text, std::string_view name, const Parse835Options& options) {
+  return RemitParser::parse(std::move(text), name, options);
+}
+
+RemitFile parse835(std::string text, std::string_view name, const Parse835Options& options) {
+  return parse835(std::make_shared<const std::string>(std::move(text)), name, options);
+}
+
+}  // namespace qv

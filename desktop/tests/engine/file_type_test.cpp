@@ -1,0 +1,44 @@
+// Telling file types apart from the first characters of their text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ingest/file_type.h"
+
+namespace qv {
+namespace {
+
+TEST(SniffFileType, ByTransactionSetOrFirstLine) {
+  const struct {
+    std::string text;
+    FileType type;
+  } cases[] = {
+      {"ISA*00~GS*HP~ST*835*0001~", FileType::X835},
+      {"ST|837|0001~", FileType::X837},
+      {"xxST^277^1", FileType::Ack},
+      {"ST*999*0001~AK2*837*0001~", FileType::Ack},  // acknowledges an 837, is an acknowledgement
+      {"ST*270*0001~", FileType::Unknown},
+      {"ST*83A~ST*837*1", FileType::X837},
+      // An "ST" that ends a sender id, followed by a date, is passed over.
+      {"GS*HC*1234CMST*20111219*1811~ST*837*0001~", FileType::X837},
+      {"ST*270*1~ST*271*2~", FileType::Unknown},
+      // The element separator that the ISA declares.
+      {"ISA~00~          ~01~SECRET    ~ZZ~SUBMITTERS.ID  ~ZZ~RECEIVERS.ID   ~030101~1253~U~00501~000000905~1~T~^_\n"
+       "GS~HC~S~R~19991231~0802~1~X~005010X222A1_\nST~837~987654_",
+       FileType::X837},
+      {"ST~837~1", FileType::Unknown},
+      {"claim,dos,cpt\n1,2,3\n", FileType::Csv},
+      {"claim\tdos\n", FileType::Csv},
+      {"claim;dos\r\n", FileType::Csv},
+      {"claim,dos,cpt", FileType::Unknown},  // no line feed
+      {"claim|dos|cpt\n", FileType::Unknown},  // pipes alone
+      {"claim dos\nx,y\n", FileType::Unknown},  // only the first line counts
+      {std::string(4000, 'x') + "\nST*835*1", FileType::Unknown},
+      {std::string(3990, 'x') + "ST*835*1", FileType::X835},
+      {"", FileType::Unknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sniffFileType(c.text), c.type) << c.text.substr(0, 40);
+}
+
+}  // namespace
+}  // namespace qv
