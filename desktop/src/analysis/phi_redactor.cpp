@@ -1,5 +1,7 @@
 #include "phi_redactor.h"
 
+#include <algorithm>
+
 #include "../ingest/js_compat.h"
 #include "../ingest/x12_tokenizer.h"
 
@@ -215,6 +217,101 @@ std::vector<std::string> PhiRedactor::redactSegment(const std::vector<std::strin
     replace(1, "REDACTED");
     replace(2, "XX");
     replace(3, "00000");
+  }
+  return out;
+}
+
+void PhiRedactor::seed(const std::vector<std::shared_ptr<const RemitFile>>& remits,
+                       const std::vector<std::shared_ptr<const SubmissionFile>>& subs) {
+  if (!enabled_) return;
+  const auto tokenIf = [&](RedactionCategory category, std::string_view value) {
+    if (!jsTrim(value).empty()) token(category, value);
+  };
+  for (const auto& file : remits) {
+    for (const Payment& payment : file->payments) {
+      tokenIf(RedactionCategory::Trace, payment.traceNumber);
+      tokenIf(RedactionCategory::Payer, payment.payer.id);
+      tokenIf(RedactionCategory::Org, payment.payee.name);
+      tokenIf(RedactionCategory::Payee, !payment.payee.npi.empty() ? payment.payee.npi : payment.payee.tin);
+      tokenIf(RedactionCategory::Payee, payment.payee.tin);
+      for (const RemitClaim& claim : payment.claims) {
+        tokenIf(RedactionCategory::Pcn, claim.pcn());
+        const PersonName patient = claim.patient();
+        name(patient.last, patient.first);
+        tokenIf(RedactionCategory::Member, patient.id);
+        if (const auto insured = claim.insured()) {
+          name(insured->last, insured->first);
+          tokenIf(RedactionCategory::Member, insured->id);
+        }
+        tokenIf(RedactionCategory::Clinician, claim.renderingNpi());
+        tokenIf(RedactionCategory::Icn, claim.payerClaimControl());
+        for (const ServiceLine& line : claim.serviceLines) {
+          tokenIf(RedactionCategory::Ctrl, line.controlNumber());
+          tokenIf(RedactionCategory::Clinician, line.renderingNpi());
+        }
+      }
+    }
+  }
+  for (const auto& file : subs) {
+    for (const SubmittedClaim& claim : file->claims) {
+      tokenIf(RedactionCategory::Pcn, claim.pcn);
+      name(claim.patient.last, claim.patient.first);
+      tokenIf(RedactionCategory::Member, claim.patient.id);
+      tokenIf(RedactionCategory::Payee, claim.billingNpi);
+      tokenIf(RedactionCategory::Payee, claim.billingTin);
+    }
+  }
+}
+
+namespace {
+
+bool isLineBreak(std::string_view terminator) noexcept {
+  return terminator == "\n" || terminator == "\r\n" || terminator == "\r";
+}
+
+bool shown(const RemitFile& file, std::uint32_t index) noexcept {
+  if (!file.shownSegments) return true;
+  for (const auto& [first, last] : *file.shownSegments)
+    if (index >= first && index <= last) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<SegmentView> segmentViews(const RemitFile& file, PhiRedactor& redactor,
+                                      std::optional<std::uint32_t> first, std::optional<std::uint32_t> last) {
+  const TokenizedX12& doc = file.segments();
+  const X12Delimiters& delimiters = file.delimiters();
+  const bool terminate = !isLineBreak(delimiters.segment);
+  const auto count = static_cast<std::uint32_t>(doc.size());
+  const std::uint32_t from = first.value_or(0);
+  const std::uint32_t to = last ? std::min(*last, count == 0 ? 0 : count - 1) : (count == 0 ? 0 : count - 1);
+  std::vector<SegmentView> views;
+  std::vector<std::string> elements;
+  for (std::uint32_t i = from; i < count && i <= to; ++i) {
+    if (!shown(file, i)) continue;
+    elements.clear();
+    doc.at(i).forEachElement([&](std::size_t, std::string_view element) { elements.emplace_back(element); });
+    if (redactor.enabled()) elements = redactor.redactSegment(elements, delimiters.component);
+    SegmentView view;
+    view.index = i;
+    for (std::size_t n = 0; n < elements.size(); ++n) {
+      if (n > 0) view.text += delimiters.element;
+      view.text += elements[n];
+    }
+    if (terminate) view.text += delimiters.segment;
+    views.push_back(std::move(view));
+  }
+  return views;
+}
+
+std::string rawSegmentText(const RemitFile& file, PhiRedactor& redactor) {
+  std::string out;
+  bool firstLine = true;
+  for (const SegmentView& view : segmentViews(file, redactor)) {
+    if (!firstLine) out.push_back('\n');
+    out += view.text;
+    firstLine = false;
   }
   return out;
 }

@@ -6,11 +6,16 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "../ingest/remit_records.h"
+#include "../ingest/submission_records.h"
 
 namespace qv {
 
@@ -46,6 +51,11 @@ class PhiRedactor {
   // The non-empty parts of `name` joined by ", ".
   std::string displayName(std::string_view last, std::string_view first);
 
+  // Masking on: tokens every identifier of the files in a fixed order, so token
+  // numbers do not depend on which view asks first. Masking off: nothing.
+  void seed(const std::vector<std::shared_ptr<const RemitFile>>& remits,
+            const std::vector<std::shared_ptr<const SubmissionFile>>& subs);
+
   // A patient key LAST|F for display: "LAST, F." with masking off; with masking on
   // the token of the first name seen whose last name is LAST and whose first name
   // begins with F, else the name token of the key itself.
@@ -68,5 +78,22 @@ class PhiRedactor {
   std::array<CategoryMap, kRedactionCategoryCount> maps_;
   std::unordered_map<std::string, std::string> patientKeyTokens_;  // patient key -> shown token
 };
+
+// One segment of a remittance file as X12 text.
+struct SegmentView {
+  std::uint32_t index = 0;  // position in the file's segment list
+  std::string text;
+};
+
+// The segments from `first` to `last` (default: the whole file), masked through
+// the redactor, each joined by the file's element separator and ended by its
+// segment terminator unless that is a line break. Segments that workspace
+// isolation hides are left out.
+std::vector<SegmentView> segmentViews(const RemitFile& file, PhiRedactor& redactor,
+                                      std::optional<std::uint32_t> first = std::nullopt,
+                                      std::optional<std::uint32_t> last = std::nullopt);
+
+// Every shown segment of the file as text, one segment a line.
+std::string rawSegmentText(const RemitFile& file, PhiRedactor& redactor);
 
 }  // namespace qv

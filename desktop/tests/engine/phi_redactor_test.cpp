@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/phi_redactor.h"
+#include "fixture_text.h"
+#include "ingest/remit_parser.h"
 
 namespace qv {
 namespace {
@@ -107,6 +109,68 @@ TEST(PhiRedactor, MasksPlbReferencesWithTheSeparatorThatSplitThem) {
   EXPECT_EQ(joined(red.redactSegment(split("PLB*1999999984*20261231*WO>ABC123*300*FB:X:Y*5"), ":")),
             "PLB*PAYEE-1*20261231*WO>ICN-1*300*FB:ICN-2*5");
   EXPECT_EQ(red.token(C::Icn, "x:y"), "ICN-2");
+}
+
+std::shared_ptr<const RemitFile> remitFull() {
+  const std::string text = test::readFileBytes(std::filesystem::path(QV_FIXTURES_DIR) / "remit_full.835");
+  return std::make_shared<const RemitFile>(parse835(text, "remit_full.835", {"r1", std::nullopt}));
+}
+
+std::shared_ptr<const SubmissionFile> submitted() {
+  auto file = std::make_shared<SubmissionFile>();
+  SubmittedClaim c;
+  c.id = "s1:c0";
+  c.pcn = "pcn9";
+  c.patient.last = "Doe";
+  c.patient.first = "Jane";
+  c.patient.id = "M100";
+  c.billingNpi = "1999999984";
+  file->claims.push_back(c);
+  return file;
+}
+
+TEST(PhiRedactorSeed, NumbersIdentifiersInAFixedOrder) {
+  PhiRedactor red(true);
+  red.seed({remitFull()}, {submitted()});
+  // Asked in any order, the numbers are those of the seeding walk.
+  const struct { C category; const char* value; const char* token; } cases[] = {
+      {C::Ctrl, "LINE1", "CTRL-1"},         {C::Pcn, "PCN9", "PCN-2"},       {C::Trace, "EFT123", "TRN-1"},
+      {C::Payer, "12345", "PAYERID-1"},     {C::Org, "FAMILY CLINIC", "ORG-1"}, {C::Payee, "987654321", "PAYEE-1"},
+      {C::Pcn, "PCN1", "PCN-1"},            {C::Member, "M123", "MEM-1"},     {C::Member, "M100", "MEM-2"},
+      {C::Clinician, "1234567893", "PROV-1"}, {C::Icn, "ICN1", "ICN-1"},     {C::Payee, "1999999984", "PAYEE-2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(red.token(c.category, c.value), c.token) << c.value;
+  // The remittance's DOE, JANE (insured) and the submitted Doe, Jane share one name.
+  EXPECT_EQ(red.displayName("DOE", "JOHN"), "Name-1");
+  EXPECT_EQ(red.displayName("Doe", "Jane"), "Name-2");
+  EXPECT_EQ(red.patientKeyDisplay("DOE|J"), "Name-1");
+  EXPECT_EQ(red.token(C::Name, "x"), "Name-3");
+
+  PhiRedactor off;
+  off.seed({remitFull()}, {submitted()});
+  EXPECT_EQ(off.token(C::Pcn, "PCN1"), "PCN1");
+}
+
+TEST(SegmentViews, MaskAndTerminateEachSegment) {
+  const auto file = remitFull();
+  PhiRedactor red(true);
+  red.seed({file}, {});
+  const auto views = segmentViews(*file, red, 13, 15);
+  ASSERT_EQ(views.size(), 3u);
+  EXPECT_EQ(views[0].index, 13u);
+  EXPECT_EQ(views[0].text, "CLP*PCN-1*1*300.00*230.00*20.00*12*ICN-1*11*1**DRG1~");
+  EXPECT_EQ(views[2].text, "NM1*QC*1*Name-1*****MI*MEM-1~");
+  EXPECT_EQ(segmentViews(*file, red, 40, 99).size(), 3u);  // clipped to the file's end
+
+  PhiRedactor off;
+  const std::string raw = rawSegmentText(*file, off);
+  EXPECT_EQ(raw.substr(0, 4), "ISA*");
+  EXPECT_EQ(raw.substr(raw.size() - 16), "IEA*1*000000001~");
+  EXPECT_NE(raw.find("~\nGS*HP*ACMEHEALTH"), std::string::npos);
+
+  // A file whose segments end at line breaks gets no terminator.
+  const RemitFile lines = parse835(std::string("ST*835*1\nBPR*I*0*C*NON\nN1*PR*P\nSE*4*1\n"), "n.835", {"r2", std::nullopt});
+  EXPECT_EQ(rawSegmentText(lines, off), "ST*835*1\nBPR*I*0*C*NON\nN1*PR*P\nSE*4*1");
 }
 
 }  // namespace
