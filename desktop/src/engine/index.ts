@@ -8,6 +8,7 @@ import { fflateCodec } from './codec';
 import { formatsApi } from './formats';
 import { csvImportApi } from './csv_import';
 import { demoApi } from './demo';
+import { remitApi } from './remit';
 import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
 
@@ -15,6 +16,7 @@ export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type * from './types';
 export type * from './codes_types';
 export type * from './format_types';
+export type * from './remit_types';
 export type * from './bank';
 export type * from './phi_redactor';
 
@@ -26,6 +28,7 @@ function buildEngine(core: EngineCore) {
     ...formatsApi(core),
     ...csvImportApi(core),
     ...demoApi(core),
+    ...remitApi(core),
     ...bankApi(core),
     ...phiRedactorApi(core),
   };

@@ -1,5 +1,6 @@
 #include "remit_parser.h"
 
+#include <span>
 #include <stdexcept>
 
 #include "js_compat.h"
@@ -21,6 +22,16 @@ constexpr std::uint32_t kAmt = tag("AMT"), kBpr = tag("BPR"), kCas = tag("CAS"),
                         kDtm = tag("DTM"), kGs = tag("GS"), kLq = tag("LQ"), kLx = tag("LX"), kMia = tag("MIA"),
                         kMoa = tag("MOA"), kN1 = tag("N1"), kNm1 = tag("NM1"), kPer = tag("PER"), kPlb = tag("PLB"),
                         kRef = tag("REF"), kSe = tag("SE"), kSt = tag("ST"), kSvc = tag("SVC"), kTrn = tag("TRN");
+
+// The records of `table` from `first` on (`count` of them, or to the end).
+template <class T>
+std::span<const T> spanOf(const std::vector<T>& table, std::size_t first, std::size_t count) {
+  return std::span<const T>(table.data() + first, count);
+}
+template <class T>
+std::span<const T> spanFrom(const std::vector<T>& table, std::size_t first) {
+  return spanOf(table, first, table.size() - first);
+}
 
 enum class LoopState { Header, Payer, Payee, Claim, Line };
 
@@ -198,13 +209,13 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
     if (!claim) return;
     const std::size_t adjustmentsFirst = file_.adjustments_.size();
     for (const CasAdjustment& cas : claimAdjustments_) append(file_.adjustments_, cas);
-    claim->adjustments = {file_.adjustments_.data() + adjustmentsFirst, claimAdjustments_.size()};
+    claim->adjustments = spanOf(file_.adjustments_, adjustmentsFirst, claimAdjustments_.size());
     const std::size_t remarksFirst = file_.remarks_.size();
     for (std::string_view code : claimRemarks_) append(file_.remarks_, code);
-    claim->remarks = {file_.remarks_.data() + remarksFirst, claimRemarks_.size()};
+    claim->remarks = spanOf(file_.remarks_, remarksFirst, claimRemarks_.size());
     claimAdjustments_.clear();
     claimRemarks_.clear();
-    balanceClaim(*claim, {file_.lines_.data() + linesFirst, file_.lines_.size() - linesFirst}, issues);
+    balanceClaim(*claim, std::span<ServiceLine>(file_.lines_.data() + linesFirst, file_.lines_.size() - linesFirst), issues);
     claim = nullptr;
     line = nullptr;
   };
@@ -318,8 +329,7 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
           scratch_.clear();
           parseCas(seg, issues, scratch_);
           for (const CasAdjustment& cas : scratch_) append(file_.adjustments_, cas);
-          line->adjustments = {file_.adjustments_.data() + lineAdjustmentsFirst,
-                               file_.adjustments_.size() - lineAdjustmentsFirst};
+          line->adjustments = spanFrom(file_.adjustments_, lineAdjustmentsFirst);
         } else if (claim) {
           parseCas(seg, issues, claimAdjustments_);
         }
@@ -371,15 +381,15 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
           line = &file_.lines_.back();
           lineAdjustmentsFirst = file_.adjustments_.size();
           lineRemarksFirst = file_.remarks_.size();
-          line->adjustments = {file_.adjustments_.data() + lineAdjustmentsFirst, 0};
-          line->remarks = {file_.remarks_.data() + lineRemarksFirst, 0};
-          claim->serviceLines = {file_.lines_.data() + linesFirst, file_.lines_.size() - linesFirst};
+          line->adjustments = spanFrom(file_.adjustments_, lineAdjustmentsFirst);
+          line->remarks = spanFrom(file_.remarks_, lineRemarksFirst);
+          claim->serviceLines = spanFrom(file_.lines_, linesFirst);
         }
         break;
       case kLq:
         if (line && e(1) == "HE") {
           append(file_.remarks_, e(2));
-          line->remarks = {file_.remarks_.data() + lineRemarksFirst, file_.remarks_.size() - lineRemarksFirst};
+          line->remarks = spanFrom(file_.remarks_, lineRemarksFirst);
         }
         break;
       case kPlb:
@@ -396,7 +406,7 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
     }
   }
   closeClaim();
-  p.claims = {file_.claims_.data() + claimsFirst, file_.claims_.size() - claimsFirst};
+  p.claims = spanFrom(file_.claims_, claimsFirst);
   finishPayment(p, sawBpr);
   return p;
 }

@@ -1,0 +1,37 @@
+// Payer baselines (a payer's usual allowed amount for a code), payer
+// allowed-to-charge ratios, systemic patterns and prompt-pay candidates.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "../ingest/money.h"
+#include "analysis_records.h"
+
+namespace qv {
+
+struct AnalysisRun;
+
+// The most frequent value when it occurs at least twice and no other value occurs
+// as often; none otherwise.
+std::optional<Cents> modeOf(const std::vector<Cents>& values);
+// The middle value; for an even count the mean of the two middle values rounded
+// to whole cents, halves up. 0 for no values.
+Cents medianOf(std::vector<Cents> values);
+
+// Payer in upper case, "|", procedure, "|", modifiers sorted and joined by ",".
+std::string baselineKey(std::string_view payer, std::string_view procedure, const std::vector<std::string>& modifiers);
+
+// The baselines of one run by key, and the payer ratios by payer text.
+struct BaselineIndex {
+  std::unordered_map<std::string, std::size_t> byKey;  // into Analysis::baselines
+  std::unordered_map<std::string, double> payerRatio;
+};
+
+// Builds the baselines (into run.result.baselines) and payer ratios from the lines.
+void buildBaselines(AnalysisRun& run);
+
+}  // namespace qv
