@@ -38,45 +38,44 @@ bool idDigitsMatch(std::string_view a, std::string_view b) {
   return digitsOf(a) == digitsOf(b);
 }
 
-AckLinks linkAcks(const std::vector<SubmissionFile>& submissions, const std::vector<AckFile>& acks) {
+AckLinks linkAcks(const std::vector<const SubmittedClaim*>& claims, const std::vector<const AckFile*>& acks) {
   AckLinks links;
   if (acks.empty()) return links;
 
   std::unordered_map<std::string, std::vector<const AckClaim*>> statusesByPcn;
   std::unordered_map<std::string, const AckBatch*> batchesByKey;
-  for (const AckFile& file : acks) {
-    for (const AckClaim& status : file.claims) statusesByPcn[pcnKey(status.pcn)].push_back(&status);
-    for (const AckBatch& batch : file.batches) {
+  for (const AckFile* file : acks) {
+    for (const AckClaim& status : file->claims) statusesByPcn[pcnKey(status.pcn)].push_back(&status);
+    for (const AckBatch& batch : file->batches) {
       // The later acknowledgement date wins; on equal dates the later response.
       const AckBatch*& slot = batchesByKey[batchKey(batch.gsControl, batch.stControl)];
       if (!slot || batch.ackDate >= slot->ackDate) slot = &batch;
     }
   }
 
-  for (const SubmissionFile& file : submissions) {
-    for (const SubmittedClaim& claim : file.claims) {
-      AckLink link;
-      if (const auto hit = statusesByPcn.find(pcnKey(claim.pcn)); hit != statusesByPcn.end()) {
-        for (const AckClaim* status : hit->second) {
-          if (!idDigitsMatch(status->providerTin, claim.billingTin) ||
-              !idDigitsMatch(status->providerNpi, claim.billingNpi))
-            continue;
-          if (status->charge && *status->charge != claim.charge && claim.charge != 0) continue;
-          if (isAcceptedOrReceived(status->level) && !status->statusDate.empty() &&
-              (link.firstAcceptedDate.empty() || status->statusDate < link.firstAcceptedDate))
-            link.firstAcceptedDate = status->statusDate;
-          // The latest date wins; on the same date a rejection wins.
-          if (!link.claim || status->statusDate > link.claim->statusDate ||
-              (status->statusDate == link.claim->statusDate && status->level == AckLevel::Rejected))
-            link.claim = status;
-        }
+  for (const SubmittedClaim* submitted : claims) {
+    const SubmittedClaim& claim = *submitted;
+    AckLink link;
+    if (const auto hit = statusesByPcn.find(pcnKey(claim.pcn)); hit != statusesByPcn.end()) {
+      for (const AckClaim* status : hit->second) {
+        if (!idDigitsMatch(status->providerTin, claim.billingTin) ||
+            !idDigitsMatch(status->providerNpi, claim.billingNpi))
+          continue;
+        if (status->charge && *status->charge != claim.charge && claim.charge != 0) continue;
+        if (isAcceptedOrReceived(status->level) && !status->statusDate.empty() &&
+            (link.firstAcceptedDate.empty() || status->statusDate < link.firstAcceptedDate))
+          link.firstAcceptedDate = status->statusDate;
+        // The latest date wins; on the same date a rejection wins.
+        if (!link.claim || status->statusDate > link.claim->statusDate ||
+            (status->statusDate == link.claim->statusDate && status->level == AckLevel::Rejected))
+          link.claim = status;
       }
-      if (claim.gsControl && claim.stControl && !claim.gsControl->empty() && !claim.stControl->empty()) {
-        if (const auto hit = batchesByKey.find(batchKey(*claim.gsControl, *claim.stControl)); hit != batchesByKey.end())
-          link.batch = hit->second;
-      }
-      if (link.claim || link.batch) links[claim.id] = std::move(link);
     }
+    if (claim.gsControl && claim.stControl && !claim.gsControl->empty() && !claim.stControl->empty()) {
+      if (const auto hit = batchesByKey.find(batchKey(*claim.gsControl, *claim.stControl)); hit != batchesByKey.end())
+        link.batch = hit->second;
+    }
+    if (link.claim || link.batch) links[claim.id] = std::move(link);
   }
   return links;
 }

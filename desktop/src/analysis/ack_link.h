@@ -23,7 +23,7 @@ struct AckLink {
 // Submitted claim id to its link; claims without any acknowledgement have none.
 using AckLinks = std::unordered_map<std::string, AckLink>;
 
-AckLinks linkAcks(const std::vector<SubmissionFile>& submissions, const std::vector<AckFile>& acks);
+AckLinks linkAcks(const std::vector<const SubmittedClaim*>& claims, const std::vector<const AckFile*>& acks);
 
 // True when either id is empty or both carry the same digits once everything
 // else is removed (12-3456789 matches 123456789).

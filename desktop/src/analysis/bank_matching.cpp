@@ -46,8 +46,7 @@ bool contains(std::string_view haystack, std::string_view needle) noexcept {
 
 }  // namespace
 
-DepositMatchResult matchDeposits(const std::vector<std::shared_ptr<const RemitFile>>& remits,
-                                 const BankDepositList& deposits) {
+DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, const BankDepositList& deposits) {
   DepositMatchResult result;
 
   std::vector<std::string> traces, descriptions;
@@ -62,7 +61,7 @@ DepositMatchResult matchDeposits(const std::vector<std::shared_ptr<const RemitFi
   }
 
   std::vector<bool> taken(deposits.size(), false);
-  for (const auto& file : remits) {
+  for (const RemitFile* file : remits) {
     for (const Payment& payment : file->payments) {
       const Cents amount = payment.creditDebit == "D" ? -payment.amount : payment.amount;
       const std::string trace = normalizeRef(payment.traceNumber);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +41,6 @@ struct DepositMatchResult {
   std::size_t duplicateDepositsCount = 0;
 };
 
-DepositMatchResult matchDeposits(const std::vector<std::shared_ptr<const RemitFile>>& remits,
-                                 const BankDepositList& deposits);
+DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, const BankDepositList& deposits);
 
 }  // namespace qv

@@ -221,13 +221,12 @@ std::vector<std::string> PhiRedactor::redactSegment(const std::vector<std::strin
   return out;
 }
 
-void PhiRedactor::seed(const std::vector<std::shared_ptr<const RemitFile>>& remits,
-                       const std::vector<std::shared_ptr<const SubmissionFile>>& subs) {
+void PhiRedactor::seed(const std::vector<const RemitFile*>& remits, const std::vector<const SubmissionFile*>& subs) {
   if (!enabled_) return;
   const auto tokenIf = [&](RedactionCategory category, std::string_view value) {
     if (!jsTrim(value).empty()) token(category, value);
   };
-  for (const auto& file : remits) {
+  for (const RemitFile* file : remits) {
     for (const Payment& payment : file->payments) {
       tokenIf(RedactionCategory::Trace, payment.traceNumber);
       tokenIf(RedactionCategory::Payer, payment.payer.id);
@@ -252,7 +251,7 @@ void PhiRedactor::seed(const std::vector<std::shared_ptr<const RemitFile>>& remi
       }
     }
   }
-  for (const auto& file : subs) {
+  for (const SubmissionFile* file : subs) {
     for (const SubmittedClaim& claim : file->claims) {
       tokenIf(RedactionCategory::Pcn, claim.pcn);
       name(claim.patient.last, claim.patient.first);

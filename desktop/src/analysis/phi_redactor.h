@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,8 +52,7 @@ class PhiRedactor {
 
   // Masking on: tokens every identifier of the files in a fixed order, so token
   // numbers do not depend on which view asks first. Masking off: nothing.
-  void seed(const std::vector<std::shared_ptr<const RemitFile>>& remits,
-            const std::vector<std::shared_ptr<const SubmissionFile>>& subs);
+  void seed(const std::vector<const RemitFile*>& remits, const std::vector<const SubmissionFile*>& subs);
 
   // A patient key LAST|F for display: "LAST, F." with masking off; with masking on
   // the token of the first name seen whose last name is LAST and whose first name

@@ -46,8 +46,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> isolatedSegmentRanges(
 
 namespace {
 
-std::shared_ptr<const RemitFile> keepPayments(const std::shared_ptr<const RemitFile>& source,
-                                              const std::vector<bool>& keep) {
+std::shared_ptr<const RemitFile> keepPayments(const RemitFile* source, const std::vector<bool>& keep) {
   // The records of a RemitFile are views into tables it owns, so a narrowed copy
   // is parsed again from the same text (parsing is deterministic: the same ids
   // and segment positions) and then loses the dropped payments.
@@ -67,14 +66,13 @@ std::shared_ptr<const RemitFile> keepPayments(const std::shared_ptr<const RemitF
 
 }  // namespace
 
-TinFilterResult filterByTin(const std::vector<std::shared_ptr<const RemitFile>>& remits,
-                            const std::vector<std::shared_ptr<const SubmissionFile>>& subs,
+TinFilterResult filterByTin(const std::vector<const RemitFile*>& remits, const std::vector<const SubmissionFile*>& subs,
                             std::string_view workspaceTin, const TinFilterOptions& options) {
   TinFilterResult result;
   const std::string tin = normalizeTin(workspaceTin);
   const auto kept = [&](const std::string& key) { return key == tin || (key.empty() && options.includeUnknownTin); };
 
-  for (const auto& file : remits) {
+  for (const RemitFile* file : remits) {
     std::vector<bool> keep;
     keep.reserve(file->payments.size());
     std::size_t keptCount = 0;
@@ -86,10 +84,13 @@ TinFilterResult filterByTin(const std::vector<std::shared_ptr<const RemitFile>>&
     }
     result.excludedRemitPayments += file->payments.size() - keptCount;
     if (keptCount == file->payments.size()) result.remits.push_back(file);
-    else if (keptCount > 0) result.remits.push_back(keepPayments(file, keep));
+    else if (keptCount > 0) {
+      result.remitCopies.push_back(keepPayments(file, keep));
+      result.remits.push_back(result.remitCopies.back().get());
+    }
   }
 
-  for (const auto& file : subs) {
+  for (const SubmissionFile* file : subs) {
     std::vector<const SubmittedClaim*> keptClaims;
     for (const SubmittedClaim& claim : file->claims) {
       const std::string key = claimTinKey(claim);
@@ -107,7 +108,8 @@ TinFilterResult filterByTin(const std::vector<std::shared_ptr<const RemitFile>>&
       copy->kind = file->kind;
       copy->issues = file->issues;
       for (const SubmittedClaim* claim : keptClaims) copy->claims.push_back(*claim);
-      result.subs.push_back(std::move(copy));
+      result.subs.push_back(copy.get());
+      result.subCopies.push_back(std::move(copy));
     }
   }
   return result;

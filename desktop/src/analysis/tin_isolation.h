@@ -25,11 +25,14 @@ struct TinFilterOptions {
 };
 
 struct TinFilterResult {
-  // Files that keep something. A file that keeps everything is the input file
-  // itself; one that keeps part is a copy holding only what it keeps (a
-  // remittance copy also shows only its envelope and kept payments' segments).
-  std::vector<std::shared_ptr<const RemitFile>> remits;
-  std::vector<std::shared_ptr<const SubmissionFile>> subs;
+  // Files that keep something, in input order. A file that keeps everything is
+  // the input file itself; one that keeps part is a copy (owned below) holding
+  // only what it keeps; a remittance copy also shows only its envelope and the
+  // segments of its kept payments.
+  std::vector<const RemitFile*> remits;
+  std::vector<const SubmissionFile*> subs;
+  std::vector<std::shared_ptr<const RemitFile>> remitCopies;
+  std::vector<std::shared_ptr<const SubmissionFile>> subCopies;
   std::size_t excludedRemitPayments = 0;
   std::size_t excludedSubmissions = 0;
   std::size_t unknownTinPayments = 0;     // over all input files
@@ -39,8 +42,7 @@ struct TinFilterResult {
 // Keeps the payments and claims whose key is the workspace's tax ID (and those
 // without a key when includeUnknownTin is on). A workspace without a tax ID sees
 // everything. The inputs are not changed.
-TinFilterResult filterByTin(const std::vector<std::shared_ptr<const RemitFile>>& remits,
-                            const std::vector<std::shared_ptr<const SubmissionFile>>& subs,
+TinFilterResult filterByTin(const std::vector<const RemitFile*>& remits, const std::vector<const SubmissionFile*>& subs,
                             std::string_view workspaceTin, const TinFilterOptions& options = {});
 
 // The segment ranges an isolated copy may show: every segment outside the

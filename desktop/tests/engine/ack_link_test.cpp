@@ -40,11 +40,15 @@ AckBatch batch(std::string gs, std::string st, std::string result, std::string d
   return b;
 }
 
-std::vector<SubmissionFile> subs(std::vector<SubmittedClaim> claims) {
-  SubmissionFile f;
-  f.id = "s1";
-  f.claims = std::move(claims);
-  return {f};
+// The claims stay alive for the test's duration; links point into the ack files.
+std::vector<const SubmittedClaim*> subs(std::vector<SubmittedClaim> claims) {
+  static std::vector<std::unique_ptr<SubmittedClaim>> keep;
+  std::vector<const SubmittedClaim*> out;
+  for (auto& c : claims) {
+    keep.push_back(std::make_unique<SubmittedClaim>(std::move(c)));
+    out.push_back(keep.back().get());
+  }
+  return out;
 }
 
 std::vector<AckFile> acks(std::vector<AckClaim> statuses, std::vector<AckBatch> batches = {}) {
@@ -53,6 +57,12 @@ std::vector<AckFile> acks(std::vector<AckClaim> statuses, std::vector<AckBatch> 
   f.claims = std::move(statuses);
   f.batches = std::move(batches);
   return {f};
+}
+
+std::vector<const AckFile*> pointers(const std::vector<AckFile>& files) {
+  std::vector<const AckFile*> out;
+  for (const auto& f : files) out.push_back(&f);
+  return out;
 }
 
 TEST(IdDigitsMatch, ComparesDigitsOnly) {
@@ -75,7 +85,7 @@ TEST(LinkAcks, FiltersStatusesByPcnProviderAndCharge) {
   nullCharge.charge = std::nullopt;
   const auto submitted = subs({claim("s1:c0", "ABC1"), claim("s1:c1", "ABC1", 0), claim("s1:c2", "NONE")});
   const auto files = acks({tin, otherTin, otherNpi, otherCharge, nullCharge});
-  const AckLinks links = linkAcks(submitted, files);
+  const AckLinks links = linkAcks(submitted, pointers(files));
 
   ASSERT_TRUE(links.contains("s1:c0"));
   EXPECT_EQ(links.at("s1:c0").claim, &files[0].claims[0]);
@@ -99,7 +109,7 @@ TEST(LinkAcks, TheLatestStatusCountsAndARejectionWinsATie) {
     std::vector<AckClaim> statuses;
     for (const auto& [category, date] : c.statuses) statuses.push_back(status("P1", category, date));
     const auto files = acks(statuses);
-    const auto links = linkAcks(subs({claim("s1:c0", "P1")}), files);
+    const auto links = linkAcks(subs({claim("s1:c0", "P1")}), pointers(files));
     ASSERT_TRUE(links.contains("s1:c0"));
     EXPECT_EQ(links.at("s1:c0").claim->category, c.category) << c.statuses.size();
     EXPECT_EQ(links.at("s1:c0").firstAcceptedDate, c.first);
@@ -113,7 +123,7 @@ TEST(LinkAcks, FindsTheBatchByEnvelopeNumbers) {
   auto csvClaim = claim("csv1:c0", "P2");  // practice-management CSV: no envelope
   const auto files = acks({}, {batch("000123", "0001", "A", "2026-01-05"), batch("123", "1", "R", "2026-01-04"),
                                batch("9", "9", "A", "2026-01-05"), batch("9", "9", "E", "2026-01-05")});
-  const auto links = linkAcks(subs({withEnvelope, csvClaim}), files);
+  const auto links = linkAcks(subs({withEnvelope, csvClaim}), pointers(files));
   ASSERT_TRUE(links.contains("s1:c0"));
   EXPECT_EQ(links.at("s1:c0").claim, nullptr);
   EXPECT_EQ(links.at("s1:c0").batch, &files[0].batches[0]);
@@ -123,7 +133,7 @@ TEST(LinkAcks, FindsTheBatchByEnvelopeNumbers) {
   auto tie = claim("s1:c1", "P3");
   tie.gsControl = "09";
   tie.stControl = "009";
-  EXPECT_EQ(linkAcks(subs({tie}), files).at("s1:c1").batch->result, "E");  // equal dates: the later one
+  EXPECT_EQ(linkAcks(subs({tie}), pointers(files)).at("s1:c1").batch->result, "E");  // equal dates: the later one
 }
 
 TEST(AckTexts, CodeLabelAndRejectionSentence) {

@@ -14,7 +14,9 @@ struct Pay {
   std::string creditDebit = "C";
 };
 
-std::vector<std::shared_ptr<const RemitFile>> remits(const std::vector<Pay>& payments) {
+// One file of the given payments; files stay alive for the test's duration.
+std::vector<const RemitFile*> remits(const std::vector<Pay>& payments) {
+  static std::vector<std::unique_ptr<RemitFile>> keep;
   std::string transactions;
   int n = 0;
   for (const Pay& p : payments) {
@@ -25,7 +27,8 @@ std::vector<std::shared_ptr<const RemitFile>> remits(const std::vector<Pay>& pay
     for (const auto& s : segments) transactions += s + "~\n";
     transactions += "SE*" + std::to_string(segments.size() + 1) + "*" + control + "~\n";
   }
-  return {std::make_shared<const RemitFile>(fixtures::parse(fixtures::interchange(transactions)))};
+  keep.push_back(std::make_unique<RemitFile>(fixtures::parse(fixtures::interchange(transactions))));
+  return {keep.back().get()};
 }
 
 BankDeposit deposit(Cents amount, std::string date, std::string trace = "", std::string description = "",

@@ -131,7 +131,7 @@ std::shared_ptr<const SubmissionFile> submitted() {
 
 TEST(PhiRedactorSeed, NumbersIdentifiersInAFixedOrder) {
   PhiRedactor red(true);
-  red.seed({remitFull()}, {submitted()});
+  red.seed({remitFull().get()}, {submitted().get()});
   // Asked in any order, the numbers are those of the seeding walk.
   const struct { C category; const char* value; const char* token; } cases[] = {
       {C::Ctrl, "LINE1", "CTRL-1"},         {C::Pcn, "PCN9", "PCN-2"},       {C::Trace, "EFT123", "TRN-1"},
@@ -147,14 +147,14 @@ TEST(PhiRedactorSeed, NumbersIdentifiersInAFixedOrder) {
   EXPECT_EQ(red.token(C::Name, "x"), "Name-3");
 
   PhiRedactor off;
-  off.seed({remitFull()}, {submitted()});
+  off.seed({remitFull().get()}, {submitted().get()});
   EXPECT_EQ(off.token(C::Pcn, "PCN1"), "PCN1");
 }
 
 TEST(SegmentViews, MaskAndTerminateEachSegment) {
   const auto file = remitFull();
   PhiRedactor red(true);
-  red.seed({file}, {});
+  red.seed({file.get()}, {});
   const auto views = segmentViews(*file, red, 13, 15);
   ASSERT_EQ(views.size(), 3u);
   EXPECT_EQ(views[0].index, 13u);

@@ -10,8 +10,8 @@
 namespace qv {
 namespace {
 
-using RemitList = std::vector<std::shared_ptr<const RemitFile>>;
-using SubList = std::vector<std::shared_ptr<const SubmissionFile>>;
+using RemitList = std::vector<const RemitFile*>;
+using SubList = std::vector<const SubmissionFile*>;
 
 std::shared_ptr<const RemitFile> twoClients() {
   const std::string text = test::readFileBytes(std::filesystem::path(QV_FIXTURES_DIR) / "two_clients.835");
@@ -66,10 +66,12 @@ TEST(TinKeys, NormaliseAndFallBackToTheNpi) {
 }
 
 TEST(FilterByTin, KeepsTheWorkspacesPaymentsAndClaims) {
-  const RemitList remits = {payees({"N1*PE*A*FI*123456789", "N1*PE*B*XX*1999999984", "N1*PE*C"}, "r1"),
-                            payees({"N1*PE*OTHER*FI*999999999"}, "r2")};
-  const SubList subs = {claims({{"123456789", ""}, {"", "1999999984"}, {"", ""}}, "s1"),
-                        claims({{"", ""}}, "csv1")};
+  const auto r1 = payees({"N1*PE*A*FI*123456789", "N1*PE*B*XX*1999999984", "N1*PE*C"}, "r1");
+  const auto r2 = payees({"N1*PE*OTHER*FI*999999999"}, "r2");
+  const auto s1 = claims({{"123456789", ""}, {"", "1999999984"}, {"", ""}}, "s1");
+  const auto csv1 = claims({{"", ""}}, "csv1");
+  const RemitList remits = {r1.get(), r2.get()};
+  const SubList subs = {s1.get(), csv1.get()};
   const struct {
     const char* tin;
     bool includeUnknown;
@@ -104,7 +106,7 @@ TEST(FilterByTin, KeepsTheWorkspacesPaymentsAndClaims) {
 
 TEST(FilterByTin, ANarrowedFileShowsOnlyItsEnvelopeAndKeptPayments) {
   const auto source = twoClients();
-  const auto result = filterByTin({source}, {}, "12-3456789");
+  const auto result = filterByTin({source.get()}, {}, "12-3456789");
   ASSERT_EQ(result.remits.size(), 1u);
   const RemitFile& alpha = *result.remits[0];
   ASSERT_EQ(alpha.payments.size(), 1u);
