@@ -9,6 +9,7 @@
 
 #include "../ingest/remit_records.h"
 #include "../ingest/submission_records.h"
+#include "ack_link.h"
 #include "analysis_records.h"
 #include "baselines.h"
 #include "deadlines.h"
@@ -48,6 +49,9 @@ struct AnalysisRun {
   std::unordered_map<std::string, const RemitClaim*> byPayerClaimControl;
 
   BaselineIndex baselines;
+
+  // Submitted claim id to its acknowledgements (built with the never-paid items).
+  AckLinks ackLinks;
 
   Analysis result;
 };

@@ -16,6 +16,32 @@ void writeJson(JsonWriter& w, const BankDeposit& d) {
       .endObject();
 }
 
+void writeJson(JsonWriter& w, const DepositMatchResult& r) {
+  w.beginObject().key("matches").beginArray();
+  for (const DepositMatch& m : r.matches) {
+    w.beginObject().field("paymentId", m.paymentId).key("depositIndex");
+    if (m.deposit) w.value(*m.deposit);
+    else w.null();
+    w.key("candidateIndexes").beginArray();
+    for (std::size_t i : m.candidates) w.value(i);
+    w.endArray()
+        .field("status", depositMatchStatusName(m.status))
+        .field("confidence", depositMatchConfidence(m.status))
+        .field("diffCents", m.diffCents)
+        .endObject();
+  }
+  w.endArray().key("unmatchedDepositIndexes").beginArray();
+  for (std::size_t i : r.unmatchedDeposits) w.value(i);
+  w.endArray()
+      .field("matchedCount", r.matchedCount)
+      .field("lowConfidenceCount", r.lowConfidenceCount)
+      .field("ambiguousCount", r.ambiguousCount)
+      .field("missingDepositCount", r.missingDepositCount)
+      .field("mismatchCount", r.mismatchCount)
+      .field("duplicateDepositsCount", r.duplicateDepositsCount)
+      .endObject();
+}
+
 namespace {
 
 std::string textField(const nlohmann::json& json, const char* name) {
