@@ -16,8 +16,9 @@ all: build
 setup:
 	@scripts/setup
 
+# The shell embeds the built front end, so the front end comes first.
 build: setup
-	@$(MAKE) --no-print-directory native wasm front
+	@$(MAKE) --no-print-directory wasm front native
 
 native:
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release
@@ -47,7 +48,7 @@ test-web:
 
 test-shell:
 	@if ctest --test-dir $(NATIVE) -N -R '^shell-window' | grep -q 'Total Tests: [1-9]'; then \
-	  ctest --test-dir $(NATIVE) --output-on-failure -R '^shell-window'; \
+	  ctest --test-dir $(NATIVE) --verbose -R '^shell-window'; \
 	else echo "no window tests"; fi
 
 bench: build

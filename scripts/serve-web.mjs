@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // Serves the built page (desktop/dist) on the loopback interface for a plain
-// browser, under the same kind of content security policy as the desktop window:
-// scripts only from the page's own origin (plus the hashes of its inline scripts)
-// and WebAssembly compilation; no network connections.
+// browser, under the desktop window's content security policy: scripts only from
+// the page's own origin (plus the hashes of its inline scripts) and WebAssembly
+// compilation; no network connections.
 import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -28,22 +29,21 @@ function inlineScriptHashes(html) {
   return hashes;
 }
 
+// The directives are the desktop window's own (config/content_security_policy.json);
+// a browser knows no ipc: scheme, so connect-src admits nothing here.
+const directives = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../config/content_security_policy.json', import.meta.url)), 'utf8'),
+);
+
 export function policyFor(html) {
-  return [
-    "default-src 'self'",
-    "base-uri 'self'",
-    "connect-src 'none'",
-    "font-src 'self' data:",
-    "frame-src 'none'",
-    "img-src 'self' data: blob:",
-    "object-src 'none'",
-    ["script-src 'self' 'wasm-unsafe-eval'", ...inlineScriptHashes(html)].join(' '),
-    "style-src 'self' 'unsafe-inline'",
-    "worker-src 'self' blob:",
-  ].join('; ');
+  return Object.entries(directives)
+    .map(([name, sources]) => [name, sources, ...(name === 'script-src' ? inlineScriptHashes(html) : [])].join(' '))
+    .join('; ');
 }
 
-export function startServer(port = 0, host = '127.0.0.1') {
+// `from` serves another built page (the tests build small pages of their own).
+export function startServer(port = 0, host = '127.0.0.1', from = root) {
+  const root = resolve(from);
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url ?? '/', 'http://localhost');

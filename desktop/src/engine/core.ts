@@ -3,7 +3,8 @@
 import type { QvModule } from './wasm/qv_engine.mjs';
 import { EngineError } from './errors';
 
-export type Payload = Uint8Array | string | undefined;
+/** A text, bytes, or several byte buffers that the engine reads as one payload. */
+export type Payload = Uint8Array | readonly Uint8Array[] | string | undefined;
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -62,9 +63,15 @@ export class EngineCore {
       const { written } = encoder.encodeInto(value, m.HEAPU8.subarray(ptr, ptr + capacity));
       return [ptr, written];
     }
-    const ptr = m._malloc(Math.max(1, value.byteLength)) >>> 0;
+    const chunks: readonly Uint8Array[] = value instanceof Uint8Array ? [value] : value;
+    const total = chunks.reduce((sum, chunk) => sum + chunk.byteLength, 0);
+    const ptr = m._malloc(Math.max(1, total)) >>> 0;
     if (ptr === 0) throw new EngineError('Error', 'out of memory');
-    m.HEAPU8.set(value, ptr);
-    return [ptr, value.byteLength];
+    let at = ptr;
+    for (const chunk of chunks) {
+      m.HEAPU8.set(chunk, at);
+      at += chunk.byteLength;
+    }
+    return [ptr, total];
   }
 }

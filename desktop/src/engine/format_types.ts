@@ -1,5 +1,6 @@
 // Records of the claim, acknowledgement, CSV and batch readers, as the engine
 // writes them (JSON keys exactly as the records name them).
+import type { SlimRemitFile } from './remit_types';
 import type { ParseIssue, PersonName } from './types';
 
 /** One submitted service line (SV1, SV2, SV3, or one CSV row). */
@@ -141,4 +142,34 @@ export interface DemoFile {
 
 export interface DemoFileSet {
   files: DemoFile[];
+}
+
+/** One file of a parse batch: its display name and its bytes. */
+export interface ParseInputFile {
+  name: string;
+  buffer: ArrayBuffer | Uint8Array;
+}
+
+/**
+ * One result of a parse batch. X12 entries carry the file's decoded `text`,
+ * from which the page engine adopts the file under the same file id.
+ */
+export type ParseEntry =
+  | { type: '835'; file: SlimRemitFile; text: string }
+  | { type: '837'; file: SubmissionFile; text: string }
+  | { type: 'ack'; file: AckFile; text: string }
+  | { type: 'csv'; name: string; rows: string[][] }
+  | { type: 'error'; name: string; message: string };
+
+/** The message to the parsing worker; the buffers are transferred with it. */
+export interface ParseRequest {
+  id: number;
+  files: ParseInputFile[];
+}
+
+/** The worker's answer: the request's id, the entries in batch order, the parse time. */
+export interface ParseResponse {
+  id: number;
+  entries: ParseEntry[];
+  ms: number;
 }

@@ -4,19 +4,22 @@ import createQvEngine from './wasm/qv_engine.mjs';
 import { EngineCore } from './core';
 import { ingestApi } from './ingest';
 import { codesApi } from './codes';
+import { remitApi } from './remit';
 import { fflateCodec } from './codec';
 import { formatsApi } from './formats';
 import { csvImportApi } from './csv_import';
 import { demoApi } from './demo';
-import { remitApi } from './remit';
+import { parseBatchApi } from './parse_batch';
+import { storeApi } from './store';
 import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
+export type { Adopted, EngineHandle } from './store';
 export type * from './types';
 export type * from './codes_types';
-export type * from './format_types';
 export type * from './remit_types';
+export type * from './format_types';
 export type * from './bank';
 export type * from './phi_redactor';
 
@@ -25,10 +28,12 @@ function buildEngine(core: EngineCore) {
     core,
     ...ingestApi(core),
     ...codesApi(core),
+    ...remitApi(core),
     ...formatsApi(core),
     ...csvImportApi(core),
     ...demoApi(core),
-    ...remitApi(core),
+    ...parseBatchApi(core),
+    ...storeApi(core),
     ...bankApi(core),
     ...phiRedactorApi(core),
   };

@@ -1,5 +1,7 @@
 #include "decode_bytes.h"
 
+#include <cstring>
+
 #include "js_compat.h"
 
 namespace qv {
@@ -71,13 +73,26 @@ constexpr char16_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// Length of the leading run of ASCII bytes, read eight at a time.
+std::size_t asciiPrefix(ByteView bytes) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < bytes.size() && bytes[i] < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::optional<std::string> decodeUtf8Strict(ByteView bytes) {
   std::size_t start = 0;
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) start = 3;
-  // Valid UTF-8 decodes to itself: only check it.
-  const bool valid = utf8Decode(bytes, [](char32_t) {}, [] { return false; });
+  // Valid UTF-8 decodes to itself: only check it, from the first non-ASCII byte on.
+  const std::size_t ascii = start + asciiPrefix(bytes.subspan(start));
+  const bool valid = ascii == bytes.size() || utf8Decode(bytes.subspan(ascii), [](char32_t) {}, [] { return false; });
   if (!valid) return std::nullopt;
   return std::string(reinterpret_cast<const char*>(bytes.data()) + start, bytes.size() - start);
 }

@@ -28,20 +28,21 @@ FileType sniffFileType(std::string_view text) {
   // element separator that an ISA envelope declares counts too (a file may use
   // "~"). A place whose digits name no known type (an "ST" that ends a sender
   // id and is followed by a date, say) does not stop the search.
-  char isaSeparator = '*';
-  if (const auto detected = detectDelimiters(head); detected.hasIsa && detected.delimiters.element.size() == 1)
-    isaSeparator = detected.delimiters.element[0];
+  std::string isaSeparator = "*";
+  if (const auto detected = detectDelimiters(head); detected.hasIsa) isaSeparator = detected.delimiters.element;
   bool sawTransaction = false;
   for (std::size_t p = head.find("ST"); p != std::string_view::npos; p = head.find("ST", p + 1)) {
-    if (p + 6 > head.size()) break;
-    const char sep = head[p + 2];
-    if (sep != '*' && sep != '|' && sep != '^' && sep != isaSeparator) continue;
-    if (!isAsciiDigit(head[p + 3]) || !isAsciiDigit(head[p + 4]) || !isAsciiDigit(head[p + 5])) continue;
+    const char sep = p + 2 < head.size() ? head[p + 2] : '\0';
+    std::size_t digits = p + 3;
+    if (head.compare(p + 2, isaSeparator.size(), isaSeparator) == 0) digits = p + 2 + isaSeparator.size();
+    else if (sep != '*' && sep != '|' && sep != '^') continue;
+    if (digits + 3 > head.size()) break;
+    if (!isAsciiDigit(head[digits]) || !isAsciiDigit(head[digits + 1]) || !isAsciiDigit(head[digits + 2])) continue;
     sawTransaction = true;
-    const std::string_view digits = head.substr(p + 3, 3);
-    if (digits == "835") return FileType::X835;
-    if (digits == "837") return FileType::X837;
-    if (digits == "277" || digits == "999") return FileType::Ack;
+    const std::string_view type = head.substr(digits, 3);
+    if (type == "835") return FileType::X835;
+    if (type == "837") return FileType::X837;
+    if (type == "277" || type == "999") return FileType::Ack;
   }
   if (sawTransaction) return FileType::Unknown;
   // A CSV: a first line that holds a comma, a tab or a semicolon and ends with

@@ -4,7 +4,7 @@ import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { Browser } from 'playwright-core';
-import { launchChromium } from './browser';
+import { launchChromium, pageProblems } from './browser';
 // @ts-expect-error plain JavaScript module without types
 import { startServer } from '../../../scripts/serve-web.mjs';
 
@@ -25,11 +25,7 @@ afterAll(async () => {
 
 it('starts the engine in the page without policy violations', async () => {
   const page = await browser.newPage();
-  const problems: string[] = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/data:application\/octet-stream/.test(m.text())) problems.push(m.text());
-  });
-  page.on('pageerror', (e) => problems.push(String(e)));
+  const problems = pageProblems(page);
   const response = await page.goto(base);
   expect(response?.headers()['content-security-policy']).toContain("script-src 'self' 'wasm-unsafe-eval' 'sha256-");
   await expect.poll(() => page.getByTestId('engine-status').textContent()).toBe('Engine ready ($0.00)');

@@ -19,6 +19,8 @@ TEST(DecodeFileBytes, Utf8WhenValidElseWindows1252) {
       {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},       // nor is a surrogate
       {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},  // nor beyond U+10FFFF
       {"ok\xE2\x82", "ok\xC3\xA2\xE2\x80\x9A"},               // nor a cut-off sequence
+      {"ISA*00*0123456789\xE9", "ISA*00*0123456789\xC3\xA9"},  // a long ASCII run, then one byte
+      {"ISA*00*0123456789\xC3\xA9", "ISA*00*0123456789\xC3\xA9"},
       {"\xEF\xBB\xBF\xE9", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9"},  // windows-1252 keeps the BOM bytes
       {"", ""},
   };

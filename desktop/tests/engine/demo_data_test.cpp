@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "ingest/demo_data.h"
+#include "ingest/parse_batch.h"
+#include "ingest/remit_records.h"
 #include "ingest/submission_parser.h"
 
 namespace qv {
@@ -126,6 +128,74 @@ TEST(DemoData, ScenarioLines) {
                                "00501*000000101*0*T*:~");
   EXPECT_NE(nw.find("BPR*I*"), std::string::npos);
   EXPECT_NE(segmentStarting(nw, "BPR").find("*20240528"), std::string::npos);
+}
+
+// The sample set through the parse batch, as the page loads it.
+TEST(DemoData, ParsesToWhatItShows) {
+  const auto set = buildDemoFiles("2024-06-15");
+  std::vector<ParseInputFile> files;
+  for (const auto& f : set.files) files.push_back({f.name, bytesOf(f.text)});
+  ParseBatch batch;
+  const auto entries = batch.parseFiles(files);
+  ASSERT_EQ(entries.size(), 4u);
+  ASSERT_EQ(entries[0].type, ParseEntryType::Submission);
+  EXPECT_EQ(entries[0].submission->kind, "837P");
+  EXPECT_EQ(entries[0].submission->claims.size(), 59u);
+  EXPECT_TRUE(entries[0].submission->issues.empty());
+
+  const struct {
+    const char* payer;
+    std::size_t claims;
+    std::vector<std::string> issues;
+  } expected[] = {
+      {"NORTHWIND HEALTH PLAN (DEMO)", 21, {"PLB_NO_REFERENCE"}},
+      {"MEDICARE PART B DEMO CONTRACTOR", 16, {"SE01_COUNT"}},
+      {"BLUEHARBOR PPO (DEMO)", 17, {}},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(entries[i + 1].type, ParseEntryType::Remit) << entries[i + 1].message;
+    const RemitFile& file = *entries[i + 1].remit;
+    EXPECT_TRUE(file.issues.empty()) << file.name;
+    ASSERT_EQ(file.payments.size(), 1u);
+    const Payment& p = file.payments[0];
+    EXPECT_EQ(p.payer.name, expected[i].payer);
+    EXPECT_EQ(p.claims.size(), expected[i].claims);
+    EXPECT_TRUE(p.totals.balanced) << file.name;
+    std::vector<std::string> codes;
+    for (const auto& issue : p.issues) codes.push_back(issue.code);
+    EXPECT_EQ(codes, expected[i].issues) << file.name;
+    for (const auto& c : p.claims) EXPECT_TRUE(c.balanced) << c.pcn();
+  }
+  EXPECT_EQ(entries[1].remit->payments[0].issues[0].message, "PLB FB adjustment of 25.00 has no FCN/claim reference.");
+  EXPECT_EQ(entries[1].remit->payments[0].totals.sumPlb, 7060);
+
+  const auto claimOf = [&](std::size_t file, std::string_view pcn, std::string_view status = "") -> const RemitClaim& {
+    for (const auto& c : entries[file].remit->payments[0].claims)
+      if (c.pcn() == pcn && (status.empty() || c.status() == status)) return c;
+    throw std::runtime_error("no claim " + std::string(pcn));
+  };
+  // Claim 19: paid as 99213 with the billed 99214 reported; claim 52: not reported.
+  const ServiceLine& downcoded = claimOf(1, "DMO24019").serviceLines[0];
+  EXPECT_EQ(downcoded.procedure(), "99213");
+  EXPECT_EQ(downcoded.originalProcedure(), "99214");
+  EXPECT_EQ(claimOf(3, "DMO24052").serviceLines[0].procedure(), "99214");
+  EXPECT_EQ(claimOf(3, "DMO24052").serviceLines[0].originalProcedure(), "");
+  // The partial denial pays 23.39: allowed 29.84, CO 45 30.16, CO 253 0.48, CO 151 60.00, PR 2 5.97.
+  const ServiceLine& partial = claimOf(2, "DMO24034").serviceLines[0];
+  EXPECT_EQ(partial.charge, 12000);
+  EXPECT_EQ(partial.paid, 2339);
+  EXPECT_EQ(partial.allowed, 2984);
+  std::vector<std::string> adjustments;
+  for (const auto& a : partial.adjustments)
+    adjustments.push_back(std::string(a.group()) + " " + std::string(a.carc()) + " " + std::to_string(a.amount));
+  EXPECT_EQ(adjustments, (std::vector<std::string>{"CO 45 3016", "CO 253 48", "CO 151 6000", "PR 2 597"}));
+  // The reversal and its correction.
+  const RemitClaim& reversal = claimOf(2, "DMO24036", "22");
+  const RemitClaim& corrected = claimOf(2, "DMO24036", "1");
+  EXPECT_LT(reversal.charge, 0);
+  EXPECT_EQ(reversal.paid, -corrected.paid);
+  EXPECT_EQ(corrected.payerClaimControl().back(), '9');
+  EXPECT_EQ(claimOf(3, "DMO24050").status(), "19");
 }
 
 }  // namespace

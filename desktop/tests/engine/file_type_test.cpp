@@ -8,6 +8,12 @@
 namespace qv {
 namespace {
 
+std::string replaceAll(std::string text, char from, const std::string& to) {
+  std::string out;
+  for (char c : text) out += c == from ? to : std::string(1, c);
+  return out;
+}
+
 TEST(SniffFileType, ByTransactionSetOrFirstLine) {
   const struct {
     std::string text;
@@ -27,6 +33,11 @@ TEST(SniffFileType, ByTransactionSetOrFirstLine) {
        "GS~HC~S~R~19991231~0802~1~X~005010X222A1_\nST~837~987654_",
        FileType::X837},
       {"ST~837~1", FileType::Unknown},
+      // A non-ASCII element separator (U+00D6).
+      {replaceAll("ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *030409*0701*U*00401*"
+                  "0000000001*0*T*:~\nST*835*1~\nBPR*I~\nSE*3*1~",
+                  '*', "\xC3\x96"),
+       FileType::X835},
       {"claim,dos,cpt\n1,2,3\n", FileType::Csv},
       {"claim\tdos\n", FileType::Csv},
       {"claim;dos\r\n", FileType::Csv},

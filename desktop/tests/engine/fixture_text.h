@@ -1,6 +1,7 @@
 // Small helpers for the engine tests: X12 text from segment lists, files on disk.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -24,13 +25,15 @@ inline std::string readFileBytes(const std::filesystem::path& path) {
   return buffer.str();
 }
 
-// The shared sample corpus, or an empty path when this checkout has none.
+// The shared sample corpus (QV_CORPUS_DIR in the environment, else the
+// build's), or an empty path when this checkout has none.
 inline std::filesystem::path corpusDir() {
+  std::filesystem::path dir;
+  if (const char* env = std::getenv("QV_CORPUS_DIR"); env && *env) dir = env;
 #ifdef QV_CORPUS_DIR
-  const std::filesystem::path dir(QV_CORPUS_DIR);
-  if (std::filesystem::is_directory(dir)) return dir;
+  else dir = QV_CORPUS_DIR;
 #endif
-  return {};
+  return std::filesystem::is_directory(dir) ? dir : std::filesystem::path();
 }
 
 }  // namespace qv::test

@@ -1,0 +1,55 @@
+#include "parse_entry_json.h"
+
+#include "ack_json.h"
+#include "remit_json.h"
+#include "submission_json.h"
+
+namespace qv {
+
+void writeJson(JsonWriter& w, const ParseEntry& e) {
+  w.beginObject().field("type", parseEntryTypeName(e.type));
+  switch (e.type) {
+    case ParseEntryType::Remit:
+      w.key("file");
+      writeJson(w, *e.remit, RemitJsonForm::Slim);
+      break;
+    case ParseEntryType::Submission:
+      w.key("file");
+      writeJson(w, *e.submission);
+      break;
+    case ParseEntryType::Ack:
+      w.key("file");
+      writeJson(w, *e.ack);
+      break;
+    case ParseEntryType::Csv:
+      w.field("name", e.name).key("rows").beginArray();
+      for (const auto& row : e.rows) {
+        w.beginArray();
+        for (const auto& cell : row) w.value(cell);
+        w.endArray();
+      }
+      w.endArray();
+      break;
+    case ParseEntryType::Error:
+      w.field("name", e.name).field("message", e.message);
+      break;
+  }
+  if (e.text) w.field("textLength", static_cast<std::int64_t>(e.text->size()));
+  w.endObject();
+}
+
+std::string framedParseEntry(const ParseEntry& entry) {
+  JsonWriter w;
+  if (entry.text) w.reserve(entry.text->size() * 6);  // the records run to about five times the text
+  writeJson(w, entry);
+  const std::string& json = w.str();
+  std::string out;
+  out.reserve(4 + json.size() + (entry.text ? entry.text->size() : 0));
+  const auto length = static_cast<std::uint32_t>(json.size());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+  out += json;
+  if (entry.text) out += *entry.text;
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,67 @@
+#include "store.h"
+
+#include "../ingest/ack_parser.h"
+#include "../ingest/remit_parser.h"
+#include "../ingest/submission_parser.h"
+
+namespace qv {
+
+EngineHandle EngineStore::add(Item item) {
+  const EngineHandle handle = next_++;
+  items_.emplace(handle, std::move(item));
+  return handle;
+}
+
+EngineHandle EngineStore::adoptRemit(std::string text, std::string_view name, std::string_view fileId,
+                                     std::uint64_t size) {
+  auto file = std::make_shared<const RemitFile>(
+      parse835(std::move(text), name, {.fileId = std::string(fileId), .size = static_cast<std::int64_t>(size)}));
+  return add({StoredKind::Remit, std::move(file), nullptr, nullptr});
+}
+
+EngineHandle EngineStore::adopt837(std::string text, std::string_view name, std::string_view fileId) {
+  auto file = std::make_shared<const SubmissionFile>(parse837(std::move(text), name, {.fileId = std::string(fileId)}));
+  return add({StoredKind::Submission, nullptr, std::move(file), nullptr});
+}
+
+EngineHandle EngineStore::adoptAck(std::string text, std::string_view name, std::string_view fileId) {
+  auto file = std::make_shared<const AckFile>(parseAck(std::move(text), name, {.fileId = std::string(fileId)}));
+  return add({StoredKind::Ack, nullptr, nullptr, std::move(file)});
+}
+
+EngineHandle EngineStore::adoptSubmission(SubmissionFile file) {
+  return add({StoredKind::Submission, nullptr, std::make_shared<const SubmissionFile>(std::move(file)), nullptr});
+}
+
+const RemitFile* EngineStore::remit(EngineHandle handle) const {
+  const auto it = items_.find(handle);
+  return it == items_.end() ? nullptr : it->second.remit.get();
+}
+
+const SubmissionFile* EngineStore::submission(EngineHandle handle) const {
+  const auto it = items_.find(handle);
+  return it == items_.end() ? nullptr : it->second.submission.get();
+}
+
+const AckFile* EngineStore::ack(EngineHandle handle) const {
+  const auto it = items_.find(handle);
+  return it == items_.end() ? nullptr : it->second.ack.get();
+}
+
+std::vector<EngineHandle> EngineStore::handles(StoredKind kind) const {
+  std::vector<EngineHandle> out;
+  for (const auto& [handle, item] : items_)
+    if (item.kind == kind) out.push_back(handle);
+  return out;
+}
+
+bool EngineStore::release(EngineHandle handle) { return items_.erase(handle) > 0; }
+
+void EngineStore::clear() { items_.clear(); }
+
+EngineStore& engineStore() {
+  static EngineStore store;
+  return store;
+}
+
+}  // namespace qv

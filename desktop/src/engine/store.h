@@ -1,0 +1,64 @@
+// The engine's store of parsed files: the page engine keeps every file it
+// adopted under an engine handle, so that later work (the analysis, the
+// segment views, the export writers) reads the records by handle and records
+// never travel back into the engine as JSON.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../ingest/ack_records.h"
+#include "../ingest/submission_records.h"
+
+namespace qv {
+
+class RemitFile;
+
+using EngineHandle = std::uint32_t;
+
+enum class StoredKind { Remit, Submission, Ack };
+
+class EngineStore {
+ public:
+  // Each adopt parses the decoded text again under the file id that the parse
+  // batch gave it (parsing is deterministic) and returns the new handle. The
+  // parsers' X12FatalError passes through.
+  EngineHandle adoptRemit(std::string text, std::string_view name, std::string_view fileId, std::uint64_t size);
+  EngineHandle adopt837(std::string text, std::string_view name, std::string_view fileId);
+  EngineHandle adoptAck(std::string text, std::string_view name, std::string_view fileId);
+  // A mapped practice-management CSV file.
+  EngineHandle adoptSubmission(SubmissionFile file);
+
+  // The record of a handle, or nullptr when the handle is unknown or of another kind.
+  const RemitFile* remit(EngineHandle handle) const;
+  const SubmissionFile* submission(EngineHandle handle) const;
+  const AckFile* ack(EngineHandle handle) const;
+
+  // The handles of one kind, in adoption order.
+  std::vector<EngineHandle> handles(StoredKind kind) const;
+
+  bool release(EngineHandle handle);  // false for an unknown handle
+  void clear();
+  std::size_t size() const noexcept { return items_.size(); }
+
+ private:
+  struct Item {
+    StoredKind kind;
+    std::shared_ptr<const RemitFile> remit;
+    std::shared_ptr<const SubmissionFile> submission;
+    std::shared_ptr<const AckFile> ack;
+  };
+  EngineHandle add(Item item);
+
+  std::map<EngineHandle, Item> items_;
+  EngineHandle next_ = 1;
+};
+
+// The one store of this engine instance.
+EngineStore& engineStore();
+
+}  // namespace qv

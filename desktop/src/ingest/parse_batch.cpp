@@ -1,0 +1,194 @@
+#include "parse_batch.h"
+
+#include <new>
+#include <unordered_map>
+
+#include "ack_parser.h"
+#include "js_compat.h"
+#include "remit_parser.h"
+#include "submission_parser.h"
+#include "x12_tokenizer.h"
+#include "zip_reader.h"
+
+namespace qv {
+
+namespace {
+
+// One file after zip expansion: its display name and bytes (owned when inflated).
+struct ExpandedFile {
+  std::string name;
+  std::vector<std::uint8_t> owned;
+  ByteView bytes;
+};
+
+bool isZip(std::string_view name, ByteView bytes) {
+  const std::string lower = jsToLower(name);
+  const bool zipName = lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".zip") == 0;
+  return zipName || (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K');
+}
+
+std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+ParseEntry errorEntry(std::string name, std::string message) {
+  ParseEntry e;
+  e.type = ParseEntryType::Error;
+  e.name = std::move(name);
+  e.message = std::move(message);
+  return e;
+}
+
+// Expands the batch: zip archives become their entries (folders, resource forks
+// and empty entries left out), other files pass unchanged. Only the first
+// kMaxParseFiles are kept; the rest are only counted, from the archives'
+// directories, never inflated.
+class Expansion {
+ public:
+  explicit Expansion(ZipLimits limits) : limits_(limits) {}
+
+  std::vector<ExpandedFile> files;
+  std::vector<ParseEntry> errors;
+  std::size_t overflow = 0;
+
+  void add(const ParseInputFile& input) {
+    if (!isZip(input.name, input.bytes)) {
+      if (files.size() < kMaxParseFiles) files.push_back({input.name, {}, input.bytes});
+      else ++overflow;
+      return;
+    }
+    const std::size_t filesBefore = files.size(), overflowBefore = overflow, inflatedBefore = inflated_;
+    try {
+      expandZip(input);
+    } catch (const ZipError& e) {
+      refuse(input.name, e.what(), filesBefore, overflowBefore, inflatedBefore);
+    } catch (const std::bad_alloc&) {
+      refuse(input.name, "not enough memory to expand it", filesBefore, overflowBefore, inflatedBefore);
+    }
+  }
+
+ private:
+  // Nothing of a refused archive is parsed: its files are taken back out.
+  void refuse(const std::string& name, std::string_view reason, std::size_t filesBefore, std::size_t overflowBefore,
+              std::size_t inflatedBefore) {
+    files.resize(filesBefore);
+    overflow = overflowBefore;
+    inflated_ = inflatedBefore;
+    errors.push_back(errorEntry(name, "Could not open zip: " + std::string(reason)));
+  }
+
+  void expandZip(const ParseInputFile& input) {
+    const ZipArchive zip(input.bytes);
+    // An entry name that occurs twice keeps its first place and its later content.
+    std::vector<const ZipEntryInfo*> slots;
+    std::unordered_map<std::string_view, std::size_t> slotOf;
+    for (const auto& entry : zip.entries()) {
+      const auto [it, added] = slotOf.try_emplace(entry.name, slots.size());
+      if (added) slots.push_back(&entry);
+      else slots[it->second] = &entry;
+    }
+    for (const ZipEntryInfo* entry : slots) {
+      const std::string& name = entry->name;
+      if (name.empty() || name.back() == '/' || name.rfind("__MACOSX", 0) == 0) continue;
+      if (entry->uncompressedSize == 0) continue;
+      if (files.size() >= kMaxParseFiles) {
+        ++overflow;
+        continue;
+      }
+      const std::string baseName = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+      if (entry->uncompressedSize > limits_.entryBytes) throw tooLarge(baseName);
+      const std::size_t budget = limits_.batchBytes - inflated_;
+      std::vector<std::uint8_t> data;
+      try {
+        data = zip.read(*entry, std::min(limits_.entryBytes, budget));
+      } catch (const InflateLimitError&) {
+        if (budget < limits_.entryBytes)
+          throw ZipError("the archives of this batch are larger than " + megabytes(limits_.batchBytes) +
+                         " uncompressed");
+        throw tooLarge(baseName);
+      }
+      if (data.empty()) continue;
+      inflated_ += data.size();
+      ExpandedFile file{input.name + "/" + baseName, std::move(data), {}};
+      file.bytes = ByteView(file.owned);
+      files.push_back(std::move(file));
+    }
+  }
+
+  ZipError tooLarge(const std::string& baseName) const {
+    return ZipError("entry " + baseName + " is larger than " + megabytes(limits_.entryBytes) + " uncompressed");
+  }
+
+  ZipLimits limits_;
+  std::size_t inflated_ = 0;
+};
+
+}  // namespace
+
+std::string_view parseEntryTypeName(ParseEntryType type) noexcept {
+  switch (type) {
+    case ParseEntryType::Remit: return "835";
+    case ParseEntryType::Submission: return "837";
+    case ParseEntryType::Ack: return "ack";
+    case ParseEntryType::Csv: return "csv";
+    case ParseEntryType::Error: break;
+  }
+  return "error";
+}
+
+std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>& inputs) {
+  Expansion expansion(limits_);
+  for (const auto& input : inputs) expansion.add(input);
+
+  std::vector<ParseEntry> entries = std::move(expansion.errors);
+  entries.reserve(entries.size() + expansion.files.size() + 1);
+  for (auto& file : expansion.files) {
+    ParseEntry entry;
+    entry.name = file.name;
+    entry.size = file.bytes.size();
+    try {
+      auto text = std::make_shared<std::string>(decodeFileBytes(file.bytes));
+      const FileType type = sniffFileType(*text);
+      if (type == FileType::Csv) {
+        entry.type = ParseEntryType::Csv;
+        text.reset();
+        entry.rows = parseCsvText(decodeUtf8Lenient(file.bytes));
+      } else if (type == FileType::Unknown) {
+        entry = errorEntry(file.name, kNotRecognizedMessage);
+      } else {
+        const char letter = type == FileType::X835 ? 'r' : type == FileType::X837 ? 's' : 'a';
+        const std::string fileId = letter + std::to_string(++counter_);
+        std::shared_ptr<const std::string> shared = std::move(text);
+        if (type == FileType::X835) {
+          entry.remit = std::make_shared<const RemitFile>(
+              parse835(shared, file.name, {.fileId = fileId, .size = static_cast<std::int64_t>(entry.size)}));
+          entry.type = ParseEntryType::Remit;
+        } else {
+          const TokenizedX12 doc = tokenizeX12(shared);
+          if (type == FileType::X837) {
+            entry.submission = std::make_shared<const SubmissionFile>(parse837(doc, file.name, {.fileId = fileId}));
+            entry.type = ParseEntryType::Submission;
+          } else {
+            entry.ack = std::make_shared<const AckFile>(parseAck(doc, file.name, {.fileId = fileId}));
+            entry.type = ParseEntryType::Ack;
+          }
+        }
+        entry.text = std::move(shared);
+      }
+    } catch (const X12FatalError& e) {
+      entry = errorEntry(file.name, e.what());
+    } catch (const std::bad_alloc&) {
+      entry = errorEntry(file.name, "Parse failed: out of memory");
+    } catch (const std::exception& e) {
+      entry = errorEntry(file.name, std::string("Parse failed: ") + e.what());
+    }
+    // The inflated bytes are no longer needed once the file is parsed.
+    file.owned = {};
+    file.bytes = {};
+    entries.push_back(std::move(entry));
+  }
+  if (expansion.overflow > 0)
+    entries.push_back(errorEntry(std::to_string(expansion.overflow) + " more files",
+                                 "Only the first " + std::to_string(kMaxParseFiles) + " files were read."));
+  return entries;
+}
+
+}  // namespace qv

@@ -1,0 +1,168 @@
+// The parse batch: zip expansion and its bounds, decoding, sniffing, the
+// file-id counter and the error entries.
+#include <gtest/gtest.h>
+
+#include "fixture_text.h"
+#include "ingest/parse_batch.h"
+#include "ingest/zip_reader.h"
+#include "zip_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::makeZip;
+using test::x12;
+using test::ZipFixtureEntry;
+
+const std::string k835 = x12({"ST*835*0001", "BPR*I*0*C*NON************20240301", "SE*3*0001"});
+const std::string k837 = x12({"ST*837*0001*005010X222A1", "CLM*P1*10", "SE*3*0001"});
+const std::string k999 = x12({"ST*999*0001", "AK1*HC*1", "AK2*837*0001", "IK5*A", "SE*5*0001"});
+
+// Owns the bytes of a batch's input files.
+struct Batch {
+  std::vector<std::string> bytes;
+  std::vector<std::string> names;
+  Batch& add(std::string name, std::string data) {
+    names.push_back(std::move(name));
+    bytes.push_back(std::move(data));
+    return *this;
+  }
+  std::vector<ParseEntry> parse(ParseBatch& parser) const {
+    std::vector<ParseInputFile> files;
+    for (std::size_t i = 0; i < bytes.size(); ++i) files.push_back({names[i], bytesOf(bytes[i])});
+    return parser.parseFiles(files);
+  }
+  std::vector<ParseEntry> parse() const {
+    ParseBatch parser;
+    return parse(parser);
+  }
+};
+
+std::vector<std::string> namesOf(const std::vector<ParseEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(std::string(parseEntryTypeName(e.type)) + " " + e.name);
+  return out;
+}
+
+TEST(ParseFiles, ExpandsZipsToBaseNames) {
+  const std::string zip = makeZip({
+      {"edi/", ""},
+      {"__MACOSX/edi/._a.835", "resource fork"},
+      {"edi/empty.txt", ""},
+      {"edi/deep/a.835", k835},
+      {"b.837", k837, 0},
+      {"nested.zip", "PK\x03\x04 not opened"},
+  });
+  const auto entries = Batch().add("claims.zip", zip).parse();
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"835 claims.zip/a.835", "837 claims.zip/b.837",
+                                                         "error claims.zip/nested.zip"}));
+  EXPECT_EQ(entries[0].size, k835.size());
+  EXPECT_EQ(*entries[1].text, k837);
+  EXPECT_EQ(entries[1].submission->id, "s2");
+  EXPECT_EQ(entries[1].submission->name, "claims.zip/b.837");
+  EXPECT_EQ(entries[2].message, kNotRecognizedMessage);
+}
+
+TEST(ParseFiles, RepeatedEntryNameKeepsItsPlaceAndTheLaterContent) {
+  const std::string zip = makeZip({{"x.837", k835}, {"y.999", k999}, {"x.837", k837}, {"other/x.837", k837}});
+  const auto entries = Batch().add("dup.zip", zip).parse();
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"837 dup.zip/x.837", "ack dup.zip/y.999",
+                                                         "837 dup.zip/x.837"}));
+}
+
+TEST(ParseFiles, ZipsThatCannotBeOpened) {
+  const std::string good = makeZip({{"a.999", k999}});
+  std::string truncated = good.substr(0, good.size() - 10);
+  const auto entries = Batch()
+                           .add("one.835", k835)
+                           .add("data.zip", "not a zip at all")
+                           .add("methods.zip", makeZip({{"a.837", k837}, {"b.837", k837, 12}}))
+                           .add("cut.zip", truncated)
+                           .add("LOOKS.ZIP", k837)  // named .zip in any case
+                           .add("PKfile.txt", "PK" + k837)
+                           .add("enc.zip", makeZip({{"a.837", k837, 0, std::nullopt, 0x801}}))
+                           .add("two.837", k837)
+                           .parse();
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{
+                                  "error data.zip", "error methods.zip", "error cut.zip", "error LOOKS.ZIP",
+                                  "error PKfile.txt", "error enc.zip", "835 one.835", "837 two.837"}));
+  EXPECT_EQ(entries[0].message, "Could not open zip: invalid zip data");
+  EXPECT_EQ(entries[1].message, "Could not open zip: unknown compression type 12");
+  EXPECT_EQ(entries[2].message, "Could not open zip: invalid zip data");
+  EXPECT_EQ(entries[5].message, "Could not open zip: encrypted entries are not supported");
+  EXPECT_EQ(entries[6].remit != nullptr, true);
+  EXPECT_EQ(entries[7].submission->id, "s2");
+}
+
+TEST(ParseFiles, ReadsOnlyTheFirst200FilesAndCountsTheRestFromTheDirectory) {
+  std::vector<ZipFixtureEntry> zipEntries;
+  for (int i = 0; i < 250; ++i) {
+    ZipFixtureEntry e{"f" + std::to_string(i) + ".837", k837, 0};
+    if (i >= 200) e.method = 99;  // never read: reading them would refuse the archive
+    zipEntries.push_back(e);
+  }
+  const auto entries = Batch().add("big.zip", makeZip(zipEntries)).add("a.837", k837).add("b.837", k837).parse();
+  ASSERT_EQ(entries.size(), 201u);
+  EXPECT_EQ(entries[0].name, "big.zip/f0.837");
+  EXPECT_EQ(entries[199].name, "big.zip/f199.837");
+  EXPECT_EQ(entries[199].submission->id, "s200");
+  EXPECT_EQ(entries[200].type, ParseEntryType::Error);
+  EXPECT_EQ(entries[200].name, "52 more files");
+  EXPECT_EQ(entries[200].message, "Only the first 200 files were read.");
+}
+
+TEST(ParseFiles, RefusesArchivesThatExpandTooFar) {
+  const std::size_t mb = std::size_t{1} << 20;
+  const std::string zeros(mb + 1, '0');
+  ParseBatch parser(ZipLimits{mb, 3 * mb});
+  const auto entries = Batch()
+                           .add("declared.zip", makeZip({{"a.837", k837}, {"big.835", "x", 8, 4000000000u}}))
+                           .add("actual.zip", makeZip({{"a.837", k837}, {"bomb.835", zeros, 8, 100}}))
+                           .add("ok1.zip", makeZip({{"a.837", k837 + std::string(mb - k837.size() - 10, ' ')}}))
+                           .add("ok2.zip", makeZip({{"a.837", k837 + std::string(mb - k837.size() - 10, ' ')}}))
+                           .add("ok3.zip", makeZip({{"a.837", k837 + std::string(mb - k837.size() - 10, ' ')},
+                                                    {"b.837", k837 + std::string(mb - k837.size() - 10, ' ')}}))
+                           .add("after.837", k837)
+                           .parse(parser);
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"error declared.zip", "error actual.zip", "error ok3.zip",
+                                                         "837 ok1.zip/a.837", "837 ok2.zip/a.837",
+                                                         "837 after.837"}));
+  EXPECT_EQ(entries[0].message, "Could not open zip: entry big.835 is larger than 1 MB uncompressed");
+  EXPECT_EQ(entries[1].message, "Could not open zip: entry bomb.835 is larger than 1 MB uncompressed");
+  EXPECT_EQ(entries[2].message, "Could not open zip: the archives of this batch are larger than 3 MB uncompressed");
+}
+
+TEST(ParseFiles, DecodesSniffsAndNumbersFiles) {
+  const std::string latin1 = x12({"ST*837*0001", "NM1*IL*1*MU\xC3\x91OZ*JOS\xC9", "CLM*P1*10", "SE*4*0001"});
+  const auto entries = Batch()
+                           .add("bad.835", x12({"ST*837*0001", "SE*2*0001"}))  // sniffed 837 after all
+                           .add("fatal.835", "xST*835*1~ST*999*2~SE*2*2~")  // sniffed 835, holds none
+                           .add("latin.837", latin1)
+                           .add("export.csv", "\xEF\xBB\xBF" "Name,DOS\ncaf\xE9,2024-03-01\n\n")
+                           .add("notes.txt", "hello world")
+                           .add("ack.999", k999)
+                           .parse();
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"837 bad.835", "error fatal.835", "837 latin.837",
+                                                         "csv export.csv", "error notes.txt", "ack ack.999"}));
+  EXPECT_EQ(entries[0].submission->id, "s1");
+  EXPECT_EQ(entries[1].message, "No 835 transaction sets found. Is this a different X12 type (e.g. 837 or 999)?");
+  // The failed file used number 2.
+  EXPECT_EQ(entries[2].submission->id, "s3");
+  const auto& patient = entries[2].submission->claims[0].patient;
+  EXPECT_EQ(patient.last, "MU\xC3\x83\xE2\x80\x98OZ");  // the whole file is windows-1252 once one byte is not UTF-8
+  EXPECT_EQ(patient.first, "JOS\xC3\x89");
+  EXPECT_EQ(entries[3].rows, (CsvRows{{"Name", "DOS"}, {"caf\xEF\xBF\xBD", "2024-03-01"}}));
+  EXPECT_EQ(entries[3].text, nullptr);
+  EXPECT_EQ(entries[4].message, kNotRecognizedMessage);
+  EXPECT_EQ(entries[5].ack->id, "a4");
+  EXPECT_EQ(entries[5].ack->kind, "999");
+
+  // The counter lives as long as the batch parser.
+  ParseBatch parser;
+  EXPECT_EQ(Batch().add("a", k837).parse(parser)[0].submission->id, "s1");
+  EXPECT_EQ(Batch().add("a", k999).parse(parser)[0].ack->id, "a2");
+  EXPECT_TRUE(Batch().parse(parser).empty());
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,164 @@
+#include "incoming/incoming.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/utf8.h"
+
+namespace qv::shell {
+
+namespace {
+
+std::string canonicalPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+
+std::string finalComponent(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "/" || name == "..") return {};
+  return std::string(name);
+}
+
+// Opens for reading without following any symbolic link on the way, without
+// blocking on a FIFO and without becoming the controlling terminal. Kernels
+// without openat2 fall back to refusing a link in the final component only.
+int openNoFollow(const std::string& path) {
+  open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+  return ::open(path.c_str(), static_cast<int>(how.flags));
+}
+
+}  // namespace
+
+std::string osErrorText(int error) {
+  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
+
+std::string pathKey(std::string_view path) {
+  std::string key;
+  const bool absolute = !path.empty() && path.front() == '/';
+  if (absolute) key.push_back('/');
+  bool first = true;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty()) continue;
+    // "." counts only as the very first component of a relative path.
+    if (part == "." && !(first && !absolute && path.front() == '.')) {
+      first = false;
+      continue;
+    }
+    if (!key.empty() && key.back() != '/') key.push_back('/');
+    key.append(part);
+    first = false;
+  }
+  return key;
+}
+
+void pushIncoming(Incoming& state, EventSink& events, std::vector<std::string> paths, std::string_view source) {
+  bool queuedAny = false;
+  {
+    std::scoped_lock queuedLock(state.queuedLock_);
+    std::scoped_lock allowedLock(state.allowedLock_);
+    for (std::string& path : paths) {
+      if (state.queued_.size() > MAX_QUEUED_FILES - 1) break;
+      struct stat info {};
+      if (::stat(path.c_str(), &info) != 0) continue;
+      if (!S_ISREG(info.st_mode)) continue;
+      if (static_cast<std::uint64_t>(info.st_size) > MAX_INCOMING_FILE_SIZE) continue;
+      std::string canonical = canonicalPath(path);
+      state.allowed_.insert(pathKey(canonical));
+      std::string name = finalComponent(canonical);
+      state.queued_.push_back(IncomingFile{
+          utf8Lossy(canonical), name.empty() ? std::string("file") : utf8Lossy(name), std::string(source)});
+      queuedAny = true;
+    }
+  }
+  if (queuedAny) events.emit(INCOMING_EVENT);
+}
+
+std::vector<IncomingFile> takeIncomingFiles(Incoming& state) {
+  std::scoped_lock lock(state.queuedLock_);
+  std::vector<IncomingFile> taken;
+  taken.swap(state.queued_);
+  return taken;
+}
+
+std::string incomingFilesJson(const std::vector<IncomingFile>& files) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const IncomingFile& file : files) {
+    array.push_back({{"path", file.path}, {"name", file.name}, {"source", file.source}});
+  }
+  return array.dump();
+}
+
+std::string takeIncoming(Incoming& state) { return incomingFilesJson(takeIncomingFiles(state)); }
+
+ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t limit) {
+  // The listed form of the path is what is opened: it names the same file as
+  // the argument, without the doubled or trailing separators.
+  std::string listed = pathKey(path);
+  {
+    std::scoped_lock lock(state.allowedLock_);
+    const auto entry = state.allowed_.find(listed);
+    if (entry == state.allowed_.end()) return {false, "not allowed"};
+    state.allowed_.erase(entry);
+  }
+  const int fd = openNoFollow(listed);
+  if (fd < 0) return {false, osErrorText(errno)};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {false, osErrorText(errno)};
+  if (S_ISDIR(info.st_mode)) return {false, osErrorText(EISDIR)};
+  if (!S_ISREG(info.st_mode)) return {false, "not a regular file"};
+  if (static_cast<std::uint64_t>(info.st_size) > limit) return {false, osErrorText(EFBIG)};
+  // The file was opened without blocking; reads of a regular file never block
+  // for that, so clear the flag and read to the end, at most one byte past the
+  // limit to notice a file that grew meanwhile.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string bytes;
+  bytes.resize(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (bytes.size() > limit) break;
+      bytes.resize(std::min<std::uint64_t>(std::max<std::size_t>(bytes.size() * 2, 65536), limit + 1));
+    }
+    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {false, osErrorText(errno)};
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (filled > limit) return {false, osErrorText(EFBIG)};
+  bytes.resize(filled);
+  return {true, std::move(bytes)};
+}
+
+}  // namespace qv::shell

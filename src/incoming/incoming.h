@@ -1,0 +1,98 @@
+// The one road by which files found by the native side reach the page: every
+// source hands a batch of paths to pushIncoming, which queues the acceptable
+// ones and lists their canonical paths as readable; the page takes the queue
+// (takeIncoming) and reads each file once per queuing (readIncoming).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+namespace qv::shell {
+
+inline constexpr std::size_t MAX_QUEUED_FILES = 500;
+inline constexpr std::uint64_t MAX_INCOMING_FILE_SIZE = 209'715'200;  // 200 MiB
+
+inline constexpr std::string_view INCOMING_EVENT = "quorvane://incoming";
+
+// One queued file: its canonical path, its file name and where it came from
+// ("open" or "watch").
+struct IncomingFile {
+  std::string path;
+  std::string name;
+  std::string source;
+
+  bool operator==(const IncomingFile&) const = default;
+};
+
+// Where events for the page go. emit may be called from any thread.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  virtual void emit(std::string_view event) = 0;
+};
+
+// The queue and the allow-list, each behind its own lock. Lock order: queued
+// before allowed; nothing that holds either takes any other lock.
+class Incoming {
+ public:
+  Incoming() = default;
+  Incoming(const Incoming&) = delete;
+  Incoming& operator=(const Incoming&) = delete;
+
+ private:
+  friend void pushIncoming(Incoming&, EventSink&, std::vector<std::string>, std::string_view);
+  friend std::vector<IncomingFile> takeIncomingFiles(Incoming&);
+  friend struct ReadOutcome readIncoming(Incoming&, std::string_view, std::uint64_t);
+
+  std::mutex queuedLock_;
+  std::vector<IncomingFile> queued_;
+  std::mutex allowedLock_;
+  std::unordered_set<std::string> allowed_;  // keys in pathKey form
+};
+
+// Queues each acceptable path of the batch (an existing regular file, symbolic
+// links followed, of at most MAX_INCOMING_FILE_SIZE bytes) until the queue holds
+// MAX_QUEUED_FILES records, lists its canonical path as readable, and emits
+// INCOMING_EVENT once when anything was queued. Rejected paths are dropped
+// silently. Safe to call from any thread.
+void pushIncoming(Incoming& state, EventSink& events, std::vector<std::string> paths, std::string_view source);
+
+// Empties the queue and returns its records, oldest first. The allow-list stays.
+std::vector<IncomingFile> takeIncomingFiles(Incoming& state);
+
+// The records as the JSON array the page receives: objects with exactly the
+// keys path, name and source, in that order.
+std::string incomingFilesJson(const std::vector<IncomingFile>& files);
+
+// takeIncoming: takes the queue and returns its JSON text ("[]" when empty).
+std::string takeIncoming(Incoming& state);
+
+// The result of readIncoming: the file's bytes, or an error text.
+struct ReadOutcome {
+  bool ok = false;
+  std::string bytes;  // the file's bytes when ok, else the error text
+};
+
+// Reads a listed path once: the entry leaves the allow-list before the read,
+// so a failed read uses it up too. A path never listed (or already read) fails
+// with "not allowed" without touching the file. The file is opened without
+// following symbolic links, without blocking, only when it is still a regular
+// file, and never read beyond `limit` bytes.
+ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t limit = MAX_INCOMING_FILE_SIZE);
+
+// The form in which the allow-list compares paths: repeated "/" count as one, a
+// "." component other than the first is dropped and a trailing "/" is ignored;
+// everything else stays byte for byte.
+std::string pathKey(std::string_view path);
+
+// The operating system's text for an error number, as the page sees it:
+// "No such file or directory (os error 2)".
+std::string osErrorText(int error);
+
+}  // namespace qv::shell

@@ -1,0 +1,155 @@
+#include "lib/invoke_handler.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace qv::shell {
+
+namespace {
+
+enum class Command { TakeIncoming, ReadIncoming, WatchGet, WatchSet, OpenFilesDialog, ImportFolderDialog, SaveExport };
+
+// Exact, case-sensitive match; the length picks the candidates first.
+std::optional<Command> matchCommand(std::string_view name) {
+  switch (name.size()) {
+    case 9:
+      if (name == "watch_get") return Command::WatchGet;
+      if (name == "watch_set") return Command::WatchSet;
+      break;
+    case 11:
+      if (name == "save_export") return Command::SaveExport;
+      break;
+    case 13:
+      if (name == "take_incoming") return Command::TakeIncoming;
+      if (name == "read_incoming") return Command::ReadIncoming;
+      break;
+    case 17:
+      if (name == "open_files_dialog") return Command::OpenFilesDialog;
+      break;
+    case 20:
+      if (name == "import_folder_dialog") return Command::ImportFolderDialog;
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+bool installed(Command command, const CommandBodies& bodies) {
+  switch (command) {
+    case Command::TakeIncoming: return static_cast<bool>(bodies.takeIncoming);
+    case Command::ReadIncoming: return static_cast<bool>(bodies.readIncoming);
+    case Command::WatchGet: return static_cast<bool>(bodies.watchGet);
+    case Command::WatchSet: return static_cast<bool>(bodies.watchSet);
+    case Command::OpenFilesDialog: return static_cast<bool>(bodies.openFilesDialog);
+    case Command::ImportFolderDialog: return static_cast<bool>(bodies.importFolderDialog);
+    case Command::SaveExport: return static_cast<bool>(bodies.saveExport);
+  }
+  return false;
+}
+
+struct ArgumentError {
+  std::string message;
+};
+
+std::string argumentError(std::string_view command, std::string_view key, std::string_view detail) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
+}
+
+// Reads a string argument; `optional` arguments accept null or absence.
+std::optional<std::string> readString(const IpcRequest& request, std::string_view key, bool optional) {
+  const std::string& command = request.command;
+  if (request.rawBody) {
+    throw ArgumentError{argumentError(command, key,
+                                      "command " + command + " expected a value for key " + std::string(key) +
+                                          " but the IPC call used a bytes payload")};
+  }
+  const nlohmann::json* value = nullptr;
+  if (request.args.is_object()) {
+    const auto found = request.args.find(key);
+    if (found != request.args.end()) value = &*found;
+  }
+  if (value == nullptr) {
+    if (optional) return std::nullopt;
+    throw ArgumentError{
+        argumentError(command, key, "command " + command + " missing required key " + std::string(key))};
+  }
+  if (value->is_string()) return value->get<std::string>();
+  if (optional && value->is_null()) return std::nullopt;
+  throw ArgumentError{argumentError(command, key, "invalid type: " + unexpectedValue(*value) + ", expected a string")};
+}
+
+std::string floatText(double value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e16) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+  }
+  return nlohmann::json(value).dump();
+}
+
+}  // namespace
+
+std::string unexpectedValue(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case nlohmann::json::value_t::number_float: return "floating point `" + floatText(value.get<double>()) + "`";
+    case nlohmann::json::value_t::string: return "string " + value.dump();
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+bool invokeHandler(const IpcRequest& request, const CommandBodies& bodies, const Resolver& resolve) {
+  const std::optional<Command> command = matchCommand(request.command);
+  if (!command || !installed(*command, bodies)) return false;
+  try {
+    switch (*command) {
+      case Command::TakeIncoming:
+        resolve(bodies.takeIncoming());
+        break;
+      case Command::ReadIncoming: {
+        const std::string path = *readString(request, "path", false);
+        resolve(bodies.readIncoming(path));
+        break;
+      }
+      case Command::WatchGet:
+        resolve(bodies.watchGet());
+        break;
+      case Command::WatchSet: {
+        const std::optional<std::string> path = readString(request, "path", true);
+        resolve(bodies.watchSet(path));
+        break;
+      }
+      case Command::OpenFilesDialog:
+        bodies.openFilesDialog();
+        resolve(IpcReply::null());
+        break;
+      case Command::ImportFolderDialog:
+        bodies.importFolderDialog();
+        resolve(IpcReply::null());
+        break;
+      case Command::SaveExport:
+        if (!request.rawBody) {
+          resolve(IpcReply::error("expected raw binary export payload"));
+          break;
+        }
+        bodies.saveExport(request.bytes, request.headers);
+        resolve(IpcReply::null());
+        break;
+    }
+  } catch (const ArgumentError& error) {
+    resolve(IpcReply::error(error.message));
+  }
+  return true;
+}
+
+void dispatch(const IpcRequest& request, const CommandBodies& bodies, const Resolver& resolve) {
+  if (!invokeHandler(request, bodies, resolve)) resolve(IpcReply::error("Command " + request.command + " not found"));
+}
+
+}  // namespace qv::shell

@@ -1,0 +1,251 @@
+#include "incoming/incoming.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "temp_dir.h"
+
+namespace qv::shell {
+namespace {
+
+using testing::TempDir;
+
+class RecordingSink : public EventSink {
+ public:
+  void emit(std::string_view event) override {
+    EXPECT_EQ(event, INCOMING_EVENT);
+    ++count;
+  }
+  std::atomic<int> count{0};
+};
+
+std::string canonical(const std::string& path) { return std::filesystem::canonical(path).string(); }
+
+// A scratch folder, an empty queue and the events it emitted.
+class IncomingTest : public ::testing::Test {
+ protected:
+  void push(std::vector<std::string> paths, std::string_view source = "open") {
+    pushIncoming(state, events, std::move(paths), source);
+  }
+
+  TempDir dir;
+  Incoming state;
+  RecordingSink events;
+};
+
+void makeSparse(const std::string& path, off_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+TEST_F(IncomingTest, BatchesKeepTheirOrderAndTheQueueEmptiesOnTake) {
+  const std::string a = dir.write("b/a.835", "A");
+  const std::string b = dir.write("b/c d.837", "B");
+  const std::string c = dir.write("z.999", "C");
+  push({b, a});
+  push({c}, "watch");
+  EXPECT_EQ(events.count, 2);
+  EXPECT_EQ(takeIncoming(state),
+            "[{\"path\":\"" + canonical(b) + "\",\"name\":\"c d.837\",\"source\":\"open\"}," +
+                "{\"path\":\"" + canonical(a) + "\",\"name\":\"a.835\",\"source\":\"open\"}," +
+                "{\"path\":\"" + canonical(c) + "\",\"name\":\"z.999\",\"source\":\"watch\"}]");
+  EXPECT_EQ(takeIncoming(state), "[]");
+  // Taking the queue leaves the paths readable.
+  EXPECT_TRUE(readIncoming(state, a).ok);
+}
+
+TEST_F(IncomingTest, SkipsWhatIsNotARegularFileOfAcceptableSize) {
+  const std::string exact = dir / "exact.835";
+  const std::string over = dir / "over.835";
+  makeSparse(exact, static_cast<off_t>(MAX_INCOMING_FILE_SIZE));
+  makeSparse(over, static_cast<off_t>(MAX_INCOMING_FILE_SIZE + 1));
+  const std::string fifo = dir / "pipe.835";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory_symlink(dir.path(), dir / "folder-link");
+
+  push({dir / "missing.835", dir.path().string(), fifo, dir / "folder-link"});
+  EXPECT_EQ(events.count, 0);
+  EXPECT_EQ(takeIncomingFiles(state).size(), 0u);
+
+  push({over, exact});
+  EXPECT_EQ(events.count, 1);
+  const auto files = takeIncomingFiles(state);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "exact.835");
+}
+
+TEST_F(IncomingTest, StopsAtFiveHundredQueuedRecords) {
+  const std::string file = dir.write("one.835", "x");
+  push(std::vector<std::string>(498, file), "watch");
+  EXPECT_EQ(events.count, 1);
+  // Two fit; a rejected path in between does not count.
+  push({file, dir / "missing", file, file, file, file}, "open");
+  EXPECT_EQ(events.count, 2);
+  push({file});
+  EXPECT_EQ(events.count, 2);
+  const auto files = takeIncomingFiles(state);
+  ASSERT_EQ(files.size(), MAX_QUEUED_FILES);
+  EXPECT_EQ(files[497].source, "watch");
+  EXPECT_EQ(files[498].source, "open");
+}
+
+TEST_F(IncomingTest, SymbolicLinksAreQueuedUnderTheirTarget) {
+  const std::string target = dir.write("real/remit.835", "ST*835");
+  std::filesystem::create_symlink(target, dir / "link.txt");
+  push({dir / "link.txt"});
+  const auto files = takeIncomingFiles(state);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].path, canonical(target));
+  EXPECT_EQ(files[0].name, "remit.835");
+}
+
+TEST_F(IncomingTest, EachQueuingAllowsOneRead) {
+  const std::string file = dir.write("a.835", "ISA*00");
+  push({file, file});
+  EXPECT_EQ(takeIncomingFiles(state).size(), 2u);
+  const ReadOutcome first = readIncoming(state, file);
+  EXPECT_TRUE(first.ok);
+  EXPECT_EQ(first.bytes, "ISA*00");
+  EXPECT_EQ(readIncoming(state, file).bytes, "not allowed");
+  push({file});
+  EXPECT_TRUE(readIncoming(state, file).ok);
+}
+
+TEST(Incoming, AllowListComparesPathsAsPaths) {
+  TempDir dir;
+  const std::string file = canonical(dir.write("sub/a.835", "A"));
+  const std::string folder = canonical(dir.path().string());
+  const struct {
+    std::string asked;
+    bool allowed;
+  } cases[] = {
+      {folder + "//sub/a.835", true},
+      {folder + "/sub/a.835/", true},
+      {folder + "/./sub/a.835", true},
+      {folder + "/sub/../sub/a.835", false},
+      {folder + "/SUB/a.835", false},
+      {folder + "/sub/b.835", false},
+  };
+  for (const auto& c : cases) {
+    Incoming state;
+    RecordingSink events;
+    pushIncoming(state, events, {file}, "open");
+    const ReadOutcome outcome = readIncoming(state, c.asked);
+    EXPECT_EQ(outcome.ok, c.allowed) << c.asked << ": " << outcome.bytes;
+    if (!c.allowed) {
+      EXPECT_EQ(outcome.bytes, "not allowed");
+    }
+  }
+}
+
+TEST(Incoming, PathKeys) {
+  const struct {
+    const char* path;
+    const char* key;
+  } cases[] = {
+      {"/a//b/", "/a/b"}, {"/a/./b", "/a/b"}, {"./a/./b", "./a/b"}, {"a/.", "a"},
+      {"//", "/"},        {"/a/../b", "/a/../b"}, {".", "."},        {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pathKey(c.path), c.key) << c.path;
+}
+
+TEST_F(IncomingTest, AFailedReadUsesTheEntryUp) {
+  const std::string file = dir.write("gone.835", "x");
+  push({file});
+  std::filesystem::remove(file);
+  EXPECT_EQ(readIncoming(state, file).bytes, "No such file or directory (os error 2)");
+  EXPECT_EQ(readIncoming(state, file).bytes, "not allowed");
+}
+
+TEST(Incoming, ReadRefusesWhatWasSwappedInAfterQueuing) {
+  TempDir dir;
+  const std::string secret = dir.write("secret.txt", "private");
+  const std::string file = dir.write("queued.835", "ST*835");
+  {
+    // A symbolic link in place of the queued file is not followed.
+    Incoming state;
+    RecordingSink events;
+    pushIncoming(state, events, {file}, "open");
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(secret, file);
+    const ReadOutcome outcome = readIncoming(state, file);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.bytes.find("os error 40"), std::string::npos) << outcome.bytes;
+    std::filesystem::remove(file);
+  }
+  {
+    // A symbolic link in place of a folder on the way is not followed either.
+    const std::string nested = canonical(dir.write("real/inner.835", "ST*835"));
+    Incoming state;
+    RecordingSink events;
+    pushIncoming(state, events, {nested}, "open");
+    std::filesystem::rename(dir / "real", dir / "moved");
+    dir.write("elsewhere/inner.835", "private");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "real");
+    const ReadOutcome outcome = readIncoming(state, nested);
+    EXPECT_FALSE(outcome.ok) << outcome.bytes;
+  }
+  {
+    // A FIFO is refused at once instead of blocking the reader.
+    const std::string pipe = dir.write("pipe.835", "x");
+    Incoming state;
+    RecordingSink events;
+    pushIncoming(state, events, {pipe}, "open");
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const ReadOutcome outcome = readIncoming(state, pipe);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.bytes, "not a regular file");
+  }
+}
+
+TEST_F(IncomingTest, ReadNeverGoesBeyondTheLimit) {
+  const std::string file = dir.write("grows.835", "small");
+  push({file});
+  push({file});
+  dir.write("grows.835", std::string(2048, 'x'));
+  EXPECT_EQ(readIncoming(state, file, 1024).bytes, "File too large (os error 27)");
+  push({file});
+  EXPECT_EQ(readIncoming(state, file, 2048).bytes.size(), 2048u);
+}
+
+TEST_F(IncomingTest, ABatchIsAtomicTowardsTake) {
+  const std::string first = dir.write("first.835", "1");
+  const std::string second = dir.write("second.835", "2");
+  std::atomic<bool> done{false};
+  std::vector<IncomingFile> seen;
+  std::thread reader([&] {
+    while (!done) {
+      auto taken = takeIncomingFiles(state);
+      seen.insert(seen.end(), taken.begin(), taken.end());
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) push({first, second});
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  done = true;
+  reader.join();
+  auto rest = takeIncomingFiles(state);
+  seen.insert(seen.end(), rest.begin(), rest.end());
+  ASSERT_EQ(seen.size(), 400u);
+  for (std::size_t i = 0; i < seen.size(); i += 2) {
+    EXPECT_EQ(seen[i].name, "first.835");
+    EXPECT_EQ(seen[i + 1].name, "second.835");
+  }
+}
+
+}  // namespace
+}  // namespace qv::shell

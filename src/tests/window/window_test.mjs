@@ -1,0 +1,330 @@
+// The real desktop window, driven through WebKitWebDriver: files from the
+// command line and from a second launch reach the page through the incoming
+// queue, the IPC bridge refuses requests without the process's key, the page
+// runs under the policy served with it, and the window's state and the page's
+// storage survive a restart. Run by run.sh under Xvfb and a D-Bus session.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { basename, dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const app = process.env.QV_APP;
+const shippedApp = process.env.QV_SHIPPED_APP;
+const output = process.env.QV_OUTPUT;
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+const dist = join(root, 'desktop/dist');
+const stateFile = join(process.env.XDG_DATA_HOME, 'com.quorvane.desktop/.window-state.json');
+const fixtures = join(output, 'fixtures');
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+async function poll(what, probe, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.on('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+// A minimal WebDriver client over the driver's HTTP interface.
+class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+  async call(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const reply = await response.json();
+    if (reply.value && reply.value.error) throw new Error(`${reply.value.error}: ${reply.value.message}`);
+    return reply.value;
+  }
+  run(script, ...args) {
+    return this.call('POST', '/execute/sync', { script, args });
+  }
+  // `script` is the body of an async function; its result is returned.
+  runAsync(script, ...args) {
+    return this.call('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+        (async (...args) => { ${script} })(...Array.from(arguments).slice(0, -1))
+          .then((value) => done({ value }), (error) => done({ error: String(error) }));`,
+      args,
+    }).then((result) => {
+      if (result && 'error' in result) throw new Error(result.error);
+      return result?.value;
+    });
+  }
+  invoke(command, args) {
+    return this.runAsync('return window.__QUORVANE_IPC__.invoke(args[0], args[1]);', command, args);
+  }
+  async readIncoming(path) {
+    return this.runAsync(
+      `const bytes = await window.__QUORVANE_IPC__.invoke('read_incoming', { path: args[0] });
+       return Array.from(bytes);`,
+      path,
+    );
+  }
+  async screenshot(name) {
+    const png = await this.call('GET', '/screenshot');
+    const file = join(output, `${name}.png`);
+    writeFileSync(file, Buffer.from(png, 'base64'));
+    console.log(`screenshot of the window: ${file}`);
+  }
+}
+
+let driver;
+let driverBase;
+
+async function startApp(args) {
+  const response = await fetch(`${driverBase}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] } } },
+    }),
+  });
+  const reply = await response.json();
+  if (!reply.value?.sessionId) throw new Error(`no session: ${JSON.stringify(reply)}`);
+  const session = new Session(driverBase, reply.value.sessionId);
+  await poll('the page', () =>
+    session.run("return document.readyState === 'complete' && !!window.__QUORVANE_IPC__ && location.href"),
+  );
+  return session;
+}
+
+async function closeApp(session) {
+  await session.call('DELETE', '/window').catch(() => {});
+  await fetch(`${driverBase}/session/${session.id}`, { method: 'DELETE' }).catch(() => {});
+}
+
+function fixture(name, text) {
+  const path = join(fixtures, name);
+  writeFileSync(path, text);
+  return path;
+}
+
+const remit = 'ISA*00*          *00*          *ZZ*PAYER*ZZ*PROVIDER*260101*1200*^*00501*000000001*0*P*:~ST*835*0001~SE*2*0001~';
+const claims = 'ISA*00*          *00*          *ZZ*PROVIDER*ZZ*PAYER*260101*1200*^*00501*000000002*0*P*:~ST*837*0001~SE*2*0001~';
+const ack = 'ISA*00*          *00*          *ZZ*PAYER*ZZ*PROVIDER*260101*1200*^*00501*000000003*0*P*:~ST*999*0001~SE*2*0001~';
+
+before(async () => {
+  mkdirSync(fixtures, { recursive: true });
+  const port = await freePort();
+  driverBase = `http://127.0.0.1:${port}`;
+  driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
+  await poll('WebKitWebDriver', () =>
+    fetch(`${driverBase}/status`).then(
+      (r) => r.ok,
+      () => false,
+    ),
+  );
+});
+
+after(() => driver?.kill());
+
+test('files on the command line reach the page once each; requests need the key; the page stays home', async () => {
+  const first = fixture('first remit.835', remit);
+  const second = fixture('claims.837', claims);
+  const session = await startApp(['--unknown-option', first, join(fixtures, 'missing.835'), fixtures, second]);
+  try {
+    assert.equal(await session.run('return location.href'), 'app://localhost/index.html');
+    assert.equal(await session.run('return document.title'), 'Quorvane');
+    // The process keeps its own name (nothing renames it after its main thread).
+    const names = readdirSync('/proc')
+      .filter((entry) => /^\d+$/.test(entry))
+      .filter((pid) => {
+        try {
+          return realpathSync(`/proc/${pid}/exe`) === realpathSync(app);
+        } catch {
+          return false;
+        }
+      })
+      .map((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
+    assert.deepEqual(names, [basename(app).slice(0, 15)]);
+
+    const records = await session.invoke('take_incoming', {});
+    assert.deepEqual(records, [
+      { path: realpathSync(first), name: 'first remit.835', source: 'open' },
+      { path: realpathSync(second), name: 'claims.837', source: 'open' },
+    ]);
+    assert.deepEqual(await session.invoke('take_incoming', {}), []);
+    assert.deepEqual(Buffer.from(await session.readIncoming(records[0].path)).toString(), remit);
+    assert.deepEqual(Buffer.from(await session.readIncoming(records[1].path)).toString(), claims);
+    await assert.rejects(session.readIncoming(records[0].path), /not allowed/);
+    await assert.rejects(session.invoke('read_incoming', { path: 5 }), /invalid args `path` for command `read_incoming`/);
+    await assert.rejects(session.invoke('Take_incoming', {}), /Command Take_incoming not found/);
+
+    // Without the process's key (or with another) the bridge refuses.
+    const statuses = await session.runAsync(`
+      const ask = (headers) => fetch('ipc://localhost/take_incoming', { method: 'POST', body: '{}', headers })
+        .then((r) => r.status, (e) => 'failed: ' + e);
+      return [await ask({ 'content-type': 'application/json' }),
+              await ask({ 'content-type': 'application/json', 'x-ipc-key': 'AAAAAAAAAAAAAAAAAAAA' })];`);
+    assert.deepEqual(statuses, [403, 403]);
+
+    // Navigation away from the application's origin is ignored.
+    await session.run("location.href = 'https://example.com/'; return null;");
+    await sleep(500);
+    assert.equal(await session.run('return location.href'), 'app://localhost/index.html');
+    await session.screenshot('window-with-command-line-files');
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test('the page runs under the policy served with index.html', async () => {
+  const session = await startApp([]);
+  try {
+    const policy = await session.runAsync(`
+      const seen = new Promise((done) => document.addEventListener('securitypolicyviolation',
+        (event) => done(event.originalPolicy), { once: true }));
+      await fetch('https://example.invalid/').catch(() => {});
+      return seen;`);
+
+    const directives = JSON.parse(readFileSync(join(root, 'config/content_security_policy.json'), 'utf8'));
+    const hash = (bytes) => `'sha256-${createHash('sha256').update(bytes).digest('base64')}'`;
+    const files = [];
+    const walk = (dir) => {
+      for (const entry of readdirSync(dir, { withFileTypes: true })) {
+        const path = join(dir, entry.name);
+        if (entry.isDirectory()) walk(path);
+        else files.push('/' + relative(dist, path));
+      }
+    };
+    walk(dist);
+    const scriptHashes = files
+      .sort()
+      .filter((f) => f.endsWith('.js'))
+      .map((f) => hash(readFileSync(join(dist, f))));
+    const page = readFileSync(join(dist, 'index.html'), 'utf8');
+    for (const m of page.matchAll(/<script(?![^>]*\bsrc=)[^>]*>([\s\S]*?)<\/script>/g)) {
+      if (m[1].length) scriptHashes.push(hash(Buffer.from(m[1])));
+    }
+    const expected = Object.entries(directives)
+      .map(([name, sources]) => (name === 'script-src' ? [name, sources, ...scriptHashes] : [name, sources]).join(' '))
+      .join('; ');
+    assert.equal(policy, expected);
+    assert.ok(scriptHashes.length >= 2);
+
+    // The inline pre-paint script runs because its hash is listed.
+    await session.run("localStorage.setItem('color-scheme', 'dark'); return null;");
+    await session.call('POST', '/refresh', {});
+    await poll('the reloaded page', () => session.run("return document.readyState === 'complete'"));
+    assert.equal(await session.run('return document.querySelector(\'meta[name="color-scheme"]\').content'), 'dark');
+    await session.run("localStorage.removeItem('color-scheme'); return null;");
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test('a second launch and files opened with the application reach the running window', async () => {
+  const third = fixture('third.999', ack);
+  const session = await startApp([]);
+  try {
+    await session.run(`window.__events = [];
+      window.__QUORVANE_IPC__.listen('quorvane://incoming', (e) => window.__events.push(e.event)); return null;`);
+    // A relative name, resolved against the second launch's own directory.
+    const second = spawn(shippedApp, ['third.999', '-x'], { cwd: fixtures, stdio: 'inherit' });
+    const code = await new Promise((done) => second.on('exit', done));
+    assert.equal(code, 0);
+    await poll('the incoming event', () => session.run('return window.__events.length > 0'));
+    assert.deepEqual(await session.run('return window.__events'), ['quorvane://incoming']);
+    const records = await session.invoke('take_incoming', {});
+    assert.deepEqual(records, [{ path: realpathSync(third), name: 'third.999', source: 'open' }]);
+    assert.equal(Buffer.from(await session.readIncoming(records[0].path)).toString(), ack);
+    await session.screenshot('window-after-second-launch');
+
+    // Files opened with the application arrive as URLs; web addresses are skipped.
+    const opened = fixture('opened remit.835', remit);
+    const url = 'file://' + opened.split('/').map(encodeURIComponent).join('/');
+    const call = spawn('gdbus', ['call', '--session', '--dest', 'com.quorvane.desktop', '--object-path',
+      '/com/quorvane/desktop', '--method', 'org.freedesktop.Application.Open',
+      `['https://example.com/x.835', '${url}']`, '{}'], { stdio: 'inherit' });
+    assert.equal(await new Promise((done) => call.on('exit', done)), 0);
+    await poll('the second incoming event', () => session.run('return window.__events.length > 1'));
+    assert.deepEqual(await session.invoke('take_incoming', {}), [
+      { path: realpathSync(opened), name: 'opened remit.835', source: 'open' },
+    ]);
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test('the window state and the page storage survive a restart', async () => {
+  rmSync(stateFile, { force: true });
+  let session = await startApp([]);
+  try {
+    // First start: the configured size, centred on the 1920 by 1080 screen.
+    assert.deepEqual(await session.call('GET', '/window/rect'), { x: 280, y: 100, width: 1360, height: 880 });
+    // Never smaller than the minimum size.
+    const small = await session.call('POST', '/window/rect', { width: 500, height: 300 });
+    assert.equal(small.width, 960);
+    assert.equal(small.height, 620);
+    await session.call('POST', '/window/rect', { x: 50, y: 60, width: 1100, height: 700 });
+    await session.runAsync(`
+      localStorage.setItem('kept', 'across restarts');
+      const db = await new Promise((done, fail) => {
+        const open = indexedDB.open('restart-test', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('values');
+        open.onsuccess = () => done(open.result);
+        open.onerror = () => fail(open.error);
+      });
+      await new Promise((done, fail) => {
+        const tx = db.transaction('values', 'readwrite');
+        tx.objectStore('values').put('stored', 'key');
+        tx.oncomplete = done;
+        tx.onerror = () => fail(tx.error);
+      });
+      db.close();`);
+  } finally {
+    await closeApp(session);
+  }
+  await poll('the window-state file', () => existsSync(stateFile) && statSync(stateFile).size > 0);
+  const saved = JSON.parse(readFileSync(stateFile, 'utf8')).main;
+  assert.deepEqual(
+    { width: saved.width, height: saved.height, x: saved.x, y: saved.y, maximized: saved.maximized },
+    { width: 1100, height: 700, x: 50, y: 60, maximized: false },
+  );
+
+  session = await startApp([]);
+  try {
+    assert.deepEqual(await session.call('GET', '/window/rect'), { x: 50, y: 60, width: 1100, height: 700 });
+    const stored = await session.runAsync(`
+      const db = await new Promise((done, fail) => {
+        const open = indexedDB.open('restart-test', 1);
+        open.onsuccess = () => done(open.result);
+        open.onerror = () => fail(open.error);
+      });
+      const value = await new Promise((done, fail) => {
+        const get = db.transaction('values').objectStore('values').get('key');
+        get.onsuccess = () => done(get.result);
+        get.onerror = () => fail(get.error);
+      });
+      db.close();
+      return [localStorage.getItem('kept'), value];`);
+    assert.deepEqual(stored, ['across restarts', 'stored']);
+    assert.deepEqual(await session.invoke('take_incoming', {}), []);
+  } finally {
+    await closeApp(session);
+  }
+});
