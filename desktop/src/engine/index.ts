@@ -11,6 +11,7 @@ import { csvImportApi } from './csv_import';
 import { demoApi } from './demo';
 import { parseBatchApi } from './parse_batch';
 import { storeApi } from './store';
+import { analysisApi } from './analysis';
 import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
 
@@ -20,6 +21,7 @@ export type * from './types';
 export type * from './codes_types';
 export type * from './remit_types';
 export type * from './format_types';
+export type * from './analysis_types';
 export type * from './bank';
 export type * from './phi_redactor';
 
@@ -34,6 +36,7 @@ function buildEngine(core: EngineCore) {
     ...demoApi(core),
     ...parseBatchApi(core),
     ...storeApi(core),
+    ...analysisApi(core),
     ...bankApi(core),
     ...phiRedactorApi(core),
   };
