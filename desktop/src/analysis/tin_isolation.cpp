@@ -9,15 +9,14 @@ namespace qv {
 
 std::string normalizeTin(std::string_view text) { return normalizeRef(text); }
 
-std::string paymentTinKey(const Payment& payment) {
-  std::string key = normalizeTin(payment.payee.tin);
-  return key.empty() ? normalizeTin(payment.payee.npi) : key;
+std::string tinKey(std::string_view tin, std::string_view npi) {
+  std::string key = normalizeTin(tin);
+  return key.empty() ? normalizeTin(npi) : key;
 }
 
-std::string claimTinKey(const SubmittedClaim& claim) {
-  std::string key = normalizeTin(claim.billingTin);
-  return key.empty() ? normalizeTin(claim.billingNpi) : key;
-}
+std::string paymentTinKey(const Payment& payment) { return tinKey(payment.payee.tin, payment.payee.npi); }
+
+std::string claimTinKey(const SubmittedClaim& claim) { return tinKey(claim.billingTin, claim.billingNpi); }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> isolatedSegmentRanges(
     const RemitFile& file, const std::vector<const Payment*>& keptPayments) {
@@ -72,7 +71,8 @@ TinFilterResult filterByTin(const std::vector<const RemitFile*>& remits, const s
   const std::string tin = normalizeTin(workspaceTin);
   const auto kept = [&](const std::string& key) { return key == tin || (key.empty() && options.includeUnknownTin); };
 
-  for (const RemitFile* file : remits) {
+  for (std::size_t source = 0; source < remits.size(); ++source) {
+    const RemitFile* file = remits[source];
     std::vector<bool> keep;
     keep.reserve(file->payments.size());
     std::size_t keptCount = 0;
@@ -83,14 +83,18 @@ TinFilterResult filterByTin(const std::vector<const RemitFile*>& remits, const s
       keptCount += keep.back() ? 1 : 0;
     }
     result.excludedRemitPayments += file->payments.size() - keptCount;
-    if (keptCount == file->payments.size()) result.remits.push_back(file);
-    else if (keptCount > 0) {
+    if (keptCount == 0) continue;
+    if (keptCount == file->payments.size()) {
+      result.remits.push_back(file);
+    } else {
       result.remitCopies.push_back(keepPayments(file, keep));
       result.remits.push_back(result.remitCopies.back().get());
     }
+    result.remitSources.push_back(source);
   }
 
-  for (const SubmissionFile* file : subs) {
+  for (std::size_t source = 0; source < subs.size(); ++source) {
+    const SubmissionFile* file = subs[source];
     std::vector<const SubmittedClaim*> keptClaims;
     for (const SubmittedClaim& claim : file->claims) {
       const std::string key = claimTinKey(claim);
@@ -100,7 +104,9 @@ TinFilterResult filterByTin(const std::vector<const RemitFile*>& remits, const s
     result.excludedSubmissions += file->claims.size() - keptClaims.size();
     if (keptClaims.size() == file->claims.size()) {
       // A file with no claims at all is kept only by a workspace that sees everything.
-      if (!file->claims.empty() || tin.empty()) result.subs.push_back(file);
+      if (file->claims.empty() && !tin.empty()) continue;
+      result.subs.push_back(file);
+      result.subSources.push_back(source);
     } else if (!keptClaims.empty()) {
       auto copy = std::make_shared<SubmissionFile>();
       copy->id = file->id;
@@ -109,6 +115,7 @@ TinFilterResult filterByTin(const std::vector<const RemitFile*>& remits, const s
       copy->issues = file->issues;
       for (const SubmittedClaim* claim : keptClaims) copy->claims.push_back(*claim);
       result.subs.push_back(copy.get());
+      result.subSources.push_back(source);
       result.subCopies.push_back(std::move(copy));
     }
   }

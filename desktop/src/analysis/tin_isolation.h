@@ -15,6 +15,8 @@ namespace qv {
 
 // Letters and digits only, upper case.
 std::string normalizeTin(std::string_view text);
+// The normalised tax ID, else the normalised NPI.
+std::string tinKey(std::string_view tin, std::string_view npi);
 // The payee's tax ID, else its NPI, normalised.
 std::string paymentTinKey(const Payment& payment);
 // The billing tax ID, else the billing NPI, normalised.
@@ -31,6 +33,8 @@ struct TinFilterResult {
   // segments of its kept payments.
   std::vector<const RemitFile*> remits;
   std::vector<const SubmissionFile*> subs;
+  std::vector<std::size_t> remitSources;  // input position of each kept remittance file
+  std::vector<std::size_t> subSources;    // input position of each kept submission file
   std::vector<std::shared_ptr<const RemitFile>> remitCopies;
   std::vector<std::shared_ptr<const SubmissionFile>> subCopies;
   std::size_t excludedRemitPayments = 0;

@@ -1,7 +1,9 @@
 // Exports of bank statement import and deposit matching.
+#include "../analysis/bank_matching.h"
 #include "../analysis/bank_statement.h"
 #include "abi.h"
 #include "bank_json.h"
+#include "handle_args.h"
 
 using qv::JsonWriter;
 
@@ -38,3 +40,18 @@ QV_ENTRY(qv_parse_bank_csv) { return depositsJson(qv::parseBankCsv(args.payloadT
 QV_ENTRY(qv_normalize_bank_date) { return textJson(qv::normalizeBankDate(args.payloadText())); }
 QV_ENTRY(qv_normalize_ref) { return textJson(qv::normalizeRef(args.payloadText())); }
 QV_ENTRY(qv_extract_trace) { return textJson(qv::extractTrace(args.payloadText())); }
+
+// args: {remits: handles, deposits: BankDeposit[]}: every payment's match; the
+// deposits are named by their position in the given list.
+QV_ENTRY(qv_match_deposits) {
+  const auto remits = qv::abi::remitFiles(args, "remits");
+  qv::BankDepositList deposits;
+  if (args.has("deposits")) {
+    const auto& list = args.json()["deposits"];
+    if (!list.is_array()) throw qv::abi::ArgumentError("argument deposits must be a list");
+    for (const auto& d : list) deposits.push_back(qv::bankDepositFromJson(d));
+  }
+  JsonWriter w;
+  qv::writeJson(w, qv::matchDeposits(remits, deposits));
+  return w.take();
+}

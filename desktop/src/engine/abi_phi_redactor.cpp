@@ -1,5 +1,9 @@
 // Exports of the page engine's redactor: the facade's redactor object calls these.
+#include <algorithm>
+#include <cstdint>
+
 #include "abi.h"
+#include "handle_args.h"
 #include "json_writer.h"
 #include "page_redactor.h"
 
@@ -53,9 +57,12 @@ std::vector<std::string> stringList(const qv::abi::Args& args, const char* name)
 
 }  // namespace
 
-// args: {enabled}
+// args: {enabled, remits?: handles, subs?: handles}: a new redactor, seeded with
+// the given (isolated) files.
 QV_ENTRY(qv_redactor_reset) {
-  qv::resetPageRedactor(args.boolean("enabled"));
+  const auto remits = qv::abi::remitFiles(args, "remits");
+  const auto subs = qv::abi::submissionFiles(args, "subs");
+  qv::resetPageRedactor(args.boolean("enabled")).seed(remits, subs);
   return "null";
 }
 
@@ -92,3 +99,24 @@ QV_ENTRY(qv_redactor_redact_segment) {
   w.endArray();
   return w.take();
 }
+
+// args: {handle, first?, last?}: the file's segments through the page redactor.
+QV_ENTRY(qv_segment_views) {
+  const qv::RemitFile& file = qv::abi::remitFile(args);
+  std::optional<std::uint32_t> first, last;
+  if (args.has("first")) first = static_cast<std::uint32_t>(std::max<std::int64_t>(0, args.integer("first")));
+  if (args.has("last")) {
+    const std::int64_t to = args.integer("last");
+    if (to < 0) return "[]";
+    last = static_cast<std::uint32_t>(std::min<std::int64_t>(to, UINT32_MAX));
+  }
+  JsonWriter w;
+  w.beginArray();
+  for (const auto& view : qv::segmentViews(file, qv::pageRedactor(), first, last))
+    w.beginObject().field("index", view.index).field("text", view.text).endObject();
+  w.endArray();
+  return w.take();
+}
+
+// args: {handle}: the whole file as text through the page redactor.
+QV_ENTRY(qv_raw_segment_text) { return text(qv::rawSegmentText(qv::abi::remitFile(args), qv::pageRedactor())); }

@@ -14,6 +14,8 @@ import { storeApi } from './store';
 import { analysisApi } from './analysis';
 import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
+import { tinIsolationApi } from './tin_isolation';
+import { ackLinkApi } from './ack_link';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -24,6 +26,8 @@ export type * from './format_types';
 export type * from './analysis_types';
 export type * from './bank';
 export type * from './phi_redactor';
+export type * from './tin_isolation';
+export type * from './ack_link';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -39,6 +43,8 @@ function buildEngine(core: EngineCore) {
     ...analysisApi(core),
     ...bankApi(core),
     ...phiRedactorApi(core),
+    ...tinIsolationApi(core),
+    ...ackLinkApi(core),
   };
 }
 

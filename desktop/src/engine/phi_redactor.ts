@@ -2,6 +2,7 @@
 // every method calls into the engine's instance, so views and writers (which
 // also run in the engine) see the same numbering.
 import type { EngineCore } from './core';
+import type { EngineHandle } from './store';
 
 export type RedactionCategory =
   | 'pcn'
@@ -30,6 +31,13 @@ export interface PhiRedactor {
   redactSegment(elements: readonly string[], componentSeparator: string): string[];
 }
 
+/** One segment of a remittance file as X12 text. */
+export interface SegmentView {
+  /** Position in the file's segment list (from 0). */
+  index: number;
+  text: string;
+}
+
 export function phiRedactorApi(core: EngineCore) {
   let enabled = false;
   const redactor: PhiRedactor = {
@@ -46,11 +54,19 @@ export function phiRedactorApi(core: EngineCore) {
   };
   return {
     redactor,
-    /** Replaces the engine's redactor with a new, empty one (token numbers restart at 1). */
-    resetRedactor(masking: boolean): PhiRedactor {
-      core.json('redactor_reset', { enabled: masking });
+    /**
+     * Replaces the engine's redactor with a new one (token numbers restart at 1)
+     * and, with masking on, seeds it with the (isolated) files of the handles.
+     */
+    resetRedactor(masking: boolean, remits: readonly EngineHandle[] = [], subs: readonly EngineHandle[] = []): PhiRedactor {
+      core.json('redactor_reset', { enabled: masking, remits, subs });
       enabled = masking;
       return redactor;
     },
+    /** The stored remittance file's segments from `first` to `last` (default: all), through the redactor. */
+    segmentViews: (handle: EngineHandle, first?: number, last?: number): SegmentView[] =>
+      core.json('segment_views', { handle, first, last }),
+    /** The stored remittance file's shown segments, one a line, through the redactor. */
+    rawSegmentText: (handle: EngineHandle): string => core.json('raw_segment_text', { handle }),
   };
 }

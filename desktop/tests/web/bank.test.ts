@@ -1,4 +1,6 @@
 // Bank statements and deposit matching through the WebAssembly build.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { loadEngine } from '../../src/engine';
 
@@ -29,5 +31,29 @@ describe('bank statements through the engine', () => {
     expect(engine.normalizeBankDate('1/5/2026')).toBe('2026-01-05');
     expect(engine.normalizeRef('eft-12 ab')).toBe('EFT12AB');
     expect(engine.extractTrace('TRN*1*1234567890*1512345678')).toBe('1234567890');
+  });
+});
+
+describe('deposit matching through the engine', () => {
+  it('keeps deposits of different statements apart by record', () => {
+    const text = readFileSync(fileURLToPath(new URL('../fixtures/two_clients.835', import.meta.url)), 'utf8');
+    const file = engine.adoptFile('835', text, 'two_clients.835', 'r1');
+    // Both payments carry trace numbers that no deposit names: amount and date decide.
+    const first = engine.parseBankFile('Date,Amount\n2026-01-06,100.00\n', 'a.csv');
+    const second = engine.parseBankFile('Date,Amount\n2026-01-07,200.00\n', 'b.csv');
+    expect(first[0]!.id).toBe(second[0]!.id);
+    const deposits = [...first, ...second];
+    const result = engine.matchDeposits([file.handle], deposits);
+    expect(result.matches['r1:t0']).toMatchObject({ status: 'matched_amount_date', confidence: 'low', diffCents: 0 });
+    expect(result.matches['r1:t0']!.deposit).toBe(deposits[0]);
+    expect(result.matches['r1:t1']!.deposit).toBe(deposits[1]);
+    expect(result.unmatchedDeposits).toEqual([]);
+    expect(result.deposits).toEqual(deposits);
+
+    const twice = engine.matchDeposits([file.handle], [...first, ...first]);
+    expect(twice.duplicateDepositsCount).toBe(1);
+    expect(twice.matches['r1:t0']!.status).toBe('multiple_candidates');
+    expect(twice.matches['r1:t0']!.candidates).toHaveLength(2);
+    expect(twice.matches['r1:t1']).toMatchObject({ status: 'missing_deposit', diffCents: -20000 });
   });
 });
