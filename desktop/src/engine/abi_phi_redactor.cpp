@@ -57,12 +57,17 @@ std::vector<std::string> stringList(const qv::abi::Args& args, const char* name)
 
 }  // namespace
 
-// args: {enabled, remits?: handles, subs?: handles}: a new redactor, seeded with
-// the given (isolated) files.
+// args: {enabled}: a new, empty redactor.
 QV_ENTRY(qv_redactor_reset) {
+  qv::resetPageRedactor(args.boolean("enabled"));
+  return "null";
+}
+
+// args: {remits: handles, subs: handles}: tokens their identifiers in the fixed
+// seeding order (nothing while masking is off).
+QV_ENTRY(qv_redactor_seed) {
   const auto remits = qv::abi::remitFiles(args, "remits");
-  const auto subs = qv::abi::submissionFiles(args, "subs");
-  qv::resetPageRedactor(args.boolean("enabled")).seed(remits, subs);
+  qv::pageRedactor().seed(remits, qv::abi::submissionFiles(args, "subs"));
   return "null";
 }
 

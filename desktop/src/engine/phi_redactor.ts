@@ -28,6 +28,8 @@ export interface PhiRedactor {
   name(last: string, first: string): RedactedName;
   displayName(last: string, first: string): string;
   patientKeyDisplay(key: string): string;
+  /** Tokens every identifier of the stored files in a fixed order (nothing while masking is off). */
+  seed(remits: readonly EngineHandle[], subs: readonly EngineHandle[]): void;
   redactSegment(elements: readonly string[], componentSeparator: string): string[];
 }
 
@@ -49,6 +51,9 @@ export function phiRedactorApi(core: EngineCore) {
     name: (last, first) => (enabled ? core.json('redactor_name', { last, first }) : { last, first }),
     displayName: (last, first) => core.json('redactor_display_name', { last, first }),
     patientKeyDisplay: (key) => core.json('redactor_patient_key_display', { key }),
+    seed: (remits, subs) => {
+      core.json('redactor_seed', { remits, subs });
+    },
     redactSegment: (elements, componentSeparator) =>
       enabled ? core.json('redactor_redact_segment', { elements, componentSeparator }) : [...elements],
   };
@@ -59,8 +64,9 @@ export function phiRedactorApi(core: EngineCore) {
      * and, with masking on, seeds it with the (isolated) files of the handles.
      */
     resetRedactor(masking: boolean, remits: readonly EngineHandle[] = [], subs: readonly EngineHandle[] = []): PhiRedactor {
-      core.json('redactor_reset', { enabled: masking, remits, subs });
+      core.json('redactor_reset', { enabled: masking });
       enabled = masking;
+      redactor.seed(remits, subs);
       return redactor;
     },
     /** The stored remittance file's segments from `first` to `last` (default: all), through the redactor. */
