@@ -100,7 +100,9 @@ std::string ackRejectionText(const AckLink& link) {
     const AckClaim& status = *link.claim;
     const std::string& entity = status.entity;
     std::string text = "Rejected by ";
-    text += entity == "PR" ? "the payer" : (entity == "41" || entity == "AY") ? "the clearinghouse" : "a front-end edit";
+    text += entity == "PR"                       ? "the payer"
+            : (entity == "41" || entity == "AY") ? "the clearinghouse"
+                                                 : "a front-end edit";
     if (!status.statusDate.empty()) text += " on " + status.statusDate;
     text += " (277CA " + status.category + ":" + status.statusCode + ")";
     std::string messages;

@@ -9,22 +9,31 @@ namespace qv {
 
 std::string_view depositMatchStatusName(DepositMatchStatus status) noexcept {
   switch (status) {
-    case DepositMatchStatus::MatchedTrace: return "matched_trace";
-    case DepositMatchStatus::AmountMismatch: return "amount_mismatch";
-    case DepositMatchStatus::MatchedAmountDate: return "matched_amount_date";
-    case DepositMatchStatus::MultipleCandidates: return "multiple_candidates";
-    case DepositMatchStatus::MissingDeposit: return "missing_deposit";
+    case DepositMatchStatus::MatchedTrace:
+      return "matched_trace";
+    case DepositMatchStatus::AmountMismatch:
+      return "amount_mismatch";
+    case DepositMatchStatus::MatchedAmountDate:
+      return "matched_amount_date";
+    case DepositMatchStatus::MultipleCandidates:
+      return "multiple_candidates";
+    case DepositMatchStatus::MissingDeposit:
+      return "missing_deposit";
   }
   return "missing_deposit";
 }
 
 std::string_view depositMatchConfidence(DepositMatchStatus status) noexcept {
   switch (status) {
-    case DepositMatchStatus::MatchedTrace: return "exact";
+    case DepositMatchStatus::MatchedTrace:
+      return "exact";
     case DepositMatchStatus::AmountMismatch:
-    case DepositMatchStatus::MatchedAmountDate: return "low";
-    case DepositMatchStatus::MultipleCandidates: return "ambiguous";
-    case DepositMatchStatus::MissingDeposit: return "none";
+    case DepositMatchStatus::MatchedAmountDate:
+      return "low";
+    case DepositMatchStatus::MultipleCandidates:
+      return "ambiguous";
+    case DepositMatchStatus::MissingDeposit:
+      return "none";
   }
   return "none";
 }
@@ -119,14 +128,22 @@ DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, co
       }
 
       switch (match.status) {
-        case DepositMatchStatus::MatchedTrace: ++result.matchedCount; break;
-        case DepositMatchStatus::AmountMismatch: ++result.mismatchCount; break;
+        case DepositMatchStatus::MatchedTrace:
+          ++result.matchedCount;
+          break;
+        case DepositMatchStatus::AmountMismatch:
+          ++result.mismatchCount;
+          break;
         case DepositMatchStatus::MatchedAmountDate:
           ++result.matchedCount;
           ++result.lowConfidenceCount;
           break;
-        case DepositMatchStatus::MultipleCandidates: ++result.ambiguousCount; break;
-        case DepositMatchStatus::MissingDeposit: ++result.missingDepositCount; break;
+        case DepositMatchStatus::MultipleCandidates:
+          ++result.ambiguousCount;
+          break;
+        case DepositMatchStatus::MissingDeposit:
+          ++result.missingDepositCount;
+          break;
       }
       result.matches.push_back(std::move(match));
     }

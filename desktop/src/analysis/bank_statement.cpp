@@ -152,8 +152,7 @@ std::string normalizeBankDate(std::string_view raw) {
     const std::size_t m = digitRun(s, 5, 2);
     if (m >= 1 && 5 + m < s.size() && s[5 + m] == '-') {
       const std::size_t d = digitRun(s, 6 + m, 2);
-      if (d >= 1)
-        return isoOrEmpty(number(s.substr(0, 4)), number(s.substr(5, m)), number(s.substr(6 + m, d)));
+      if (d >= 1) return isoOrEmpty(number(s.substr(0, 4)), number(s.substr(5, m)), number(s.substr(6 + m, d)));
     }
   }
   // Month/day/year at the start; a two-digit year is 20YY.
@@ -313,7 +312,8 @@ BankDepositList parseBankCsv(std::string_view text, std::string_view fileName) {
 BankDepositList parseBankFile(std::string_view text, std::string_view fileName) {
   const std::string lowerName = jsToLower(fileName);
   const auto endsWith = [&](std::string_view suffix) {
-    return lowerName.size() >= suffix.size() && lowerName.compare(lowerName.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return lowerName.size() >= suffix.size() &&
+           lowerName.compare(lowerName.size() - suffix.size(), suffix.size(), suffix) == 0;
   };
   if (jsTrimStart(text).starts_with("01,") || endsWith(".bai") || endsWith(".bai2")) return parseBai2(text, fileName);
   return parseBankCsv(text, fileName);

@@ -12,8 +12,8 @@ namespace qv {
 
 // One credit of a bank statement.
 struct BankDeposit {
-  std::string id;           // "bai2:<n>" or "bcsv:<n>", counted within one file from 0
-  std::string source;       // "BAI2" or "CSV"
+  std::string id;      // "bai2:<n>" or "bcsv:<n>", counted within one file from 0
+  std::string source;  // "BAI2" or "CSV"
   std::string fileName;
   std::string date;         // ISO date or empty
   Cents amount = 0;         // above 0

@@ -60,14 +60,16 @@ std::string ghostReason(const AckLink* link, std::int64_t age, const std::string
   }
   if (link && link->batch && !link->batch->rejected) {
     const std::string& date = link->batch->ackDate;
-    return "Follow-up lead: submitted " + submitted + " days ago with no matching 835. The clearinghouse accepted the 837 batch on " +
+    return "Follow-up lead: submitted " + submitted +
+           " days ago with no matching 835. The clearinghouse accepted the 837 batch on " +
            (date.empty() ? std::string("?") : date) + " (999 " + link->batch->result +
            "), but no payer 277CA acceptance is loaded \u2014 check that the claim reached the payer" +
            (deadline.empty() ? std::string() : " before " + deadline) + ".";
   }
   if (pastFiling)
-    return "Follow-up lead: submitted " + submitted + " days ago with no matching 835 loaded. Timely filing passed on " +
-           deadline + " \u2014 load the clearinghouse 999/277CA files to check for acceptance proof before appealing.";
+    return "Follow-up lead: submitted " + submitted +
+           " days ago with no matching 835 loaded. Timely filing passed on " + deadline +
+           " \u2014 load the clearinghouse 999/277CA files to check for acceptance proof before appealing.";
   return "Follow-up lead: submitted " + submitted +
          " days ago with no matching 835 loaded. Load the clearinghouse 277CA to confirm the payer accepted it before "
          "timely filing closes" +
@@ -109,7 +111,7 @@ void addNeverPaidItems(AnalysisRun& run) {
     const double factor = urgencyFactor(daysLeft);
 
     RecoveryItem item;
-    item.payer = !claim.payerName.empty()                      ? claim.payerName
+    item.payer = !claim.payerName.empty()                                 ? claim.payerName
                  : link && link->claim && !link->claim->payerName.empty() ? link->claim->payerName
                                                                           : std::string("Unknown payer");
     item.pcn = claim.pcn;
@@ -136,9 +138,11 @@ void addNeverPaidItems(AnalysisRun& run) {
       item.score = static_cast<double>(item.recoverable) * item.urgency;
       item.expired = pastFiling;
       item.codes = {ackCodeLabel(*link)};
-      item.reason = ackRejectionText(*link) + ". The payer has no claim on file, so no 835 will come. Correct and resubmit";
+      item.reason =
+          ackRejectionText(*link) + ". The payer has no claim on file, so no 835 will come. Correct and resubmit";
       if (!deadline.empty())
-        item.reason += lost ? " \u2014 timely filing passed on " + deadline : " before timely filing closes on " + deadline;
+        item.reason +=
+            lost ? " \u2014 timely filing passed on " + deadline : " before timely filing closes on " + deadline;
       item.reason += ".";
     } else {
       ++summary.ghostCount;
@@ -173,8 +177,9 @@ void addTimelyFilingProof(AnalysisRun& run) {
     const std::string code = ackCodeLabel(link);
     if (std::find(item.codes.begin(), item.codes.end(), code) == item.codes.end()) item.codes.push_back(code);
     const bool accepted = link.claim && link.claim->level == AckLevel::Accepted;
-    item.reason += " Timely-filing proof: the 277CA shows the claim " + std::string(accepted ? "accepted" : "received") +
-                   " on " + link.firstAcceptedDate + " \u2014 attach it to the appeal.";
+    item.reason += " Timely-filing proof: the 277CA shows the claim " +
+                   std::string(accepted ? "accepted" : "received") + " on " + link.firstAcceptedDate +
+                   " \u2014 attach it to the appeal.";
     item.appealability = std::max(item.appealability, 0.85);
     item.score = static_cast<double>(item.recoverable) * item.appealability * item.urgency;
   }

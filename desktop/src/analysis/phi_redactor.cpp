@@ -277,8 +277,8 @@ bool shown(const RemitFile& file, std::uint32_t index) noexcept {
 
 }  // namespace
 
-std::vector<SegmentView> segmentViews(const RemitFile& file, PhiRedactor& redactor,
-                                      std::optional<std::uint32_t> first, std::optional<std::uint32_t> last) {
+std::vector<SegmentView> segmentViews(const RemitFile& file, PhiRedactor& redactor, std::optional<std::uint32_t> first,
+                                      std::optional<std::uint32_t> last) {
   const TokenizedX12& doc = file.segments();
   const X12Delimiters& delimiters = file.delimiters();
   const bool terminate = !isLineBreak(delimiters.segment);

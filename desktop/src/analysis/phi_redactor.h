@@ -61,8 +61,7 @@ class PhiRedactor {
 
   // A masked copy of one segment's elements (element 0 is the segment id); the
   // same list with masking off.
-  std::vector<std::string> redactSegment(const std::vector<std::string>& elements,
-                                         std::string_view componentSeparator);
+  std::vector<std::string> redactSegment(const std::vector<std::string>& elements, std::string_view componentSeparator);
 
  private:
   struct CategoryMap {

@@ -60,12 +60,6 @@ std::unique_ptr<LinkRecords> readLink(const qv::abi::Args& args) {
   return out;
 }
 
-std::string text(std::string_view value) {
-  JsonWriter w;
-  w.value(value);
-  return w.take();
-}
-
 }  // namespace
 
 // args: {subs: handles, acks: handles}: submitted claim id to its link, for the
@@ -82,11 +76,15 @@ QV_ENTRY(qv_link_acks) {
     const auto hit = links.find(claim->id);
     if (hit == links.end()) continue;
     w.key(claim->id).beginObject().key("claim");
-    if (hit->second.claim) qv::writeJson(w, *hit->second.claim);
-    else w.null();
+    if (hit->second.claim)
+      qv::writeJson(w, *hit->second.claim);
+    else
+      w.null();
     w.key("batch");
-    if (hit->second.batch) qv::writeJson(w, *hit->second.batch);
-    else w.null();
+    if (hit->second.batch)
+      qv::writeJson(w, *hit->second.batch);
+    else
+      w.null();
     w.field("firstAcceptedDate", hit->second.firstAcceptedDate).endObject();
   }
   w.endObject();
@@ -97,7 +95,7 @@ QV_ENTRY(qv_link_acks) {
 QV_ENTRY(qv_id_digits_match) { return qv::idDigitsMatch(args.string("a"), args.string("b")) ? "true" : "false"; }
 
 // args: {link}
-QV_ENTRY(qv_ack_code_label) { return text(qv::ackCodeLabel(readLink(args)->link)); }
+QV_ENTRY(qv_ack_code_label) { return qv::jsonString(qv::ackCodeLabel(readLink(args)->link)); }
 
 // args: {link}
-QV_ENTRY(qv_ack_rejection_text) { return text(qv::ackRejectionText(readLink(args)->link)); }
+QV_ENTRY(qv_ack_rejection_text) { return qv::jsonString(qv::ackRejectionText(readLink(args)->link)); }

@@ -17,18 +17,10 @@ std::string depositsJson(const qv::BankDepositList& deposits) {
   return w.take();
 }
 
-std::string textJson(std::string_view text) {
-  JsonWriter w;
-  w.value(text);
-  return w.take();
-}
-
 }  // namespace
 
 // args: {fileName}; payload: the statement text.
-QV_ENTRY(qv_parse_bank_file) {
-  return depositsJson(qv::parseBankFile(args.payloadText(), args.string("fileName")));
-}
+QV_ENTRY(qv_parse_bank_file) { return depositsJson(qv::parseBankFile(args.payloadText(), args.string("fileName"))); }
 
 // args: {fileName}; payload: the statement text.
 QV_ENTRY(qv_parse_bai2) { return depositsJson(qv::parseBai2(args.payloadText(), args.string("fileName"))); }
@@ -37,9 +29,9 @@ QV_ENTRY(qv_parse_bai2) { return depositsJson(qv::parseBai2(args.payloadText(), 
 QV_ENTRY(qv_parse_bank_csv) { return depositsJson(qv::parseBankCsv(args.payloadText(), args.string("fileName"))); }
 
 // payload: the text.
-QV_ENTRY(qv_normalize_bank_date) { return textJson(qv::normalizeBankDate(args.payloadText())); }
-QV_ENTRY(qv_normalize_ref) { return textJson(qv::normalizeRef(args.payloadText())); }
-QV_ENTRY(qv_extract_trace) { return textJson(qv::extractTrace(args.payloadText())); }
+QV_ENTRY(qv_normalize_bank_date) { return qv::jsonString(qv::normalizeBankDate(args.payloadText())); }
+QV_ENTRY(qv_normalize_ref) { return qv::jsonString(qv::normalizeRef(args.payloadText())); }
+QV_ENTRY(qv_extract_trace) { return qv::jsonString(qv::extractTrace(args.payloadText())); }
 
 // args: {remits: handles, deposits: BankDeposit[]}: every payment's match; the
 // deposits are named by their position in the given list.

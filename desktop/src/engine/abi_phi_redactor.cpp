@@ -36,12 +36,6 @@ qv::RedactionCategory category(const qv::abi::Args& args) {
   return *category;
 }
 
-std::string text(std::string_view value) {
-  JsonWriter w;
-  w.value(value);
-  return w.take();
-}
-
 std::vector<std::string> stringList(const qv::abi::Args& args, const char* name) {
   if (!args.has(name)) throw qv::abi::ArgumentError(std::string("missing argument ") + name);
   const auto& list = args.json()[name];
@@ -77,7 +71,7 @@ QV_ENTRY(qv_redactor_enabled) {
 }
 
 // args: {category, value}
-QV_ENTRY(qv_redactor_token) { return text(qv::pageRedactor().token(category(args), args.string("value"))); }
+QV_ENTRY(qv_redactor_token) { return qv::jsonString(qv::pageRedactor().token(category(args), args.string("value"))); }
 
 // args: {last, first}
 QV_ENTRY(qv_redactor_name) {
@@ -89,15 +83,18 @@ QV_ENTRY(qv_redactor_name) {
 
 // args: {last, first}
 QV_ENTRY(qv_redactor_display_name) {
-  return text(qv::pageRedactor().displayName(args.string("last"), args.string("first")));
+  return qv::jsonString(qv::pageRedactor().displayName(args.string("last"), args.string("first")));
 }
 
 // args: {key}
-QV_ENTRY(qv_redactor_patient_key_display) { return text(qv::pageRedactor().patientKeyDisplay(args.string("key"))); }
+QV_ENTRY(qv_redactor_patient_key_display) {
+  return qv::jsonString(qv::pageRedactor().patientKeyDisplay(args.string("key")));
+}
 
 // args: {elements, componentSeparator}
 QV_ENTRY(qv_redactor_redact_segment) {
-  const auto out = qv::pageRedactor().redactSegment(stringList(args, "elements"), args.string("componentSeparator", ":"));
+  const auto out =
+      qv::pageRedactor().redactSegment(stringList(args, "elements"), args.string("componentSeparator", ":"));
   JsonWriter w;
   w.beginArray();
   for (const auto& e : out) w.value(e);
@@ -124,4 +121,6 @@ QV_ENTRY(qv_segment_views) {
 }
 
 // args: {handle}: the whole file as text through the page redactor.
-QV_ENTRY(qv_raw_segment_text) { return text(qv::rawSegmentText(qv::abi::remitFile(args), qv::pageRedactor())); }
+QV_ENTRY(qv_raw_segment_text) {
+  return qv::jsonString(qv::rawSegmentText(qv::abi::remitFile(args), qv::pageRedactor()));
+}

@@ -21,18 +21,10 @@ std::vector<qv::EngineHandle>& isolationCopies() {
 }  // namespace
 
 // payload: the text.
-QV_ENTRY(qv_normalize_tin) {
-  qv::JsonWriter w;
-  w.value(qv::normalizeTin(args.payloadText()));
-  return w.take();
-}
+QV_ENTRY(qv_normalize_tin) { return qv::jsonString(qv::normalizeTin(args.payloadText())); }
 
 // args: {tin, npi}: the normalised tax ID, else the normalised NPI.
-QV_ENTRY(qv_tin_key) {
-  qv::JsonWriter w;
-  w.value(qv::tinKey(args.string("tin"), args.string("npi")));
-  return w.take();
-}
+QV_ENTRY(qv_tin_key) { return qv::jsonString(qv::tinKey(args.string("tin"), args.string("npi"))); }
 
 // args: {remits: handles, subs: handles, tin, includeUnknownTin}. Answers, per
 // kept file in input order, its handle (the input's own when it keeps
@@ -53,8 +45,10 @@ QV_ENTRY(qv_filter_by_tin) {
   for (qv::EngineHandle old : previous) {
     const bool given = std::find(remitHandles.begin(), remitHandles.end(), old) != remitHandles.end() ||
                        std::find(subHandles.begin(), subHandles.end(), old) != subHandles.end();
-    if (given) isolationCopies().push_back(old);
-    else store.release(old);
+    if (given)
+      isolationCopies().push_back(old);
+    else
+      store.release(old);
   }
 
   // A kept file is read under its input's handle, or under a new one for a copy.

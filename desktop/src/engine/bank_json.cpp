@@ -20,8 +20,10 @@ void writeJson(JsonWriter& w, const DepositMatchResult& r) {
   w.beginObject().key("matches").beginArray();
   for (const DepositMatch& m : r.matches) {
     w.beginObject().field("paymentId", m.paymentId).key("depositIndex");
-    if (m.deposit) w.value(*m.deposit);
-    else w.null();
+    if (m.deposit)
+      w.value(*m.deposit);
+    else
+      w.null();
     w.key("candidateIndexes").beginArray();
     for (std::size_t i : m.candidates) w.value(i);
     w.endArray()

@@ -98,7 +98,11 @@ TEST(LinkAcks, FiltersStatusesByPcnProviderAndCharge) {
 }
 
 TEST(LinkAcks, TheLatestStatusCountsAndARejectionWinsATie) {
-  const struct { std::vector<std::pair<const char*, const char*>> statuses; const char* category; const char* first; } cases[] = {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> statuses;  // category and date, in file order
+    const char* category;
+    const char* first;
+  } cases[] = {
       {{{"A2", "2026-02-01"}, {"A7", "2026-02-03"}}, "A7", "2026-02-01"},
       {{{"A7", "2026-02-03"}, {"A2", "2026-02-05"}}, "A2", "2026-02-05"},
       {{{"A2", "2026-02-03"}, {"A7", "2026-02-03"}}, "A7", "2026-02-03"},

@@ -21,7 +21,8 @@ std::vector<const RemitFile*> remits(const std::vector<Pay>& payments) {
   int n = 0;
   for (const Pay& p : payments) {
     const std::string control = "000" + std::to_string(++n);
-    std::vector<std::string> segments{"ST*835*" + control, "BPR*I*" + p.amount + "*" + p.creditDebit + "*NON************" + p.date};
+    std::vector<std::string> segments{"ST*835*" + control,
+                                      "BPR*I*" + p.amount + "*" + p.creditDebit + "*NON************" + p.date};
     if (!p.trace.empty()) segments.push_back("TRN*1*" + p.trace + "*1512345678");
     segments.insert(segments.end(), {"N1*PR*PAYER", "N1*PE*CLINIC*XX*1234567893"});
     for (const auto& s : segments) transactions += s + "~\n";

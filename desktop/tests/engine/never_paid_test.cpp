@@ -84,7 +84,8 @@ TEST(NeverPaid, GhostsFromTheAgeThresholdOn) {
 TEST(NeverPaid, TimelyFilingDecidesWhatIsLost) {
   AckFile acks;
   acks.claims = {status("PROOF", "A2", "20", "2025-10-10"), status("LATE", "A2", "20", "2026-01-05")};
-  const auto a = run({claim("PROOF", "2025-10-05", "2025-10-01", 20000), claim("LOST", "2025-10-05", "2025-10-01", 30000),
+  const auto a = run({claim("PROOF", "2025-10-05", "2025-10-01", 20000),
+                      claim("LOST", "2025-10-05", "2025-10-01", 30000),
                       claim("LATE", "2025-10-05", "2025-10-01", 40000)},
                      {acks});
   const RecoveryItem* proof = item(a, "ghost:s1:c0");

@@ -169,7 +169,8 @@ TEST(SegmentViews, MaskAndTerminateEachSegment) {
   EXPECT_NE(raw.find("~\nGS*HP*ACMEHEALTH"), std::string::npos);
 
   // A file whose segments end at line breaks gets no terminator.
-  const RemitFile lines = parse835(std::string("ST*835*1\nBPR*I*0*C*NON\nN1*PR*P\nSE*4*1\n"), "n.835", {"r2", std::nullopt});
+  const RemitFile lines =
+      parse835(std::string("ST*835*1\nBPR*I*0*C*NON\nN1*PR*P\nSE*4*1\n"), "n.835", {"r2", std::nullopt});
   EXPECT_EQ(rawSegmentText(lines, off), "ST*835*1\nBPR*I*0*C*NON\nN1*PR*P\nSE*4*1");
 }
 

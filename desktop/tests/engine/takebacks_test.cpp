@@ -33,10 +33,12 @@ TEST(ProviderLevelItems, LookbackDecidesWhatIsRecoverable) {
   } cases[] = {
       {{"WO", "OldIcn", 30000}, 30000, 0.85, "Lookback >365d",
        "PLB WO takeback of $300.00 (ref OldIcn) exceeds 365-day lookback window \u2014 dispute recovery."},
-      {{"WO", "NEWICN", 30000}, 0, 0.6, "Commercial default", "PLB WO offset of $300.00 (ref NEWICN) reduced this deposit."},
+      {{"WO", "NEWICN", 30000}, 0, 0.6, "Commercial default",
+       "PLB WO offset of $300.00 (ref NEWICN) reduced this deposit."},
       {{"FB", "", 30000}, 30000, 0.6, "Commercial default",
        "PLB FB offset of $300.00 with no claim reference reduced this deposit."},
-      {{"72", "UNKNOWN", 1234}, 0, 0.6, "Commercial default", "PLB 72 offset of $12.34 (ref UNKNOWN) reduced this deposit."},
+      {{"72", "UNKNOWN", 1234}, 0, 0.6, "Commercial default",
+       "PLB 72 offset of $12.34 (ref UNKNOWN) reduced this deposit."},
   };
   for (const auto& c : cases) {
     const auto a = takebacks({c.plb});

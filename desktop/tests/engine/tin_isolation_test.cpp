@@ -124,7 +124,8 @@ TEST(FilterByTin, ANarrowedFileShowsOnlyItsEnvelopeAndKeptPayments) {
     PhiRedactor red(masking);
     red.seed(result.remits, {});
     const std::string raw = rawSegmentText(alpha, red);
-    for (const char* other : {"BETA", "1999999984", "TRACEB1", "99999", "333000025", "444000025", "88888", "ST*835*0002"})
+    for (const char* other :
+         {"BETA", "1999999984", "TRACEB1", "99999", "333000025", "444000025", "88888", "ST*835*0002"})
       EXPECT_EQ(raw.find(other), std::string::npos) << other << (masking ? " masked" : "");
     EXPECT_NE(raw.find("IEA*1*000000001~"), std::string::npos);
     EXPECT_EQ(raw.find("ALPHA-PCN-1") != std::string::npos, !masking);
