@@ -28,28 +28,37 @@ int number(std::string_view s) noexcept {
   return n;
 }
 
-std::string fromEightDigits(std::string_view s) {
-  const int y = number(s.substr(0, 4)), m = number(s.substr(4, 2)), d = number(s.substr(6, 2));
-  if (!isCalendarDate(y, m, d)) return {};
-  return formatIsoDate({y, m, d});
+void writeDigits(char* out, int value, int width) noexcept {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
 }
+
+int twoDigits(const char* p) noexcept { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// YYYY-MM-DD from the century and the six digits YYMMDD, when that day exists.
+IsoDate isoDate(const char* century, const char* yymmdd) noexcept {
+  const int y = twoDigits(century) * 100 + twoDigits(yymmdd);
+  if (!isCalendarDate(y, twoDigits(yymmdd + 2), twoDigits(yymmdd + 4))) return {};
+  const char text[10] = {century[0], century[1], yymmdd[0], yymmdd[1], '-', yymmdd[2], yymmdd[3], '-', yymmdd[4], yymmdd[5]};
+  return IsoDate(std::string_view(text, sizeof text));
+}
+
+IsoDate fromEightDigits(std::string_view s) noexcept { return isoDate(s.data(), s.data() + 2); }
 
 }  // namespace
 
-std::string normalizeX12Date(std::string_view raw) {
+IsoDate x12Date(std::string_view raw) noexcept {
   const std::string_view s = jsTrim(raw);
   if (s.size() == 8 && allDigits(s)) return fromEightDigits(s);
-  if (s.size() == 6 && allDigits(s)) {
-    const int yy = number(s.substr(0, 2));
-    const int y = (yy > 70 ? 1900 : 2000) + yy;
-    const int m = number(s.substr(2, 2)), d = number(s.substr(4, 2));
-    if (!isCalendarDate(y, m, d)) return {};
-    return formatIsoDate({y, m, d});
-  }
+  if (s.size() == 6 && allDigits(s)) return isoDate(twoDigits(s.data()) > 70 ? "19" : "20", s.data());
   if (s.size() == 17 && s[8] == '-' && allDigits(s.substr(0, 8)) && allDigits(s.substr(9, 8)))
     return fromEightDigits(s.substr(0, 8));
   return {};
 }
+
+std::string normalizeX12Date(std::string_view raw) { return std::string(x12Date(raw).text()); }
 
 std::int64_t daysFromCivil(int year, int month, int day) noexcept {
   const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
@@ -75,9 +84,18 @@ CivilDate civilFromDays(std::int64_t z) noexcept {
 }
 
 std::string formatIsoDate(const CivilDate& date) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year, date.month, date.day);
-  return buf;
+  if (date.year < 0 || date.year > 9999) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return buf;
+  }
+  char text[10];
+  writeDigits(text, date.year, 4);
+  text[4] = '-';
+  writeDigits(text + 5, date.month, 2);
+  text[7] = '-';
+  writeDigits(text + 8, date.day, 2);
+  return std::string(text, sizeof text);
 }
 
 bool parseIsoDate(std::string_view s, CivilDate& out) noexcept {

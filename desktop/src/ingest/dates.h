@@ -49,6 +49,6 @@ class IsoDate {
 };
 
 // normalizeX12Date as an inline date.
-inline IsoDate x12Date(std::string_view text) { return IsoDate(normalizeX12Date(text)); }
+IsoDate x12Date(std::string_view text) noexcept;
 
 }  // namespace qv

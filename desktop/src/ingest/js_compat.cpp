@@ -98,7 +98,6 @@ std::string_view jsTrimEnd(std::string_view s) noexcept {
   return s.substr(0, end);
 }
 
-std::string_view jsTrim(std::string_view s) noexcept { return jsTrimEnd(jsTrimStart(s)); }
 
 std::string jsToUpper(std::string_view s) {
   std::string out;
@@ -253,9 +252,19 @@ double jsToNumber(std::string_view raw) {
 }
 
 std::size_t utf16Length(std::string_view s) noexcept {
+  // Every byte that is not a continuation byte starts a code point; a 4-byte
+  // lead starts one that JavaScript counts twice (a surrogate pair).
+  // Summed in blocks of byte-wide counts, which the compiler turns into vector code.
   std::size_t units = 0;
-  for (unsigned char b : s) {
-    if ((b & 0xC0) != 0x80) units += (b >= 0xF0) ? 2 : 1;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t left = s.size();
+  while (left > 0) {
+    const std::size_t block = left < 127 ? left : 127;
+    unsigned char sum = 0;
+    for (std::size_t i = 0; i < block; ++i) sum += static_cast<unsigned char>(((p[i] & 0xC0) != 0x80) + (p[i] >= 0xF0));
+    units += sum;
+    p += block;
+    left -= block;
   }
   return units;
 }

@@ -24,9 +24,16 @@ char32_t decodeUtf8(std::string_view text, std::size_t& pos) noexcept;
 void appendUtf8(std::string& out, char32_t cp);
 
 // String.prototype.trim over UTF-8 text.
-std::string_view jsTrim(std::string_view text) noexcept;
 std::string_view jsTrimStart(std::string_view text) noexcept;
 std::string_view jsTrimEnd(std::string_view text) noexcept;
+inline std::string_view jsTrim(std::string_view text) noexcept {
+  // Most texts start and end with a printable ASCII character: nothing to trim.
+  if (text.empty()) return text;
+  const auto first = static_cast<unsigned char>(text.front());
+  const auto last = static_cast<unsigned char>(text.back());
+  if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) return text;
+  return jsTrimEnd(jsTrimStart(text));
+}
 
 // String.prototype.toUpperCase / toLowerCase for ASCII and Latin-1 letters (the
 // only letters X12 and the product's texts use); other code points pass through.

@@ -18,6 +18,34 @@ namespace {
 // every amount of a file.
 bool readMoney(std::string_view original, Cents& out) noexcept {
   const std::string_view text = jsTrim(original);
+  // The common form: an optional sign, digits, an optional point and digits.
+  {
+    std::size_t pos = 0;
+    const std::size_t n = text.size();
+    const bool negative = n > 0 && text[0] == '-';
+    if (n > 0 && (text[0] == '-' || text[0] == '+')) ++pos;
+    Cents dollars = 0;
+    const std::size_t intStart = pos;
+    while (pos < n && isAsciiDigit(text[pos]) && pos - intStart < 14) dollars = dollars * 10 + (text[pos++] - '0');
+    const std::size_t intDigits = pos - intStart;
+    Cents cents = 0;
+    std::size_t fracDigits = 0;
+    if (pos < n && text[pos] == '.') {
+      ++pos;
+      const std::size_t fracStart = pos;
+      while (pos < n && isAsciiDigit(text[pos])) ++pos;
+      fracDigits = pos - fracStart;
+      if (fracDigits >= 1) cents += (text[fracStart] - '0') * 10;
+      if (fracDigits >= 2) cents += text[fracStart + 1] - '0';
+      if (fracDigits >= 3 && text[fracStart + 2] >= '5') cents += 1;
+    }
+    // Anything else (more digits, "$", ",", other text) takes the general path.
+    const Cents total = dollars * 100 + cents;
+    if (pos == n && intDigits + fracDigits > 0 && total <= kMaxCents) {
+      out = total == 0 ? 0 : (negative ? -total : total);
+      return true;
+    }
+  }
   std::size_t pos = 0;
   const std::size_t n = text.size();
   auto skipIgnored = [&] {

@@ -1,8 +1,10 @@
 #include "remit_parser.h"
 
+#include <array>
 #include <span>
 #include <stdexcept>
 
+#include "byte_scan.h"
 #include "js_compat.h"
 #include "remit_balance.h"
 
@@ -33,31 +35,85 @@ std::span<const T> spanFrom(const std::vector<T>& table, std::size_t first) {
   return spanOf(table, first, table.size() - first);
 }
 
+// Equality with a short literal, inline (qualifiers and codes are compared
+// for every segment).
+template <std::size_t N>
+inline bool is(std::string_view text, const char (&literal)[N]) noexcept {
+  if (text.size() != N - 1) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i)
+    if (text[i] != literal[i]) return false;
+  return true;
+}
+
 enum class LoopState { Header, Payer, Payee, Claim, Line };
+
+// The elements of one segment, split once; fields[n] is element n trimmed.
+class Fields {
+ public:
+  explicit Fields(const SegmentRef& segment) noexcept : segment_(segment), count_(segment.size()) {
+    const std::string_view raw = segment.raw();
+    end_ = raw.data() + raw.size();
+    const std::string_view sep = segment.doc->delimiters.element;
+    if (sep.size() != 1 || count_ < 2) return;  // read through elementAt instead
+    const std::string_view text = segment.doc->text();
+    bytescan::forEachByte(raw.data(), end_, text.data() + text.size(), sep[0], [&](const char* p) {
+      if (held_ < kHeld) separators_[held_++] = p;
+    });
+  }
+  std::string_view operator[](std::size_t n) const noexcept {
+    if (n >= count_) return {};
+    if (n == 0) return segment_.id();
+    if (n > held_) return elementAt(segment_, n);
+    const char* start = separators_[n - 1] + 1;
+    if (n < held_) return jsTrim(std::string_view(start, static_cast<std::size_t>(separators_[n] - start)));
+    if (n + 1 == count_) return jsTrim(std::string_view(start, static_cast<std::size_t>(end_ - start)));
+    return elementAt(segment_, n);
+  }
+  std::size_t size() const noexcept { return count_; }
+  const SegmentRef& segment() const noexcept { return segment_; }
+
+ private:
+  static constexpr std::size_t kHeld = 24;
+  SegmentRef segment_;
+  std::size_t count_;
+  std::size_t held_ = 0;
+  const char* end_ = nullptr;
+  const char* separators_[kHeld];  // the first element separators, in order
+};
+
+Cents amountOf(const Fields& fields, std::size_t position, IssueList& issues) {
+  const std::string_view text = fields[position];
+  if (text.empty()) return 0;
+  if (auto cents = parseMoneyOrNull(text)) return *cents;
+  issues.push_back(remit_issue::badAmount(fields.segment().id(), position, text, fields.segment().index));
+  return 0;
+}
+
+// The CAS triplets of a CAS segment, each handed to `add`.
+template <class Add>
+void readCas(const Fields& fields, IssueList& issues, Add&& add) {
+  const SegmentRef& segment = fields.segment();
+  for (std::size_t k = 2; k < fields.size(); k += 3) {
+    if (fields[k].empty()) continue;
+    CasAdjustment cas;
+    cas.doc = segment.doc;
+    cas.segmentIndex = segment.index;
+    cas.reasonElement = static_cast<std::uint32_t>(k);
+    cas.amount = amountOf(fields, k + 1, issues);
+    add(cas);
+  }
+}
 
 constexpr std::size_t kMiaRemarks[] = {5, 20, 21, 22, 23};
 
 }  // namespace
 
 Cents amountAt(const SegmentRef& segment, std::size_t position, IssueList& issues) {
-  const std::string_view text = elementAt(segment, position);
-  if (text.empty()) return 0;
-  if (auto cents = parseMoneyOrNull(text)) return *cents;
-  issues.push_back(remit_issue::badAmount(segment.id(), position, text, segment.index));
-  return 0;
+  return amountOf(Fields(segment), position, issues);
 }
 
 void parseCas(const SegmentRef& segment, IssueList& issues, std::vector<CasAdjustment>& out) {
-  const std::size_t n = segment.size();
-  for (std::size_t k = 2; k < n; k += 3) {
-    if (elementAt(segment, k).empty()) continue;
-    CasAdjustment cas;
-    cas.doc = segment.doc;
-    cas.segmentIndex = segment.index;
-    cas.reasonElement = static_cast<std::uint32_t>(k);
-    cas.amount = amountAt(segment, k + 1, issues);
-    out.push_back(cas);
-  }
+  readCas(Fields(segment), issues, [&](const CasAdjustment& cas) { out.push_back(cas); });
 }
 
 std::string_view CompositeReader::separator(std::string_view composite, std::uint32_t segmentIndex) {
@@ -70,13 +126,13 @@ std::string_view CompositeReader::separator(std::string_view composite, std::uin
 }
 
 Plb parsePlb(const SegmentRef& segment, CompositeReader& composites, IssueList& issues) {
+  const Fields fields(segment);
   Plb plb;
-  plb.providerId = std::string(elementAt(segment, 1));
-  plb.fiscalPeriodDate = x12Date(elementAt(segment, 2));
+  plb.providerId = std::string(fields[1]);
+  plb.fiscalPeriodDate = x12Date(fields[2]);
   plb.segmentIndex = segment.index;
-  const std::size_t n = segment.size();
-  for (std::size_t k = 3; k < n; k += 2) {
-    const std::string_view identifier = elementAt(segment, k);
+  for (std::size_t k = 3; k < fields.size(); k += 2) {
+    const std::string_view identifier = fields[k];
     if (identifier.empty()) continue;
     PlbAdjustment adjustment;
     std::size_t part = 0;
@@ -88,7 +144,7 @@ Plb parsePlb(const SegmentRef& segment, CompositeReader& composites, IssueList& 
       }
       ++part;
     });
-    adjustment.amount = amountAt(segment, k + 1, issues);
+    adjustment.amount = amountOf(fields, k + 1, issues);
     plb.adjustments.push_back(std::move(adjustment));
   }
   return plb;
@@ -119,7 +175,6 @@ class RemitParser {
   const TokenizedX12& doc_;
   std::vector<CasAdjustment> claimAdjustments_;  // claim-level CAS of the open claim
   std::vector<std::string_view> claimRemarks_;   // MIA/MOA codes of the open claim
-  std::vector<CasAdjustment> scratch_;
 };
 
 void RemitParser::reserveTables() {
@@ -160,7 +215,12 @@ void RemitParser::parseFile() {
     }
     // The transaction runs to its SE; without one, up to the next ST or the end.
     std::uint32_t end = cursor + 1;
-    while (end < n && tag(doc_.segments[end].id) != kSe && tag(doc_.segments[end].id) != kSt) ++end;
+    std::uint32_t lastGs = 0;
+    for (; end < n; ++end) {
+      const std::uint32_t t = tag(doc_.segments[end].id);
+      if (t == kSe || t == kSt) break;
+      if (t == kGs) lastGs = end;
+    }
     const bool closed = end < n && tag(doc_.segments[end].id) == kSe;
 
     if (elementAt(seg, 1) != "835") {
@@ -177,8 +237,7 @@ void RemitParser::parseFile() {
         parse835Transaction(cursor, last, static_cast<std::uint32_t>(file_.payments.size()), std::move(version)));
     // A truncated transaction may run over the next group's GS; it still names
     // the version of the transactions after it.
-    for (std::uint32_t i = cursor + 1; i <= last; ++i)
-      if (tag(doc_.segments[i].id) == kGs) gs08 = std::string(elementAt(doc_.at(i), 8));
+    if (lastGs) gs08 = std::string(elementAt(doc_.at(lastGs), 8));
     cursor = closed ? end + 1 : end;
   }
   if (file_.payments.empty()) throw X12FatalError(kNo835Message);
@@ -227,78 +286,78 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
       if (claim) claim->segmentEnd = i;
       if (line && id != kSvc) line->segmentEnd = i;
     }
-    auto e = [&](std::size_t n) { return elementAt(seg, n); };
+    const Fields e(seg);
 
     switch (id) {
       case kBpr: {
         sawBpr = true;
-        p.handlingCode = std::string(e(1));
-        p.amount = amountAt(seg, 2, issues);
-        const std::string_view creditDebit = e(3);
+        p.handlingCode = std::string(e[1]);
+        p.amount = amountOf(e, 2, issues);
+        const std::string_view creditDebit = e[3];
         p.creditDebit = creditDebit.empty() ? "C" : std::string(creditDebit);
-        p.method = std::string(e(4));
-        const std::string_view bpr16 = e(16);
+        p.method = std::string(e[4]);
+        const std::string_view bpr16 = e[16];
         p.paymentDate = x12Date(bpr16);
-        if (p.paymentDate.empty() && bpr16.empty() && (p.method == "CHK" || p.method == "NON")) {
-          const IsoDate shifted = x12Date(e(15));
+        if (p.paymentDate.empty() && bpr16.empty() && (is(p.method, "CHK") || is(p.method, "NON"))) {
+          const IsoDate shifted = x12Date(e[15]);
           if (!shifted.empty()) {
             p.paymentDate = shifted;
             issues.push_back(remit_issue::bpr16Shifted(i));
           }
         }
         if (p.paymentDate.empty()) issues.push_back(remit_issue::bpr16Missing(bpr16, i));
-        if ((p.method == "ACH" || p.method == "FWT") && (e(12).empty() || e(13).empty() || e(14).empty() || e(15).empty()))
+        if ((is(p.method, "ACH") || is(p.method, "FWT")) && (e[12].empty() || e[13].empty() || e[14].empty() || e[15].empty()))
           issues.push_back(remit_issue::bprBankMissing(i));
         break;
       }
       case kTrn:
         if (state == LoopState::Header) {
-          p.traceNumber = std::string(e(2));
-          p.payerTin = std::string(e(3));
+          p.traceNumber = std::string(e[2]);
+          p.payerTin = std::string(e[3]);
         }
         break;
       case kDtm: {
-        const std::string_view qualifier = e(1);
+        const std::string_view qualifier = e[1];
         if (state == LoopState::Header || state == LoopState::Payer || state == LoopState::Payee) {
-          if (qualifier == "405") p.productionDate = x12Date(e(2));
+          if (is(qualifier, "405")) p.productionDate = x12Date(e[2]);
         } else if (state == LoopState::Claim && claim) {
-          if (qualifier == "232") claim->statementFrom = x12Date(e(2));
-          else if (qualifier == "233") claim->statementTo = x12Date(e(2));
-          else if (qualifier == "050") claim->receivedDate = x12Date(e(2));
+          if (is(qualifier, "232")) claim->statementFrom = x12Date(e[2]);
+          else if (is(qualifier, "233")) claim->statementTo = x12Date(e[2]);
+          else if (is(qualifier, "050")) claim->receivedDate = x12Date(e[2]);
         } else if (state == LoopState::Line && line) {
-          if (qualifier == "472" || qualifier == "150") line->serviceDate = x12Date(e(2));
-          else if (qualifier == "151") line->serviceDateEnd = x12Date(e(2));
+          if (is(qualifier, "472") || is(qualifier, "150")) line->serviceDate = x12Date(e[2]);
+          else if (is(qualifier, "151")) line->serviceDateEnd = x12Date(e[2]);
         }
         break;
       }
       case kN1: {
-        const std::string_view entity = e(1);
-        if (entity == "PR") {
+        const std::string_view entity = e[1];
+        if (is(entity, "PR")) {
           state = LoopState::Payer;
-          p.payer.name = std::string(e(2));
-          p.payer.idQualifier = std::string(e(3));
-          p.payer.id = std::string(e(4));
-        } else if (entity == "PE") {
+          p.payer.name = std::string(e[2]);
+          p.payer.idQualifier = std::string(e[3]);
+          p.payer.id = std::string(e[4]);
+        } else if (is(entity, "PE")) {
           state = LoopState::Payee;
-          const std::string_view qualifier = e(3), value = e(4);
-          p.payee.name = std::string(e(2));
+          const std::string_view qualifier = e[3], value = e[4];
+          p.payee.name = std::string(e[2]);
           p.payee.idQualifier = std::string(qualifier);
-          if (qualifier == "FI") p.payee.tin = std::string(value);
+          if (is(qualifier, "FI")) p.payee.tin = std::string(value);
           else p.payee.npi = std::string(value);
           if (qualifier.empty() || value.empty()) issues.push_back(remit_issue::n1peIdMissing(i));
         }
         break;
       }
       case kRef: {
-        const std::string_view qualifier = e(1);
-        if (state == LoopState::Payee && qualifier == "TJ") p.payee.tin = std::string(e(2));
-        else if (state == LoopState::Payer && qualifier == "2U" && p.payer.id.empty()) p.payer.id = std::string(e(2));
-        else if (state == LoopState::Line && line && qualifier == "6R") line->controlNumberSegment = i;
+        const std::string_view qualifier = e[1];
+        if (state == LoopState::Payee && is(qualifier, "TJ")) p.payee.tin = std::string(e[2]);
+        else if (state == LoopState::Payer && is(qualifier, "2U") && p.payer.id.empty()) p.payer.id = std::string(e[2]);
+        else if (state == LoopState::Line && line && is(qualifier, "6R")) line->controlNumberSegment = i;
         break;
       }
       case kPer:
         if (state == LoopState::Payer && p.payer.contact.empty()) {
-          const std::string_view name = e(2), number = e(4);
+          const std::string_view name = e[2], number = e[4];
           std::string contact(name);
           if (!name.empty() && !number.empty()) contact.push_back(' ');
           contact.append(number);
@@ -316,9 +375,9 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
         c.doc = &doc_;
         c.index = static_cast<std::uint32_t>(file_.claims_.size() - claimsFirst);
         c.segmentStart = c.segmentEnd = i;
-        c.charge = amountAt(seg, 3, issues);
-        c.paid = amountAt(seg, 4, issues);
-        c.patientResponsibility = amountAt(seg, 5, issues);
+        c.charge = amountOf(e, 3, issues);
+        c.paid = amountOf(e, 4, issues);
+        c.patientResponsibility = amountOf(e, 5, issues);
         append(file_.claims_, c);
         claim = &file_.claims_.back();
         linesFirst = file_.lines_.size();
@@ -326,41 +385,39 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
       }
       case kCas:
         if (state == LoopState::Line && line) {
-          scratch_.clear();
-          parseCas(seg, issues, scratch_);
-          for (const CasAdjustment& cas : scratch_) append(file_.adjustments_, cas);
+          readCas(e, issues, [&](const CasAdjustment& cas) { append(file_.adjustments_, cas); });
           line->adjustments = spanFrom(file_.adjustments_, lineAdjustmentsFirst);
         } else if (claim) {
-          parseCas(seg, issues, claimAdjustments_);
+          readCas(e, issues, [&](const CasAdjustment& cas) { claimAdjustments_.push_back(cas); });
         }
         break;
       case kNm1:
         if (claim) {
-          const std::string_view entity = e(1);
-          if (entity == "QC") claim->patientSegment = i;
-          else if (entity == "IL") claim->insuredSegment = i;
-          else if (entity == "74") claim->correctedPatientSegment = i;
-          else if (entity == "82") claim->renderingSegment = i;
-          else if (entity == "TT") claim->crossoverSegment = i;
+          const std::string_view entity = e[1];
+          if (is(entity, "QC")) claim->patientSegment = i;
+          else if (is(entity, "IL")) claim->insuredSegment = i;
+          else if (is(entity, "74")) claim->correctedPatientSegment = i;
+          else if (is(entity, "82")) claim->renderingSegment = i;
+          else if (is(entity, "TT")) claim->crossoverSegment = i;
         }
         break;
       case kMia:
         if (claim)
           for (std::size_t n : kMiaRemarks)
-            if (const std::string_view code = e(n); !code.empty()) claimRemarks_.push_back(code);
+            if (const std::string_view code = e[n]; !code.empty()) claimRemarks_.push_back(code);
         break;
       case kMoa:
         if (claim)
           for (std::size_t n = 3; n <= 7; ++n)
-            if (const std::string_view code = e(n); !code.empty()) claimRemarks_.push_back(code);
+            if (const std::string_view code = e[n]; !code.empty()) claimRemarks_.push_back(code);
         break;
       case kAmt: {
-        const std::string_view qualifier = e(1);
+        const std::string_view qualifier = e[1];
         if (state == LoopState::Line && line) {
-          if (qualifier == "B6") line->allowed = amountAt(seg, 2, issues);
+          if (is(qualifier, "B6")) line->allowed = amountOf(e, 2, issues);
         } else if (claim) {
-          if (qualifier == "AU") claim->coverageAmount = amountAt(seg, 2, issues);
-          else if (qualifier == "I") claim->interestAmount = amountAt(seg, 2, issues);
+          if (is(qualifier, "AU")) claim->coverageAmount = amountOf(e, 2, issues);
+          else if (is(qualifier, "I")) claim->interestAmount = amountOf(e, 2, issues);
         }
         break;
       }
@@ -371,11 +428,11 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
           l.doc = &doc_;
           l.index = static_cast<std::uint32_t>(file_.lines_.size() - linesFirst);
           l.segmentStart = l.segmentEnd = i;
-          const std::string_view code = e(1);
+          const std::string_view code = e[1];
           composites.separator(code, i);
-          l.charge = amountAt(seg, 2, issues);
-          l.paid = amountAt(seg, 3, issues);
-          const std::string_view original = e(6);
+          l.charge = amountOf(e, 2, issues);
+          l.paid = amountOf(e, 3, issues);
+          const std::string_view original = e[6];
           composites.separator(original, i);
           append(file_.lines_, l);
           line = &file_.lines_.back();
@@ -387,8 +444,8 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
         }
         break;
       case kLq:
-        if (line && e(1) == "HE") {
-          append(file_.remarks_, e(2));
+        if (line && is(e[1], "HE")) {
+          append(file_.remarks_, e[2]);
           line->remarks = spanFrom(file_.remarks_, lineRemarksFirst);
         }
         break;

@@ -4,10 +4,11 @@
 // The records are compact views over the tokenized file: amounts, dates, balance
 // results and positions are stored, while texts that are plain elements of a
 // segment (CLP01, the SVC01 procedure, NM1 names, CAS reason codes...) are read
-// from that segment when asked for. Every text returned by an accessor points
-// into the file's text, so records and the texts they hand out are valid while
-// their RemitFile lives. Lists of records are spans into tables the RemitFile
-// owns; a RemitFile can be moved but not copied.
+// from that segment when asked for. The texts accessors return are views of the
+// file's text (or constants such as the default units "1"), so records and the
+// texts they hand out are valid while their RemitFile lives. Lists of records
+// are spans into tables the RemitFile owns; a RemitFile can be moved but not
+// copied.
 #pragma once
 
 #include <array>

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "byte_scan.h"
 #include "js_compat.h"
 
 namespace qv {
@@ -169,12 +170,6 @@ DetectedDelimiters detectDelimiters(std::string_view text) {
   return DetectedDelimiters{defaultDelimiters(), false};
 }
 
-std::string_view SegmentRef::id() const noexcept {
-  if (!doc) return {};
-  const X12Segment& s = doc->segments[index];
-  return std::string_view(s.id, s.id[2] ? 3 : 2);
-}
-
 const TokenizedX12::ElementTable* TokenizedX12::table(std::uint32_t segment) const noexcept {
   auto it = std::lower_bound(tables_.begin(), tables_.end(), segment,
                              [](const ElementTable& t, std::uint32_t s) { return t.segment < s; });
@@ -194,10 +189,7 @@ std::string_view TokenizedX12::scanElement(const X12Segment& s, std::size_t n) c
   return raw.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-std::size_t SegmentRef::size() const noexcept {
-  if (!doc) return 0;
-  const X12Segment& s = doc->segments[index];
-  if (s.elementCount != kManyElements) return s.elementCount;
+std::size_t SegmentRef::manySize() const noexcept {
   const auto* t = doc->table(index);
   return t ? t->count : 0;
 }
@@ -216,19 +208,13 @@ std::string_view SegmentRef::element(std::size_t n) const noexcept {
   return doc->text().substr(start, end - start);
 }
 
-std::string_view SegmentRef::raw() const noexcept {
-  if (!doc) return {};
-  const X12Segment& s = doc->segments[index];
-  return doc->text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
-}
-
 std::size_t TokenizedX12::footprint() const noexcept {
   return segments.capacity() * sizeof(X12Segment) + tables_.capacity() * sizeof(ElementTable) +
          elementStarts_.capacity() * sizeof(std::uint32_t);
 }
 
 std::string_view elementAt(const SegmentRef& segment, std::size_t n) noexcept {
-  return jsTrimView(segment.element(n));
+  return jsTrim(segment.element(n));
 }
 
 TokenizedX12 tokenizeX12(std::string text) {
@@ -237,13 +223,9 @@ TokenizedX12 tokenizeX12(std::string text) {
 
 namespace {
 
-std::size_t countOf(std::string_view hay, std::string_view needle) noexcept {
-  if (needle.size() == 1) {
-    const char c = needle[0];
-    std::size_t n = 0;
-    for (const char h : hay) n += h == c;
-    return n;
-  }
+// Occurrences of `needle` in `hay`; whole words may be read up to `limit`.
+std::size_t countOf(std::string_view hay, std::string_view needle, const char* limit) noexcept {
+  if (needle.size() == 1) return bytescan::countByte(hay.data(), hay.data() + hay.size(), limit, needle[0]);
   std::size_t n = 0;
   for (std::size_t p = hay.find(needle); p != std::string_view::npos; p = hay.find(needle, p + needle.size())) ++n;
   return n;
@@ -295,10 +277,12 @@ TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
 
   // Every kept segment ends at a terminator (or the text's end) and has at least
   // two characters, so this bounds the table without reallocating it.
-  out.segments.reserve(std::min(countOf(text, terminator) + 1, text.size() / 2 + 1));
+  const char* const limit = full.data() + full.size();
+  out.segments.reserve(std::min(countOf(text, terminator, limit) + 1, text.size() / 2 + 1));
   bool sawSt = false;
 
   std::size_t pieceStart = 0;
+  const bool singleByteSeparator = elementSep.size() == 1;
   while (pieceStart <= text.size()) {
     std::size_t pieceEnd = findText(text, terminator, pieceStart);
     const std::size_t next = pieceEnd == std::string_view::npos ? text.size() + 1 : pieceEnd + terminator.size();
@@ -306,20 +290,41 @@ TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
 
     std::string_view piece = text.substr(pieceStart, pieceEnd - pieceStart);
     pieceStart = next;
-    if (!piece.empty() && static_cast<unsigned char>(piece.front()) <= 0x20) piece = jsTrimStart(piece);
-    else if (!piece.empty() && static_cast<unsigned char>(piece.front()) >= 0x80) piece = jsTrimStart(piece);
+    // Leading white space: ASCII inline, anything else through jsTrimStart.
+    while (!piece.empty() && (piece.front() == '\n' || piece.front() == '\r' || piece.front() == ' ' || piece.front() == '\t'))
+      piece.remove_prefix(1);
+    if (!piece.empty() && (static_cast<unsigned char>(piece.front()) < 0x20 || static_cast<unsigned char>(piece.front()) >= 0x80))
+      piece = jsTrimStart(piece);
     while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
     if (piece.size() < 2) continue;
 
-    const std::size_t firstSep = findText(piece, elementSep, 0);
+    // The first element separator and the number of elements.
+    std::size_t firstSep = std::string_view::npos;
+    std::size_t elements = 1;
+    if (singleByteSeparator) {
+      const bytescan::Hits hits = bytescan::scan(piece.data(), piece.data() + piece.size(), limit, elementSep[0]);
+      if (hits.first) firstSep = static_cast<std::size_t>(hits.first - piece.data());
+      elements += hits.count;
+    } else {
+      firstSep = findText(piece, elementSep, 0);
+      if (firstSep != std::string_view::npos)
+        elements = 2 + countOf(piece.substr(firstSep + elementSep.size()), elementSep, limit);
+    }
+
     X12Segment seg;
-    if (!segmentId(piece.substr(0, firstSep), seg.id)) continue;
+    const std::string_view rawId = piece.substr(0, firstSep);
+    if (rawId.size() >= 2 && rawId.size() <= 3 && isAsciiUpperOrDigit(rawId[0]) && isAsciiUpperOrDigit(rawId[1]) &&
+        (rawId.size() == 2 || isAsciiUpperOrDigit(rawId[2]))) {
+      seg.id[0] = rawId[0];  // already a clean identifier
+      seg.id[1] = rawId[1];
+      if (rawId.size() == 3) seg.id[2] = rawId[2];
+    } else if (!segmentId(rawId, seg.id)) {
+      continue;
+    }
 
     const std::size_t pieceOffset = static_cast<std::size_t>(piece.data() - full.data());
     seg.rawBegin = static_cast<std::uint32_t>(pieceOffset);
     seg.rawEnd = static_cast<std::uint32_t>(pieceOffset + piece.size());
-    const std::size_t elements =
-        firstSep == std::string_view::npos ? 1 : 2 + countOf(piece.substr(firstSep + elementSep.size()), elementSep);
     if (elements <= kScannedElements) {
       seg.elementCount = static_cast<std::uint8_t>(elements);
     } else {

@@ -9,17 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qv {
+#include "js_compat.h"
 
-std::string_view jsTrim(std::string_view text) noexcept;
-// jsTrim with a fast path for text that needs no trimming.
-inline std::string_view jsTrimView(std::string_view e) noexcept {
-  if (e.empty()) return e;
-  const auto first = static_cast<unsigned char>(e.front());
-  const auto last = static_cast<unsigned char>(e.back());
-  if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) return e;
-  return jsTrim(e);
-}
+namespace qv {
 
 // A defect that rejects a whole file (not X12, no transaction set, wrong type).
 class X12FatalError : public std::runtime_error {
@@ -72,16 +64,19 @@ struct SegmentRef {
   std::uint32_t index = 0;
 
   bool valid() const noexcept { return doc != nullptr; }
-  std::string_view id() const noexcept;
+  inline std::string_view id() const noexcept;
   // Number of elements, the identifier included (CLP03 is element 3).
-  std::size_t size() const noexcept;
+  inline std::size_t size() const noexcept;
   // Element n exactly as written (element 0 is the upper-cased identifier).
   std::string_view element(std::size_t n) const noexcept;
   // The segment text without its terminator.
-  std::string_view raw() const noexcept;
+  inline std::string_view raw() const noexcept;
   // Calls f(n, element) for every element in order, in one pass over the text.
   template <class F>
   void forEachElement(F&& f) const;
+
+ private:
+  std::size_t manySize() const noexcept;
 };
 
 class TokenizedX12 {
@@ -115,6 +110,24 @@ class TokenizedX12 {
   std::vector<ElementTable> tables_;
   std::vector<std::uint32_t> elementStarts_;
 };
+
+std::string_view SegmentRef::id() const noexcept {
+  if (!doc) return {};
+  const X12Segment& s = doc->segments[index];
+  return std::string_view(s.id, s.id[2] ? 3 : 2);
+}
+
+std::size_t SegmentRef::size() const noexcept {
+  if (!doc) return 0;
+  const X12Segment& s = doc->segments[index];
+  return s.elementCount != kManyElements ? s.elementCount : manySize();
+}
+
+std::string_view SegmentRef::raw() const noexcept {
+  if (!doc) return {};
+  const X12Segment& s = doc->segments[index];
+  return doc->text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
+}
 
 template <class F>
 void SegmentRef::forEachElement(F&& f) const {
@@ -168,17 +181,17 @@ CompositeSeparator compositeSeparator(std::string_view text, const X12Delimiters
 template <class F>
 void forEachCompositePart(std::string_view text, std::string_view separator, F&& f) {
   if (separator.empty()) {
-    f(jsTrimView(text));
+    f(jsTrim(text));
     return;
   }
   std::size_t start = 0;
   while (true) {
     const std::size_t hit = text.find(separator, start);
     if (hit == std::string_view::npos) {
-      f(jsTrimView(text.substr(start)));
+      f(jsTrim(text.substr(start)));
       return;
     }
-    f(jsTrimView(text.substr(start, hit - start)));
+    f(jsTrim(text.substr(start, hit - start)));
     start = hit + separator.size();
   }
 }

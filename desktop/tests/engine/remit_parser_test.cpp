@@ -338,7 +338,9 @@ TEST(Parse835, ReadsThePaymentDate) {
     const Payment& p = file.payments[0];
     EXPECT_EQ(p.paymentDate.text(), c.date) << c.bpr;
     EXPECT_EQ(codes(p.issues), c.issues) << c.bpr;
-    if (c.message) EXPECT_EQ(p.issues[0].message, c.message) << c.bpr;
+    if (c.message) {
+      EXPECT_EQ(p.issues[0].message, c.message) << c.bpr;
+    }
     for (const auto& issue : p.issues) EXPECT_EQ(issue.segmentIndex, 1u) << issue.code;
   }
   // A later BPR replaces the earlier one; an empty BPR03 is a credit.
@@ -368,7 +370,9 @@ TEST(Parse835, ReadsThePayee) {
     EXPECT_EQ(p.payee.npi, c.npi);
     EXPECT_EQ(p.payee.tin, c.tin);
     EXPECT_EQ(codes(p.issues), c.idMissing ? Strings{"N1PE_ID_MISSING"} : Strings{}) << c.segments[0];
-    if (c.idMissing) EXPECT_EQ(p.issues[0].message, "N103/N104 (payee identifier) missing on N1*PE.");
+    if (c.idMissing) {
+      EXPECT_EQ(p.issues[0].message, "N103/N104 (payee identifier) missing on N1*PE.");
+    }
   }
 }
 

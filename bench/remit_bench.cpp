@@ -1,0 +1,122 @@
+// parse835 throughput and peak heap on a generated 835 (native build).
+//
+// Every allocation of this program goes through the replaced operator new and
+// delete below, which keep the live and peak byte counts.
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ingest/remit_parser.h"
+#include "remit_generator.h"
+
+namespace {
+
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+
+void* allocate(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  const std::size_t live = liveBytes += malloc_usable_size(p);
+  std::size_t peak = peakBytes.load();
+  while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+  }
+  return p;
+}
+
+void release(void* p) noexcept {
+  if (!p) return;
+  liveBytes -= malloc_usable_size(p);
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+
+int main(int argc, char** argv) {
+  // Keep freed memory in the heap, as a long-running process (and the wasm heap)
+  // does, so the rounds measure parsing rather than the kernel's page faults.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // remit_bench [claims | path of an 835] [rounds]
+  qv::bench::RemitGeneratorOptions options;
+  std::string text;
+  if (argc > 1 && std::strtoul(argv[1], nullptr, 10) == 0) {
+    std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+    text.resize(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  } else {
+    if (argc > 1) options.claims = std::strtoul(argv[1], nullptr, 10);
+    text = qv::bench::generateRemit(options);
+  }
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
+  // The parse batch passes the byte size, as here.
+  const std::int64_t size = static_cast<std::int64_t>(text.size());
+  const double megabytes = static_cast<double>(text.size()) / 1e6;
+
+  // Peak heap of one parse: the input text is moved into the parser and counted.
+  std::size_t claims = 0, lines = 0, issues = 0, segments = 0, footprint = 0;
+  double peakRatio = 0, recordRatio = 0;
+  {
+    std::string input = text;
+    const std::size_t before = liveBytes.load();  // includes the input text
+    peakBytes = before;
+    const std::size_t textBytes = malloc_usable_size(input.data());
+    const std::size_t base = before - textBytes;
+    qv::RemitFile file = qv::parse835(std::move(input), "bench.835", {"r1", size});
+    peakRatio = static_cast<double>(peakBytes.load() - base) / static_cast<double>(text.size());
+    recordRatio = static_cast<double>(liveBytes.load() - base - textBytes) / static_cast<double>(text.size());
+    footprint = file.footprint();
+    segments = file.segments().size();
+    for (const auto& p : file.payments) {
+      issues += p.issues.size();
+      claims += p.claims.size();
+      for (const auto& c : p.claims) lines += c.serviceLines.size();
+    }
+  }
+
+  std::vector<double> seconds;
+  double first = 0;
+  for (int i = 0; i < rounds; ++i) {
+    std::string input = text;
+    const auto start = std::chrono::steady_clock::now();
+    qv::RemitFile file = qv::parse835(std::move(input), "bench.835", {"r1", size});
+    const auto end = std::chrono::steady_clock::now();
+    seconds.push_back(std::chrono::duration<double>(end - start).count());
+    if (i == 0) first = seconds.back();
+  }
+  std::sort(seconds.begin(), seconds.end());
+  const double median = seconds[seconds.size() / 2];
+
+  std::printf("input          %.1f MB, %zu segments, %zu claims, %zu service lines, %zu issues\n", megabytes, segments,
+              claims, lines, issues);
+  std::printf("parse835       %.0f MB/s median, %.0f MB/s best (%d rounds, %.1f ms median; first round %.0f MB/s)\n",
+              megabytes / median, megabytes / seconds.front(), rounds, median * 1e3, megabytes / first);
+  std::printf("peak heap      %.2f x input (input text included)\n", peakRatio);
+  std::printf("records        %.2f x input held after the parse besides the text (%.2f x in tables)\n", recordRatio,
+              static_cast<double>(footprint) / static_cast<double>(text.size()));
+  return 0;
+}
