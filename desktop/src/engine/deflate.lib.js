@@ -1,6 +1,6 @@
 // Raw deflate for the engine's zip reader and writers. The engine imports these
 // two functions; the facade installs the codec on the module before it starts
-// (the `qvCodec` option of createQvEngine, see codec.ts). Status codes: 0 done
+// (the `qvCodec` option of createQvEngine, see codec.mjs). Status codes: 0 done
 // (*out is a malloc'ed buffer of *outLength bytes, freed by the engine),
 // 1 damaged data, 2 over the limit, 3 no codec installed, 4 out of memory.
 mergeInto(LibraryManager.library, {

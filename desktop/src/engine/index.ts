@@ -5,7 +5,7 @@ import { EngineCore } from './core';
 import { ingestApi } from './ingest';
 import { codesApi } from './codes';
 import { remitApi } from './remit';
-import { fflateCodec } from './codec';
+import { fflateCodec } from './codec.mjs';
 import { formatsApi } from './formats';
 import { csvImportApi } from './csv_import';
 import { demoApi } from './demo';

@@ -1,12 +1,7 @@
 // The raw deflate codec that the WebAssembly engine imports (deflate.lib.js):
-// fflate, synchronous, level 6 when compressing.
+// fflate, synchronous, level 6 when compressing. Plain JavaScript (typed by
+// codec.d.mts) so that the benchmarks in Node load the same codec as the page.
 import { Inflate, deflateSync } from 'fflate';
-
-export interface QvCodec {
-  /** The inflated bytes, or null as soon as they would exceed `limit`; throws for damaged data. */
-  inflateRaw(data: Uint8Array, limit: number): Uint8Array | null;
-  deflateRaw(data: Uint8Array): Uint8Array;
-}
 
 // Input is fed in slices so that output beyond the limit is noticed early
 // instead of after the whole (possibly enormous) result was built.
@@ -14,9 +9,11 @@ const SLICE = 32 * 1024;
 
 class OverLimit extends Error {}
 
-export const fflateCodec: QvCodec = {
+/** @type {import('./codec.d.mts').QvCodec} */
+export const fflateCodec = {
   inflateRaw(data, limit) {
-    const chunks: Uint8Array[] = [];
+    /** @type {Uint8Array[]} */
+    const chunks = [];
     let total = 0;
     const inflater = new Inflate((chunk) => {
       total += chunk.length;
@@ -32,7 +29,7 @@ export const fflateCodec: QvCodec = {
       if (error instanceof OverLimit) return null;
       throw error;
     }
-    if (chunks.length === 1) return chunks[0]!;
+    if (chunks.length === 1) return chunks[0];
     const out = new Uint8Array(total);
     let offset = 0;
     for (const chunk of chunks) {
