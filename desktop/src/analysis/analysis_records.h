@@ -5,23 +5,77 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../ingest/money.h"
+#include "../ingest/remit_records.h"
 #include "deadlines.h"
 #include "pricing.h"
 
 namespace qv {
 
 struct AckFile;
-struct CasAdjustment;
-struct Payment;
-struct RemitClaim;
-struct ServiceLine;
 struct SubmittedClaim;
+
+// Two runs of records read as one list: a line's own records, then its claim's.
+template <class T>
+class JoinedSpan {
+ public:
+  JoinedSpan() = default;
+  explicit JoinedSpan(std::span<const T> first, std::span<const T> second = {}) : first_(first), second_(second) {}
+
+  std::size_t size() const noexcept { return first_.size() + second_.size(); }
+  bool empty() const noexcept { return size() == 0; }
+  const T& operator[](std::size_t i) const noexcept {
+    return i < first_.size() ? first_[i] : second_[i - first_.size()];
+  }
+  const T& front() const noexcept { return (*this)[0]; }
+
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+    iterator() = default;
+    iterator(const JoinedSpan* list, std::size_t i) : list_(list), i_(i) {}
+    const T& operator*() const noexcept { return (*list_)[i_]; }
+    const T* operator->() const noexcept { return &(*list_)[i_]; }
+    iterator& operator++() noexcept {
+      ++i_;
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const iterator& other) const noexcept { return i_ == other.i_; }
+
+   private:
+    const JoinedSpan* list_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  iterator begin() const noexcept { return {this, 0}; }
+  iterator end() const noexcept { return {this, size()}; }
+
+ private:
+  std::span<const T> first_;
+  std::span<const T> second_;
+};
+
+using AdjustmentList = JoinedSpan<CasAdjustment>;
+using RemarkList = JoinedSpan<std::string_view>;
+
+inline std::span<const std::string_view> modifierSpan(const Modifiers& modifiers) noexcept {
+  return {modifiers.begin(), modifiers.size()};
+}
 
 // ---- value sets and their labels -------------------------------------------
 
@@ -76,27 +130,29 @@ struct AnalysisOptions {
 // ---- result records ---------------------------------------------------------
 
 // One analysed service line, or the pseudo-line "(claim)" of a claim without lines.
+// Its texts point into the remittance and submission records or into the texts
+// the Analysis keeps, so a line is valid while both live.
 struct AnalysisLine {
   std::string id;
-  std::string paymentId;
-  std::string claimId;
-  std::string payer;
-  std::string pcn;
-  std::string claimStatus;
-  std::string patientKey;
-  std::string procedure;
-  std::vector<std::string> modifiers;
-  std::string originalProcedure;
-  std::string serviceDate;
+  std::string_view paymentId;
+  std::string_view claimId;
+  std::string_view payer;
+  std::string_view pcn;
+  std::string_view claimStatus;
+  std::string_view patientKey;
+  std::string_view procedure;
+  Modifiers modifiers;
+  std::string_view originalProcedure;
+  std::string_view serviceDate;
   Cents charge = 0;
   Cents paid = 0;
   Cents allowed = 0;
   Cents patientResp = 0;
-  std::vector<const CasAdjustment*> adjustments;  // the input's records, shared
-  std::vector<std::string> remarks;
+  AdjustmentList adjustments;  // the input's records, shared
+  RemarkList remarks;
   LineClass cls = LineClass::Paid;
   std::string reason;
-  std::string submittedProcedure;
+  std::string_view submittedProcedure;
 
   // Where the line comes from (not part of the result's JSON form).
   const Payment* payment = nullptr;
@@ -217,6 +273,13 @@ struct AnalysisSummary {
 };
 
 struct Analysis {
+  Analysis() = default;
+  Analysis(Analysis&&) noexcept = default;
+  Analysis& operator=(Analysis&&) noexcept = default;
+  // Lines point into `texts`; a copy would point into the original.
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
+
   std::vector<AnalysisLine> lines;
   std::vector<Baseline> baselines;
   std::vector<RecoveryItem> items;
@@ -226,6 +289,10 @@ struct Analysis {
   std::int64_t unmatchedRemitClaims = 0;
   MatchSummary matchSummary;
   AnalysisSummary summary;
+
+  // Texts the lines point to (claim ids, payer texts, patient keys); a deque
+  // keeps each text in place as more are added and when the Analysis moves.
+  std::deque<std::string> texts;
 };
 
 }  // namespace qv

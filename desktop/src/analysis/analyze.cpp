@@ -37,26 +37,69 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
       today(opts.today ? *opts.today : todayIso()),
       rules(opts.rules && !opts.rules->empty() ? *opts.rules : defaultDeadlineRules()),
       pricer(opts.feeSchedule, opts.mpfs) {
+  std::size_t claimCount = 0;
+  for (const RemitFile* file : remits)
+    for (const Payment& payment : file->payments) claimCount += payment.claims.size();
+  claims.reserve(claimCount);
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) {
       payments.push_back(&payment);
-      for (const RemitClaim& claim : payment.claims) claims.push_back({&payment, &claim, remitClaimId(payment, claim)});
+      for (const RemitClaim& claim : payment.claims)
+        claims.push_back({&payment, &claim, remitClaimId(payment, claim), claim.pcn(), claim.payerClaimControl()});
     }
   for (const SubmissionFile* file : submissions)
     for (const SubmittedClaim& claim : file->claims) submittedClaims.push_back(&claim);
   submittedUsed.assign(submittedClaims.size(), 0);
 }
 
+const std::string& AnalysisRun::deadlineFrom(std::string_view base, std::int64_t days) {
+  if (deadline_.empty() || deadlineBase_ != base || deadlineDays_ != days) {
+    deadline_ = addDays(base, days);
+    deadlineBase_ = base;
+    deadlineDays_ = days;
+  }
+  return deadline_;
+}
+
+const CarcEntry* AnalysisRun::carcEntry(std::string_view carc) {
+  const auto it = carcEntries_.find(carc);
+  if (it != carcEntries_.end()) return it->second;
+  return carcEntries_.emplace(std::string(carc), lookupCarc(carc)).first->second;
+}
+
+std::pair<std::string_view, std::string_view> patientName(const RemitClaim& claim) {
+  if (!claim.doc || claim.patientSegment == kNoSegment) return {};
+  const SegmentRef nm1{claim.doc, claim.patientSegment};
+  return {elementAt(nm1, 3), elementAt(nm1, 4)};
+}
+
+const DeadlineRule& AnalysisRun::deadlineRule(std::string_view payerName, std::string_view filingIndicator) {
+  if (!rule_ || rulePayer_ != payerName || ruleFiling_ != filingIndicator) {
+    rule_ = &pickDeadlineRule(payerName, filingIndicator, rules);
+    rulePayer_ = payerName;
+    ruleFiling_ = filingIndicator;
+  }
+  return *rule_;
+}
+
 namespace {
 
-bool isPrGroup(const CasAdjustment& a) { return a.group() == "PR"; }
-
-void finishLine(AnalysisLine& line) {
+// Decodes the line's adjustments into the run's facts and derives the line's
+// patient responsibility and allowed amount from them.
+void finishLine(AnalysisRun& run, AnalysisLine& line, std::string_view filingIndicator, std::string_view payerKey) {
+  LineFacts facts;
+  facts.filingIndicator = filingIndicator;
+  facts.payerKey = payerKey;
+  facts.firstAdjustment = static_cast<std::uint32_t>(run.adjustmentFacts.size());
+  facts.adjustmentCount = static_cast<std::uint32_t>(line.adjustments.size());
   Cents nonPr = 0;
-  for (const CasAdjustment* a : line.adjustments) {
-    if (isPrGroup(*a)) line.patientResp += a->amount;
-    else nonPr += a->amount;
+  for (const CasAdjustment& a : line.adjustments) {
+    const std::string_view carc = a.carc();
+    const AdjustmentFacts& f = run.adjustmentFacts.emplace_back(adjustmentFacts(a, a.group(), carc, run.carcEntry(carc)));
+    if (f.pr) line.patientResp += f.amount;
+    else nonPr += f.amount;
   }
+  run.lineFacts.push_back(facts);
   if (line.service && line.service->allowed) line.allowed = *line.service->allowed;
   else line.allowed = line.charge - nonPr;
 }
@@ -65,22 +108,37 @@ void finishLine(AnalysisLine& line) {
 
 void buildLines(AnalysisRun& run) {
   auto& lines = run.result.lines;
+  auto& texts = run.result.texts;
+  std::size_t count = 0;
+  for (const RemitClaimRef& ref : run.claims) count += std::max<std::size_t>(1, ref.claim->serviceLines.size());
+  lines.reserve(count);
+  run.lineFacts.reserve(count);
+
   std::vector<char> taken;
+  const Payment* lastPayment = nullptr;
+  std::string_view payer, payerKey;
   for (const RemitClaimRef& ref : run.claims) {
     const Payment& payment = *ref.payment;
     const RemitClaim& claim = *ref.claim;
-    const std::string payer = paymentPayerText(payment);
-    const PersonName patient = claim.patient();
-    const std::string patientKey = makePatientKey(patient.last, patient.first);
+    if (&payment != lastPayment) {
+      lastPayment = &payment;
+      payer = texts.emplace_back(paymentPayerText(payment));
+      payerKey = texts.emplace_back(jsToUpper(payer));
+    }
+    const std::string_view claimId = texts.emplace_back(ref.id);
+    const auto [last, first] = patientName(claim);
+    const std::string_view patientKey = texts.emplace_back(makePatientKey(last, first));
     const std::string_view statementFrom = claim.statementFrom.text();
+    const std::string_view status = claim.status();
+    const std::string_view filing = claim.filingIndicator();
     taken.clear();
 
     const auto start = [&](AnalysisLine& line) {
       line.paymentId = payment.id;
-      line.claimId = ref.id;
+      line.claimId = claimId;
       line.payer = payer;
-      line.pcn = claim.pcn();
-      line.claimStatus = claim.status();
+      line.pcn = ref.pcn;
+      line.claimStatus = status;
       line.patientKey = patientKey;
       line.payment = &payment;
       line.claim = &claim;
@@ -88,21 +146,20 @@ void buildLines(AnalysisRun& run) {
     };
 
     if (claim.serviceLines.empty()) {
-      AnalysisLine line;
+      AnalysisLine& line = lines.emplace_back();
       start(line);
       line.id = ref.id + ":l0";
       line.procedure = "(claim)";
       line.serviceDate = statementFrom;
       line.charge = claim.charge;
       line.paid = claim.paid;
-      for (const auto& a : claim.adjustments) line.adjustments.push_back(&a);
-      line.remarks.assign(claim.remarks.begin(), claim.remarks.end());
-      finishLine(line);
+      line.adjustments = AdjustmentList(claim.adjustments);
+      line.remarks = RemarkList(claim.remarks);
+      finishLine(run, line, filing, payerKey);
       if (ref.paired) {
         const RemitLineKey key{{}, line.serviceDate, line.procedure, {}, line.charge};
         if (const SubmittedLine* s = pairSubmittedLine(*ref.paired, key, taken)) line.submittedProcedure = s->procedure;
       }
-      lines.push_back(std::move(line));
       continue;
     }
 
@@ -111,50 +168,58 @@ void buildLines(AnalysisRun& run) {
       const ProcedureCode code = service.code();
       const ProcedureCode original = service.originalCode();
       const std::string_view serviceDate = service.serviceDate.text();
-      AnalysisLine line;
+      AnalysisLine& line = lines.emplace_back();
       start(line);
       line.service = &service;
       line.id = serviceLineId(ref.id, service);
       line.procedure = code.procedure;
-      line.modifiers.assign(code.modifiers.begin(), code.modifiers.end());
+      line.modifiers = code.modifiers;
       line.originalProcedure = original.procedure;
       line.serviceDate = serviceDate.empty() ? statementFrom : serviceDate;
       line.charge = service.charge;
       line.paid = service.paid;
-      for (const auto& a : service.adjustments) line.adjustments.push_back(&a);
-      if (single)
-        for (const auto& a : claim.adjustments) line.adjustments.push_back(&a);
-      line.remarks.assign(service.remarks.begin(), service.remarks.end());
-      line.remarks.insert(line.remarks.end(), claim.remarks.begin(), claim.remarks.end());
-      finishLine(line);
+      line.adjustments = AdjustmentList(service.adjustments, single ? claim.adjustments : std::span<const CasAdjustment>());
+      line.remarks = RemarkList(service.remarks, claim.remarks);
+      finishLine(run, line, filing, payerKey);
       if (ref.paired) {
         const bool recoded = !original.procedure.empty();
         const Modifiers& billedModifiers = original.modifiers.empty() ? code.modifiers : original.modifiers;
         const RemitLineKey key{service.controlNumber(), serviceDate, recoded ? original.procedure : code.procedure,
-                               {billedModifiers.begin(), billedModifiers.size()}, service.charge};
+                               modifierSpan(billedModifiers), service.charge};
         if (const SubmittedLine* s = pairSubmittedLine(*ref.paired, key, taken)) line.submittedProcedure = s->procedure;
       }
-      lines.push_back(std::move(line));
     }
   }
 }
 
 void orderItems(AnalysisRun& run) {
+  // Sorting positions and moving each item once is cheaper than sorting the
+  // items themselves; the order is the same (stable).
   auto& items = run.result.items;
-  jsStableSort(items.begin(), items.end(), [](const RecoveryItem& a, const RecoveryItem& b) {
+  std::vector<std::uint32_t> order(items.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  jsStableSort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+    const RecoveryItem& a = items[x];
+    const RecoveryItem& b = items[y];
     if (a.score != b.score) return a.score > b.score;
     return a.recoverable > b.recoverable;
   });
+  std::vector<RecoveryItem> sorted;
+  sorted.reserve(items.size());
+  for (const std::uint32_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
 }
 
 void buildPayerRowsAndSummary(AnalysisRun& run) {
   Analysis& a = run.result;
   std::unordered_map<std::string, std::size_t> slot;
-  const auto row = [&](const std::string& payer) -> PayerRollup& {
-    auto [it, inserted] = slot.try_emplace(payer, a.payers.size());
-    if (inserted) a.payers.push_back(PayerRollup{payer});
-    return a.payers[it->second];
+  // The row of a payer text, created on first use with all sums 0.
+  const auto rowIndex = [&](std::string_view payer) {
+    auto [it, inserted] = slot.try_emplace(std::string(payer), a.payers.size());
+    if (inserted) a.payers.push_back(PayerRollup{std::string(payer)});
+    return it->second;
   };
+  const auto row = [&](std::string_view payer) -> PayerRollup& { return a.payers[rowIndex(payer)]; };
   AnalysisSummary& s = a.summary;
   for (const Payment* payment : run.payments) {
     PayerRollup& r = row(paymentPayerText(*payment));
@@ -168,11 +233,18 @@ void buildPayerRowsAndSummary(AnalysisRun& run) {
     s.issues += static_cast<std::int64_t>(payment->issues.size());
     s.claims += static_cast<std::int64_t>(payment->claims.size());
   }
+  // Lines of one payment share one payer text: look the row up once per run of them.
+  std::optional<std::string_view> linePayer;
+  std::size_t lineRow = 0;
   for (const AnalysisLine& line : a.lines) {
-    PayerRollup& r = row(line.payer);
+    if (!linePayer || line.payer != *linePayer) {
+      linePayer = line.payer;
+      lineRow = rowIndex(line.payer);
+    }
+    PayerRollup& r = a.payers[lineRow];
     r.patientResp += line.patientResp;
-    for (const CasAdjustment* adj : line.adjustments)
-      if (adj->carc() == "45" && !isPrGroup(*adj)) r.co45 += adj->amount;
+    for (const AdjustmentFacts& adj : run.adjustmentsOf(static_cast<std::size_t>(&line - a.lines.data())))
+      if (adj.carc == "45" && !adj.pr) r.co45 += adj.amount;
     ++s.byClass[static_cast<std::size_t>(line.cls)];
   }
   for (const RecoveryItem& item : a.items) {

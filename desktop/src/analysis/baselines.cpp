@@ -1,6 +1,7 @@
 #include "baselines.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 #include "../codes/carc.h"
@@ -11,37 +12,70 @@
 
 namespace qv {
 
-std::optional<Cents> modeOf(const std::vector<Cents>& values) {
-  std::unordered_map<Cents, std::size_t> counts;
-  for (const Cents v : values) ++counts[v];
+namespace {
+
+// The mode of values sorted ascending: the longest run, unless another run is as long.
+std::optional<Cents> modeOfSorted(const std::vector<Cents>& sorted) {
   std::optional<Cents> best;
   std::size_t bestCount = 0;
   bool tied = false;
-  for (const auto& [value, count] : counts) {
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    const std::size_t count = j - i;
     if (count > bestCount) {
-      best = value;
+      best = sorted[i];
       bestCount = count;
       tied = false;
     } else if (count == bestCount) {
       tied = true;
     }
+    i = j;
   }
   if (bestCount < 2 || tied) return std::nullopt;
   return best;
 }
 
-Cents medianOf(std::vector<Cents> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  if (values.size() % 2 == 1) return values[mid];
-  return static_cast<Cents>(jsRound((static_cast<double>(values[mid - 1]) + static_cast<double>(values[mid])) / 2));
+Cents medianOfSorted(const std::vector<Cents>& sorted) {
+  if (sorted.empty()) return 0;
+  const std::size_t mid = sorted.size() / 2;
+  if (sorted.size() % 2 == 1) return sorted[mid];
+  return static_cast<Cents>(jsRound((static_cast<double>(sorted[mid - 1]) + static_cast<double>(sorted[mid])) / 2));
 }
 
-std::string baselineKey(std::string_view payer, std::string_view procedure, const std::vector<std::string>& modifiers) {
-  std::vector<std::string> sorted = modifiers;
+}  // namespace
+
+std::optional<Cents> modeOf(const std::vector<Cents>& values) {
+  std::vector<Cents> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  return modeOfSorted(sorted);
+}
+
+Cents medianOf(std::vector<Cents> values) {
+  std::sort(values.begin(), values.end());
+  return medianOfSorted(values);
+}
+
+std::string baselineKey(std::string_view payer, std::string_view procedure, std::span<const std::string_view> modifiers) {
+  return baselineKeyOfUpper(jsToUpper(payer), procedure, modifiers);
+}
+
+std::string baselineKeyOfUpper(std::string_view upperPayer, std::string_view procedure,
+                               std::span<const std::string_view> modifiers) {
+  std::array<std::string_view, 8> buffer;
+  std::vector<std::string_view> spill;
+  std::span<std::string_view> sorted;
+  if (modifiers.size() <= buffer.size()) {
+    std::copy(modifiers.begin(), modifiers.end(), buffer.begin());
+    sorted = std::span<std::string_view>(buffer.data(), modifiers.size());
+  } else {
+    spill.assign(modifiers.begin(), modifiers.end());
+    sorted = spill;
+  }
   jsStableSort(sorted.begin(), sorted.end(), std::less<>());
-  std::string key = jsToUpper(payer);
+  std::string key;
+  key.reserve(upperPayer.size() + procedure.size() + 2 + modifiers.size() * 3);
+  key += upperPayer;
   key += '|';
   key += procedure;
   key += '|';
@@ -54,45 +88,59 @@ std::string baselineKey(std::string_view payer, std::string_view procedure, cons
 
 namespace {
 
-bool hasCarc186(const AnalysisLine& line) {
-  return std::any_of(line.adjustments.begin(), line.adjustments.end(),
-                     [](const CasAdjustment* a) { return a->carc() == "186"; });
+bool hasCarc186(std::span<const AdjustmentFacts> adjustments) {
+  return std::any_of(adjustments.begin(), adjustments.end(), [](const AdjustmentFacts& a) { return a.carc == "186"; });
 }
 
 }  // namespace
 
 void buildBaselines(AnalysisRun& run) {
   struct Samples {
-    const AnalysisLine* first;
+    std::string key;
+    std::size_t firstLine;
     std::vector<Cents> values;
   };
   std::unordered_map<std::string, std::size_t> slot;  // key -> position in `samples`
-  std::vector<std::pair<std::string, Samples>> samples;  // first-sample order
-  std::unordered_map<std::string, std::vector<double>> ratios;
+  std::vector<Samples> samples;                        // first-sample order
+  // Payer texts live in the result, one per payment: the lines of a payment
+  // find their list without a look-up.
+  std::unordered_map<std::string_view, std::vector<double>> ratios;
+  std::string_view ratioPayer;
+  std::vector<double>* ratioValues = nullptr;
 
-  for (const AnalysisLine& line : run.result.lines) {
+  const auto& lines = run.result.lines;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const AnalysisLine& line = lines[index];
     if (line.claimStatus == "22") continue;
-    if (line.paid > 0 && line.charge > 0 && line.allowed > 0)
-      ratios[line.payer].push_back(static_cast<double>(line.allowed) / static_cast<double>(line.charge));
+    if (line.paid > 0 && line.charge > 0 && line.allowed > 0) {
+      if (!ratioValues || line.payer != ratioPayer) {
+        ratioPayer = line.payer;
+        ratioValues = &ratios[line.payer];
+      }
+      ratioValues->push_back(static_cast<double>(line.allowed) / static_cast<double>(line.charge));
+    }
     const bool recoded = !line.originalProcedure.empty() && line.originalProcedure != line.procedure;
-    if (line.paid <= 0 || line.allowed <= 0 || line.procedure == "(claim)" || recoded || hasCarc186(line)) continue;
-    std::string key = baselineKey(line.payer, line.procedure, line.modifiers);
+    if (line.paid <= 0 || line.allowed <= 0 || line.procedure == "(claim)" || recoded ||
+        hasCarc186(run.adjustmentsOf(index)))
+      continue;
+    std::string key = baselineKeyOfUpper(run.lineFacts[index].payerKey, line.procedure, modifierSpan(line.modifiers));
     auto [it, inserted] = slot.try_emplace(key, samples.size());
-    if (inserted) samples.push_back({std::move(key), Samples{&line, {}}});
-    samples[it->second].second.values.push_back(line.allowed);
+    if (inserted) samples.push_back({std::move(key), index, {}});
+    samples[it->second].values.push_back(line.allowed);
   }
 
   auto& baselines = run.result.baselines;
-  for (auto& [key, s] : samples) {
+  for (auto& s : samples) {
     if (s.values.size() < static_cast<std::size_t>(std::max(run.options.minSamples, 0))) continue;
     Baseline b;
-    b.key = key;
-    b.payer = jsToUpper(s.first->payer);
-    b.procedure = s.first->procedure;
-    b.modifiers = key.substr(b.payer.size() + 1 + b.procedure.size() + 1);
+    b.payer = run.lineFacts[s.firstLine].payerKey;
+    b.procedure = lines[s.firstLine].procedure;
+    b.modifiers = s.key.substr(b.payer.size() + 1 + b.procedure.size() + 1);
+    b.key = std::move(s.key);
     b.n = static_cast<std::int64_t>(s.values.size());
-    b.mode = modeOf(s.values);
-    b.median = medianOf(s.values);
+    std::sort(s.values.begin(), s.values.end());
+    b.mode = modeOfSorted(s.values);
+    b.median = medianOfSorted(s.values);
     b.baseline = b.mode ? *b.mode : b.median;
     b.method = b.mode ? "mode" : "median";
     baselines.push_back(std::move(b));
@@ -100,10 +148,13 @@ void buildBaselines(AnalysisRun& run) {
   jsStableSort(baselines.begin(), baselines.end(), [](const Baseline& a, const Baseline& b) { return a.n > b.n; });
   for (std::size_t i = 0; i < baselines.size(); ++i) run.baselines.byKey.emplace(baselines[i].key, i);
 
+  // The value at position count / 2 of the sorted values (the upper middle for
+  // an even count); selecting it needs no full sort.
   for (auto& [payer, values] : ratios) {
     if (values.size() < 3) continue;
-    std::sort(values.begin(), values.end());
-    run.baselines.payerRatio.emplace(payer, values[values.size() / 2]);
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    run.baselines.payerRatio.emplace(std::string(payer), *middle);
   }
 }
 
@@ -157,8 +208,12 @@ void findSystemicPatterns(AnalysisRun& run) {
   }
 
   std::vector<PatternLine> candidates;
-  for (const AnalysisLine& line : a.lines) {
+  for (std::size_t index = 0; index < a.lines.size(); ++index) {
+    const AnalysisLine& line = a.lines[index];
     if (line.claimStatus == "22") continue;
+    if (line.cls != LineClass::Downcode && line.cls != LineClass::Co45Zero && line.cls != LineClass::Denial &&
+        line.cls != LineClass::PartialDenial)
+      continue;
     PatternLine p;
     switch (line.cls) {
       case LineClass::Downcode: {
@@ -177,25 +232,25 @@ void findSystemicPatterns(AnalysisRun& run) {
       }
       case LineClass::Denial:
       case LineClass::PartialDenial: {
-        const CasAdjustment* leading = nullptr;
+        const AdjustmentFacts* leading = nullptr;
         Cents denied = 0;
         bool anyDenial = false;
-        for (const CasAdjustment* adj : line.adjustments)
-          if (isDenialAdjustment(*adj)) {
-            if (!leading) leading = adj;
-            denied += adj->amount;
+        const auto adjustments = run.adjustmentsOf(index);
+        for (const AdjustmentFacts& adj : adjustments)
+          if (adj.denial) {
+            if (!leading) leading = &adj;
+            denied += adj.amount;
             anyDenial = true;
           }
         if (!leading)
-          for (const CasAdjustment* adj : line.adjustments)
-            if (adj->group() != "PR") {
-              leading = adj;
+          for (const AdjustmentFacts& adj : adjustments)
+            if (!adj.pr) {
+              leading = &adj;
               break;
             }
         if (!leading) continue;
-        p.code = std::string(leading->group()) + "-" + std::string(leading->carc());
-        const CarcEntry* entry = lookupCarc(leading->carc());
-        p.title = entry ? std::string(entry->title) : "Adjustment code";
+        p.code = std::string(leading->group) + "-" + std::string(leading->carc);
+        p.title = leading->entry ? std::string(leading->entry->title) : "Adjustment code";
         p.impact = anyDenial ? denied : leading->amount;
         break;
       }
@@ -209,7 +264,7 @@ void findSystemicPatterns(AnalysisRun& run) {
       p.npi = line.claim->renderingNpi();
     p.procedure = line.procedure;
     p.claimId = line.claimId;
-    if (!line.remarks.empty()) p.rarc = line.remarks.front();
+    if (!line.remarks.empty()) p.rarc = std::string(line.remarks.front());
     candidates.push_back(std::move(p));
   }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,7 +24,10 @@ std::optional<Cents> modeOf(const std::vector<Cents>& values);
 Cents medianOf(std::vector<Cents> values);
 
 // Payer in upper case, "|", procedure, "|", modifiers sorted and joined by ",".
-std::string baselineKey(std::string_view payer, std::string_view procedure, const std::vector<std::string>& modifiers);
+std::string baselineKey(std::string_view payer, std::string_view procedure, std::span<const std::string_view> modifiers);
+// The same for a payer text already in upper case.
+std::string baselineKeyOfUpper(std::string_view upperPayer, std::string_view procedure,
+                               std::span<const std::string_view> modifiers);
 
 // The baselines of one run by key, and the payer ratios by payer text.
 struct BaselineIndex {

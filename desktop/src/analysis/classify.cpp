@@ -1,7 +1,6 @@
 #include "classify.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "../codes/carc.h"
 #include "../ingest/js_compat.h"
@@ -53,17 +52,11 @@ const std::vector<std::vector<std::string_view>> emLadders{
 
 namespace {
 
-bool isPr(const CasAdjustment& a) { return a.group() == "PR"; }
-
-std::string codeOf(const CasAdjustment& a) { return std::string(a.group()) + "-" + std::string(a.carc()); }
-
-}  // namespace
-
-bool isDenialAdjustment(const CasAdjustment& a) {
-  if (isPr(a)) return false;
-  const std::string_view carc = a.carc();
+// The denial test on decoded parts of an adjustment.
+bool isDenial(std::string_view group, std::string_view carc, Cents amount, const CarcEntry* entry) {
+  if (group == "PR") return false;
   if (std::find(nonDenialCarcs.begin(), nonDenialCarcs.end(), carc) != nonDenialCarcs.end()) return false;
-  if (const CarcEntry* entry = lookupCarc(carc)) {
+  if (entry) {
     switch (entry->category) {
       case CarcCategory::contractual:
       case CarcCategory::patient:
@@ -74,10 +67,25 @@ bool isDenialAdjustment(const CasAdjustment& a) {
         break;
     }
   }
-  return a.amount > 0;
+  return amount > 0;
 }
 
-double appealabilityWeight(const std::vector<const CasAdjustment*>& cited, RecoveryItemType type) {
+// The weight one cited non-PR adjustment gives a denial-like item.
+double citedWeight(std::string_view carc, const CarcEntry* entry) {
+  if (carc == "29") return 0.3;
+  if (!entry) return 0.5;
+  switch (entry->category) {
+    case CarcCategory::appeal: return 1;
+    case CarcCategory::rebill: return 0.8;
+    case CarcCategory::eligibility:
+    case CarcCategory::cob: return 0.5;
+    default: return 0;
+  }
+}
+
+// The weight an item type has whatever it cites; none for the types that
+// take it from their cited adjustments.
+std::optional<double> typeWeight(RecoveryItemType type) {
   switch (type) {
     case RecoveryItemType::Underpayment: return 0.85;
     case RecoveryItemType::Co45Zero: return 0.7;
@@ -85,26 +93,31 @@ double appealabilityWeight(const std::vector<const CasAdjustment*>& cited, Recov
     case RecoveryItemType::GhostAr: return 1;
     case RecoveryItemType::CobFollowup: return 0.5;
     case RecoveryItemType::Plb: return 0.6;
-    default: break;
+    default: return std::nullopt;
   }
+}
+
+// The highest weight over the cited non-PR adjustments; 0.5 when it is 0 or
+// nothing is cited.
+template <class Cited, class Weigh>
+double highestWeight(const Cited& cited, Weigh weigh) {
   double best = 0;
-  for (const CasAdjustment* a : cited) {
-    if (isPr(*a)) continue;
-    double weight = 0.5;
-    if (a->carc() == "29") {
-      weight = 0.3;
-    } else if (const CarcEntry* entry = lookupCarc(a->carc())) {
-      switch (entry->category) {
-        case CarcCategory::appeal: weight = 1; break;
-        case CarcCategory::rebill: weight = 0.8; break;
-        case CarcCategory::eligibility:
-        case CarcCategory::cob: weight = 0.5; break;
-        default: weight = 0; break;
-      }
-    }
-    best = std::max(best, weight);
-  }
+  for (const auto* a : cited) best = std::max(best, weigh(*a));
   return best == 0 ? 0.5 : best;
+}
+
+}  // namespace
+
+bool isDenialAdjustment(const CasAdjustment& a) {
+  const std::string_view carc = a.carc();
+  return isDenial(a.group(), carc, a.amount, lookupCarc(carc));
+}
+
+double appealabilityWeight(std::span<const CasAdjustment* const> cited, RecoveryItemType type) {
+  if (const auto weight = typeWeight(type)) return *weight;
+  return highestWeight(cited, [](const CasAdjustment& a) {
+    return a.group() == "PR" ? 0.0 : citedWeight(a.carc(), lookupCarc(a.carc()));
+  });
 }
 
 double urgencyFactor(std::optional<std::int64_t> daysLeft) noexcept {
@@ -126,7 +139,7 @@ bool isLowerLevel(std::string_view paidCode, std::string_view billedCode) {
 
 std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string_view payer,
                                              std::string_view filingIndicator, std::string_view procedure,
-                                             const std::vector<std::string>& modifiers, Cents charge,
+                                             std::span<const std::string_view> modifiers, Cents charge,
                                              std::string_view serviceDate) {
   if (auto price = run.pricer.expectedAllowed(payer, filingIndicator, procedure, modifiers, serviceDate))
     return ExpectedAmount{price->allowedCents,
@@ -134,14 +147,29 @@ std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string
                           std::move(price->label)};
   const auto& baselines = run.result.baselines;
   const auto& byKey = run.baselines.byKey;
-  if (auto it = byKey.find(baselineKey(payer, procedure, modifiers)); it != byKey.end())
-    return ExpectedAmount{baselines[it->second].baseline, EvidenceTier::Statistical, std::nullopt};
-  if (auto it = byKey.find(baselineKey(payer, procedure, {})); it != byKey.end())
-    return ExpectedAmount{baselines[it->second].baseline, EvidenceTier::Statistical, std::nullopt};
+  if (!byKey.empty()) {
+    if (auto it = byKey.find(baselineKey(payer, procedure, modifiers)); it != byKey.end())
+      return ExpectedAmount{baselines[it->second].baseline, EvidenceTier::Statistical, std::nullopt};
+    if (auto it = byKey.find(baselineKey(payer, procedure, {})); it != byKey.end())
+      return ExpectedAmount{baselines[it->second].baseline, EvidenceTier::Statistical, std::nullopt};
+  }
   if (auto it = run.baselines.payerRatio.find(std::string(payer)); it != run.baselines.payerRatio.end())
     return ExpectedAmount{static_cast<Cents>(jsRound(it->second * static_cast<double>(charge))),
                           EvidenceTier::Statistical, std::nullopt};
   return std::nullopt;
+}
+
+AdjustmentFacts adjustmentFacts(const CasAdjustment& a, std::string_view group, std::string_view carc,
+                                const CarcEntry* entry) {
+  AdjustmentFacts f;
+  f.record = &a;
+  f.group = group;
+  f.carc = carc;
+  f.amount = a.amount;
+  f.entry = entry;
+  f.pr = f.group == "PR";
+  f.denial = isDenial(f.group, f.carc, f.amount, f.entry);
+  return f;
 }
 
 namespace {
@@ -149,30 +177,42 @@ namespace {
 // Dollars with two decimals and no grouping, as the item sentences show amounts.
 std::string dollars(Cents cents) { return centsToDecimal(cents); }
 
+std::string codeOf(const AdjustmentFacts& a) {
+  std::string code(a.group);
+  code += '-';
+  code += a.carc;
+  return code;
+}
+
 std::string procedureWithModifiers(const AnalysisLine& line) {
-  std::string text = line.procedure;
-  for (const auto& m : line.modifiers) text += "-" + m;
+  std::string text(line.procedure);
+  for (const std::string_view m : line.modifiers) {
+    text += '-';
+    text += m;
+  }
   return text;
 }
+
+using Cited = std::vector<const AdjustmentFacts*>;
 
 struct LineItem {
   RecoveryItemType type;
   Cents rawRecoverable = 0;
   std::optional<Cents> expected;
   std::string reason;
-  std::vector<const CasAdjustment*> cited;
+  Cited cited;
   std::optional<std::string> ruleLabel = std::nullopt;
   EvidenceTier tier = EvidenceTier::EraCode;
 };
 
-void pushItem(AnalysisRun& run, const AnalysisLine& line, LineItem&& spec) {
+void pushItem(AnalysisRun& run, const AnalysisLine& line, std::string_view filing, LineItem&& spec) {
   const Payment& payment = *line.payment;
-  const DeadlineRule& rule = pickDeadlineRule(line.payer, line.claim->filingIndicator(), run.rules);
+  const DeadlineRule& rule = run.deadlineRule(line.payer, filing);
   std::string_view base = payment.paymentDate.text();
   if (base.empty()) base = payment.productionDate.text();
   if (base.empty()) base = run.today;
 
-  RecoveryItem item;
+  RecoveryItem& item = run.result.items.emplace_back();
   item.id = std::string(itemTypeName(spec.type)) + ":" + line.id;
   item.type = spec.type;
   item.payer = line.payer;
@@ -184,28 +224,30 @@ void pushItem(AnalysisRun& run, const AnalysisLine& line, LineItem&& spec) {
   item.paid = line.paid;
   item.allowed = line.allowed;
   item.expected = spec.expected;
-  item.deadline = addDays(base, rule.appealDays + rule.mailDays);
+  item.deadline = run.deadlineFrom(base, rule.appealDays + rule.mailDays);
   item.daysLeft = daysBetween(run.today, item.deadline);
   item.expired = *item.daysLeft < 0;
-  item.appealability = appealabilityWeight(spec.cited, spec.type);
+  if (const auto weight = typeWeight(spec.type))
+    item.appealability = *weight;
+  else
+    item.appealability =
+        highestWeight(spec.cited, [](const AdjustmentFacts& a) { return a.pr ? 0.0 : citedWeight(a.carc, a.entry); });
   item.urgency = urgencyFactor(item.daysLeft);
   if (spec.type == RecoveryItemType::Downcode && !item.expired) item.urgency = std::max(item.urgency, 1.5);
   item.recoverable = item.expired ? 0 : std::max<Cents>(0, spec.rawRecoverable);
   item.score = static_cast<double>(item.recoverable) * item.appealability * item.urgency;
-  std::unordered_set<std::string> seen;
   const auto addCode = [&](std::string code) {
-    if (seen.insert(code).second) item.codes.push_back(std::move(code));
+    if (std::find(item.codes.begin(), item.codes.end(), code) == item.codes.end()) item.codes.push_back(std::move(code));
   };
-  for (const CasAdjustment* a : spec.cited) addCode(codeOf(*a));
-  for (const auto& remark : line.remarks) addCode(remark);
+  for (const AdjustmentFacts* a : spec.cited) addCode(codeOf(*a));
+  for (const std::string_view remark : line.remarks) addCode(std::string(remark));
   item.reason = std::move(spec.reason);
-  item.claimId = line.claimId;
+  item.claimId = std::string(line.claimId);
   item.lineId = line.id;
-  item.paymentId = line.paymentId;
+  item.paymentId = std::string(line.paymentId);
   if (line.submitted) item.submittedId = std::string(line.submitted->id);
   item.ruleLabel = spec.ruleLabel ? std::move(*spec.ruleLabel) : rule.label;
   item.evidenceTier = spec.tier;
-  run.result.items.push_back(std::move(item));
 }
 
 // Rule label and tier of an item whose expected amount may come from a price.
@@ -223,34 +265,50 @@ Cents tolerance(Cents amount) {
   return std::max<Cents>(500, percent);
 }
 
-void classify(AnalysisRun& run, AnalysisLine& line) {
-  const RemitClaim& claim = *line.claim;
+void classify(AnalysisRun& run, std::size_t index) {
+  AnalysisLine& line = run.result.lines[index];
   const std::string_view status = line.claimStatus;
-  const std::string_view filing = claim.filingIndicator();
+  const std::string_view filing = run.lineFacts[index].filingIndicator;
 
-  std::vector<const CasAdjustment*> nonPr, co45, denials, pr;
+  // One pass for the tests; the lists of cited adjustments are made only for items.
+  const auto adjustments = run.adjustmentsOf(index);
   Cents co45Sum = 0, denialSum = 0;
-  bool carc186 = false;
-  for (const CasAdjustment* a : line.adjustments) {
-    const std::string_view carc = a->carc();
-    if (carc == "186") carc186 = true;
-    if (isPr(*a)) {
-      pr.push_back(a);
-      continue;
+  bool carc186 = false, anyCo45 = false;
+  const AdjustmentFacts* firstDenial = nullptr;
+  const AdjustmentFacts* firstNonPr = nullptr;
+  for (const AdjustmentFacts& a : adjustments) {
+    if (a.carc == "186") carc186 = true;
+    if (a.pr) continue;
+    if (!firstNonPr) firstNonPr = &a;
+    if (a.carc == "45") {
+      anyCo45 = true;
+      co45Sum += a.amount;
     }
-    nonPr.push_back(a);
-    if (carc == "45") {
-      co45.push_back(a);
-      co45Sum += a->amount;
-    }
-    if (isDenialAdjustment(*a)) {
-      denials.push_back(a);
-      denialSum += a->amount;
+    if (a.denial) {
+      if (!firstDenial) firstDenial = &a;
+      denialSum += a.amount;
     }
   }
+  const auto cite = [&](auto keep) {
+    Cited cited;
+    for (const AdjustmentFacts& a : adjustments)
+      if (keep(a)) cited.push_back(&a);
+    return cited;
+  };
+  const auto pr = [&] { return cite([](const AdjustmentFacts& a) { return a.pr; }); };
+  const auto nonPr = [&] { return cite([](const AdjustmentFacts& a) { return !a.pr; }); };
+  const auto co45 = [&] { return cite([](const AdjustmentFacts& a) { return !a.pr && a.carc == "45"; }); };
+  const auto denials = [&] { return cite([](const AdjustmentFacts& a) { return a.denial; }); };
   std::string_view billed = line.originalProcedure;
   if (billed.empty()) billed = line.submittedProcedure;
   const bool isClaimLine = line.procedure == "(claim)";
+  const auto modifiers = modifierSpan(line.modifiers);
+  const auto expectedFor = [&](std::string_view procedure) {
+    return lookupExpected(run, line.payer, filing, procedure, modifiers, line.charge, line.serviceDate);
+  };
+  const auto centsOf = [](const std::optional<ExpectedAmount>& e) {
+    return e ? std::optional<Cents>(e->cents) : std::nullopt;
+  };
 
   // 1. Reversal.
   if (status == "22") {
@@ -261,112 +319,109 @@ void classify(AnalysisRun& run, AnalysisLine& line) {
   // 2. Forwarded to a secondary payer.
   if (status == "19" || status == "20" || status == "21") {
     line.cls = LineClass::Cob;
-    const auto crossoverPayer = claim.crossoverPayer();
+    const auto crossoverPayer = line.claim->crossoverPayer();
     const bool crossover = crossoverPayer && !crossoverPayer->empty();
     line.reason = std::string("Processed and forwarded to secondary payer") + (crossover ? " (crossover payer)" : "") +
                   "; confirm crossover receipt and secondary payment.";
-    pushItem(run, line, {RecoveryItemType::CobFollowup, 0, std::nullopt, line.reason, pr, "COB secondary follow-up"});
+    pushItem(run, line, filing,
+             {RecoveryItemType::CobFollowup, 0, std::nullopt, line.reason, pr(), "COB secondary follow-up"});
     return;
   }
   // 3. Downcode.
   if ((!billed.empty() && !isClaimLine && billed != line.procedure) || carc186) {
     line.cls = LineClass::Downcode;
     if (!billed.empty()) {
-      line.reason = "Billed " + std::string(billed) + ", paid as " + line.procedure;
+      line.reason = "Billed " + std::string(billed) + ", paid as " + std::string(line.procedure);
       if (isLowerLevel(line.procedure, billed)) line.reason += " (lower level)";
       if (carc186) line.reason += "; CARC 186 level-of-care change";
       line.reason += ".";
     } else {
       line.reason = "CARC 186 level-of-care change adjustment.";
     }
-    const auto expected = lookupExpected(run, line.payer, filing, billed.empty() ? std::string_view(line.procedure) : billed,
-                                         line.modifiers, line.charge, line.serviceDate);
-    LineItem spec{RecoveryItemType::Downcode, expected ? expected->cents - line.allowed : 0,
-                  expected ? std::optional<Cents>(expected->cents) : std::nullopt, line.reason, nonPr};
+    const auto expected = expectedFor(billed.empty() ? line.procedure : billed);
+    LineItem spec{RecoveryItemType::Downcode, expected ? expected->cents - line.allowed : 0, centsOf(expected),
+                  line.reason, nonPr()};
     takeEvidence(spec, expected);
-    pushItem(run, line, std::move(spec));
+    pushItem(run, line, filing, std::move(spec));
     return;
   }
   // 4. Whole line written off as CO-45.
-  if (line.paid == 0 && line.charge > 0 && line.patientResp <= 0 && line.allowed <= 0 && !co45.empty() &&
-      co45Sum >= line.charge && denials.empty()) {
+  if (line.paid == 0 && line.charge > 0 && line.patientResp <= 0 && line.allowed <= 0 && anyCo45 &&
+      co45Sum >= line.charge && !firstDenial) {
     line.cls = LineClass::Co45Zero;
     line.reason = "Entire line written off as CO-45 with $0 paid \u2014 fee-schedule load or contract error is likely.";
-    const auto expected =
-        lookupExpected(run, line.payer, filing, line.procedure, line.modifiers, line.charge, line.serviceDate);
-    LineItem spec{RecoveryItemType::Co45Zero, expected ? expected->cents : 0,
-                  expected ? std::optional<Cents>(expected->cents) : std::nullopt, line.reason, co45};
+    const auto expected = expectedFor(line.procedure);
+    LineItem spec{RecoveryItemType::Co45Zero, expected ? expected->cents : 0, centsOf(expected), line.reason, co45()};
     takeEvidence(spec, expected);
-    pushItem(run, line, std::move(spec));
+    pushItem(run, line, filing, std::move(spec));
     return;
   }
   // 5. Denial.
-  if (status == "4" || (line.paid == 0 && line.charge > 0 && !denials.empty())) {
+  if (status == "4" || (line.paid == 0 && line.charge > 0 && firstDenial)) {
     line.cls = LineClass::Denial;
-    const CasAdjustment* leading = !denials.empty() ? denials.front() : !nonPr.empty() ? nonPr.front() : nullptr;
+    const AdjustmentFacts* leading = firstDenial ? firstDenial : firstNonPr;
     if (leading) {
       line.reason = "Denied " + codeOf(*leading);
-      if (const CarcEntry* entry = lookupCarc(leading->carc())) line.reason += ": " + std::string(entry->title);
+      if (leading->entry) line.reason += ": " + std::string(leading->entry->title);
       line.reason += ".";
     } else {
       line.reason = "Claim denied (CLP02=4).";
     }
-    const auto expected =
-        lookupExpected(run, line.payer, filing, line.procedure, line.modifiers, line.charge, line.serviceDate);
+    const auto expected = expectedFor(line.procedure);
     const Cents basis = expected ? expected->cents : line.charge - line.patientResp;
-    pushItem(run, line,
-             {RecoveryItemType::Denial, basis - line.paid,
-              expected ? std::optional<Cents>(expected->cents) : std::nullopt, line.reason,
-              denials.empty() ? nonPr : denials});
+    pushItem(run, line, filing,
+             {RecoveryItemType::Denial, basis - line.paid, centsOf(expected), line.reason,
+              firstDenial ? denials() : nonPr()});
     return;
   }
   // 6. Partial denial.
-  if (!denials.empty()) {
+  if (firstDenial) {
     line.cls = LineClass::PartialDenial;
+    Cited cited = denials();
     std::string codes;
-    for (const CasAdjustment* a : denials) {
+    for (const AdjustmentFacts* a : cited) {
       if (!codes.empty()) codes += ", ";
       codes += codeOf(*a);
     }
     line.reason = "Partially denied: " + codes + " reduced payment by $" + dollars(denialSum) + ".";
-    pushItem(run, line, {RecoveryItemType::PartialDenial, denialSum, std::nullopt, line.reason, denials});
+    pushItem(run, line, filing,
+             {RecoveryItemType::PartialDenial, denialSum, std::nullopt, line.reason, std::move(cited)});
     return;
   }
   // 7. Underpayment against a price or the payer's baseline, else paid.
   line.cls = LineClass::Paid;
   if (isClaimLine || line.allowed <= 0) return;
-  if (run.pricer.mpfsEnabled() && isMedicarePayer(line.payer, filing) && !mpfsEligibility(line.serviceDate))
+  if (run.pricer.mpfsEnabled() && !mpfsEligibility(line.serviceDate) && run.pricer.isMedicare(line.payer, filing))
     ++run.result.matchSummary.mpfsSkippedNon2026;
-  if (const auto price =
-          run.pricer.expectedAllowed(line.payer, filing, line.procedure, line.modifiers, line.serviceDate)) {
+  if (const auto price = run.pricer.expectedAllowed(line.payer, filing, line.procedure, modifiers, line.serviceDate)) {
     if (line.allowed >= price->allowedCents - tolerance(price->allowedCents)) return;
     line.cls = LineClass::Underpayment;
     line.reason = "Allowed $" + dollars(line.allowed) + " vs. expected $" + dollars(price->allowedCents) + " for " +
-                  line.procedure + " (" + price->label + ").";
-    pushItem(run, line,
+                  std::string(line.procedure) + " (" + price->label + ").";
+    pushItem(run, line, filing,
              {RecoveryItemType::Underpayment, price->allowedCents - line.allowed, price->allowedCents, line.reason,
-              co45, price->label,
-              price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
+              co45(), price->label, price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
     return;
   }
   const auto& byKey = run.baselines.byKey;
-  const auto it = byKey.find(baselineKey(line.payer, line.procedure, line.modifiers));
+  if (byKey.empty()) return;
+  const auto it = byKey.find(baselineKeyOfUpper(run.lineFacts[index].payerKey, line.procedure, modifiers));
   if (it == byKey.end()) return;
   const Baseline& b = run.result.baselines[it->second];
   if (line.allowed >= b.baseline - tolerance(b.baseline)) return;
   line.cls = LineClass::Underpayment;
   const std::string n = std::to_string(b.n);
   line.reason = "Allowed $" + dollars(line.allowed) + " vs. this payer's usual $" + dollars(b.baseline) + " for " +
-                line.procedure + " (" + b.method + " of " + n + " lines).";
-  pushItem(run, line,
-           {RecoveryItemType::Underpayment, b.baseline - line.allowed, b.baseline, line.reason, co45,
+                std::string(line.procedure) + " (" + b.method + " of " + n + " lines).";
+  pushItem(run, line, filing,
+           {RecoveryItemType::Underpayment, b.baseline - line.allowed, b.baseline, line.reason, co45(),
             "Historical ERA baseline (" + b.method + ", n=" + n + ")", EvidenceTier::Statistical});
 }
 
 }  // namespace
 
 void classifyLines(AnalysisRun& run) {
-  for (AnalysisLine& line : run.result.lines) classify(run, line);
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i) classify(run, i);
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 namespace qv {
 
 struct AnalysisRun;
+struct AdjustmentFacts;
+struct CarcEntry;
 
 // CARCs that never count as a denial.
 extern const std::vector<std::string_view> nonDenialCarcs;
@@ -23,7 +26,7 @@ extern const std::vector<std::vector<std::string_view>> emLadders;
 bool isDenialAdjustment(const CasAdjustment& adjustment);
 
 // How likely an item of this type, citing these adjustments, is to be recovered.
-double appealabilityWeight(const std::vector<const CasAdjustment*>& cited, RecoveryItemType type);
+double appealabilityWeight(std::span<const CasAdjustment* const> cited, RecoveryItemType type);
 
 // The score factor for the days left before the deadline (none: 1).
 double urgencyFactor(std::optional<std::int64_t> daysLeft) noexcept;
@@ -42,8 +45,13 @@ struct ExpectedAmount {
 // without modifiers), else the payer's allowed-to-charge ratio times the charge.
 std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string_view payer,
                                              std::string_view filingIndicator, std::string_view procedure,
-                                             const std::vector<std::string>& modifiers, Cents charge,
+                                             std::span<const std::string_view> modifiers, Cents charge,
                                              std::string_view serviceDate);
+
+// The parts of an adjustment the steps read, decoded once; `entry` is its
+// CARC's row of the code table, if any.
+AdjustmentFacts adjustmentFacts(const CasAdjustment& adjustment, std::string_view group, std::string_view carc,
+                                const CarcEntry* entry);
 
 // Classifies every line in order and appends its line item, if any.
 void classifyLines(AnalysisRun& run);

@@ -54,6 +54,19 @@ std::string makePatientKey(std::string_view last, std::string_view first) {
   return key;
 }
 
+bool isTrimmedUpper(std::string_view text) noexcept {
+  if (text.empty()) return true;
+  const auto edge = [](char c) { return isJsWhitespace(static_cast<unsigned char>(c)); };
+  if (edge(text.front()) || edge(text.back())) return false;
+  for (const char c : text)
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+std::string trimmedUpper(std::string_view text) {
+  return isTrimmedUpper(text) ? std::string(text) : jsToUpper(jsTrim(text));
+}
+
 bool isIsoDate(std::string_view text) noexcept {
   CivilDate date;
   return parseIsoDate(text, date);

@@ -23,6 +23,13 @@ std::string addDays(std::string_view date, std::int64_t n);
 // upper case: ("Doe", "jane") gives "DOE|J"; no first name gives "DOE|".
 std::string makePatientKey(std::string_view last, std::string_view first);
 
+// The text trimmed and in upper case, as codes and keys are compared; texts that
+// already are (most codes read from X12) are copied without the conversion.
+std::string trimmedUpper(std::string_view text);
+
+// True when trimmedUpper would return the text unchanged.
+bool isTrimmedUpper(std::string_view text) noexcept;
+
 // True for a text of the form YYYY-MM-DD that names a calendar date.
 bool isIsoDate(std::string_view text) noexcept;
 

@@ -12,7 +12,7 @@ namespace qv {
 
 namespace {
 
-std::string keyText(std::string_view text) { return jsToUpper(jsTrim(text)); }
+std::string keyText(std::string_view text) { return trimmedUpper(text); }
 
 // The claim's date of service: statement-from date, else the earliest line date.
 std::string claimDateOfService(const RemitClaim& claim) {
@@ -26,6 +26,41 @@ std::string claimDateOfService(const RemitClaim& claim) {
 }
 
 using ClaimList = std::vector<std::size_t>;  // positions in run.submittedClaims
+
+// Submitted claims filed under text keys, each key's claims in submission order.
+// The lists are chains through one array, so filing a claim allocates nothing
+// beyond the key itself.
+class ClaimIndex {
+ public:
+  explicit ClaimIndex(std::size_t claims) : next_(claims, kEnd) { ends_.reserve(claims); }
+
+  void add(std::string key, std::size_t claim) {
+    auto [it, inserted] = ends_.try_emplace(std::move(key), Ends{claim, claim});
+    if (!inserted) {
+      next_[it->second.last] = claim;
+      it->second.last = claim;
+    }
+  }
+
+  // The claims filed under `key`, in order (none for an empty key).
+  ClaimList find(const std::string& key) const {
+    ClaimList out;
+    if (key.empty()) return out;
+    const auto it = ends_.find(key);
+    if (it == ends_.end()) return out;
+    for (std::size_t i = it->second.first; i != kEnd; i = next_[i]) out.push_back(i);
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+  struct Ends {
+    std::size_t first;
+    std::size_t last;
+  };
+  std::unordered_map<std::string, Ends> ends_;
+  std::vector<std::size_t> next_;
+};
 
 }  // namespace
 
@@ -47,34 +82,30 @@ void countDuplicatePayments(AnalysisRun& run) {
 
 void matchClaims(AnalysisRun& run) {
   // The payer-claim-control index is built for every remittance claim.
+  run.byPayerClaimControl.reserve(run.claims.size());
   for (const auto& ref : run.claims) {
-    std::string icn = keyText(ref.claim->payerClaimControl());
+    std::string icn = keyText(ref.payerClaimControl);
     if (!icn.empty()) run.byPayerClaimControl[std::move(icn)] = ref.claim;
   }
   if (run.submittedClaims.empty()) return;
 
-  std::unordered_map<std::string, ClaimList> byPcn, byIcn, byPatientDate;
-  for (std::size_t i = 0; i < run.submittedClaims.size(); ++i) {
+  const std::size_t count = run.submittedClaims.size();
+  ClaimIndex byPcn(count), byIcn(count), byPatientDate(count);
+  for (std::size_t i = 0; i < count; ++i) {
     const SubmittedClaim& s = *run.submittedClaims[i];
-    if (std::string pcn = keyText(s.pcn); !pcn.empty()) byPcn[std::move(pcn)].push_back(i);
+    if (std::string pcn = keyText(s.pcn); !pcn.empty()) byPcn.add(std::move(pcn), i);
     if (s.originalIcn)
-      if (std::string icn = keyText(*s.originalIcn); !icn.empty()) byIcn[std::move(icn)].push_back(i);
-    byPatientDate[makePatientKey(s.patient.last, s.patient.first) + "|" + s.serviceDate].push_back(i);
+      if (std::string icn = keyText(*s.originalIcn); !icn.empty()) byIcn.add(std::move(icn), i);
+    byPatientDate.add(makePatientKey(s.patient.last, s.patient.first) + "|" + s.serviceDate, i);
   }
-
-  static const ClaimList kNone;
-  const auto find = [](const std::unordered_map<std::string, ClaimList>& index, const std::string& key) -> const ClaimList& {
-    if (key.empty()) return kNone;
-    const auto it = index.find(key);
-    return it == index.end() ? kNone : it->second;
-  };
 
   auto& summary = run.result.matchSummary;
   for (auto& ref : run.claims) {
     const RemitClaim& claim = *ref.claim;
     const std::string dos = claimDateOfService(claim);
-    const ClaimList& pcnCandidates = find(byPcn, keyText(claim.pcn()));
-    const ClaimList& icnCandidates = find(byIcn, keyText(claim.payerClaimControl()));
+    const ClaimList pcnCandidates = byPcn.find(keyText(ref.pcn));
+    // ICN candidates only count when no PCN candidate exists.
+    const ClaimList icnCandidates = pcnCandidates.empty() ? byIcn.find(keyText(ref.payerClaimControl)) : ClaimList();
     const auto chargeMatches = [&](std::size_t i) { return run.submittedClaims[i]->charge == claim.charge; };
 
     std::optional<std::size_t> chosen;
@@ -100,8 +131,8 @@ void matchClaims(AnalysisRun& run) {
       chosen = icnCandidates.front();
       if (icnCandidates.size() > 1) ++summary.multipleCandidates;
     } else if (!dos.empty()) {
-      const PersonName patient = claim.patient();
-      const ClaimList& all = find(byPatientDate, makePatientKey(patient.last, patient.first) + "|" + dos);
+      const auto [last, first] = patientName(claim);
+      const ClaimList all = byPatientDate.find(makePatientKey(last, first) + "|" + dos);
       ClaimList unused;
       for (const std::size_t i : all)
         if (!run.submittedUsed[i]) unused.push_back(i);

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "../codes/carc.h"
 #include "../ingest/remit_records.h"
 #include "../ingest/submission_records.h"
 #include "ack_link.h"
@@ -17,11 +21,33 @@
 
 namespace qv {
 
+// What the steps read of one adjustment, decoded once per run: the records read
+// their texts from the segment on every call.
+struct AdjustmentFacts {
+  const CasAdjustment* record = nullptr;
+  std::string_view group;
+  std::string_view carc;
+  Cents amount = 0;
+  const CarcEntry* entry = nullptr;  // the CARC's row of the code table, if any
+  bool pr = false;                   // group PR
+  bool denial = false;               // isDenialAdjustment
+};
+
+// What the steps read of one analysis line besides the line itself.
+struct LineFacts {
+  std::string_view filingIndicator;  // the claim's CLP06
+  std::string_view payerKey;         // the payer text in upper case, as baseline keys hold it
+  std::uint32_t firstAdjustment = 0;  // into AnalysisRun::adjustmentFacts
+  std::uint32_t adjustmentCount = 0;
+};
+
 // One remittance claim in input order with the submitted claim it was paired with.
 struct RemitClaimRef {
   const Payment* payment = nullptr;
   const RemitClaim* claim = nullptr;
-  std::string id;  // "{paymentId}:c{n}"
+  std::string id;                       // "{paymentId}:c{n}"
+  std::string_view pcn;                 // CLP01
+  std::string_view payerClaimControl;   // CLP07
   const SubmittedClaim* paired = nullptr;
 };
 
@@ -54,7 +80,40 @@ struct AnalysisRun {
   AckLinks ackLinks;
 
   Analysis result;
+  // One entry per line of result.lines, in the same order.
+  std::vector<LineFacts> lineFacts;
+  std::vector<AdjustmentFacts> adjustmentFacts;
+
+  std::span<const AdjustmentFacts> adjustmentsOf(std::size_t line) const {
+    const LineFacts& f = lineFacts[line];
+    return {adjustmentFacts.data() + f.firstAdjustment, f.adjustmentCount};
+  }
+
+  // pickDeadlineRule over `rules`, remembering the previous payer's answer.
+  const DeadlineRule& deadlineRule(std::string_view payerName, std::string_view filingIndicator);
+  // addDays(base, days), remembering the previous answer (items of one payment
+  // share their base date and rule).
+  const std::string& deadlineFrom(std::string_view base, std::int64_t days);
+  // lookupCarc, remembering every code's answer (a run meets few distinct codes).
+  const CarcEntry* carcEntry(std::string_view carc);
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, const CarcEntry*, TextHash, std::equal_to<>> carcEntries_;
+
+  std::string rulePayer_;
+  std::string ruleFiling_;
+  const DeadlineRule* rule_ = nullptr;
+  std::string deadlineBase_;
+  std::int64_t deadlineDays_ = 0;
+  std::string deadline_;
 };
+
+// The patient's last and first name (NM1*QC NM103 and NM104) of a remittance claim.
+std::pair<std::string_view, std::string_view> patientName(const RemitClaim& claim);
 
 // A payment's payer text: its name, else its id, else "Unknown payer".
 std::string paymentPayerText(const Payment& payment);

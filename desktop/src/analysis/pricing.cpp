@@ -5,6 +5,7 @@
 
 #include "../ingest/csv_text.h"
 #include "../ingest/js_compat.h"
+#include "helpers.h"
 
 namespace qv {
 
@@ -81,7 +82,7 @@ std::string_view priceSourceName(PriceSource source) noexcept {
 
 namespace {
 
-std::string normalized(std::string_view text) { return jsToUpper(jsTrim(text)); }
+std::string normalized(std::string_view text) { return trimmedUpper(text); }
 
 bool isBlank(const std::optional<std::string>& text) { return !text || jsTrim(*text).empty(); }
 
@@ -97,13 +98,35 @@ const MpfsRvu* findRvu(std::string_view code) {
 
 }  // namespace
 
-bool isMedicarePayer(std::string_view payerName, std::string_view filingIndicator) {
-  if (filingIndicator == "MB" || filingIndicator == "MA") return true;
+namespace {
+
+bool hasMedicareName(const std::string& upperName) {
   static constexpr std::array<std::string_view, 8> kNames{"MEDICARE", "NOVITAS", "NORIDIAN", "PALMETTO",
                                                           "NGS",      "WPS",     "CGS",      "FIRST COAST"};
-  const std::string upper = jsToUpper(payerName);
   return std::any_of(kNames.begin(), kNames.end(),
-                     [&](std::string_view name) { return upper.find(name) != std::string::npos; });
+                     [&](std::string_view name) { return upperName.find(name) != std::string::npos; });
+}
+
+bool isMedicareFiling(std::string_view filingIndicator) { return filingIndicator == "MB" || filingIndicator == "MA"; }
+
+}  // namespace
+
+bool isMedicarePayer(std::string_view payerName, std::string_view filingIndicator) {
+  return isMedicareFiling(filingIndicator) || hasMedicareName(jsToUpper(payerName));
+}
+
+const Pricer::PayerMemo& Pricer::payer(std::string_view name) const {
+  if (!memoSet_ || memo_.name != name) {
+    memo_.name = name;
+    memo_.normalized = normalized(name);
+    memo_.medicareName = hasMedicareName(jsToUpper(name));
+    memoSet_ = true;
+  }
+  return memo_;
+}
+
+bool Pricer::isMedicare(std::string_view payerName, std::string_view filingIndicator) const {
+  return isMedicareFiling(filingIndicator) || payer(payerName).medicareName;
 }
 
 bool mpfsEligibility(std::string_view serviceDate) noexcept {
@@ -130,19 +153,20 @@ Pricer::Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>
 
 std::optional<ExpectedAllowed> Pricer::expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
                                                        std::string_view procedure,
-                                                       const std::vector<std::string>& modifiers,
+                                                       std::span<const std::string_view> modifiers,
                                                        std::string_view serviceDate) const {
-  const std::string code = normalized(procedure);
+  std::string owned;
+  const std::string_view code = isTrimmedUpper(procedure) ? procedure : std::string_view(owned = normalized(procedure));
 
   if (const auto hit = byProcedure_.find(code); hit != byProcedure_.end()) {
-    const std::string payer = normalized(payerName);
+    const std::string& payerText = payer(payerName).normalized;
     const Rate* best = nullptr;
     int bestRank = -1;
     for (const Rate& rate : hit->second) {
-      if (rate.pattern != "*" && payer.find(rate.pattern) == std::string::npos) continue;
+      if (rate.pattern != "*" && payerText.find(rate.pattern) == std::string::npos) continue;
       const bool hasModifier = !rate.modifier.empty();
       if (hasModifier && std::none_of(modifiers.begin(), modifiers.end(),
-                                      [&](const std::string& m) { return normalized(m) == rate.modifier; }))
+                                      [&](std::string_view m) { return normalized(m) == rate.modifier; }))
         continue;
       const int rank = (rate.pattern != "*" ? 2 : 0) + (hasModifier ? 1 : 0);
       if (rank > bestRank) {
@@ -159,7 +183,7 @@ std::optional<ExpectedAllowed> Pricer::expectedAllowed(std::string_view payerNam
     }
   }
 
-  if (!mpfsEnabled() || !isMedicarePayer(payerName, filingIndicator)) return std::nullopt;
+  if (!mpfsEnabled() || !isMedicare(payerName, filingIndicator)) return std::nullopt;
   if (!mpfsEligibility(serviceDate)) return std::nullopt;
   const auto price = mpfsPrice(code, *mpfs_);
   if (!price) return std::nullopt;
@@ -176,7 +200,7 @@ std::optional<ExpectedAllowed> Pricer::expectedAllowed(std::string_view payerNam
 }
 
 std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
-                                               std::string_view procedure, const std::vector<std::string>& modifiers,
+                                               std::string_view procedure, std::span<const std::string_view> modifiers,
                                                const FeeSchedule& feeSchedule,
                                                const std::optional<MpfsSettings>& mpfs,
                                                std::string_view serviceDate) {

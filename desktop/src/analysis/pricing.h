@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,17 +94,20 @@ bool mpfsEligibility(std::string_view serviceDate) noexcept;
 std::optional<Cents> mpfsPrice(std::string_view procedure, const MpfsSettings& settings);
 
 // Prices lines against one fee schedule and one set of Medicare settings. The
-// rows are indexed by procedure once, so each price is a keyed look-up.
+// rows are indexed by procedure once, so each price is a keyed look-up. Not for
+// use from two threads at once (it remembers the last payer).
 class Pricer {
  public:
   Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>& mpfs);
 
   std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
                                                  std::string_view procedure,
-                                                 const std::vector<std::string>& modifiers,
+                                                 std::span<const std::string_view> modifiers,
                                                  std::string_view serviceDate) const;
 
   bool mpfsEnabled() const noexcept { return mpfs_ && mpfs_->enabled; }
+  // isMedicarePayer, remembering the previous payer's answer.
+  bool isMedicare(std::string_view payerName, std::string_view filingIndicator) const;
 
  private:
   // A row with its pattern and modifier normalised once.
@@ -112,12 +116,27 @@ class Pricer {
     std::string pattern;   // trimmed, upper case
     std::string modifier;  // trimmed, upper case; empty when the row has none
   };
+  // The payer of the previous call, normalised, and whether it is a Medicare
+  // payer by name: lines of one payment come one after another.
+  struct PayerMemo {
+    std::string name;
+    std::string normalized;
+    bool medicareName = false;
+  };
+  const PayerMemo& payer(std::string_view name) const;
+
   std::optional<MpfsSettings> mpfs_;
-  std::unordered_map<std::string, std::vector<Rate>> byProcedure_;  // schedule order
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, std::vector<Rate>, TextHash, std::equal_to<>> byProcedure_;  // schedule order
+  mutable PayerMemo memo_;
+  mutable bool memoSet_ = false;
 };
 
 std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
-                                               std::string_view procedure, const std::vector<std::string>& modifiers,
+                                               std::string_view procedure, std::span<const std::string_view> modifiers,
                                                const FeeSchedule& feeSchedule,
                                                const std::optional<MpfsSettings>& mpfs,
                                                std::string_view serviceDate);

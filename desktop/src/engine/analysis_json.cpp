@@ -14,6 +14,13 @@ void writeOptionalCents(JsonWriter& w, std::string_view key, const std::optional
   w.nullableField(key, cents);
 }
 
+template <class Texts>
+void writeTexts(JsonWriter& w, std::string_view key, const Texts& texts) {
+  w.key(key).beginArray();
+  for (const std::string_view text : texts) w.value(text);
+  w.endArray();
+}
+
 }  // namespace
 
 void writeJson(JsonWriter& w, const AnalysisLine& l) {
@@ -25,9 +32,9 @@ void writeJson(JsonWriter& w, const AnalysisLine& l) {
       .field("pcn", l.pcn)
       .field("claimStatus", l.claimStatus)
       .field("patientKey", l.patientKey)
-      .field("procedure", l.procedure)
-      .stringArray("modifiers", l.modifiers)
-      .field("originalProcedure", l.originalProcedure)
+      .field("procedure", l.procedure);
+  writeTexts(w, "modifiers", l.modifiers);
+  w.field("originalProcedure", l.originalProcedure)
       .field("serviceDate", l.serviceDate)
       .field("charge", l.charge)
       .field("paid", l.paid)
@@ -35,10 +42,10 @@ void writeJson(JsonWriter& w, const AnalysisLine& l) {
       .field("patientResp", l.patientResp)
       .key("adjustments")
       .beginArray();
-  for (const CasAdjustment* a : l.adjustments) writeJson(w, *a);
-  w.endArray()
-      .stringArray("remarks", l.remarks)
-      .field("cls", lineClassName(l.cls))
+  for (const CasAdjustment& a : l.adjustments) writeJson(w, a);
+  w.endArray();
+  writeTexts(w, "remarks", l.remarks);
+  w.field("cls", lineClassName(l.cls))
       .field("reason", l.reason)
       .field("submittedProcedure", l.submittedProcedure)
       .endObject();
@@ -171,6 +178,9 @@ void writeList(JsonWriter& w, std::string_view key, const List& list, Write writ
 }  // namespace
 
 void writeJson(JsonWriter& w, const Analysis& a) {
+  // Room for the whole text at once (a line takes about 700 bytes, an item 600):
+  // growing a text of this size step by step copies it again and again.
+  w.reserve(w.str().size() + 4096 + a.lines.size() * 700 + a.items.size() * 600);
   w.beginObject();
   writeList(w, "lines", a.lines, [](JsonWriter& o, const AnalysisLine& l) { writeJson(o, l); });
   writeList(w, "baselines", a.baselines, writeBaseline);

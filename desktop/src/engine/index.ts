@@ -24,6 +24,7 @@ export type * from './codes_types';
 export type * from './remit_types';
 export type * from './format_types';
 export type * from './analysis_types';
+export type { AnalysisFiles } from './analysis';
 export type * from './bank';
 export type * from './phi_redactor';
 export type * from './tin_isolation';

@@ -31,7 +31,8 @@ TEST(ModeAndMedian, Rules) {
   EXPECT_EQ(medianOf({7000, 7200, 7400, 7600, 7800, 8001}), 7500);
   EXPECT_EQ(medianOf({7000, 7200, 7401, 7600, 7800, 8001}), 7501);
   EXPECT_EQ(medianOf({}), 0);
-  EXPECT_EQ(baselineKey("Acme", "99214", {"59", "25"}), "ACME|99214|25,59");
+  const std::vector<std::string_view> modifiers{"59", "25"};
+  EXPECT_EQ(baselineKey("Acme", "99214", modifiers), "ACME|99214|25,59");
   EXPECT_EQ(baselineKey(" acme ", "99214", {}), " ACME |99214|");
 }
 

@@ -1,10 +1,17 @@
 // Analysis lines, payer rows and the summary.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "analysis_fixtures.h"
 
 namespace qv {
 namespace {
+
+template <class List>
+std::vector<std::string_view> texts(const List& list) {
+  return {list.begin(), list.end()};
+}
 
 using test::cas;
 using test::clp;
@@ -29,9 +36,9 @@ TEST(AnalysisLines, ClaimLevelAdjustmentsJoinOnlyASingleLine) {
   EXPECT_EQ(single.adjustments.size(), 2u);
   EXPECT_EQ(single.allowed, 0);  // 100.00 - 80.00 - 20.00
   EXPECT_EQ(single.cls, LineClass::Co45Zero);
-  EXPECT_EQ(single.remarks, (std::vector<std::string>{"N130", "MA01"}));
+  EXPECT_EQ(texts(single.remarks), (std::vector<std::string_view>{"N130", "MA01"}));
   // The result shares the input's adjustment records.
-  EXPECT_EQ(single.adjustments[1], &a.remits[0].payments[0].claims[0].adjustments[0]);
+  EXPECT_EQ(&single.adjustments[1], &a.remits[0].payments[0].claims[0].adjustments[0]);
 
   EXPECT_EQ(a.lines[1].adjustments.size(), 1u);
   EXPECT_EQ(a.lines[1].allowed, 9000);
@@ -47,7 +54,7 @@ TEST(AnalysisLines, ClaimLevelAdjustmentsJoinOnlyASingleLine) {
   EXPECT_EQ(pseudo.paid, 3000);
   EXPECT_EQ(pseudo.allowed, 3500);
   EXPECT_EQ(pseudo.patientResp, 500);
-  EXPECT_EQ(pseudo.remarks, std::vector<std::string>{"M1"});
+  EXPECT_EQ(texts(pseudo.remarks), std::vector<std::string_view>{"M1"});
   EXPECT_EQ(a.summary.serviceLines, 4);
   EXPECT_EQ(a.summary.claims, 3);
 
@@ -74,7 +81,7 @@ TEST(AnalysisLines, FieldsFromTheRecords) {
   EXPECT_EQ(l.pcn, "pcn-1");
   EXPECT_EQ(l.claimStatus, "2");
   EXPECT_EQ(l.patientKey, "DOE|J");
-  EXPECT_EQ(l.modifiers, std::vector<std::string>{"25"});
+  EXPECT_EQ(texts(l.modifiers), std::vector<std::string_view>{"25"});
   EXPECT_EQ(l.originalProcedure, "99214");
   EXPECT_EQ(l.serviceDate, "2026-01-02");
   EXPECT_EQ(l.allowed, 8500);

@@ -55,7 +55,7 @@ TEST(ExpectedAllowed, MostSpecificContractRowWins) {
   rows[0] = {"a", "*", "99213", std::nullopt, 8000, std::nullopt};
   rows[1] = {"b", "ACME", "99213", std::nullopt, 8500, std::nullopt};
   rows[2] = {"c", "ACME", "99213", "25", 9000, std::nullopt};
-  const auto price = [&](const char* payer, std::vector<std::string> mods) {
+  const auto price = [&](const char* payer, std::vector<std::string_view> mods) {
     return expectedAllowed(payer, "", "99213", mods, rows, std::nullopt, "2026-03-01");
   };
   auto p = price("ACME HEALTH PLAN", {"25"});
