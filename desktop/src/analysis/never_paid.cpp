@@ -26,9 +26,11 @@ std::string submittedProcedures(const SubmittedClaim& claim) {
 // The sum of the lines' expected amounts; none as soon as one line has none.
 std::optional<Cents> expectedSum(const AnalysisRun& run, const SubmittedClaim& claim) {
   Cents sum = 0;
+  std::vector<std::string_view> modifiers;
   for (const SubmittedLine& line : claim.lines) {
     const std::string_view date = line.serviceDate.empty() ? std::string_view(claim.serviceDate) : line.serviceDate;
-    const auto expected = lookupExpected(run, claim.payerName, "", line.procedure, line.modifiers, line.charge, date);
+    modifiers.assign(line.modifiers.begin(), line.modifiers.end());
+    const auto expected = lookupExpected(run, claim.payerName, "", line.procedure, modifiers, line.charge, date);
     if (!expected) return std::nullopt;
     sum += expected->cents;
   }

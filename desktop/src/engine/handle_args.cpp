@@ -12,7 +12,7 @@ namespace {
 EngineHandle toHandle(const nlohmann::json& value, const char* name) {
   if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
       value.get<std::int64_t>() > std::numeric_limits<EngineHandle>::max())
-    throw ArgumentError(std::string("argument ") + name + " must hold engine handles");
+    throw ArgumentError(std::string("argument ") + name + " must be a list of handles");
   return value.get<EngineHandle>();
 }
 
@@ -21,7 +21,7 @@ std::vector<const T*> resolve(const Args& args, const char* name, const char* ki
   std::vector<const T*> files;
   for (EngineHandle handle : handleList(args, name)) {
     const T* file = get(handle);
-    if (!file) throw ArgumentError("no " + std::string(kind) + " file under handle " + std::to_string(handle));
+    if (!file) throw ArgumentError("no " + std::string(kind) + " file is held under handle " + std::to_string(handle));
     files.push_back(file);
   }
   return files;
@@ -33,7 +33,7 @@ std::vector<EngineHandle> handleList(const Args& args, const char* name) {
   std::vector<EngineHandle> out;
   if (!args.has(name)) return out;
   const auto& list = args.json()[name];
-  if (!list.is_array()) throw ArgumentError(std::string("argument ") + name + " must be a list of engine handles");
+  if (!list.is_array()) throw ArgumentError(std::string("argument ") + name + " must be a list of handles");
   for (const auto& value : list) out.push_back(toHandle(value, name));
   return out;
 }
@@ -54,7 +54,7 @@ const RemitFile& remitFile(const Args& args) {
   if (!args.has("handle")) throw ArgumentError("missing argument handle");
   const EngineHandle handle = toHandle(args.json()["handle"], "handle");
   const RemitFile* file = engineStore().remit(handle);
-  if (!file) throw ArgumentError("no remittance file under handle " + std::to_string(handle));
+  if (!file) throw ArgumentError("no remittance file is held under handle " + std::to_string(handle));
   return *file;
 }
 

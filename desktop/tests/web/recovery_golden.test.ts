@@ -16,6 +16,16 @@ describe('acknowledgements, takebacks and deposits', () => {
   const ca = engine.adoptFile('ack', read('recovery/acks.277'), 'acks.277', 'a1');
   const fa = engine.adoptFile('ack', read('recovery/acks.999'), 'acks.999', 'a2');
 
+  it('gives the stored analysis', () => {
+    const { deposits: _deposits, depositMatch: _match, ...analysis } = golden;
+    expect(
+      engine.analyze(
+        { remits: [remit.handle], submissions: [claims.handle], acks: [ca.handle, fa.handle] },
+        { today: '2026-03-01' },
+      ),
+    ).toEqual(analysis);
+  });
+
   it('reads and matches the deposits as the native build does', () => {
     const deposits = engine.parseBankFile(read('recovery/bank.bai2'), 'bank.bai2');
     expect(deposits).toEqual(golden.deposits);

@@ -57,6 +57,6 @@ describe('segment views through the engine', () => {
     ]);
     engine.resetRedactor(false);
     expect(engine.segmentViews(full.handle, 15, 15)[0]!.text).toBe('NM1*QC*1*DOE*JOHN*Q***MI*M123~');
-    expect(() => engine.segmentViews(99999)).toThrowError('no remittance file under handle 99999');
+    expect(() => engine.segmentViews(99999)).toThrowError('no remittance file is held under handle 99999');
   });
 });
