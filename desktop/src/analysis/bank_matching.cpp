@@ -7,35 +7,27 @@
 
 namespace qv {
 
+namespace {
+
+struct StatusNames {
+  std::string_view name;
+  std::string_view confidence;
+};
+
+// Indexed by DepositMatchStatus.
+constexpr StatusNames kStatusNames[] = {
+    {"matched_trace", "exact"},           {"amount_mismatch", "low"},  {"matched_amount_date", "low"},
+    {"multiple_candidates", "ambiguous"}, {"missing_deposit", "none"},
+};
+
+}  // namespace
+
 std::string_view depositMatchStatusName(DepositMatchStatus status) noexcept {
-  switch (status) {
-    case DepositMatchStatus::MatchedTrace:
-      return "matched_trace";
-    case DepositMatchStatus::AmountMismatch:
-      return "amount_mismatch";
-    case DepositMatchStatus::MatchedAmountDate:
-      return "matched_amount_date";
-    case DepositMatchStatus::MultipleCandidates:
-      return "multiple_candidates";
-    case DepositMatchStatus::MissingDeposit:
-      return "missing_deposit";
-  }
-  return "missing_deposit";
+  return kStatusNames[static_cast<std::size_t>(status)].name;
 }
 
 std::string_view depositMatchConfidence(DepositMatchStatus status) noexcept {
-  switch (status) {
-    case DepositMatchStatus::MatchedTrace:
-      return "exact";
-    case DepositMatchStatus::AmountMismatch:
-    case DepositMatchStatus::MatchedAmountDate:
-      return "low";
-    case DepositMatchStatus::MultipleCandidates:
-      return "ambiguous";
-    case DepositMatchStatus::MissingDeposit:
-      return "none";
-  }
-  return "none";
+  return kStatusNames[static_cast<std::size_t>(status)].confidence;
 }
 
 namespace {

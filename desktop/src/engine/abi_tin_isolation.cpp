@@ -51,46 +51,33 @@ QV_ENTRY(qv_filter_by_tin) {
       store.release(old);
   }
 
-  // A kept file is read under its input's handle, or under a new one for a copy.
-  const auto keptHandle = [&](const auto* kept, const auto& copies, qv::EngineHandle source, auto keep) {
-    for (const auto& copy : copies)
-      if (copy.get() == kept) {
-        const qv::EngineHandle handle = (store.*keep)(copy);
-        isolationCopies().push_back(handle);
-        return handle;
-      }
-    return source;
-  };
-
+  // Each kept file with the handle to read it by: its input's, or a new one for a copy.
   qv::JsonWriter w;
-  w.beginObject().key("remits").beginArray();
-  for (std::size_t i = 0; i < result.remits.size(); ++i) {
-    const qv::RemitFile* file = result.remits[i];
-    const qv::EngineHandle source = remitHandles[result.remitSources[i]];
-    w.beginObject()
-        .field("handle", keptHandle(file, result.remitCopies, source, &qv::EngineStore::keepRemit))
-        .field("sourceHandle", source)
-        .field("fileId", file->id)
-        .key("paymentIds")
-        .beginArray();
-    for (const auto& payment : file->payments) w.value(payment.id);
-    w.endArray().endObject();
-  }
-  w.endArray().key("subs").beginArray();
-  for (std::size_t i = 0; i < result.subs.size(); ++i) {
-    const qv::SubmissionFile* file = result.subs[i];
-    const qv::EngineHandle source = subHandles[result.subSources[i]];
-    w.beginObject()
-        .field("handle", keptHandle(file, result.subCopies, source, &qv::EngineStore::keepSubmission))
-        .field("sourceHandle", source)
-        .field("fileId", file->id)
-        .key("claimIds")
-        .beginArray();
-    for (const auto& claim : file->claims) w.value(claim.id);
-    w.endArray().endObject();
-  }
-  w.endArray()
-      .field("excludedRemitPayments", result.excludedRemitPayments)
+  const auto writeKept = [&](const auto& kept, const auto& sources, const auto& inputHandles, const auto& copies,
+                             auto keep, const char* idsKey, const auto& records) {
+    w.beginArray();
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const qv::EngineHandle source = inputHandles[sources[i]];
+      qv::EngineHandle handle = source;
+      for (const auto& copy : copies)
+        if (copy.get() == kept[i]) {
+          handle = (store.*keep)(copy);
+          isolationCopies().push_back(handle);
+        }
+      w.beginObject().field("handle", handle).field("sourceHandle", source).field("fileId", kept[i]->id);
+      w.key(idsKey).beginArray();
+      for (const auto& record : (*kept[i]).*records) w.value(record.id);
+      w.endArray().endObject();
+    }
+    w.endArray();
+  };
+  w.beginObject().key("remits");
+  writeKept(result.remits, result.remitSources, remitHandles, result.remitCopies, &qv::EngineStore::keepRemit,
+            "paymentIds", &qv::RemitFile::payments);
+  w.key("subs");
+  writeKept(result.subs, result.subSources, subHandles, result.subCopies, &qv::EngineStore::keepSubmission, "claimIds",
+            &qv::SubmissionFile::claims);
+  w.field("excludedRemitPayments", result.excludedRemitPayments)
       .field("excludedSubmissions", result.excludedSubmissions)
       .field("unknownTinPayments", result.unknownTinPayments)
       .field("unknownTinSubmissions", result.unknownTinSubmissions)
