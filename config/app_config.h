@@ -20,6 +20,13 @@ inline constexpr std::string_view APP_VERSION = "0.2.0";
 inline constexpr std::string_view BUNDLE_IDENTIFIER = "com.quorvane.desktop";
 inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 
+// Deployment settings: the product's web site (scheme and host, no path), its
+// host, the host of the product's web application, and the download page.
+inline constexpr std::string_view PRODUCT_SITE_URL = "https://quorvane.com";
+inline constexpr std::string_view PRODUCT_SITE_HOST = "quorvane.com";
+inline constexpr std::string_view WEB_APP_HOST = "app.quorvane.com";
+inline constexpr std::string_view DOWNLOAD_PAGE_URL = "https://quorvane.com/download";
+
 struct SemanticVersion {
   unsigned major = 0;
   unsigned minor = 0;

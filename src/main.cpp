@@ -1,10 +1,17 @@
 // quorvane-desktop: the desktop application. Built a second time with
 // QV_AUTOMATION for the window tests, where the flag --automation lets
-// WebKitWebDriver drive the main view.
+// WebKitWebDriver drive the main view, QV_TEST_DIALOGS names a folder through
+// which the test answers the native dialogs, and QV_TEST_UPDATER holds an
+// updater entry (test key, local feed on the loopback address). The shipped
+// executable contains none of this.
+#include <cstdlib>
 #include <cstring>
 
 #include "lib/process.h"
 #include "platform/desktop_app.h"
+#ifdef QV_AUTOMATION
+#include "platform/scripted_dialogs.h"
+#endif
 
 int main(int argc, char** argv) {
   qv::shell::prepareProcess();
@@ -12,6 +19,11 @@ int main(int argc, char** argv) {
 #ifdef QV_AUTOMATION
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+  }
+  if (const char* folder = std::getenv("QV_TEST_DIALOGS")) options.dialogs = qv::shell::makeScriptedDialogs(folder);
+  if (const char* updater = std::getenv("QV_TEST_UPDATER")) {
+    options.updaterSettings = nlohmann::json::parse(updater);
+    options.allowLoopbackHttp = true;
   }
 #endif
   return qv::shell::run(argc, argv, options);

@@ -1,6 +1,7 @@
 #include "incoming/edi_detection.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,13 +16,10 @@ bool hasEdiExtension(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return false;
-  const std::size_t dot = name.rfind('.');
-  // No dot, or the only dot is the first character (a hidden file such as ".835").
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string extension = asciiLower(name.substr(dot + 1));
-  if (extension.empty()) return false;
+  const std::optional<std::string> extension = fileExtension(name);
+  if (!extension || extension->empty()) return false;
   for (std::string_view known : EDI_EXTENSIONS) {
-    if (extension == known) return true;
+    if (*extension == known) return true;
   }
   return false;
 }
@@ -40,8 +38,16 @@ bool looksLikeEdiBytes(std::string_view head) noexcept {
 }
 
 bool looksLikeEdi(const char* path) noexcept {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // A file found by the shell itself may have been swapped for a symbolic link
+  // or a pipe since it was listed: never follow the link, never wait on the
+  // pipe, and read only a regular file.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   char buffer[SNIFF_LIMIT];
   ssize_t got;
   do {

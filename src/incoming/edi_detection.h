@@ -22,7 +22,9 @@ inline constexpr std::size_t SNIFF_LIMIT = 4096;
 bool hasEdiExtension(std::string_view path);
 
 // True when the first bytes, read once, start a zip archive or hold "ST" with
-// "*", "|" or "^" and 835, 837, 277 or 999. Every failure gives false.
+// "*", "|" or "^" and 835, 837, 277 or 999. Only a regular file is read, and a
+// symbolic link in the last component is not followed. Every failure gives
+// false.
 bool looksLikeEdi(const char* path) noexcept;
 
 // The content test over bytes already read.

@@ -21,11 +21,6 @@ namespace qv::shell {
 
 namespace {
 
-std::string canonicalPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : path;
-}
-
 std::string finalComponent(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
@@ -47,6 +42,18 @@ int openNoFollow(const std::string& path) {
 }
 
 }  // namespace
+
+std::string canonicalPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+
+std::string joinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path.append(name);
+  return path;
+}
 
 std::string osErrorText(int error) {
   return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";

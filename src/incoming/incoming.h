@@ -91,6 +91,13 @@ ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t l
 // everything else stays byte for byte.
 std::string pathKey(std::string_view path);
 
+// The path resolved to an absolute one without symbolic links, "." or ".."
+// components; the path unchanged when that fails.
+std::string canonicalPath(const std::string& path);
+
+// The folder's path joined with a name, with one "/" between them.
+std::string joinPath(std::string_view folder, std::string_view name);
+
 // The operating system's text for an error number, as the page sees it:
 // "No such file or directory (os error 2)".
 std::string osErrorText(int error);

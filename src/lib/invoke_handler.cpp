@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app_config.h"
+#include "capability.h"
+
 namespace qv::shell {
 
 namespace {
@@ -48,16 +51,13 @@ bool installed(Command command, const CommandBodies& bodies) {
   return false;
 }
 
-struct ArgumentError {
-  std::string message;
-};
-
 std::string argumentError(std::string_view command, std::string_view key, std::string_view detail) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(detail);
 }
 
-// Reads a string argument; `optional` arguments accept null or absence.
-std::optional<std::string> readString(const IpcRequest& request, std::string_view key, bool optional) {
+}  // namespace
+
+std::optional<std::string> stringArgument(const IpcRequest& request, std::string_view key, bool optional) {
   const std::string& command = request.command;
   if (request.rawBody) {
     throw ArgumentError{argumentError(command, key,
@@ -78,6 +78,8 @@ std::optional<std::string> readString(const IpcRequest& request, std::string_vie
   if (optional && value->is_null()) return std::nullopt;
   throw ArgumentError{argumentError(command, key, "invalid type: " + unexpectedValue(*value) + ", expected a string")};
 }
+
+namespace {
 
 std::string floatText(double value) {
   if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e16) {
@@ -113,7 +115,7 @@ bool invokeHandler(const IpcRequest& request, const CommandBodies& bodies, const
         resolve(bodies.takeIncoming());
         break;
       case Command::ReadIncoming: {
-        const std::string path = *readString(request, "path", false);
+        const std::string path = *stringArgument(request, "path", false);
         resolve(bodies.readIncoming(path));
         break;
       }
@@ -121,7 +123,7 @@ bool invokeHandler(const IpcRequest& request, const CommandBodies& bodies, const
         resolve(bodies.watchGet());
         break;
       case Command::WatchSet: {
-        const std::optional<std::string> path = readString(request, "path", true);
+        const std::optional<std::string> path = stringArgument(request, "path", true);
         resolve(bodies.watchSet(path));
         break;
       }
@@ -149,7 +151,19 @@ bool invokeHandler(const IpcRequest& request, const CommandBodies& bodies, const
 }
 
 void dispatch(const IpcRequest& request, const CommandBodies& bodies, const Resolver& resolve) {
-  if (!invokeHandler(request, bodies, resolve)) resolve(IpcReply::error("Command " + request.command + " not found"));
+  if (request.command.rfind("plugin:", 0) == 0) {
+    const std::optional<std::string> refused = config::checkCommand(
+        config::mainWindowCapability(), config::MAIN_WINDOW_LABEL, true, request.command);
+    if (refused) return resolve(IpcReply::error(*refused));
+    try {
+      if (bodies.serviceCommand && bodies.serviceCommand(request, resolve)) return;
+    } catch (const ArgumentError& error) {
+      return resolve(IpcReply::error(error.message));
+    }
+  } else if (invokeHandler(request, bodies, resolve)) {
+    return;
+  }
+  resolve(IpcReply::error("Command " + request.command + " not found"));
 }
 
 }  // namespace qv::shell

@@ -50,15 +50,30 @@ struct CommandBodies {
   std::function<void()> openFilesDialog;
   std::function<void()> importFolderDialog;
   std::function<void(std::string bytes, const Headers& headers)> saveExport;
+  // Commands of the framework's services ("plugin:<service>|<command>") that
+  // the capability grants: returns false for one the shell does not provide.
+  // It may reply later, from any thread.
+  std::function<bool(const IpcRequest& request, const Resolver& resolve)> serviceCommand;
 };
+
+// An argument that cannot be read; its message is the bridge's text.
+struct ArgumentError {
+  std::string message;
+};
+
+// Reads a string argument as the bridge does; `optional` arguments accept null
+// or absence. Throws ArgumentError.
+std::optional<std::string> stringArgument(const IpcRequest& request, std::string_view key, bool optional);
 
 // Handles the request when it names one of the commands: reads the arguments,
 // runs the body and replies, then returns true. Returns false, sending
 // nothing, for any other name.
 bool invokeHandler(const IpcRequest& request, const CommandBodies& bodies, const Resolver& resolve);
 
-// The bridge's whole answer to a request: the handler's, or "Command {name}
-// not found" when the handler did not take it.
+// The bridge's whole answer to a request from the main window's page. A
+// service's command ("plugin:...") runs only when the window's capability
+// grants it ("Command {name} not allowed by ACL" otherwise); any other name
+// goes to the handler. "Command {name} not found" when nobody took it.
 void dispatch(const IpcRequest& request, const CommandBodies& bodies, const Resolver& resolve);
 
 // The JSON reader's name for a value's kind in its type message, such as

@@ -131,6 +131,34 @@ std::string pageBridgeScript(std::string_view key) {
     enumerable: false,
     writable: false,
   });
+
+  // The drag region: a press of the left button on an element marked with
+  // data-drag-region drags the window, a double click toggles maximisation.
+  // The mark holds for the element itself (only a press directly on it), for
+  // its whole subtree ("deep"), or excludes a subtree ("false"). Walking up
+  // from the pressed element, an unmarked control or an excluded element ends
+  // the walk without a drag; the first marked element decides.
+  const roles = new Set(['button', 'link', 'menuitem', 'menuitemcheckbox', 'menuitemradio', 'tab', 'checkbox',
+    'radio', 'switch', 'option', 'textbox', 'searchbox', 'combobox', 'slider', 'spinbutton']);
+  const controls = new Set(['a', 'button', 'input', 'select', 'textarea', 'label', 'summary', 'option']);
+  const isControl = (element) =>
+    controls.has(element.localName) || element.isContentEditable || element.hasAttribute('tabindex') ||
+    roles.has(element.getAttribute('role'));
+  const inDragRegion = (target) => {
+    for (let element = target; element instanceof Element; element = element.parentElement) {
+      const mark = element.getAttribute(@DRAG@);
+      if (mark === 'false') return false;
+      if (mark !== null) return mark === 'deep' || element === target;
+      if (isControl(element)) return false;
+    }
+    return false;
+  };
+  document.addEventListener('mousedown', (event) => {
+    if (event.button !== 0 || !inDragRegion(event.target)) return;
+    event.preventDefault();
+    const command = event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
+    invoke(command).catch(() => {});
+  }, true);
 })();
 )JS";
   const auto replace = [&](std::string_view marker, const std::string& value) {
@@ -139,6 +167,7 @@ std::string pageBridgeScript(std::string_view key) {
   replace("@KEY@", jsonString(key));
   replace("@ORIGIN@", jsonString(IPC_ORIGIN));
   replace("@GLOBAL@", jsonString(PAGE_BRIDGE_GLOBAL));
+  replace("@DRAG@", jsonString(DRAG_REGION_ATTRIBUTE));
   return script;
 }
 

@@ -26,6 +26,8 @@ inline constexpr std::string_view APP_SCHEME = "app";
 inline constexpr std::string_view APP_ORIGIN = "app://localhost";
 // The global through which page scripts reach the native side.
 inline constexpr std::string_view PAGE_BRIDGE_GLOBAL = "__QUORVANE_IPC__";
+// The attribute that marks the page's drag region.
+inline constexpr std::string_view DRAG_REGION_ATTRIBUTE = "data-drag-region";
 
 // Z85 (ZeroMQ RFC 32) of bytes whose count is a multiple of four.
 std::string z85Encode(std::string_view bytes);
@@ -62,6 +64,7 @@ HttpReply httpReply(const IpcReply& reply);
 //     Uint8Array for raw replies; rejects with the error text. `args` that are
 //     an ArrayBuffer or a typed array travel as the raw body.
 //   listen(event, handler) -> Promise of a function that removes the listener.
+// and the drag region's handler (DRAG_REGION_ATTRIBUTE).
 std::string pageBridgeScript(std::string_view key);
 
 // The script the shell evaluates in the page to deliver an event (no payload).

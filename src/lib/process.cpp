@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace qv::shell {
 
@@ -30,6 +32,14 @@ void fatal(std::string_view message) {
   // A failed write changes nothing: the process stops either way.
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
   std::_Exit(FATAL_EXIT_STATUS);
+}
+
+void spawnDetached(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error&) {
+    fatal("failed to spawn thread");
+  }
 }
 
 namespace {

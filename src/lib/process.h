@@ -18,6 +18,10 @@ void prepareProcess();
 // Writes the message as one line to standard error and exits with status 101.
 [[noreturn]] void fatal(std::string_view message);
 
+// Starts a detached thread running `body`; stops the process with "failed to
+// spawn thread" when the thread cannot be created.
+void spawnDetached(std::function<void()> body);
+
 // Runs `build` on a thread with an 8 MiB stack and waits for it. Stops the
 // process when the thread cannot be created ("unable to create thread with 8MiB
 // stack") or when `build` throws (one line saying that the generated

@@ -3,6 +3,7 @@
 // the page, and addresses carry them percent-encoded.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,20 @@ namespace qv::shell {
 // U+FFFD, well-formed sequences are copied unchanged.
 std::string utf8Lossy(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
 // Lower-cases the ASCII letters A to Z only.
 std::string asciiLower(std::string_view text);
+
+// The text without ASCII white space (space, tab, line feed, vertical tab,
+// form feed, carriage return) at either end.
+std::string_view trimAsciiSpace(std::string_view text);
+
+// The extension of a file name, lower-cased in ASCII: the text after its last
+// "."; nothing when the name has no "." or its only "." is the first
+// character (".835"). A name ending in "." has an empty extension.
+std::optional<std::string> fileExtension(std::string_view name);
 
 // Replaces each "%" followed by two hexadecimal digits by the byte they name;
 // anything else is copied unchanged.

@@ -1,21 +1,37 @@
 #include "platform/desktop_app.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "app_config.h"
 #include "embedded.h"
+#include "incoming/export_saving.h"
+#include "incoming/file_dialogs.h"
 #include "incoming/file_sources.h"
 #include "incoming/incoming.h"
+#include "incoming/watch.h"
+#include "lib/atomic_file.h"
 #include "lib/invoke_handler.h"
 #include "lib/ipc_protocol.h"
+#include "lib/menu_bar.h"
 #include "lib/process.h"
+#include "lib/service_commands.h"
 #include "lib/utf8.h"
 #include "lib/window_state.h"
+#include "platform/gtk_dialogs.h"
 #include "platform/window_state_service.h"
+#include "updates/curl_transport.h"
+#include "updates/update_check.h"
 
 namespace qv::shell {
 
@@ -23,6 +39,23 @@ namespace {
 
 std::string appDataDirectory() {
   return std::string(g_get_user_data_dir()) + "/" + std::string(config::BUNDLE_IDENTIFIER);
+}
+
+// The running executable, read once at start: an update replaces that file.
+std::string executablePath() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return {};
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// Action names allow letters, digits, "-" and ".": "open_files" is "open-files".
+std::string actionName(std::string_view id) {
+  std::string name(id);
+  for (char& c : name) {
+    if (c == '_') c = '-';
+  }
+  return name;
 }
 
 std::string pageUri(std::string_view page) { return std::string(APP_ORIGIN) + std::string(page); }
@@ -84,22 +117,63 @@ void finish(WebKitURISchemeRequest* request, unsigned status, std::string_view c
   g_bytes_unref(data);
 }
 
-class DesktopApp final : public EventSink {
+// One IPC request until its reply: the reply may come later and from another
+// thread (a dialog's answer); it is finished on the main thread, once.
+struct PendingReply {
+  WebKitURISchemeRequest* request;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::atomic<bool> replied{false};
+
+  PendingReply(WebKitURISchemeRequest* r, std::vector<std::pair<std::string, std::string>> h)
+      : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))), headers(std::move(h)) {}
+  // The last holder may be a dialog's thread; the request is released where
+  // WebKit lives.
+  ~PendingReply() {
+    onMainThread([request = request] { g_object_unref(request); });
+  }
+};
+
+Resolver resolverFor(std::shared_ptr<PendingReply> pending) {
+  return [pending](IpcReply reply) {
+    if (pending->replied.exchange(true)) return;
+    onMainThread([pending, reply = std::move(reply)] {
+      HttpReply http = httpReply(reply);
+      finish(pending->request, http.status, http.contentType, std::move(http.body), pending->headers);
+    });
+  };
+}
+
+class DesktopApp final : public EventSink, public UpdateHost {
  public:
   DesktopApp(config::AppContext context, bool updater, ShellOptions options, int argc, char** argv)
       : context_(std::move(context)),
         updater_(updater),
-        options_(options),
+        options_(std::move(options)),
         argc_(argc),
         argv_(argv),
         arguments_(argv, argv + argc),
+        executable_(executablePath()),
+        dialogs_(options_.dialogs ? options_.dialogs : std::make_shared<GtkDialogs>()),
         windowState_(appDataDirectory() + "/" + std::string(WINDOW_STATE_FILE), ALL_STATE_FLAGS) {}
 
   std::optional<std::string> build();
   int runEventLoop() { return g_application_run(G_APPLICATION(application_), argc_, argv_); }
+  // After the event loop: starts the installed release when an update asked
+  // for it; this process then ends.
+  void restartIfRequested();
 
   // Delivers an event to the page; callable from any thread.
   void emit(std::string_view event) override;
+
+  // The update check's view of the application.
+  const nlohmann::json& plugins() override { return context_.plugins; }
+  std::string runningVersion() override { return context_.package.version.text(); }
+  bool allowLoopbackHttp() override { return options_.allowLoopbackHttp; }
+  HttpTransport& http() override { return http_; }
+  Dialogs& dialogs() override { return *dialogs_; }
+  void openUrl(const std::string& url) override;
+  std::optional<std::string> install(std::string_view bytes) override;
+  void restart() override;
 
  private:
   void onStartup();
@@ -109,22 +183,35 @@ class DesktopApp final : public EventSink {
 
   void createWindow(const config::WindowConfig& window);
   std::optional<std::string> setup();
+  std::optional<std::string> installMenuBar();
+  void onMenuEvent(const std::string& id);
+  void onStandardItem(const std::string& kind);
+  void showAbout();
   void onSecondInstance(const std::vector<std::string>& arguments, const std::string& cwd);
   void presentMainWindow();
   void installCommands();
+  void openFilesDialog();
+  void importFolderDialog();
+  void startDragging();
+  void toggleMaximize();
 
   void serveAsset(WebKitURISchemeRequest* request);
   void serveIpc(WebKitURISchemeRequest* request);
 
   config::AppContext context_;
-  [[maybe_unused]] bool updater_;
+  bool updater_;
   ShellOptions options_;
   int argc_;
   char** argv_;
   std::vector<std::string> arguments_;
+  std::string executable_;
   std::string ipcKey_;
   Incoming incoming_;
+  Watch watch_;
   CommandBodies commands_;
+  std::shared_ptr<Dialogs> dialogs_;
+  CurlTransport http_;
+  std::atomic<bool> restartRequested_{false};
   WindowStateService windowState_;
   GtkApplication* application_ = nullptr;
   WebKitWebContext* webContext_ = nullptr;
@@ -167,6 +254,43 @@ void DesktopApp::installCommands() {
     ReadOutcome outcome = readIncoming(incoming_, path);
     return outcome.ok ? IpcReply::bytes(std::move(outcome.bytes)) : IpcReply::error(std::move(outcome.bytes));
   };
+  commands_.watchGet = [this] { return IpcReply::json(watchGet(watch_)); };
+  commands_.watchSet = [this](const std::optional<std::string>& path) {
+    WatchSetOutcome outcome = watchSet(watch_, path);
+    return outcome.ok ? IpcReply::json(std::move(outcome.text)) : IpcReply::error(std::move(outcome.text));
+  };
+  commands_.openFilesDialog = [this] { openFilesDialog(); };
+  commands_.importFolderDialog = [this] { importFolderDialog(); };
+  commands_.saveExport = [this](std::string bytes, const Headers& headers) {
+    // The bytes stay in memory until the user has answered and the write is done.
+    auto held = std::make_shared<const std::string>(std::move(bytes));
+    dialogs_->pickFiles(saveExportDialogRequest(headers),
+                        [this, held](FileDialogAnswer answer) { onExportPathChosen(answer, *held, *dialogs_); });
+  };
+  ServiceHost services;
+  services.openUrl = [this](const std::string& url) { openUrl(url); };
+  services.pickFiles = [this](FileDialogRequest request, std::function<void(FileDialogAnswer)> onAnswer) {
+    dialogs_->pickFiles(std::move(request), std::move(onAnswer));
+  };
+  services.startDragging = [this] { startDragging(); };
+  services.toggleMaximize = [this] { toggleMaximize(); };
+  commands_.serviceCommand = [services](const IpcRequest& request, const Resolver& resolve) {
+    return serviceCommand(request, services, resolve);
+  };
+}
+
+void DesktopApp::openFilesDialog() {
+  dialogs_->pickFiles(openFilesDialogRequest(),
+                      [this](FileDialogAnswer answer) { onFilesPicked(answer, incoming_, *this); });
+}
+
+void DesktopApp::importFolderDialog() {
+  dialogs_->pickFiles(importFolderDialogRequest(), [this](FileDialogAnswer answer) {
+    if (!answer || answer->empty()) return;
+    // Each chosen folder is scanned on a thread of its own; the dialog's thread
+    // does not wait for it.
+    spawnDetached([this, folder = answer->front()] { importFolderWorker(folder, incoming_, *this); });
+  });
 }
 
 void DesktopApp::onStartup() {
@@ -294,9 +418,195 @@ void DesktopApp::createWindow(const config::WindowConfig& config) {
 }
 
 std::optional<std::string> DesktopApp::setup() {
+  // The About metadata and the menu bar.
+  if (std::optional<std::string> error = installMenuBar()) return error;
+
   std::vector<std::string> files = commandLineFiles(arguments_);
   if (!files.empty()) pushIncoming(incoming_, *this, std::move(files), OPEN_SOURCE);
+
+  // The previous run's watched folder, before the watch thread's first poll.
+  restoreWatchFolder(watch_, appDataDirectory());
+  spawnDetached([this] { watchLoop(watch_, incoming_, *this); });
+
+  if (updater_) {
+    spawnDetached([this] {
+      std::this_thread::sleep_for(UPDATE_CHECK_DELAY);
+      checkForUpdates(*this, false);
+    });
+  }
   return std::nullopt;
+}
+
+std::optional<std::string> DesktopApp::installMenuBar() {
+  GMenu* bar = g_menu_new();
+  std::map<std::string, std::string> accelerators;  // action name to accelerator
+  for (const Submenu& submenu : menuBar()) {
+    GMenu* menu = g_menu_new();
+    GMenu* section = g_menu_new();
+    const auto closeSection = [&] {
+      if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+      g_object_unref(section);
+      section = g_menu_new();
+    };
+    for (const MenuEntry& entry : submenu.entries) {
+      if (entry.kind == MenuEntry::Kind::Separator) {
+        closeSection();
+        continue;
+      }
+      const std::string name = actionName(entry.id);
+      if (!g_action_map_lookup_action(G_ACTION_MAP(application_), name.c_str())) {
+        GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+        struct Target {
+          DesktopApp* app;
+          std::string id;
+          bool standard;
+        };
+        g_signal_connect_data(
+            action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, Target* target) {
+              if (target->standard) {
+                target->app->onStandardItem(target->id);
+              } else {
+                target->app->onMenuEvent(target->id);
+              }
+            }),
+            new Target{this, entry.id, entry.kind == MenuEntry::Kind::Predefined},
+            +[](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
+        g_action_map_add_action(G_ACTION_MAP(application_), G_ACTION(action));
+        g_object_unref(action);
+      }
+      const std::string detailed = "app." + name;
+      g_menu_append(section, entry.label.c_str(), detailed.c_str());
+      if (!entry.accelerator.empty()) accelerators[detailed] = gtkAccelerator(entry.accelerator);
+    }
+    closeSection();
+    g_object_unref(section);
+    g_menu_append_submenu(bar, submenu.label.c_str(), G_MENU_MODEL(menu));
+    g_object_unref(menu);
+  }
+  for (const auto& [action, accelerator] : accelerators) {
+    const char* keys[] = {accelerator.c_str(), nullptr};
+    gtk_application_set_accels_for_action(application_, action.c_str(), keys);
+  }
+  gtk_application_set_menubar(application_, G_MENU_MODEL(bar));
+  g_object_unref(bar);
+  return std::nullopt;
+}
+
+void DesktopApp::onMenuEvent(const std::string& id) {
+  const std::string site(config::PRODUCT_SITE_URL);
+  if (id == "docs") {
+    openUrl(site + "/docs");
+  } else if (id == "security") {
+    openUrl(site + "/security");
+  } else if (id == "demo") {
+    emit(LOAD_DEMO_EVENT);
+  } else if (id == "updates") {
+    spawnDetached([this] { checkForUpdates(*this, true); });
+  } else if (id == "open_files") {
+    openFilesDialog();
+  } else if (id == "import_folder") {
+    importFolderDialog();
+  }
+}
+
+void DesktopApp::onStandardItem(const std::string& kind) {
+  if (kind == "about") return showAbout();
+  if (kind == "quit") return g_application_quit(G_APPLICATION(application_));
+  static const std::map<std::string, const char*> editing = {
+      {"undo", WEBKIT_EDITING_COMMAND_UNDO}, {"redo", WEBKIT_EDITING_COMMAND_REDO},
+      {"cut", WEBKIT_EDITING_COMMAND_CUT},   {"copy", WEBKIT_EDITING_COMMAND_COPY},
+      {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
+  };
+  if (const auto command = editing.find(kind); command != editing.end()) {
+    if (mainView_ != nullptr) webkit_web_view_execute_editing_command(mainView_, command->second);
+    return;
+  }
+  GtkWindow* window = gtk_application_get_active_window(application_);
+  if (window == nullptr) window = mainWindow_;
+  if (window == nullptr) return;
+  if (kind == "close-window") {
+    gtk_window_close(window);
+  } else if (kind == "minimize") {
+    gtk_window_iconify(window);
+  } else if (kind == "maximize") {
+    gtk_window_is_maximized(window) ? gtk_window_unmaximize(window) : gtk_window_maximize(window);
+  } else if (kind == "fullscreen") {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    const bool full = gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    full ? gtk_window_unfullscreen(window) : gtk_window_fullscreen(window);
+  }
+}
+
+void DesktopApp::showAbout() {
+  const std::string version = context_.package.version.text();
+  gtk_show_about_dialog(mainWindow_, "program-name", context_.productName.c_str(), "version", version.c_str(),
+                        "comments", "Local 835/837 reconciliation. 0 bytes of ePHI uploaded.", "website",
+                        std::string(config::PRODUCT_SITE_URL).c_str(), "website-label",
+                        std::string(config::PRODUCT_SITE_HOST).c_str(), "title",
+                        ("About " + context_.productName).c_str(), nullptr);
+}
+
+void DesktopApp::openUrl(const std::string& url) {
+  onMainThread([url] {
+    // The system's default application for the address; a failure is dropped.
+    GError* error = nullptr;
+    GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+    g_app_info_launch_default_for_uri(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), &error);
+    g_clear_error(&error);
+    g_object_unref(launch);
+  });
+}
+
+void DesktopApp::startDragging() {
+  if (mainWindow_ == nullptr) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(mainWindow_)));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return;
+  gint x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(mainWindow_, 1, x, y, GDK_CURRENT_TIME);
+}
+
+void DesktopApp::toggleMaximize() {
+  if (mainWindow_ == nullptr) return;
+  gtk_window_is_maximized(mainWindow_) ? gtk_window_unmaximize(mainWindow_) : gtk_window_maximize(mainWindow_);
+}
+
+std::optional<std::string> DesktopApp::install(std::string_view bytes) {
+  if (executable_.empty()) return std::string("Could not install the update: the running executable was not found");
+  if (std::optional<int> error = replaceFileContent(executable_, bytes, 0755)) {
+    return "Could not install the update: " + osErrorText(*error);
+  }
+  return std::nullopt;
+}
+
+void DesktopApp::restart() {
+  restartRequested_ = true;
+  onMainThread([this] { g_application_quit(G_APPLICATION(application_)); });
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void DesktopApp::restartIfRequested() {
+  if (!restartRequested_) return;
+  // Give up the single-instance name before the new release starts, so that it
+  // becomes the running instance instead of handing its arguments to this one
+  // as a second launch. It is started as a process of its own, with none of
+  // this one's descriptors, so this one's web processes end with it.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_))) {
+    GVariant* released = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", context_.identifier.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+        nullptr, nullptr);
+    if (released != nullptr) g_variant_unref(released);
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  }
+  std::vector<char*> arguments(argv_, argv_ + argc_);
+  arguments[0] = executable_.data();
+  arguments.push_back(nullptr);
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, arguments.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+    fatal("Could not start the updated application: " + std::string(error->message));
+  }
 }
 
 int DesktopApp::onCommandLine(GApplicationCommandLine* commandLine) {
@@ -419,13 +729,7 @@ void DesktopApp::serveIpc(WebKitURISchemeRequest* request) {
     return;
   }
   // Exactly one reply goes back, even when a body fails unexpectedly.
-  bool replied = false;
-  const Resolver resolve = [request, cors, &replied](IpcReply reply) {
-    if (replied) return;
-    replied = true;
-    HttpReply http = httpReply(reply);
-    finish(request, http.status, http.contentType, std::move(http.body), cors);
-  };
+  const Resolver resolve = resolverFor(std::make_shared<PendingReply>(request, cors));
   try {
     dispatch(*parsed.request, commands_, resolve);
   } catch (const std::exception& error) {
@@ -439,11 +743,17 @@ int run(int argc, char** argv, ShellOptions options) {
   std::optional<config::AppContext> context;
   runOnContextThread(
       [&] { context.emplace(config::buildAppContext(config::embeddedAssets(), config::embeddedPolicy())); });
+  if (options.updaterSettings) context->plugins["updater"] = *options.updaterSettings;
   const bool updater = config::updaterConfigured(context->plugins);
+  CurlTransport::initialise();
 
-  DesktopApp app(std::move(*context), updater, options, argc, argv);
-  if (std::optional<std::string> error = app.build()) fatal("error while building Quorvane: " + *error);
-  return app.runEventLoop();
+  // The application and its states live for the rest of the process: the
+  // watch thread, dialog threads and update threads use them until it ends.
+  auto* app = new DesktopApp(std::move(*context), updater, std::move(options), argc, argv);
+  if (std::optional<std::string> error = app->build()) fatal("error while building Quorvane: " + *error);
+  const int code = app->runEventLoop();
+  app->restartIfRequested();
+  return code;
 }
 
 }  // namespace qv::shell

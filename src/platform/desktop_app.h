@@ -4,14 +4,28 @@
 // scheme, events into the page, and the window-state service.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "lib/dialogs.h"
+
 namespace qv::shell {
 
+// What only the automation build (window tests) sets; the shipped executable
+// keeps the defaults.
 struct ShellOptions {
-  // Lets WebKitWebDriver drive the main view (test builds only).
+  // Lets WebKitWebDriver drive the main view.
   bool automation = false;
+  // Dialogs answered by the test instead of GTK's; none: GTK's.
+  std::shared_ptr<Dialogs> dialogs;
+  // Update feeds and downloads over plain http to the loopback address.
+  bool allowLoopbackHttp = false;
+  // An "updater" entry (test key and local feed) in place of the configured one.
+  std::optional<nlohmann::json> updaterSettings;
 };
 
 // Process start to the end of the event loop; returns the loop's exit code.

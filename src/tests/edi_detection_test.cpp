@@ -1,6 +1,10 @@
 #include "incoming/edi_detection.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <string>
 
@@ -63,6 +67,14 @@ TEST(LooksLikeEdi, FilesThatCannotBeReadGiveFalse) {
   TempDir dir;
   EXPECT_FALSE(looksLikeEdi((dir / "missing.835").c_str()));
   EXPECT_FALSE(looksLikeEdi(dir.path().c_str()));
+  // A pipe is not waited on, and a link (even to a good file) is not followed.
+  const std::string fifo = dir / "pipe.835";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(looksLikeEdi(fifo.c_str()));
+  const std::string remit = dir.write("remit.835", "ST*835*1~");
+  std::filesystem::create_symlink(remit, dir / "link.835");
+  EXPECT_TRUE(looksLikeEdi(remit.c_str()));
+  EXPECT_FALSE(looksLikeEdi((dir / "link.835").c_str()));
 }
 
 }  // namespace

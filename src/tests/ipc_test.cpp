@@ -117,7 +117,7 @@ TEST(InvokeHandler, ArgumentErrorsStopTheCommandBeforeItsBody) {
       {jsonRequest("save_export", R"({"bytes":[1,2]})"), "expected raw binary export payload"},
       {jsonRequest("Take_incoming", "{}"), "Command Take_incoming not found"},
       {jsonRequest("take_incomings", "{}"), "Command take_incomings not found"},
-      {jsonRequest("plugin:dialog|save", "{}"), "Command plugin:dialog|save not found"},
+      {jsonRequest("plugin:dialog|save", "{}"), "Command plugin:dialog|save not allowed by ACL"},
       {jsonRequest("", "{}"), "Command  not found"},
   };
   for (const auto& c : cases) {

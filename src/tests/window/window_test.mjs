@@ -7,140 +7,17 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { basename, dirname, join, relative, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { existsSync, readFileSync, readdirSync, realpathSync, rmSync, statSync } from 'node:fs';
+import { basename, join, relative } from 'node:path';
+import {
+  ack, app, claims, closeApp, dataFolder, dist, fixture, fixtures, poll, remit, root, shippedApp, sleep, startApp,
+  startDriver, stopDriver,
+} from './harness.mjs';
 
-const app = process.env.QV_APP;
-const shippedApp = process.env.QV_SHIPPED_APP;
-const output = process.env.QV_OUTPUT;
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const dist = join(root, 'desktop/dist');
-const stateFile = join(process.env.XDG_DATA_HOME, 'com.quorvane.desktop/.window-state.json');
-const fixtures = join(output, 'fixtures');
+const stateFile = join(dataFolder, '.window-state.json');
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-async function poll(what, probe, timeout = 15_000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.on('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-// A minimal WebDriver client over the driver's HTTP interface.
-class Session {
-  constructor(base, id) {
-    this.base = base;
-    this.id = id;
-  }
-  async call(method, path, body) {
-    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const reply = await response.json();
-    if (reply.value && reply.value.error) throw new Error(`${reply.value.error}: ${reply.value.message}`);
-    return reply.value;
-  }
-  run(script, ...args) {
-    return this.call('POST', '/execute/sync', { script, args });
-  }
-  // `script` is the body of an async function; its result is returned.
-  runAsync(script, ...args) {
-    return this.call('POST', '/execute/async', {
-      script: `const done = arguments[arguments.length - 1];
-        (async (...args) => { ${script} })(...Array.from(arguments).slice(0, -1))
-          .then((value) => done({ value }), (error) => done({ error: String(error) }));`,
-      args,
-    }).then((result) => {
-      if (result && 'error' in result) throw new Error(result.error);
-      return result?.value;
-    });
-  }
-  invoke(command, args) {
-    return this.runAsync('return window.__QUORVANE_IPC__.invoke(args[0], args[1]);', command, args);
-  }
-  async readIncoming(path) {
-    return this.runAsync(
-      `const bytes = await window.__QUORVANE_IPC__.invoke('read_incoming', { path: args[0] });
-       return Array.from(bytes);`,
-      path,
-    );
-  }
-  async screenshot(name) {
-    const png = await this.call('GET', '/screenshot');
-    const file = join(output, `${name}.png`);
-    writeFileSync(file, Buffer.from(png, 'base64'));
-    console.log(`screenshot of the window: ${file}`);
-  }
-}
-
-let driver;
-let driverBase;
-
-async function startApp(args) {
-  const response = await fetch(`${driverBase}/session`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] } } },
-    }),
-  });
-  const reply = await response.json();
-  if (!reply.value?.sessionId) throw new Error(`no session: ${JSON.stringify(reply)}`);
-  const session = new Session(driverBase, reply.value.sessionId);
-  await poll('the page', () =>
-    session.run("return document.readyState === 'complete' && !!window.__QUORVANE_IPC__ && location.href"),
-  );
-  return session;
-}
-
-async function closeApp(session) {
-  await session.call('DELETE', '/window').catch(() => {});
-  await fetch(`${driverBase}/session/${session.id}`, { method: 'DELETE' }).catch(() => {});
-}
-
-function fixture(name, text) {
-  const path = join(fixtures, name);
-  writeFileSync(path, text);
-  return path;
-}
-
-const remit = 'ISA*00*          *00*          *ZZ*PAYER*ZZ*PROVIDER*260101*1200*^*00501*000000001*0*P*:~ST*835*0001~SE*2*0001~';
-const claims = 'ISA*00*          *00*          *ZZ*PROVIDER*ZZ*PAYER*260101*1200*^*00501*000000002*0*P*:~ST*837*0001~SE*2*0001~';
-const ack = 'ISA*00*          *00*          *ZZ*PAYER*ZZ*PROVIDER*260101*1200*^*00501*000000003*0*P*:~ST*999*0001~SE*2*0001~';
-
-before(async () => {
-  mkdirSync(fixtures, { recursive: true });
-  const port = await freePort();
-  driverBase = `http://127.0.0.1:${port}`;
-  driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
-  await poll('WebKitWebDriver', () =>
-    fetch(`${driverBase}/status`).then(
-      (r) => r.ok,
-      () => false,
-    ),
-  );
-});
-
-after(() => driver?.kill());
+before(startDriver);
+after(stopDriver);
 
 test('files on the command line reach the page once each; requests need the key; the page stays home', async () => {
   const first = fixture('first remit.835', remit);

@@ -1,0 +1,20 @@
+// Replacing a file's content without ever leaving it half written: the bytes go
+// to a temporary file beside it, which is then renamed into place. A failed
+// write leaves whatever was there before untouched.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::shell {
+
+// Writes `bytes` as the whole content of `path`. A path that is a symbolic link
+// replaces the link's target; an existing file keeps its permission bits, a
+// new one gets `newFileMode` less the process's file-creation mask. Returns
+// nothing on success, else the error number.
+std::optional<int> replaceFileContent(const std::string& path, std::string_view bytes, mode_t newFileMode = 0666);
+
+}  // namespace qv::shell

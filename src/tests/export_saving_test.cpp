@@ -1,0 +1,130 @@
+#include "incoming/export_saving.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "temp_dir.h"
+
+namespace qv::shell {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+// Records what would be shown.
+class RecordingDialogs : public Dialogs {
+ public:
+  void pickFiles(FileDialogRequest, std::function<void(FileDialogAnswer)>) override {}
+  std::optional<std::size_t> ask(MessageRequest request) override {
+    told.push_back(request);
+    return 0;
+  }
+  void tell(MessageRequest request) override { told.push_back(std::move(request)); }
+  std::vector<MessageRequest> told;
+};
+
+TEST(SaveExportDialog, CleansTheProposedNameAndPicksTheFilter) {
+  const struct {
+    std::optional<std::string> header;
+    std::string name;
+    std::optional<FileFilter> filter;
+  } cases[] = {
+      {std::nullopt, "quorvane_export.bin", std::nullopt},
+      {"a/b:c\\d.csv", "abcd.csv", FileFilter{"CSV", {"csv"}}},
+      {"r\xc3\xa9sum\xc3\xa9.pdf", "quorvane_export.bin", std::nullopt},
+      {"   ", "quorvane_export.bin", std::nullopt},
+      {"\t", "quorvane_export.bin", std::nullopt},
+      {"report..pdf", "quorvane_export.bin", std::nullopt},
+      {"../x.pdf", "quorvane_export.bin", std::nullopt},
+      {"//", "quorvane_export.bin", std::nullopt},
+      {"REPORT.XLSX", "REPORT.XLSX", FileFilter{"Excel workbook", {"xlsx"}}},
+      {"report.pdf ", "report.pdf ", std::nullopt},
+      {" letter.docx", " letter.docx", FileFilter{"Word document", {"docx"}}},
+      {"data.bin", "data.bin", std::nullopt},
+      {"README", "README", std::nullopt},
+      {".ics", ".ics", std::nullopt},
+      {"deadlines.ics", "deadlines.ics", FileFilter{"Calendar", {"ics"}}},
+      {"deposits.IIF", "deposits.IIF", FileFilter{"QuickBooks IIF", {"iif"}}},
+      {"bundle.json", "bundle.json", FileFilter{"JSON", {"json"}}},
+      {"segments.txt", "segments.txt", FileFilter{"Text", {"txt"}}},
+      {"tab\tname.pdf", "tab\tname.pdf", FileFilter{"PDF", {"pdf"}}},
+      {std::string("nul\0.pdf", 8), "quorvane_export.bin", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Headers headers;
+    if (c.header) headers.emplace("x-file-name", *c.header);
+    const FileDialogRequest request = saveExportDialogRequest(headers);
+    EXPECT_EQ(request.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(request.title, "");
+    EXPECT_EQ(request.proposedName, c.name) << c.header.value_or("<none>");
+    EXPECT_EQ(request.filter, c.filter) << c.header.value_or("<none>");
+  }
+  EXPECT_EQ(sanitizeExportName(std::string("a\0/b:\\c", 7)), "abc");
+}
+
+TEST(OnExportPathChosen, WritesExactlyTheBytesOrNothing) {
+  TempDir dir;
+  RecordingDialogs dialogs;
+  const std::string bytes("PK\x03\x04\0data", 9);
+
+  onExportPathChosen(std::nullopt, bytes, dialogs);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  // An existing, longer file is replaced whole and keeps its permissions.
+  const std::string existing = dir.write("book.xlsx", std::string(1000, 'x'));
+  ::chmod(existing.c_str(), 0640);
+  onExportPathChosen(std::vector<std::string>{existing}, bytes, dialogs);
+  EXPECT_EQ(readFile(existing), bytes);
+  EXPECT_EQ(std::filesystem::status(existing).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  const std::string fresh = dir / "new.csv";
+  onExportPathChosen(std::vector<std::string>{fresh}, bytes, dialogs);
+  EXPECT_EQ(readFile(fresh), bytes);
+  EXPECT_TRUE(dialogs.told.empty());
+  // Nothing but the two files is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST(OnExportPathChosen, AFailedWriteIsToldAndLeavesTheOldFile) {
+  TempDir dir;
+  RecordingDialogs dialogs;
+  onExportPathChosen(std::vector<std::string>{dir / "missing/out.csv"}, "x", dialogs);
+  ASSERT_EQ(dialogs.told.size(), 1u);
+  EXPECT_EQ(dialogs.told[0].kind, MessageRequest::Kind::Error);
+  EXPECT_EQ(dialogs.told[0].title, "Save failed");
+  EXPECT_EQ(dialogs.told[0].message, "Could not save file: No such file or directory (os error 2)");
+  EXPECT_EQ(dialogs.told[0].buttons, std::vector<std::string>{"OK"});
+
+  if (::geteuid() != 0) {
+    std::filesystem::create_directory(dir / "locked");
+    ::chmod((dir / "locked").c_str(), 0500);
+    onExportPathChosen(std::vector<std::string>{dir / "locked/out.csv"}, "x", dialogs);
+    EXPECT_EQ(dialogs.told.back().message, "Could not save file: Permission denied (os error 13)");
+  }
+
+  // The disk fills up halfway (a file-size limit stands in): the file that
+  // was there keeps its content.
+  const std::string existing = dir.write("report.pdf", "the old report");
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  onExportPathChosen(std::vector<std::string>{existing}, std::string(4096, 'n'), dialogs);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(dialogs.told.back().message, "Could not save file: File too large (os error 27)");
+  EXPECT_EQ(readFile(existing), "the old report");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), ::geteuid() != 0 ? 2 : 1);
+}
+
+}  // namespace
+}  // namespace qv::shell

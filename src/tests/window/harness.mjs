@@ -1,0 +1,240 @@
+// What the window tests share: the WebKitWebDriver session that starts and
+// drives the automation build, the D-Bus calls that reach the running
+// application (its actions and menus), the dialogs the tests answer, and the
+// fake browser's record.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const app = process.env.QV_APP;
+export const shippedApp = process.env.QV_SHIPPED_APP;
+export const output = process.env.QV_OUTPUT;
+export const dialogFolder = process.env.QV_TEST_DIALOGS;
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+export const dist = join(root, 'desktop/dist');
+export const dataFolder = join(process.env.XDG_DATA_HOME, 'com.quorvane.desktop');
+export const fixtures = join(output, 'fixtures');
+mkdirSync(fixtures, { recursive: true });
+
+export const remit =
+  'ISA*00*          *00*          *ZZ*PAYER*ZZ*PROVIDER*260101*1200*^*00501*000000001*0*P*:~ST*835*0001~SE*2*0001~';
+export const claims =
+  'ISA*00*          *00*          *ZZ*PROVIDER*ZZ*PAYER*260101*1200*^*00501*000000002*0*P*:~ST*837*0001~SE*2*0001~';
+export const ack =
+  'ISA*00*          *00*          *ZZ*PAYER*ZZ*PROVIDER*260101*1200*^*00501*000000003*0*P*:~ST*999*0001~SE*2*0001~';
+
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+export async function poll(what, probe, timeout = 15_000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+export function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.on('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+export function fixture(name, text) {
+  const path = join(fixtures, name);
+  mkdirSync(dirname(path), { recursive: true });
+  writeFileSync(path, text);
+  return path;
+}
+
+export function run(command, args) {
+  return new Promise((done) => {
+    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.stderr.on('data', (chunk) => (out += chunk));
+    child.on('exit', (code) => done({ code, out }));
+  });
+}
+
+const busName = 'com.quorvane.desktop';
+const busPath = '/com/quorvane/desktop';
+
+// Activates one of the application's actions, as its menu item does.
+export async function activate(action) {
+  const { code, out } = await run('gdbus', ['call', '--session', '--dest', busName, '--object-path', busPath,
+    '--method', 'org.freedesktop.Application.ActivateAction', action, '[]', '{}']);
+  if (code !== 0) throw new Error(`action ${action}: ${out}`);
+}
+
+// The unique bus name that holds the application's name, or nothing.
+export async function nameOwner() {
+  const { code, out } = await run('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+    '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.GetNameOwner', busName]);
+  return code === 0 ? out.match(/'([^']+)'/)[1] : null;
+}
+
+// The process behind a unique bus name.
+export async function ownerPid(owner) {
+  const { code, out } = await run('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+    '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', owner]);
+  if (code !== 0) throw new Error(`process of ${owner}: ${out}`);
+  return Number(out.match(/uint32 (\d+)/)[1]);
+}
+
+// The menu bar as the application exports it: the text of every menu.
+export async function menuText() {
+  const { code, out } = await run('gdbus', ['call', '--session', '--dest', busName, '--object-path',
+    `${busPath}/menus/menubar`, '--method', 'org.gtk.Menus.Start', '[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18]']);
+  if (code !== 0) throw new Error(`menus: ${out}`);
+  return out;
+}
+
+// The addresses the fake browser was asked to open, in order.
+export function browserLog() {
+  const file = join(output, 'browser.log');
+  return existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
+}
+
+// Native dialogs, answered by the test. Those of earlier test files are done.
+const answered = new Set(readdirSync(dialogFolder));
+
+function pendingDialogs() {
+  return readdirSync(dialogFolder)
+    .filter((name) => name.startsWith('dialog-') && name.endsWith('.json') && !answered.has(name))
+    .map((name) => ({ name, ...JSON.parse(readFileSync(join(dialogFolder, name), 'utf8')) }))
+    .sort((a, b) => a.name.localeCompare(b.name, 'en', { numeric: true }));
+}
+
+// The next dialog the application shows.
+export async function nextDialog(timeout = 15_000) {
+  const dialog = await poll('a dialog', () => pendingDialogs()[0], timeout);
+  answered.add(dialog.name);
+  return dialog;
+}
+
+export function noDialogShown() {
+  return pendingDialogs().length === 0;
+}
+
+export function answer(dialog, reply) {
+  writeFileSync(`${dialog.answerFile}.tmp`, JSON.stringify(reply));
+  renameSync(`${dialog.answerFile}.tmp`, dialog.answerFile);
+}
+
+// A minimal WebDriver client over the driver's HTTP interface.
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+  async call(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const reply = await response.json();
+    if (reply.value && reply.value.error) throw new Error(`${reply.value.error}: ${reply.value.message}`);
+    return reply.value;
+  }
+  run(script, ...args) {
+    return this.call('POST', '/execute/sync', { script, args });
+  }
+  // `script` is the body of an async function; its result is returned.
+  runAsync(script, ...args) {
+    return this.call('POST', '/execute/async', {
+      script: `const done = arguments[arguments.length - 1];
+        (async (...args) => { ${script} })(...Array.from(arguments).slice(0, -1))
+          .then((value) => done({ value }), (failure) => done({ failure: String(failure) }));`,
+      args,
+    }).then((result) => {
+      if (result && 'failure' in result) throw new Error(result.failure);
+      return result?.value;
+    });
+  }
+  invoke(command, args) {
+    return this.runAsync('return window.__QUORVANE_IPC__.invoke(args[0], args[1]);', command, args);
+  }
+  // Sends bytes as the raw body, with headers.
+  invokeRaw(command, text, headers) {
+    return this.runAsync(
+      'return window.__QUORVANE_IPC__.invoke(args[0], new TextEncoder().encode(args[1]), { headers: args[2] });',
+      command, text, headers,
+    );
+  }
+  async readIncoming(path) {
+    return this.runAsync(
+      `const bytes = await window.__QUORVANE_IPC__.invoke('read_incoming', { path: args[0] });
+       return Array.from(bytes);`,
+      path,
+    );
+  }
+  // Records the page's events of these names in window.__events.
+  listen(...events) {
+    return this.runAsync(`window.__events = [];
+      for (const name of args[0]) {
+        await window.__QUORVANE_IPC__.listen(name, (e) => window.__events.push(e.event));
+      }`, events);
+  }
+  events() {
+    return this.run('return window.__events');
+  }
+  async screenshot(name) {
+    const png = await this.call('GET', '/screenshot');
+    const file = join(output, `${name}.png`);
+    writeFileSync(file, Buffer.from(png, 'base64'));
+    console.log(`screenshot of the window: ${file}`);
+  }
+}
+
+let driver;
+let driverBase;
+
+export async function startDriver() {
+  const port = await freePort();
+  driverBase = `http://127.0.0.1:${port}`;
+  driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
+  await poll('WebKitWebDriver', () =>
+    fetch(`${driverBase}/status`).then(
+      (r) => r.ok,
+      () => false,
+    ),
+  );
+}
+
+export function stopDriver() {
+  driver?.kill();
+}
+
+export async function startApp(args) {
+  const response = await fetch(`${driverBase}/session`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] } } },
+    }),
+  });
+  const reply = await response.json();
+  if (!reply.value?.sessionId) throw new Error(`no session: ${JSON.stringify(reply)}`);
+  const session = new Session(driverBase, reply.value.sessionId);
+  await poll('the page', () =>
+    session.run("return document.readyState === 'complete' && !!window.__QUORVANE_IPC__ && location.href"),
+  );
+  return session;
+}
+
+export async function closeApp(session) {
+  await session.call('DELETE', '/window').catch(() => {});
+  await fetch(`${driverBase}/session/${session.id}`, { method: 'DELETE' }).catch(() => {});
+  // The next start must find the name free, or it would be a second launch.
+  await poll('the application to end', async () => (await nameOwner()) === null);
+}

@@ -1,0 +1,172 @@
+// Files reaching the page without the command line: a watched folder that
+// survives a restart, the open-files and import-folder dialogs; and exports
+// leaving it through the save dialog. The native dialogs are answered by the
+// test (QV_TEST_DIALOGS).
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  ack, answer, claims, closeApp, dataFolder, fixture, fixtures, nextDialog, noDialogShown, poll, remit, sleep,
+  startApp, startDriver, stopDriver,
+} from './harness.mjs';
+
+const watchFile = join(dataFolder, 'watch-folder.txt');
+
+before(startDriver);
+after(stopDriver);
+
+async function incomingEvent(session, count) {
+  await poll('the incoming event', async () => (await session.events()).length >= count, 20_000);
+}
+
+test('a file dropped into the watched folder arrives on its own, also after a restart', async () => {
+  const folder = join(fixtures, 'watched');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'present.835'), remit);
+  const canonical = realpathSync(folder);
+
+  let session = await startApp([]);
+  try {
+    assert.equal(await session.invoke('watch_get', {}), null);
+    await assert.rejects(session.invoke('watch_set', { path: 'watched' }), /^Error: Choose an existing folder\.$/);
+    assert.equal(await session.invoke('watch_set', { path: folder + '/' }), canonical);
+    assert.equal(await session.invoke('watch_get', {}), canonical);
+    assert.equal(readFileSync(watchFile, 'utf8'), canonical);
+
+    await session.listen('quorvane://incoming');
+    writeFileSync(join(folder, 'dropped.835'), remit);
+    await incomingEvent(session, 1);
+    const records = await session.invoke('take_incoming', {});
+    // The file that was there before the folder was chosen does not come.
+    assert.deepEqual(records, [{ path: join(canonical, 'dropped.835'), name: 'dropped.835', source: 'watch' }]);
+    assert.equal(Buffer.from(await session.readIncoming(records[0].path)).toString(), remit);
+  } finally {
+    await closeApp(session);
+  }
+
+  session = await startApp([]);
+  try {
+    assert.equal(await session.invoke('watch_get', {}), canonical);
+    await session.listen('quorvane://incoming');
+    writeFileSync(join(folder, 'after restart.999'), ack);
+    await incomingEvent(session, 1);
+    assert.deepEqual(await session.invoke('take_incoming', {}), [
+      { path: join(canonical, 'after restart.999'), name: 'after restart.999', source: 'watch' },
+    ]);
+    assert.equal(await session.invoke('watch_set', { path: null }), null);
+    assert.equal(existsSync(watchFile), false);
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test('the open-files and import-folder dialogs queue what was chosen', async () => {
+  const a = fixture('picked/a.835', remit);
+  const b = fixture('picked/b.837', claims);
+  fixture('import/B.835', remit);
+  fixture('import/C/c.999', ack);
+  fixture('import/a.835', remit);
+  fixture('import/notes.txt', 'no transaction');
+  fixture('import/.hidden.835', remit);
+  const imported = realpathSync(join(fixtures, 'import'));
+
+  const session = await startApp([]);
+  try {
+    await session.listen('quorvane://incoming');
+    assert.equal(await session.invoke('open_files_dialog', {}), null);
+    const open = await nextDialog();
+    assert.deepEqual(
+      { kind: open.kind, title: open.title, multiple: open.multiple, filter: open.filter },
+      {
+        kind: 'open',
+        title: 'Open 835 / 837 / 277CA / 999 / PM CSV files',
+        multiple: true,
+        filter: {
+          name: 'EDI & Billing Files',
+          extensions: ['835', '837', '277', '999', 'era', 'edi', 'x12', 'txt', 'zip', 'csv', 'dat', 'ack', 'rsp'],
+        },
+      },
+    );
+    answer(open, { paths: [b, a] });
+    await incomingEvent(session, 1);
+    assert.deepEqual((await session.invoke('take_incoming', {})).map((r) => [r.name, r.source]), [
+      ['b.837', 'open'],
+      ['a.835', 'open'],
+    ]);
+
+    // Cancelled: nothing.
+    await session.invoke('open_files_dialog', {});
+    answer(await nextDialog(), { cancel: true });
+
+    assert.equal(await session.invoke('import_folder_dialog', {}), null);
+    const folder = await nextDialog();
+    assert.equal(folder.kind, 'folder');
+    assert.equal(folder.title, 'Import existing 835 / 837 / 277CA / 999 files from a folder');
+    assert.equal(folder.filter, null);
+    answer(folder, { paths: [imported] });
+    await incomingEvent(session, 2);
+    assert.deepEqual((await session.invoke('take_incoming', {})).map((r) => r.path), [
+      join(imported, 'B.835'),
+      join(imported, 'C/c.999'),
+      join(imported, 'a.835'),
+    ]);
+    await sleep(300);
+    assert.equal((await session.events()).length, 2);
+
+    // The page's own folder picker replies when the user has answered.
+    const title = 'Choose the folder where your clearinghouse saves ERA / 277CA / 999 files';
+    const picked = session.invoke('plugin:dialog|open', { options: { directory: true, multiple: false, title } });
+    const picker = await nextDialog();
+    assert.deepEqual({ kind: picker.kind, title: picker.title }, { kind: 'folder', title });
+    answer(picker, { paths: [imported] });
+    assert.equal(await picked, imported);
+    const cancelled = session.invoke('plugin:dialog|open', { options: { directory: true, title } });
+    answer(await nextDialog(), { cancel: true });
+    assert.equal(await cancelled, null);
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test('an export is saved where the save dialog says, and a failed save keeps the old file', async () => {
+  const target = fixture('saved/abcd.csv', 'an older and much longer export that must disappear entirely');
+  const session = await startApp([]);
+  try {
+    const bytes = 'Claim,Paid\r\nA1,12.50\r\n';
+    assert.equal(await session.invokeRaw('save_export', bytes, { 'x-file-name': 'a/b:c\\d.csv' }), null);
+    const save = await nextDialog();
+    assert.deepEqual(
+      { kind: save.kind, title: save.title, name: save.proposedName, filter: save.filter },
+      { kind: 'save', title: '', name: 'abcd.csv', filter: { name: 'CSV', extensions: ['csv'] } },
+    );
+    answer(save, { paths: [target] });
+    await poll('the saved file', () => readFileSync(target, 'utf8') === bytes);
+
+    await session.invokeRaw('save_export', 'x', {});
+    const unnamed = await nextDialog();
+    assert.equal(unnamed.proposedName, 'quorvane_export.bin');
+    assert.equal(unnamed.filter, null);
+    answer(unnamed, { paths: [join(fixtures, 'no such folder', 'x.bin')] });
+    const failed = await nextDialog();
+    assert.deepEqual(
+      { kind: failed.kind, level: failed.level, title: failed.title, message: failed.message, buttons: failed.buttons },
+      {
+        kind: 'message',
+        level: 'error',
+        title: 'Save failed',
+        message: 'Could not save file: No such file or directory (os error 2)',
+        buttons: ['OK'],
+      },
+    );
+
+    await assert.rejects(session.invoke('save_export', { bytes: [1, 2] }), /expected raw binary export payload/);
+    await assert.rejects(session.invoke('plugin:dialog|save', {}), /Command plugin:dialog\|save not allowed by ACL/);
+    await sleep(300);
+    assert.ok(noDialogShown());
+    assert.deepEqual(readdirSync(join(fixtures, 'saved')), ['abcd.csv']);
+  } finally {
+    await closeApp(session);
+  }
+  rmSync(join(fixtures, 'saved'), { recursive: true, force: true });
+});
