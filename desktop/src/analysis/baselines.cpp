@@ -57,11 +57,13 @@ Cents medianOf(std::vector<Cents> values) {
 }
 
 std::string baselineKey(std::string_view payer, std::string_view procedure, std::span<const std::string_view> modifiers) {
-  return baselineKeyOfUpper(jsToUpper(payer), procedure, modifiers);
+  std::string key;
+  writeBaselineKey(key, jsToUpper(payer), procedure, modifiers);
+  return key;
 }
 
-std::string baselineKeyOfUpper(std::string_view upperPayer, std::string_view procedure,
-                               std::span<const std::string_view> modifiers) {
+void writeBaselineKey(std::string& key, std::string_view upperPayer, std::string_view procedure,
+                      std::span<const std::string_view> modifiers) {
   std::array<std::string_view, 8> buffer;
   std::vector<std::string_view> spill;
   std::span<std::string_view> sorted;
@@ -73,8 +75,7 @@ std::string baselineKeyOfUpper(std::string_view upperPayer, std::string_view pro
     sorted = spill;
   }
   jsStableSort(sorted.begin(), sorted.end(), std::less<>());
-  std::string key;
-  key.reserve(upperPayer.size() + procedure.size() + 2 + modifiers.size() * 3);
+  key.clear();
   key += upperPayer;
   key += '|';
   key += procedure;
@@ -83,7 +84,6 @@ std::string baselineKeyOfUpper(std::string_view upperPayer, std::string_view pro
     if (i) key += ',';
     key += sorted[i];
   }
-  return key;
 }
 
 namespace {
@@ -100,7 +100,8 @@ void buildBaselines(AnalysisRun& run) {
     std::size_t firstLine;
     std::vector<Cents> values;
   };
-  std::unordered_map<std::string, std::size_t> slot;  // key -> position in `samples`
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> slot;  // key -> position in `samples`
+  std::string key;
   std::vector<Samples> samples;                        // first-sample order
   // Payer texts live in the result, one per payment: the lines of a payment
   // find their list without a look-up.
@@ -123,9 +124,12 @@ void buildBaselines(AnalysisRun& run) {
     if (line.paid <= 0 || line.allowed <= 0 || line.procedure == "(claim)" || recoded ||
         hasCarc186(run.adjustmentsOf(index)))
       continue;
-    std::string key = baselineKeyOfUpper(run.lineFacts[index].payerKey, line.procedure, modifierSpan(line.modifiers));
-    auto [it, inserted] = slot.try_emplace(key, samples.size());
-    if (inserted) samples.push_back({std::move(key), index, {}});
+    writeBaselineKey(key, run.lineFacts[index].payerKey, line.procedure, modifierSpan(line.modifiers));
+    auto it = slot.find(key);
+    if (it == slot.end()) {
+      it = slot.emplace(key, samples.size()).first;
+      samples.push_back({key, index, {}});
+    }
     samples[it->second].values.push_back(line.allowed);
   }
 

@@ -11,6 +11,7 @@
 
 #include "../ingest/money.h"
 #include "analysis_records.h"
+#include "helpers.h"
 
 namespace qv {
 
@@ -25,14 +26,15 @@ Cents medianOf(std::vector<Cents> values);
 
 // Payer in upper case, "|", procedure, "|", modifiers sorted and joined by ",".
 std::string baselineKey(std::string_view payer, std::string_view procedure, std::span<const std::string_view> modifiers);
-// The same for a payer text already in upper case.
-std::string baselineKeyOfUpper(std::string_view upperPayer, std::string_view procedure,
-                               std::span<const std::string_view> modifiers);
+// The same for a payer text already in upper case, written over `out` (callers
+// reuse one text for their look-ups).
+void writeBaselineKey(std::string& out, std::string_view upperPayer, std::string_view procedure,
+                      std::span<const std::string_view> modifiers);
 
 // The baselines of one run by key, and the payer ratios by payer text.
 struct BaselineIndex {
-  std::unordered_map<std::string, std::size_t> byKey;  // into Analysis::baselines
-  std::unordered_map<std::string, double> payerRatio;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> byKey;  // into Analysis::baselines
+  std::unordered_map<std::string, double, TextHash, std::equal_to<>> payerRatio;
 };
 
 // Builds the baselines (into run.result.baselines) and payer ratios from the lines.

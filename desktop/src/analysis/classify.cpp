@@ -153,7 +153,7 @@ std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string
     if (auto it = byKey.find(baselineKey(payer, procedure, {})); it != byKey.end())
       return ExpectedAmount{baselines[it->second].baseline, EvidenceTier::Statistical, std::nullopt};
   }
-  if (auto it = run.baselines.payerRatio.find(std::string(payer)); it != run.baselines.payerRatio.end())
+  if (auto it = run.baselines.payerRatio.find(payer); it != run.baselines.payerRatio.end())
     return ExpectedAmount{static_cast<Cents>(jsRound(it->second * static_cast<double>(charge))),
                           EvidenceTier::Statistical, std::nullopt};
   return std::nullopt;
@@ -405,7 +405,8 @@ void classify(AnalysisRun& run, std::size_t index) {
   }
   const auto& byKey = run.baselines.byKey;
   if (byKey.empty()) return;
-  const auto it = byKey.find(baselineKeyOfUpper(run.lineFacts[index].payerKey, line.procedure, modifiers));
+  writeBaselineKey(run.scratchKey, run.lineFacts[index].payerKey, line.procedure, modifiers);
+  const auto it = byKey.find(run.scratchKey);
   if (it == byKey.end()) return;
   const Baseline& b = run.result.baselines[it->second];
   if (line.allowed >= b.baseline - tolerance(b.baseline)) return;

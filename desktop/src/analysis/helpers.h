@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,13 @@ std::string trimmedUpper(std::string_view text);
 
 // True when trimmedUpper would return the text unchanged.
 bool isTrimmedUpper(std::string_view text) noexcept;
+
+// Hash of texts for maps keyed by std::string that are also searched with a
+// string_view (with std::equal_to<>), so a look-up allocates nothing.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+};
 
 // True for a text of the form YYYY-MM-DD that names a calendar date.
 bool isIsoDate(std::string_view text) noexcept;

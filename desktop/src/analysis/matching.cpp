@@ -27,6 +27,27 @@ std::string claimDateOfService(const RemitClaim& claim) {
 
 using ClaimList = std::vector<std::size_t>;  // positions in run.submittedClaims
 
+// A text as a look-up key (trimmed, upper case): the text itself when it already
+// is one, so most look-ups allocate nothing.
+class LookupKey {
+ public:
+  explicit LookupKey(std::string_view text) {
+    if (isTrimmedUpper(text)) {
+      view_ = text;
+    } else {
+      owned_ = trimmedUpper(text);
+      view_ = owned_;
+    }
+  }
+  LookupKey(const LookupKey&) = delete;
+  LookupKey& operator=(const LookupKey&) = delete;
+  std::string_view view() const noexcept { return view_; }
+
+ private:
+  std::string owned_;
+  std::string_view view_;
+};
+
 // Submitted claims filed under text keys, each key's claims in submission order.
 // The lists are chains through one array, so filing a claim allocates nothing
 // beyond the key itself.
@@ -43,7 +64,7 @@ class ClaimIndex {
   }
 
   // The claims filed under `key`, in order (none for an empty key).
-  ClaimList find(const std::string& key) const {
+  ClaimList find(std::string_view key) const {
     ClaimList out;
     if (key.empty()) return out;
     const auto it = ends_.find(key);
@@ -58,7 +79,7 @@ class ClaimIndex {
     std::size_t first;
     std::size_t last;
   };
-  std::unordered_map<std::string, Ends> ends_;
+  std::unordered_map<std::string, Ends, TextHash, std::equal_to<>> ends_;
   std::vector<std::size_t> next_;
 };
 
@@ -84,8 +105,9 @@ void matchClaims(AnalysisRun& run) {
   // The payer-claim-control index is built for every remittance claim.
   run.byPayerClaimControl.reserve(run.claims.size());
   for (const auto& ref : run.claims) {
-    std::string icn = keyText(ref.payerClaimControl);
-    if (!icn.empty()) run.byPayerClaimControl[std::move(icn)] = ref.claim;
+    std::string_view icn = ref.payerClaimControl;
+    if (!isTrimmedUpper(icn)) icn = run.ownedKeys.emplace_back(trimmedUpper(icn));
+    if (!icn.empty()) run.byPayerClaimControl[icn] = ref.claim;
   }
   if (run.submittedClaims.empty()) return;
 
@@ -103,9 +125,10 @@ void matchClaims(AnalysisRun& run) {
   for (auto& ref : run.claims) {
     const RemitClaim& claim = *ref.claim;
     const std::string dos = claimDateOfService(claim);
-    const ClaimList pcnCandidates = byPcn.find(keyText(ref.pcn));
+    const ClaimList pcnCandidates = byPcn.find(LookupKey(ref.pcn).view());
     // ICN candidates only count when no PCN candidate exists.
-    const ClaimList icnCandidates = pcnCandidates.empty() ? byIcn.find(keyText(ref.payerClaimControl)) : ClaimList();
+    const ClaimList icnCandidates =
+        pcnCandidates.empty() ? byIcn.find(LookupKey(ref.payerClaimControl).view()) : ClaimList();
     const auto chargeMatches = [&](std::size_t i) { return run.submittedClaims[i]->charge == claim.charge; };
 
     std::optional<std::size_t> chosen;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string_view>
 #include <string>
@@ -17,6 +18,7 @@
 #include "analysis_records.h"
 #include "baselines.h"
 #include "deadlines.h"
+#include "helpers.h"
 #include "pricing.h"
 
 namespace qv {
@@ -71,10 +73,13 @@ struct AnalysisRun {
   std::vector<const SubmittedClaim*> submittedClaims;
   std::vector<char> submittedUsed;
   // Payer claim control number (CLP07, trimmed, upper case) to the last remittance
-  // claim that carries it.
-  std::unordered_map<std::string, const RemitClaim*> byPayerClaimControl;
+  // claim that carries it. Keys point into the files' text, or into ownedKeys
+  // when the number needed trimming or upper-casing.
+  std::unordered_map<std::string_view, const RemitClaim*> byPayerClaimControl;
+  std::deque<std::string> ownedKeys;
 
   BaselineIndex baselines;
+  std::string scratchKey;  // reused for key look-ups that would otherwise allocate
 
   // Submitted claim id to its acknowledgements (built with the never-paid items).
   AckLinks ackLinks;
@@ -98,10 +103,6 @@ struct AnalysisRun {
   const CarcEntry* carcEntry(std::string_view carc);
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
-  };
   std::unordered_map<std::string, const CarcEntry*, TextHash, std::equal_to<>> carcEntries_;
 
   std::string rulePayer_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../ingest/money.h"
+#include "helpers.h"
 
 namespace qv {
 
@@ -126,10 +127,6 @@ class Pricer {
   const PayerMemo& payer(std::string_view name) const;
 
   std::optional<MpfsSettings> mpfs_;
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
-  };
   std::unordered_map<std::string, std::vector<Rate>, TextHash, std::equal_to<>> byProcedure_;  // schedule order
   mutable PayerMemo memo_;
   mutable bool memoSet_ = false;
