@@ -40,6 +40,11 @@ inline std::string_view jsTrim(std::string_view text) noexcept {
 std::string jsToUpper(std::string_view text);
 std::string jsToLower(std::string_view text);
 
+// The form under which a case-insensitive regular expression (flag "i") compares
+// characters: each one upper-cased where that gives a single character (so "ß"
+// stays itself). Two texts match case-insensitively when these forms match.
+std::string jsIgnoreCaseFold(std::string_view text);
+
 // Math.round: rounds half up (towards +infinity). Never returns negative zero.
 double jsRound(double value) noexcept;
 

@@ -1,0 +1,298 @@
+// The analysis result: analysed lines, recovery items, baselines, payer rows,
+// systemic patterns, prompt-pay candidates, match counts and the summary; and the
+// options an analysis runs under.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../ingest/money.h"
+#include "../ingest/remit_records.h"
+#include "deadlines.h"
+#include "pricing.h"
+
+namespace qv {
+
+struct AckFile;
+struct SubmittedClaim;
+
+// Two runs of records read as one list: a line's own records, then its claim's.
+template <class T>
+class JoinedSpan {
+ public:
+  JoinedSpan() = default;
+  explicit JoinedSpan(std::span<const T> first, std::span<const T> second = {}) : first_(first), second_(second) {}
+
+  std::size_t size() const noexcept { return first_.size() + second_.size(); }
+  bool empty() const noexcept { return size() == 0; }
+  const T& operator[](std::size_t i) const noexcept {
+    return i < first_.size() ? first_[i] : second_[i - first_.size()];
+  }
+  const T& front() const noexcept { return (*this)[0]; }
+
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+    iterator() = default;
+    iterator(const JoinedSpan* list, std::size_t i) : list_(list), i_(i) {}
+    const T& operator*() const noexcept { return (*list_)[i_]; }
+    const T* operator->() const noexcept { return &(*list_)[i_]; }
+    iterator& operator++() noexcept {
+      ++i_;
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const iterator& other) const noexcept { return i_ == other.i_; }
+
+   private:
+    const JoinedSpan* list_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  iterator begin() const noexcept { return {this, 0}; }
+  iterator end() const noexcept { return {this, size()}; }
+
+ private:
+  std::span<const T> first_;
+  std::span<const T> second_;
+};
+
+using AdjustmentList = JoinedSpan<CasAdjustment>;
+using RemarkList = JoinedSpan<std::string_view>;
+
+inline std::span<const std::string_view> modifierSpan(const Modifiers& modifiers) noexcept {
+  return {modifiers.begin(), modifiers.size()};
+}
+
+// ---- value sets and their labels -------------------------------------------
+
+enum class LineClass { Reversal, Cob, Downcode, Co45Zero, Denial, PartialDenial, Underpayment, Paid };
+inline constexpr std::size_t kLineClassCount = 8;
+
+enum class RecoveryItemType {
+  Denial,
+  PartialDenial,
+  Underpayment,
+  Downcode,
+  Co45Zero,
+  GhostAr,
+  FrontEndReject,
+  Plb,
+  CobFollowup,
+};
+inline constexpr std::size_t kItemTypeCount = 9;
+
+enum class EvidenceTier { Contract, Mpfs, Statistical, EraCode };
+inline constexpr std::size_t kEvidenceTierCount = 4;
+
+struct ValueLabel {
+  std::string_view value;
+  std::string_view label;
+};
+
+// In the order views list them; indexed by the enum's value.
+extern const std::array<ValueLabel, kLineClassCount> lineClassLabels;
+extern const std::array<ValueLabel, kItemTypeCount> itemTypeLabels;
+extern const std::array<ValueLabel, kEvidenceTierCount> evidenceTierLabels;
+
+inline std::string_view lineClassName(LineClass c) { return lineClassLabels[static_cast<std::size_t>(c)].value; }
+inline std::string_view itemTypeName(RecoveryItemType t) { return itemTypeLabels[static_cast<std::size_t>(t)].value; }
+inline std::string_view evidenceTierName(EvidenceTier t) {
+  return evidenceTierLabels[static_cast<std::size_t>(t)].value;
+}
+
+// ---- options ----------------------------------------------------------------
+
+struct AnalysisOptions {
+  std::optional<std::string> today;  // absent: the current date in UTC
+  int ghostDays = 30;
+  int minSamples = 5;
+  int lookbackDays = 365;
+  std::optional<DeadlineRules> rules;  // absent: defaultDeadlineRules()
+  FeeSchedule feeSchedule;
+  std::optional<MpfsSettings> mpfs;  // absent: Medicare pricing off
+  std::vector<const AckFile*> acks;
+};
+
+// ---- result records ---------------------------------------------------------
+
+// One analysed service line, or the pseudo-line "(claim)" of a claim without lines.
+// Its texts point into the remittance and submission records or into the texts
+// the Analysis keeps, so a line is valid while both live.
+struct AnalysisLine {
+  std::string id;
+  std::string_view paymentId;
+  std::string_view claimId;
+  std::string_view payer;
+  std::string_view pcn;
+  std::string_view claimStatus;
+  std::string_view patientKey;
+  std::string_view procedure;
+  Modifiers modifiers;
+  std::string_view originalProcedure;
+  std::string_view serviceDate;
+  Cents charge = 0;
+  Cents paid = 0;
+  Cents allowed = 0;
+  Cents patientResp = 0;
+  AdjustmentList adjustments;  // the input's records, shared
+  RemarkList remarks;
+  LineClass cls = LineClass::Paid;
+  std::string reason;
+  std::string_view submittedProcedure;
+
+  // Where the line comes from (not part of the result's JSON form).
+  const Payment* payment = nullptr;
+  const RemitClaim* claim = nullptr;
+  const ServiceLine* service = nullptr;  // none for a pseudo-line
+  const SubmittedClaim* submitted = nullptr;  // the claim's paired submission, if any
+};
+
+// One entry of the recovery queue.
+struct RecoveryItem {
+  std::string id;
+  RecoveryItemType type = RecoveryItemType::Denial;
+  std::string payer;
+  std::string pcn;
+  std::string patientKey;
+  std::string procedure;
+  std::string serviceDate;
+  Cents billed = 0;
+  Cents paid = 0;
+  std::optional<Cents> allowed;
+  std::optional<Cents> expected;
+  Cents recoverable = 0;
+  double appealability = 0;
+  std::string deadline;  // empty when there is none
+  std::optional<std::int64_t> daysLeft;
+  bool expired = false;
+  double urgency = 1;
+  double score = 0;
+  std::vector<std::string> codes;
+  std::string reason;
+  std::optional<std::string> claimId;    // absent for provider-level and never-paid items
+  std::optional<std::string> lineId;     // absent for provider-level and never-paid items
+  std::optional<std::string> paymentId;  // absent for never-paid items
+  std::optional<std::string> submittedId;  // null when unpaired; provider-level items have none
+  std::string ruleLabel;
+  EvidenceTier evidenceTier = EvidenceTier::EraCode;
+};
+
+// A payer's usual allowed amount for one procedure and modifier set.
+struct Baseline {
+  std::string key;
+  std::string payer;
+  std::string procedure;
+  std::string modifiers;
+  std::int64_t n = 0;
+  std::optional<Cents> mode;
+  Cents median = 0;
+  Cents baseline = 0;
+  std::string method;  // "mode" or "median"
+};
+
+struct PayerRollup {
+  std::string payer;
+  std::int64_t payments = 0;
+  std::int64_t claims = 0;
+  Cents billed = 0;
+  Cents paid = 0;
+  Cents plb = 0;
+  Cents deposits = 0;
+  Cents patientResp = 0;
+  Cents co45 = 0;
+  Cents recoverable = 0;
+};
+
+struct SystemicPattern {
+  std::string id;
+  std::string payer;
+  std::string code;
+  std::string carcTitle;
+  std::optional<std::string> rarc;
+  std::string dimension;  // "payer_code", "rendering_npi" or "cpt"
+  std::string dimensionValue;
+  std::int64_t count = 0;
+  Cents totalImpact = 0;
+  std::vector<std::string> claimIds;
+  std::string filterQuery;
+  std::string hint;
+};
+
+struct PromptPayCandidate {
+  std::string claimId;
+  std::string paymentId;
+  std::string payer;
+  std::string pcn;
+  std::string receivedDate;
+  std::string paymentDate;
+  std::int64_t daysElapsed = 0;
+  Cents paid = 0;
+};
+
+struct MatchSummary {
+  std::int64_t lowConfidence = 0;
+  std::int64_t multipleCandidates = 0;
+  std::int64_t duplicateRemitPayments = 0;
+  std::int64_t mpfsSkippedNon2026 = 0;
+};
+
+struct AnalysisSummary {
+  std::int64_t files = 0;
+  std::int64_t payments = 0;
+  std::int64_t claims = 0;
+  std::int64_t serviceLines = 0;
+  Cents billed = 0;
+  Cents paid = 0;
+  Cents plb = 0;
+  Cents deposits = 0;
+  Cents patientResp = 0;
+  Cents co45 = 0;
+  Cents recoverable = 0;
+  Cents expiredAmount = 0;
+  Cents suspectedUnderpaid = 0;
+  std::int64_t ghostCount = 0;
+  Cents ghostAmount = 0;
+  std::int64_t frontEndRejects = 0;
+  std::int64_t unbalancedPayments = 0;
+  std::int64_t issues = 0;
+  std::array<std::int64_t, kLineClassCount> byClass{};
+};
+
+struct Analysis {
+  Analysis() = default;
+  Analysis(Analysis&&) noexcept = default;
+  Analysis& operator=(Analysis&&) noexcept = default;
+  // Lines point into `texts`; a copy would point into the original.
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
+
+  std::vector<AnalysisLine> lines;
+  std::vector<Baseline> baselines;
+  std::vector<RecoveryItem> items;
+  std::vector<PayerRollup> payers;
+  std::vector<SystemicPattern> systemicPatterns;
+  std::vector<PromptPayCandidate> promptPayCandidates;
+  std::int64_t unmatchedRemitClaims = 0;
+  MatchSummary matchSummary;
+  AnalysisSummary summary;
+
+  // Texts the lines point to (claim ids, payer texts, patient keys); a deque
+  // keeps each text in place as more are added and when the Analysis moves.
+  std::deque<std::string> texts;
+};
+
+}  // namespace qv

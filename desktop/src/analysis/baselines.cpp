@@ -1,0 +1,383 @@
+#include "baselines.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "../codes/carc.h"
+#include "../ingest/js_compat.h"
+#include "classify.h"
+#include "helpers.h"
+#include "pipeline.h"
+
+namespace qv {
+
+namespace {
+
+// The mode of values sorted ascending: the longest run, unless another run is as long.
+std::optional<Cents> modeOfSorted(const std::vector<Cents>& sorted) {
+  std::optional<Cents> best;
+  std::size_t bestCount = 0;
+  bool tied = false;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    const std::size_t count = j - i;
+    if (count > bestCount) {
+      best = sorted[i];
+      bestCount = count;
+      tied = false;
+    } else if (count == bestCount) {
+      tied = true;
+    }
+    i = j;
+  }
+  if (bestCount < 2 || tied) return std::nullopt;
+  return best;
+}
+
+Cents medianOfSorted(const std::vector<Cents>& sorted) {
+  if (sorted.empty()) return 0;
+  const std::size_t mid = sorted.size() / 2;
+  if (sorted.size() % 2 == 1) return sorted[mid];
+  return static_cast<Cents>(jsRound((static_cast<double>(sorted[mid - 1]) + static_cast<double>(sorted[mid])) / 2));
+}
+
+}  // namespace
+
+std::optional<Cents> modeOf(const std::vector<Cents>& values) {
+  std::vector<Cents> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  return modeOfSorted(sorted);
+}
+
+Cents medianOf(std::vector<Cents> values) {
+  std::sort(values.begin(), values.end());
+  return medianOfSorted(values);
+}
+
+std::string baselineKey(std::string_view payer, std::string_view procedure, std::span<const std::string_view> modifiers) {
+  std::string key;
+  writeBaselineKey(key, jsToUpper(payer), procedure, modifiers);
+  return key;
+}
+
+void writeBaselineKey(std::string& key, std::string_view upperPayer, std::string_view procedure,
+                      std::span<const std::string_view> modifiers) {
+  std::array<std::string_view, 8> buffer;
+  std::vector<std::string_view> spill;
+  std::span<std::string_view> sorted;
+  if (modifiers.size() <= buffer.size()) {
+    std::copy(modifiers.begin(), modifiers.end(), buffer.begin());
+    sorted = std::span<std::string_view>(buffer.data(), modifiers.size());
+  } else {
+    spill.assign(modifiers.begin(), modifiers.end());
+    sorted = spill;
+  }
+  jsStableSort(sorted.begin(), sorted.end(), std::less<>());
+  key.clear();
+  key += upperPayer;
+  key += '|';
+  key += procedure;
+  key += '|';
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i) key += ',';
+    key += sorted[i];
+  }
+}
+
+namespace {
+
+bool hasCarc186(std::span<const AdjustmentFacts> adjustments) {
+  return std::any_of(adjustments.begin(), adjustments.end(), [](const AdjustmentFacts& a) { return a.carc == "186"; });
+}
+
+}  // namespace
+
+void buildBaselines(AnalysisRun& run) {
+  struct Samples {
+    std::string key;
+    std::size_t firstLine;
+    std::vector<Cents> values;
+  };
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> slot;  // key -> position in `samples`
+  std::string key;
+  std::vector<Samples> samples;                        // first-sample order
+  // Payer texts live in the result, one per payment: the lines of a payment
+  // find their list without a look-up.
+  std::unordered_map<std::string_view, std::vector<double>> ratios;
+  std::string_view ratioPayer;
+  std::vector<double>* ratioValues = nullptr;
+
+  const auto& lines = run.result.lines;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const AnalysisLine& line = lines[index];
+    if (line.claimStatus == "22") continue;
+    if (line.paid > 0 && line.charge > 0 && line.allowed > 0) {
+      if (!ratioValues || line.payer != ratioPayer) {
+        ratioPayer = line.payer;
+        ratioValues = &ratios[line.payer];
+      }
+      ratioValues->push_back(static_cast<double>(line.allowed) / static_cast<double>(line.charge));
+    }
+    const bool recoded = !line.originalProcedure.empty() && line.originalProcedure != line.procedure;
+    if (line.paid <= 0 || line.allowed <= 0 || line.procedure == "(claim)" || recoded ||
+        hasCarc186(run.adjustmentsOf(index)))
+      continue;
+    writeBaselineKey(key, run.lineFacts[index].payerKey, line.procedure, modifierSpan(line.modifiers));
+    auto it = slot.find(key);
+    if (it == slot.end()) {
+      it = slot.emplace(key, samples.size()).first;
+      samples.push_back({key, index, {}});
+    }
+    samples[it->second].values.push_back(line.allowed);
+  }
+
+  auto& baselines = run.result.baselines;
+  for (auto& s : samples) {
+    if (s.values.size() < static_cast<std::size_t>(std::max(run.options.minSamples, 0))) continue;
+    Baseline b;
+    b.payer = run.lineFacts[s.firstLine].payerKey;
+    b.procedure = lines[s.firstLine].procedure;
+    b.modifiers = s.key.substr(b.payer.size() + 1 + b.procedure.size() + 1);
+    b.key = std::move(s.key);
+    b.n = static_cast<std::int64_t>(s.values.size());
+    std::sort(s.values.begin(), s.values.end());
+    b.mode = modeOfSorted(s.values);
+    b.median = medianOfSorted(s.values);
+    b.baseline = b.mode ? *b.mode : b.median;
+    b.method = b.mode ? "mode" : "median";
+    baselines.push_back(std::move(b));
+  }
+  jsStableSort(baselines.begin(), baselines.end(), [](const Baseline& a, const Baseline& b) { return a.n > b.n; });
+  for (std::size_t i = 0; i < baselines.size(); ++i) run.baselines.byKey.emplace(baselines[i].key, i);
+
+  // The value at position count / 2 of the sorted values (the upper middle for
+  // an even count); selecting it needs no full sort.
+  for (auto& [payer, values] : ratios) {
+    if (values.size() < 3) continue;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    run.baselines.payerRatio.emplace(std::string(payer), *middle);
+  }
+}
+
+// ---- systemic patterns -------------------------------------------------------
+
+namespace {
+
+struct PatternLine {
+  std::string payer;
+  std::string code;
+  std::string title;
+  std::string npi;
+  std::string procedure;
+  std::string claimId;
+  std::optional<std::string> rarc;
+  Cents impact = 0;
+};
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// The largest subgroup by `keyOf` (non-empty keys only), the first seen among equals.
+template <class KeyOf>
+std::vector<const PatternLine*> largestSubgroup(const std::vector<const PatternLine*>& group, KeyOf keyOf) {
+  std::vector<std::pair<std::string_view, std::vector<const PatternLine*>>> subgroups;
+  std::unordered_map<std::string_view, std::size_t> slot;
+  for (const PatternLine* line : group) {
+    const std::string_view key = keyOf(*line);
+    if (key.empty()) continue;
+    auto [it, inserted] = slot.try_emplace(key, subgroups.size());
+    if (inserted) subgroups.push_back({key, {}});
+    subgroups[it->second].second.push_back(line);
+  }
+  std::vector<const PatternLine*> best;
+  for (auto& [key, lines] : subgroups)
+    if (lines.size() > best.size()) best = lines;
+  return best;
+}
+
+}  // namespace
+
+void findSystemicPatterns(AnalysisRun& run) {
+  Analysis& a = run.result;
+  // Recoverable amounts of the downcode and co45_zero items by line.
+  std::unordered_map<std::string_view, Cents> downcodeItems, co45Items;
+  for (const RecoveryItem& item : a.items) {
+    if (!item.lineId) continue;
+    if (item.type == RecoveryItemType::Downcode) downcodeItems.emplace(*item.lineId, item.recoverable);
+    if (item.type == RecoveryItemType::Co45Zero) co45Items.emplace(*item.lineId, item.recoverable);
+  }
+
+  std::vector<PatternLine> candidates;
+  for (std::size_t index = 0; index < a.lines.size(); ++index) {
+    const AnalysisLine& line = a.lines[index];
+    if (line.claimStatus == "22") continue;
+    if (line.cls != LineClass::Downcode && line.cls != LineClass::Co45Zero && line.cls != LineClass::Denial &&
+        line.cls != LineClass::PartialDenial)
+      continue;
+    PatternLine p;
+    switch (line.cls) {
+      case LineClass::Downcode: {
+        p.code = "DOWNCODE";
+        p.title = "Level-of-care downcoding";
+        const auto it = downcodeItems.find(line.id);
+        p.impact = it != downcodeItems.end() ? it->second : std::max<Cents>(0, line.charge - line.paid);
+        break;
+      }
+      case LineClass::Co45Zero: {
+        p.code = "CO-45-ZERO";
+        p.title = "Whole-line CO-45 zero-pay";
+        const auto it = co45Items.find(line.id);
+        p.impact = it != co45Items.end() ? it->second : line.charge;
+        break;
+      }
+      case LineClass::Denial:
+      case LineClass::PartialDenial: {
+        const AdjustmentFacts* leading = nullptr;
+        Cents denied = 0;
+        bool anyDenial = false;
+        const auto adjustments = run.adjustmentsOf(index);
+        for (const AdjustmentFacts& adj : adjustments)
+          if (adj.denial) {
+            if (!leading) leading = &adj;
+            denied += adj.amount;
+            anyDenial = true;
+          }
+        if (!leading)
+          for (const AdjustmentFacts& adj : adjustments)
+            if (!adj.pr) {
+              leading = &adj;
+              break;
+            }
+        if (!leading) continue;
+        p.code = std::string(leading->group) + "-" + std::string(leading->carc);
+        p.title = leading->entry ? std::string(leading->entry->title) : "Adjustment code";
+        p.impact = anyDenial ? denied : leading->amount;
+        break;
+      }
+      default:
+        continue;
+    }
+    p.payer = line.payer;
+    if (line.service && !line.service->renderingNpi().empty())
+      p.npi = line.service->renderingNpi();
+    else
+      p.npi = line.claim->renderingNpi();
+    p.procedure = line.procedure;
+    p.claimId = line.claimId;
+    if (!line.remarks.empty()) p.rarc = std::string(line.remarks.front());
+    candidates.push_back(std::move(p));
+  }
+
+  // Groups by payer and code, first-seen order.
+  std::vector<std::vector<const PatternLine*>> groups;
+  std::unordered_map<std::string, std::size_t> slot;
+  for (const PatternLine& p : candidates) {
+    auto [it, inserted] = slot.try_emplace(p.payer + '\x1F' + p.code, groups.size());
+    if (inserted) groups.emplace_back();
+    groups[it->second].push_back(&p);
+  }
+
+  std::vector<SystemicPattern> patterns;
+  for (const auto& group : groups) {
+    if (group.size() < 2) continue;
+    const PatternLine& first = *group.front();
+    const auto bigEnough = [&](std::size_t n) { return n >= 2 && n * 5 >= group.size() * 3; };
+    std::vector<const PatternLine*> chosen;
+    SystemicPattern pattern;
+    if (auto byNpi = largestSubgroup(group, [](const PatternLine& p) -> std::string_view { return p.npi; });
+        bigEnough(byNpi.size())) {
+      chosen = std::move(byNpi);
+      pattern.dimension = "rendering_npi";
+      pattern.dimensionValue = chosen.front()->npi;
+    } else if (auto byCpt = largestSubgroup(group,
+                                            [](const PatternLine& p) -> std::string_view {
+                                              return p.procedure == "(claim)" ? std::string_view() : p.procedure;
+                                            });
+               bigEnough(byCpt.size())) {
+      chosen = std::move(byCpt);
+      pattern.dimension = "cpt";
+      pattern.dimensionValue = chosen.front()->procedure;
+    } else {
+      chosen = group;
+      pattern.dimension = "payer_code";
+      pattern.dimensionValue = first.code;
+    }
+    pattern.payer = first.payer;
+    pattern.code = first.code;
+    pattern.carcTitle = first.title;
+    pattern.id = "sys:" + pattern.payer + "|" + pattern.code + ":" + pattern.dimension + ":" + pattern.dimensionValue;
+    std::unordered_set<std::string_view> claims;
+    for (const PatternLine* p : chosen) {
+      ++pattern.count;
+      pattern.totalImpact += p->impact;
+      if (claims.insert(p->claimId).second) pattern.claimIds.push_back(p->claimId);
+      if (!pattern.rarc && p->rarc) pattern.rarc = p->rarc;
+    }
+    const bool cpt = pattern.dimension == "cpt";
+    if (pattern.code == "DOWNCODE") pattern.filterQuery = cpt ? pattern.dimensionValue : "Billed";
+    else if (pattern.code == "CO-45-ZERO") pattern.filterQuery = "CO-45";
+    else pattern.filterQuery = pattern.code;
+
+    const std::string target = cpt ? "CPT " + pattern.dimensionValue : std::string();
+    const std::string cptPart = cpt ? " on CPT " + pattern.dimensionValue : std::string();
+    if (pattern.dimension == "rendering_npi")
+      pattern.hint = "Multiple lines share Rendering NPI " + pattern.dimensionValue +
+                     " \u2014 verify clinician credentialing, taxonomy code, and payer enrollment.";
+    else if (pattern.code == "DOWNCODE")
+      pattern.hint = "Repeated level-of-care reductions on " + (cpt ? target : "this payer") +
+                     " \u2014 batch-submit MDM/time clinical notes for appeal.";
+    else if (pattern.code == "CO-45-ZERO")
+      pattern.hint =
+          "Multiple $0 CO-45 write-offs \u2014 likely a payer fee-schedule load or contract mapping error; escalate "
+          "to provider relations.";
+    else if (endsWith(pattern.code, "-16") || endsWith(pattern.code, "-97") || endsWith(pattern.code, "-4"))
+      pattern.hint = "Repeated coding/claim-data denials" + cptPart + " \u2014 check PM claim scrubbing rules, modifiers, and POS.";
+    else if (endsWith(pattern.code, "-197"))
+      pattern.hint = "Repeated missing-authorization denials" + cptPart + " \u2014 audit prior-auth workflow before scheduling.";
+    else
+      pattern.hint = "Systemic pattern across " + (cpt ? target : "multiple claims") +
+                     " \u2014 fix the root workflow before rebilling individually.";
+    patterns.push_back(std::move(pattern));
+  }
+  jsStableSort(patterns.begin(), patterns.end(), [](const SystemicPattern& x, const SystemicPattern& y) {
+    if (x.totalImpact != y.totalImpact) return x.totalImpact > y.totalImpact;
+    return x.count > y.count;
+  });
+  if (patterns.size() > 8) patterns.resize(8);
+  a.systemicPatterns = std::move(patterns);
+}
+
+// ---- prompt-pay candidates -----------------------------------------------------
+
+void findPromptPayCandidates(AnalysisRun& run) {
+  auto& out = run.result.promptPayCandidates;
+  for (const Payment* payment : run.payments) {
+    const std::string_view paymentDate = payment->paymentDate.text();
+    if (paymentDate.empty()) continue;
+    bool interestPaid = false;
+    for (const auto& plb : payment->plbs)
+      for (const auto& adj : plb.adjustments)
+        if (adj.reason == "L6" && adj.amount < 0) interestPaid = true;
+    if (interestPaid) continue;
+    for (const auto& claim : payment->claims) {
+      if (claim.status() == "22" || claim.paid <= 0) continue;
+      const std::string_view received = claim.receivedDate.text();
+      if (received.empty()) continue;
+      if (claim.interestAmount && *claim.interestAmount > 0) continue;
+      const std::int64_t days = daysBetween(received, paymentDate);
+      if (days <= 45 || days > 730) continue;
+      out.push_back({remitClaimId(*payment, claim), payment->id, paymentPayerText(*payment), std::string(claim.pcn()),
+                     std::string(received), std::string(paymentDate), days, claim.paid});
+    }
+  }
+  jsStableSort(out.begin(), out.end(), [](const PromptPayCandidate& x, const PromptPayCandidate& y) {
+    if (x.daysElapsed != y.daysElapsed) return x.daysElapsed > y.daysElapsed;
+    return x.paid > y.paid;
+  });
+}
+
+}  // namespace qv

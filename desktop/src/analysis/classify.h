@@ -1,0 +1,59 @@
+// Line classification and the recovery items made from lines: denial tests,
+// expected amounts, appealability, urgency and score.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis_records.h"
+
+namespace qv {
+
+struct AnalysisRun;
+struct AdjustmentFacts;
+struct CarcEntry;
+
+// CARCs that never count as a denial.
+extern const std::vector<std::string_view> nonDenialCarcs;
+// Evaluation-and-management code ladders, lowest level first.
+extern const std::vector<std::vector<std::string_view>> emLadders;
+
+// True for a positive non-PR adjustment whose CARC is neither listed in
+// nonDenialCarcs nor of a contractual, patient, info or cob category.
+bool isDenialAdjustment(const CasAdjustment& adjustment);
+
+// How likely an item of this type, citing these adjustments, is to be recovered.
+double appealabilityWeight(std::span<const CasAdjustment* const> cited, RecoveryItemType type);
+
+// The score factor for the days left before the deadline (none: 1).
+double urgencyFactor(std::optional<std::int64_t> daysLeft) noexcept;
+
+// True when the paid code stands below the billed code on their common ladder.
+bool isLowerLevel(std::string_view paidCode, std::string_view billedCode);
+
+// An expected allowed amount with the evidence behind it.
+struct ExpectedAmount {
+  Cents cents = 0;
+  EvidenceTier tier = EvidenceTier::Statistical;
+  std::optional<std::string> label;  // contract and Medicare prices only
+};
+
+// Contract or Medicare price, else the payer's baseline for the code (with, then
+// without modifiers), else the payer's allowed-to-charge ratio times the charge.
+std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string_view payer,
+                                             std::string_view filingIndicator, std::string_view procedure,
+                                             std::span<const std::string_view> modifiers, Cents charge,
+                                             std::string_view serviceDate);
+
+// The parts of an adjustment the steps read, decoded once; `entry` is its
+// CARC's row of the code table, if any.
+AdjustmentFacts adjustmentFacts(const CasAdjustment& adjustment, std::string_view group, std::string_view carc,
+                                const CarcEntry* entry);
+
+// Classifies every line in order and appends its line item, if any.
+void classifyLines(AnalysisRun& run);
+
+}  // namespace qv

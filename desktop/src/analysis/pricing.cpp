@@ -1,0 +1,260 @@
+#include "pricing.h"
+
+#include <algorithm>
+#include <array>
+
+#include "../ingest/csv_text.h"
+#include "../ingest/js_compat.h"
+#include "helpers.h"
+
+namespace qv {
+
+const MpfsConversionFactors mpfsConversionFactors{33.4009, 33.5675};
+
+const MpfsScheduleInfo mpfsScheduleInfo{
+    "CY 2026",
+    "2026-01-01",
+    "2026-12-31",
+    "CMS CY 2026 MPFS Final Rule",
+    "https://www.cms.gov/medicare/physician-fee-schedule/search",
+    "29 high-frequency outpatient E/M, behavioral health, and PT/OT CPTs across 21 select MAC localities",
+};
+
+const std::vector<MpfsLocality> mpfsLocalities{
+    {"National average (1.000 / 1.000 / 1.000)", 1, 1, 1},
+    {"Manhattan, NY", 1.069, 1.183, 1.564},
+    {"NYC Suburbs / Long Island, NY", 1.055, 1.167, 1.482},
+    {"Los Angeles, CA", 1.051, 1.174, 0.728},
+    {"San Francisco / Bay Area, CA", 1.093, 1.337, 0.625},
+    {"Rest of California", 1.028, 1.061, 0.665},
+    {"Chicago, IL", 1.021, 1.056, 1.662},
+    {"Dallas / Fort Worth, TX", 1.012, 1.029, 0.892},
+    {"Houston, TX", 1.019, 1.026, 0.941},
+    {"Rest of Texas", 1, 0.949, 0.858},
+    {"Miami, FL", 1, 1.033, 2.138},
+    {"Fort Lauderdale, FL", 1, 1.029, 1.644},
+    {"Rest of Florida", 1, 0.967, 1.385},
+    {"Metropolitan Boston, MA", 1.047, 1.153, 0.858},
+    {"Seattle (King County), WA", 1.045, 1.148, 0.871},
+    {"Atlanta, GA", 1, 1.008, 1.158},
+    {"Phoenix / Arizona", 1, 0.985, 0.964},
+    {"DC + MD/VA Suburbs", 1.053, 1.176, 1.132},
+    {"Denver / Colorado", 1.012, 1.038, 0.895},
+    {"Philadelphia, PA", 1.022, 1.069, 1.347},
+    {"Detroit, MI", 1, 0.987, 1.448},
+};
+
+const std::vector<MpfsRvu> mpfsRvus{
+    {"99202", 0.93, 1.14, 0.43, 0.09, "Office visit, new, straightforward"},
+    {"99203", 1.6, 1.56, 0.72, 0.16, "Office visit, new, low MDM"},
+    {"99204", 2.6, 2.13, 1.17, 0.23, "Office visit, new, moderate MDM"},
+    {"99205", 3.5, 2.69, 1.61, 0.31, "Office visit, new, high MDM"},
+    {"99211", 0.18, 0.48, 0.08, 0.01, "Office visit, est., minimal"},
+    {"99212", 0.7, 0.91, 0.31, 0.06, "Office visit, est., straightforward"},
+    {"99213", 1.3, 1.32, 0.59, 0.11, "Office visit, est., low MDM"},
+    {"99214", 1.92, 1.78, 0.87, 0.14, "Office visit, est., moderate MDM"},
+    {"99215", 2.8, 2.33, 1.29, 0.22, "Office visit, est., high MDM"},
+    {"90791", 3, 2.12, 1.15, 0.16, "Psychiatric diagnostic evaluation"},
+    {"90792", 3.25, 2.41, 1.38, 0.21, "Psychiatric diag eval w/ medical"},
+    {"90832", 1.5, 0.78, 0.48, 0.08, "Psychotherapy, 30 min"},
+    {"90834", 2, 1.01, 0.65, 0.11, "Psychotherapy, 45 min"},
+    {"90837", 3, 1.44, 0.96, 0.16, "Psychotherapy, 60 min"},
+    {"90846", 2.4, 0.56, 0.48, 0.11, "Family psychotherapy w/o patient"},
+    {"90847", 2.5, 0.62, 0.53, 0.12, "Family psychotherapy w/ patient"},
+    {"90853", 0.59, 0.23, 0.16, 0.03, "Group psychotherapy"},
+    {"96130", 2.5, 1.16, 0.82, 0.11, "Psych testing eval, first hr"},
+    {"96136", 0.7, 0.59, 0.23, 0.03, "Psych/neuropsych test admin, 30 min"},
+    {"97110", 0.45, 0.43, 0.43, 0.02, "Therapeutic exercises, 15 min"},
+    {"97112", 0.5, 0.5, 0.5, 0.02, "Neuromuscular re-education, 15 min"},
+    {"97116", 0.45, 0.43, 0.43, 0.02, "Gait training, 15 min"},
+    {"97140", 0.43, 0.37, 0.37, 0.02, "Manual therapy, 15 min"},
+    {"97161", 1.2, 1.72, 1.72, 0.06, "PT evaluation, low complexity"},
+    {"97162", 1.2, 1.72, 1.72, 0.06, "PT evaluation, moderate complexity"},
+    {"97163", 1.2, 1.72, 1.72, 0.06, "PT evaluation, high complexity"},
+    {"97164", 0.75, 1.23, 1.23, 0.04, "PT re-evaluation"},
+    {"97530", 0.44, 0.65, 0.65, 0.02, "Therapeutic activities, 15 min"},
+    {"97535", 0.45, 0.52, 0.52, 0.02, "Self-care / home management training"},
+};
+
+std::string_view priceSourceName(PriceSource source) noexcept {
+  return source == PriceSource::Mpfs ? "mpfs" : "contract";
+}
+
+namespace {
+
+std::string normalized(std::string_view text) { return trimmedUpper(text); }
+
+bool isBlank(const std::optional<std::string>& text) { return !text || jsTrim(*text).empty(); }
+
+const MpfsRvu* findRvu(std::string_view code) {
+  static const std::unordered_map<std::string_view, const MpfsRvu*> index = [] {
+    std::unordered_map<std::string_view, const MpfsRvu*> map;
+    for (const auto& rvu : mpfsRvus) map.emplace(rvu.code, &rvu);
+    return map;
+  }();
+  const auto it = index.find(code);
+  return it == index.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+namespace {
+
+bool hasMedicareName(const std::string& upperName) {
+  static constexpr std::array<std::string_view, 8> kNames{"MEDICARE", "NOVITAS", "NORIDIAN", "PALMETTO",
+                                                          "NGS",      "WPS",     "CGS",      "FIRST COAST"};
+  return std::any_of(kNames.begin(), kNames.end(),
+                     [&](std::string_view name) { return upperName.find(name) != std::string::npos; });
+}
+
+bool isMedicareFiling(std::string_view filingIndicator) { return filingIndicator == "MB" || filingIndicator == "MA"; }
+
+}  // namespace
+
+bool isMedicarePayer(std::string_view payerName, std::string_view filingIndicator) {
+  return isMedicareFiling(filingIndicator) || hasMedicareName(jsToUpper(payerName));
+}
+
+const Pricer::PayerMemo& Pricer::payer(std::string_view name) const {
+  if (!memoSet_ || memo_.name != name) {
+    memo_.name = name;
+    memo_.normalized = normalized(name);
+    memo_.medicareName = hasMedicareName(jsToUpper(name));
+    memoSet_ = true;
+  }
+  return memo_;
+}
+
+bool Pricer::isMedicare(std::string_view payerName, std::string_view filingIndicator) const {
+  return isMedicareFiling(filingIndicator) || payer(payerName).medicareName;
+}
+
+bool mpfsEligibility(std::string_view serviceDate) noexcept {
+  if (serviceDate.size() < 4) return true;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (!isAsciiDigit(serviceDate[i])) return true;
+  return serviceDate.substr(0, 4) == "2026";
+}
+
+std::optional<Cents> mpfsPrice(std::string_view procedure, const MpfsSettings& settings) {
+  const MpfsRvu* rvu = findRvu(normalized(procedure));
+  if (!rvu) return std::nullopt;
+  const double pe = settings.nonFacility ? rvu->peNonFac : rvu->peFac;
+  const double factor = settings.qpp ? mpfsConversionFactors.qpp : mpfsConversionFactors.nonQpp;
+  const double total = rvu->work * settings.workGpci + pe * settings.peGpci + rvu->mp * settings.mpGpci;
+  return static_cast<Cents>(jsRound(total * factor * 100));
+}
+
+Pricer::Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>& mpfs) : mpfs_(mpfs) {
+  for (const auto& row : feeSchedule)
+    byProcedure_[normalized(row.procedure)].push_back(
+        Rate{&row, normalized(row.payerPattern), isBlank(row.modifier) ? std::string() : normalized(*row.modifier)});
+}
+
+std::optional<ExpectedAllowed> Pricer::expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
+                                                       std::string_view procedure,
+                                                       std::span<const std::string_view> modifiers,
+                                                       std::string_view serviceDate) const {
+  std::string owned;
+  const std::string_view code = isTrimmedUpper(procedure) ? procedure : std::string_view(owned = normalized(procedure));
+
+  if (const auto hit = byProcedure_.find(code); hit != byProcedure_.end()) {
+    const std::string& payerText = payer(payerName).normalized;
+    const Rate* best = nullptr;
+    int bestRank = -1;
+    for (const Rate& rate : hit->second) {
+      if (rate.pattern != "*" && payerText.find(rate.pattern) == std::string::npos) continue;
+      const bool hasModifier = !rate.modifier.empty();
+      if (hasModifier && std::none_of(modifiers.begin(), modifiers.end(),
+                                      [&](std::string_view m) { return normalized(m) == rate.modifier; }))
+        continue;
+      const int rank = (rate.pattern != "*" ? 2 : 0) + (hasModifier ? 1 : 0);
+      if (rank > bestRank) {
+        best = &rate;
+        bestRank = rank;
+      }
+    }
+    if (best) {
+      const FeeScheduleRow& row = *best->row;
+      std::string label = "Contract fee schedule (" + row.payerPattern;
+      if (!best->modifier.empty()) label += " \u00B7 mod " + *row.modifier;
+      label += ")";
+      return ExpectedAllowed{row.allowedCents, PriceSource::Contract, std::move(label)};
+    }
+  }
+
+  if (!mpfsEnabled() || !isMedicare(payerName, filingIndicator)) return std::nullopt;
+  if (!mpfsEligibility(serviceDate)) return std::nullopt;
+  const auto price = mpfsPrice(code, *mpfs_);
+  if (!price) return std::nullopt;
+  std::string label = "Medicare MPFS ";
+  label += mpfsScheduleInfo.version;
+  label += " (";
+  label += mpfsScheduleInfo.effectiveFrom;
+  label += "\u2013";
+  label += mpfsScheduleInfo.effectiveTo;
+  label += " \u00B7 ";
+  label += mpfs_->nonFacility ? "Non-facility" : "Facility";
+  label += " \u00B7 " + mpfs_->localityLabel + ")";
+  return ExpectedAllowed{*price, PriceSource::Mpfs, std::move(label)};
+}
+
+std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
+                                               std::string_view procedure, std::span<const std::string_view> modifiers,
+                                               const FeeSchedule& feeSchedule,
+                                               const std::optional<MpfsSettings>& mpfs,
+                                               std::string_view serviceDate) {
+  return Pricer(feeSchedule, mpfs).expectedAllowed(payerName, filingIndicator, procedure, modifiers, serviceDate);
+}
+
+namespace {
+
+// Index of the first header cell that contains one of the words, or -1.
+int findColumn(const std::vector<std::string>& headers, std::initializer_list<std::string_view> words) {
+  for (std::size_t i = 0; i < headers.size(); ++i)
+    for (const auto word : words)
+      if (headers[i].find(word) != std::string::npos) return static_cast<int>(i);
+  return -1;
+}
+
+std::string_view cell(const CsvRow& row, int column) {
+  if (column < 0 || static_cast<std::size_t>(column) >= row.size()) return {};
+  return jsTrim(row[static_cast<std::size_t>(column)]);
+}
+
+}  // namespace
+
+FeeSchedule parseFeeScheduleCsv(std::string_view text) {
+  const CsvRows rows = parseCsvText(text);
+  FeeSchedule out;
+  if (rows.size() < 2) return out;
+  std::vector<std::string> headers;
+  for (const auto& h : rows[0]) headers.push_back(jsToLower(jsTrim(h)));
+  const int payerCol = findColumn(headers, {"payer", "insurance", "plan", "carrier"});
+  const int procedureCol = findColumn(headers, {"cpt", "hcpcs", "procedure", "code"});
+  const int modifierCol = findColumn(headers, {"modifier", "mod"});
+  const int amountCol = findColumn(headers, {"allowed", "rate", "fee", "contract", "amount", "price"});
+  const int noteCol = findColumn(headers, {"note", "comment", "description"});
+  if (procedureCol < 0 || amountCol < 0) return out;
+
+  for (std::size_t n = 1; n < rows.size(); ++n) {
+    const CsvRow& row = rows[n];
+    const std::string procedure = jsToUpper(cell(row, procedureCol));
+    const auto amount = parseMoneyOrNull(cell(row, amountCol));
+    if (procedure.empty() || !amount || *amount <= 0) continue;
+    FeeScheduleRow fee;
+    fee.id = "fs-" + std::to_string(n - 1) + "-" + procedure;
+    const std::string_view payer = cell(row, payerCol);
+    fee.payerPattern = payer.empty() ? "*" : std::string(payer);
+    fee.procedure = procedure;
+    const std::string_view modifier = cell(row, modifierCol);
+    if (!modifier.empty()) fee.modifier = jsToUpper(modifier);
+    const std::string_view note = cell(row, noteCol);
+    if (!note.empty()) fee.note = std::string(note);
+    fee.allowedCents = *amount;
+    out.push_back(std::move(fee));
+  }
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,29 @@
+// JSON form of the analysis: the result as the front end reads it, the options
+// and fee-schedule rows it sends, and the constant tables the views show.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "../analysis/analysis_records.h"
+#include "../analysis/pricing.h"
+#include "json_writer.h"
+
+namespace qv {
+
+void writeJson(JsonWriter& w, const Analysis& analysis);
+void writeJson(JsonWriter& w, const AnalysisLine& line);
+void writeJson(JsonWriter& w, const RecoveryItem& item);
+void writeJson(JsonWriter& w, const FeeScheduleRow& row);
+void writeJson(JsonWriter& w, const MpfsSettings& settings);
+
+// The label tables, the Medicare pricing tables and the default settings.
+void writeAnalysisTables(JsonWriter& w);
+
+// Reads the options object the front end sends (every field optional; null or
+// absent takes the default). Acknowledgement files are resolved by the caller.
+// Raises ArgumentError for a field of the wrong kind.
+AnalysisOptions readAnalysisOptions(const nlohmann::json& options);
+FeeScheduleRow readFeeScheduleRow(const nlohmann::json& row);
+MpfsSettings readMpfsSettings(const nlohmann::json& settings);
+
+}  // namespace qv

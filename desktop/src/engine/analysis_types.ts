@@ -1,0 +1,255 @@
+// Records of the analysis as the engine writes them (keys exactly as the records
+// name them; amounts in cents; dates as YYYY-MM-DD).
+import type { CasAdjustment } from './remit_types';
+
+export type LineClass =
+  | 'reversal'
+  | 'cob'
+  | 'downcode'
+  | 'co45_zero'
+  | 'denial'
+  | 'partial_denial'
+  | 'underpayment'
+  | 'paid';
+
+export type RecoveryItemType =
+  | 'denial'
+  | 'partial_denial'
+  | 'underpayment'
+  | 'downcode'
+  | 'co45_zero'
+  | 'ghost_ar'
+  | 'front_end_reject'
+  | 'plb'
+  | 'cob_followup';
+
+export type EvidenceTier = 'contract' | 'mpfs' | 'statistical' | 'era_code';
+
+/** One analysed service line, or the pseudo-line "(claim)" of a claim without lines. */
+export interface AnalysisLine {
+  id: string;
+  paymentId: string;
+  claimId: string;
+  payer: string;
+  pcn: string;
+  claimStatus: string;
+  patientKey: string;
+  procedure: string;
+  modifiers: string[];
+  originalProcedure: string;
+  serviceDate: string;
+  charge: number;
+  paid: number;
+  allowed: number;
+  patientResp: number;
+  adjustments: CasAdjustment[];
+  remarks: string[];
+  cls: LineClass;
+  reason: string;
+  submittedProcedure: string;
+}
+
+/** One entry of the recovery queue. */
+export interface RecoveryItem {
+  id: string;
+  type: RecoveryItemType;
+  payer: string;
+  pcn: string;
+  patientKey: string;
+  procedure: string;
+  serviceDate: string;
+  billed: number;
+  paid: number;
+  allowed: number | null;
+  expected: number | null;
+  recoverable: number;
+  appealability: number;
+  /** Empty when there is no deadline. */
+  deadline: string;
+  daysLeft: number | null;
+  expired: boolean;
+  urgency: number;
+  score: number;
+  codes: string[];
+  reason: string;
+  claimId?: string;
+  lineId?: string;
+  paymentId?: string;
+  /** Absent on provider-level items; null when the line's claim was not paired. */
+  submittedId?: string | null;
+  ruleLabel: string;
+  evidenceTier: EvidenceTier;
+}
+
+export interface Baseline {
+  key: string;
+  payer: string;
+  procedure: string;
+  modifiers: string;
+  n: number;
+  mode: number | null;
+  median: number;
+  baseline: number;
+  method: 'mode' | 'median';
+}
+
+export interface PayerRollup {
+  payer: string;
+  payments: number;
+  claims: number;
+  billed: number;
+  paid: number;
+  plb: number;
+  deposits: number;
+  patientResp: number;
+  co45: number;
+  recoverable: number;
+}
+
+export interface SystemicPattern {
+  id: string;
+  payer: string;
+  code: string;
+  carcTitle: string;
+  rarc?: string;
+  dimension: 'payer_code' | 'rendering_npi' | 'cpt';
+  dimensionValue: string;
+  count: number;
+  totalImpact: number;
+  claimIds: string[];
+  filterQuery: string;
+  hint: string;
+}
+
+export interface PromptPayCandidate {
+  claimId: string;
+  paymentId: string;
+  payer: string;
+  pcn: string;
+  receivedDate: string;
+  paymentDate: string;
+  daysElapsed: number;
+  paid: number;
+}
+
+export interface MatchSummary {
+  lowConfidence: number;
+  multipleCandidates: number;
+  duplicateRemitPayments: number;
+  mpfsSkippedNon2026: number;
+}
+
+export interface AnalysisSummary {
+  files: number;
+  payments: number;
+  claims: number;
+  serviceLines: number;
+  billed: number;
+  paid: number;
+  plb: number;
+  deposits: number;
+  patientResp: number;
+  co45: number;
+  recoverable: number;
+  expiredAmount: number;
+  suspectedUnderpaid: number;
+  ghostCount: number;
+  ghostAmount: number;
+  frontEndRejects: number;
+  unbalancedPayments: number;
+  issues: number;
+  byClass: Record<LineClass, number>;
+}
+
+export interface Analysis {
+  lines: AnalysisLine[];
+  baselines: Baseline[];
+  items: RecoveryItem[];
+  payers: PayerRollup[];
+  systemicPatterns: SystemicPattern[];
+  promptPayCandidates: PromptPayCandidate[];
+  unmatchedRemitClaims: number;
+  matchSummary: MatchSummary;
+  summary: AnalysisSummary;
+}
+
+/** One contract rate. */
+export interface FeeScheduleRow {
+  id: string;
+  payerPattern: string;
+  procedure: string;
+  modifier?: string;
+  allowedCents: number;
+  note?: string;
+}
+
+/** A workspace's Medicare pricing settings. */
+export interface MpfsSettings {
+  enabled: boolean;
+  qpp: boolean;
+  localityLabel: string;
+  workGpci: number;
+  peGpci: number;
+  mpGpci: number;
+  nonFacility: boolean;
+}
+
+/** A workspace's own payer rule; its pattern is matched as literal text, without regard to case. */
+export interface CustomPayerRule {
+  pattern: string;
+  appealDays: number;
+  timelyFilingDays: number;
+}
+
+/** Every field optional: absent or null takes the default (0 is a value). */
+export interface AnalysisOptions {
+  /** YYYY-MM-DD; the current UTC date when absent. */
+  today?: string | null;
+  ghostDays?: number | null;
+  minSamples?: number | null;
+  lookbackDays?: number | null;
+  /** Placed before the default deadline rules. */
+  customRules?: CustomPayerRule[] | null;
+  feeSchedule?: FeeScheduleRow[] | null;
+  /** Absent or null: Medicare pricing is off. */
+  mpfs?: Partial<MpfsSettings> | null;
+}
+
+export interface ValueLabel<V extends string = string> {
+  value: V;
+  label: string;
+}
+
+export interface MpfsLocality {
+  label: string;
+  workGpci: number;
+  peGpci: number;
+  mpGpci: number;
+}
+
+export interface MpfsRvu {
+  code: string;
+  work: number;
+  peNonFac: number;
+  peFac: number;
+  mp: number;
+  service: string;
+}
+
+export interface AnalysisTables {
+  lineClassLabels: ValueLabel<LineClass>[];
+  itemTypeLabels: ValueLabel<RecoveryItemType>[];
+  evidenceTierLabels: ValueLabel<EvidenceTier>[];
+  mpfsConversionFactors: { nonQpp: number; qpp: number };
+  mpfsScheduleInfo: {
+    version: string;
+    effectiveFrom: string;
+    effectiveTo: string;
+    source: string;
+    sourceUrl: string;
+    coverageNote: string;
+  };
+  mpfsLocalities: MpfsLocality[];
+  mpfsRvus: MpfsRvu[];
+  defaultMpfsSettings: MpfsSettings;
+}
