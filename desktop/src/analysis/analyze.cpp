@@ -193,16 +193,6 @@ void buildLines(AnalysisRun& run) {
   }
 }
 
-// Provider-level adjustment items (PLB takebacks) join the queue here.
-void addProviderLevelItems(AnalysisRun&) {}
-
-// Acknowledgement links, then ghost A/R and front-end reject items for submitted
-// claims that no remittance answered, join the queue here.
-void addNeverPaidItems(AnalysisRun&) {}
-
-// Timely-filing proof from acknowledgements is added to CO/OA/PI-29 items here.
-void addTimelyFilingProof(AnalysisRun&) {}
-
 void orderItems(AnalysisRun& run) {
   // Sorting positions and moving each item once is cheaper than sorting the
   // items themselves; the order is the same (stable).

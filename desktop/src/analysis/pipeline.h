@@ -14,6 +14,7 @@
 #include "../codes/carc.h"
 #include "../ingest/remit_records.h"
 #include "../ingest/submission_records.h"
+#include "ack_link.h"
 #include "analysis_records.h"
 #include "baselines.h"
 #include "deadlines.h"
@@ -79,6 +80,9 @@ struct AnalysisRun {
 
   BaselineIndex baselines;
   std::string scratchKey;  // reused for key look-ups that would otherwise allocate
+
+  // Submitted claim id to its acknowledgements (built with the never-paid items).
+  AckLinks ackLinks;
 
   Analysis result;
   // One entry per line of result.lines, in the same order.

@@ -12,6 +12,10 @@ import { demoApi } from './demo';
 import { parseBatchApi } from './parse_batch';
 import { storeApi } from './store';
 import { analysisApi } from './analysis';
+import { bankApi } from './bank';
+import { phiRedactorApi } from './phi_redactor';
+import { tinIsolationApi } from './tin_isolation';
+import { ackLinkApi } from './ack_link';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -21,6 +25,10 @@ export type * from './remit_types';
 export type * from './format_types';
 export type * from './analysis_types';
 export type { AnalysisFiles } from './analysis';
+export type * from './bank';
+export type * from './phi_redactor';
+export type * from './tin_isolation';
+export type * from './ack_link';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -34,6 +42,10 @@ function buildEngine(core: EngineCore) {
     ...parseBatchApi(core),
     ...storeApi(core),
     ...analysisApi(core),
+    ...bankApi(core),
+    ...phiRedactorApi(core),
+    ...tinIsolationApi(core),
+    ...ackLinkApi(core),
   };
 }
 

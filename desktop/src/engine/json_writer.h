@@ -67,4 +67,11 @@ class JsonWriter {
 // Appends `text` to `out` as a quoted JSON string.
 void appendJsonString(std::string& out, std::string_view text);
 
+// `text` as a quoted JSON string.
+inline std::string jsonString(std::string_view text) {
+  std::string out;
+  appendJsonString(out, text);
+  return out;
+}
+
 }  // namespace qv

@@ -33,6 +33,14 @@ EngineHandle EngineStore::adoptSubmission(SubmissionFile file) {
   return add({StoredKind::Submission, nullptr, std::make_shared<const SubmissionFile>(std::move(file)), nullptr});
 }
 
+EngineHandle EngineStore::keepRemit(std::shared_ptr<const RemitFile> file) {
+  return add({StoredKind::Remit, std::move(file), nullptr, nullptr});
+}
+
+EngineHandle EngineStore::keepSubmission(std::shared_ptr<const SubmissionFile> file) {
+  return add({StoredKind::Submission, nullptr, std::move(file), nullptr});
+}
+
 const RemitFile* EngineStore::remit(EngineHandle handle) const {
   const auto it = items_.find(handle);
   return it == items_.end() ? nullptr : it->second.remit.get();

@@ -32,6 +32,9 @@ class EngineStore {
   EngineHandle adoptAck(std::string text, std::string_view name, std::string_view fileId);
   // A mapped practice-management CSV file.
   EngineHandle adoptSubmission(SubmissionFile file);
+  // Files made from stored ones (workspace isolation keeps its narrowed copies here).
+  EngineHandle keepRemit(std::shared_ptr<const RemitFile> file);
+  EngineHandle keepSubmission(std::shared_ptr<const SubmissionFile> file);
 
   // The record of a handle, or nullptr when the handle is unknown or of another kind.
   const RemitFile* remit(EngineHandle handle) const;

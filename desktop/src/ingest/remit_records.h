@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dates.h"
@@ -215,6 +216,10 @@ class RemitFile {
   std::int64_t size = 0;
   std::vector<Payment> payments;
   IssueList issues;  // file level: NO_ISA, NOT_835, TRUNCATED
+  // Set when workspace isolation narrowed the file to some of its payments: the
+  // segment ranges [first, last] that views and raw exports may show (the
+  // envelope and the kept payments). Absent: every segment may be shown.
+  std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> shownSegments;
 
   RemitFile() = default;
   RemitFile(RemitFile&&) noexcept = default;

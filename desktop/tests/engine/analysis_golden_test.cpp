@@ -12,8 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/analyze.h"
+#include "analysis/bank_matching.h"
 #include "engine/analysis_json.h"
+#include "engine/bank_json.h"
 #include "fixture_text.h"
+#include "ingest/ack_parser.h"
 #include "ingest/demo_data.h"
 #include "ingest/remit_parser.h"
 #include "ingest/submission_parser.h"
@@ -71,6 +74,33 @@ TEST(AnalysisGolden, SampleData) {
   AnalysisOptions options;
   options.today = "2026-03-15";
   expectGolden(analysisJson(remits, submissions, options), "sample_golden.json");
+}
+
+// Acknowledgements, provider-level takebacks, never-paid submissions and the
+// bank deposits of the same remittances.
+TEST(AnalysisGolden, AcknowledgementsTakebacksAndDeposits) {
+  const std::string dir = std::string(QV_FIXTURES_DIR) + "/recovery/";
+  std::vector<RemitFile> remits;
+  remits.push_back(parse835(readFile(dir + "remit.835"), "remit.835", {"r1", std::nullopt}));
+  std::vector<SubmissionFile> submissions;
+  submissions.push_back(parse837(readFile(dir + "claims.837"), "claims.837", {"s1"}));
+  const AckFile ca = parseAck(readFile(dir + "acks.277"), "acks.277", {"a1"});
+  const AckFile fa = parseAck(readFile(dir + "acks.999"), "acks.999", {"a2"});
+  AnalysisOptions options;
+  options.today = "2026-03-01";
+  options.acks = {&ca, &fa};
+  auto golden = nlohmann::json::parse(analysisJson(remits, submissions, options));
+
+  const BankDepositList deposits = parseBankFile(readFile(dir + "bank.bai2"), "bank.bai2");
+  JsonWriter w;
+  w.beginArray();
+  for (const auto& d : deposits) writeJson(w, d);
+  w.endArray();
+  golden["deposits"] = nlohmann::json::parse(w.take());
+  JsonWriter m;
+  writeJson(m, matchDeposits({&remits[0]}, deposits));
+  golden["depositMatch"] = nlohmann::json::parse(m.take());
+  expectGolden(golden.dump(), "recovery_golden.json");
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(AnalysisSummary, PayerRowsAndTotals) {
   EXPECT_EQ(s.deposits, 4000 - 14999);
   EXPECT_EQ(s.patientResp, 2000);
   EXPECT_EQ(s.co45, 1000);
-  EXPECT_EQ(s.recoverable, 10000);
+  EXPECT_EQ(s.recoverable, 10000 + 300);  // the denial and the unreferenced PLB takeback
   EXPECT_EQ(s.suspectedUnderpaid, 0);
   EXPECT_EQ(s.unbalancedPayments, 1);
   EXPECT_EQ(s.issues, 2 + 3);

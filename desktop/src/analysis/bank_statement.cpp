@@ -1,0 +1,322 @@
+#include "bank_statement.h"
+
+#include <optional>
+
+#include "../ingest/csv_text.h"
+#include "../ingest/dates.h"
+#include "../ingest/js_compat.h"
+
+namespace qv {
+
+namespace {
+
+bool isAsciiLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isWordChar(char c) noexcept { return isAsciiLetter(c) || isAsciiDigit(c) || c == '_'; }
+bool isTraceChar(char c) noexcept { return isAsciiLetter(c) || isAsciiDigit(c) || c == '-'; }
+
+// Number of ASCII digits at `pos`, at most `limit`.
+std::size_t digitRun(std::string_view s, std::size_t pos, std::size_t limit = std::string_view::npos) noexcept {
+  std::size_t n = 0;
+  while (pos + n < s.size() && n < limit && isAsciiDigit(s[pos + n])) ++n;
+  return n;
+}
+
+int number(std::string_view s) noexcept {
+  int n = 0;
+  for (char c : s) n = n * 10 + (c - '0');
+  return n;
+}
+
+std::string isoOrEmpty(int year, int month, int day) {
+  if (!isCalendarDate(year, month, day)) return {};
+  return formatIsoDate({year, month, day});
+}
+
+bool equalsIgnoreCase(std::string_view text, std::size_t pos, std::string_view word) noexcept {
+  if (pos + word.size() > text.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (asciiUpper(text[pos + i]) != word[i]) return false;
+  return true;
+}
+
+// Skips a run of ":", "#" and white space (JavaScript's \s) starting at `pos`.
+std::size_t skipTraceSeparators(std::string_view text, std::size_t pos) noexcept {
+  while (pos < text.size()) {
+    if (text[pos] == ':' || text[pos] == '#') {
+      ++pos;
+      continue;
+    }
+    std::size_t next = pos;
+    if (!isJsWhitespace(decodeUtf8(text, next))) break;
+    pos = next;
+  }
+  return pos;
+}
+
+// The marker form: a marker directly followed by 6 to 30 trace characters.
+std::optional<std::string> markedTraceAt(std::string_view text, std::size_t pos) {
+  std::size_t start;
+  if (equalsIgnoreCase(text, pos, "TRN*1*")) {
+    start = pos + 6;
+  } else {
+    std::size_t markerLength = 0;
+    for (std::string_view marker : {"TRACE", "EFT", "REF"})
+      if (equalsIgnoreCase(text, pos, marker)) markerLength = marker.size();
+    if (markerLength == 0) return std::nullopt;
+    start = skipTraceSeparators(text, pos + markerLength);
+  }
+  std::size_t n = 0;
+  while (start + n < text.size() && n < 30 && isTraceChar(text[start + n])) ++n;
+  if (n < 6) return std::nullopt;
+  return std::string(text.substr(start, n));
+}
+
+bool wordEndsAt(std::string_view text, std::size_t pos) noexcept {
+  return pos >= text.size() || !isWordChar(text[pos]);
+}
+
+// The word form at a word start: 2 to 4 letters, "EFT" and at least 6 digits, or
+// 10 to 20 digits, in both cases ending the word.
+std::optional<std::string> wordTraceAt(std::string_view text, std::size_t pos) {
+  for (std::size_t letters = 4; letters >= 2; --letters) {
+    bool ok = pos + letters <= text.size();
+    for (std::size_t i = 0; ok && i < letters; ++i) ok = isAsciiLetter(text[pos + i]);
+    if (!ok || !equalsIgnoreCase(text, pos + letters, "EFT")) continue;
+    const std::size_t digitsAt = pos + letters + 3;
+    const std::size_t digits = digitRun(text, digitsAt);
+    if (digits >= 6 && wordEndsAt(text, digitsAt + digits))
+      return std::string(text.substr(pos, digitsAt + digits - pos));
+  }
+  const std::size_t digits = digitRun(text, pos);
+  if (digits >= 10 && digits <= 20 && wordEndsAt(text, pos + digits)) return std::string(text.substr(pos, digits));
+  return std::nullopt;
+}
+
+std::vector<std::string_view> splitOn(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t hit = text.find(separator, start);
+    if (hit == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, hit - start));
+    start = hit + 1;
+  }
+}
+
+std::string joinFrom(const std::vector<std::string_view>& fields, std::size_t first, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = first; i < fields.size(); ++i) {
+    if (i > first) out.append(separator);
+    out.append(fields[i]);
+  }
+  return out;
+}
+
+std::string_view fieldAt(const std::vector<std::string_view>& fields, std::size_t n) noexcept {
+  return n < fields.size() ? fields[n] : std::string_view();
+}
+
+// A BAI2 amount: digits alone are whole cents (two implied decimals); any other
+// text is read as money. Unreadable amounts are 0.
+Cents bai2Amount(std::string_view raw) {
+  const std::string_view text = jsTrim(raw);
+  if (!text.empty() && digitRun(text, 0) == text.size()) {
+    Cents cents = 0;
+    for (char c : text) {
+      cents = cents * 10 + (c - '0');
+      if (cents > kMaxCents) return 0;
+    }
+    return cents;
+  }
+  return parseMoneyOrNull(text).value_or(0);
+}
+
+// BAI2 type codes 100 to 399 are credits; an empty code is taken as one.
+bool isCreditTypeCode(std::string_view raw) noexcept {
+  const std::string_view code = jsTrim(raw);
+  if (code.empty()) return true;
+  if (digitRun(code, 0) != code.size() || code.size() > 6) return false;
+  const int value = number(code);
+  return value >= 100 && value <= 399;
+}
+
+}  // namespace
+
+std::string normalizeBankDate(std::string_view raw) {
+  const std::string_view s = jsTrim(raw);
+  // Year-month-day at the start.
+  if (digitRun(s, 0, 5) == 4 && s.size() > 4 && s[4] == '-') {
+    const std::size_t m = digitRun(s, 5, 2);
+    if (m >= 1 && 5 + m < s.size() && s[5 + m] == '-') {
+      const std::size_t d = digitRun(s, 6 + m, 2);
+      if (d >= 1) return isoOrEmpty(number(s.substr(0, 4)), number(s.substr(5, m)), number(s.substr(6 + m, d)));
+    }
+  }
+  // Month/day/year at the start; a two-digit year is 20YY.
+  if (const std::size_t m = digitRun(s, 0, 2); m >= 1 && m < s.size() && s[m] == '/') {
+    const std::size_t d = digitRun(s, m + 1, 2);
+    if (d >= 1 && m + 1 + d < s.size() && s[m + 1 + d] == '/') {
+      const std::size_t yAt = m + 2 + d;
+      const std::size_t y = digitRun(s, yAt, 4);
+      if (y >= 2) {
+        int year = number(s.substr(yAt, y));
+        if (y == 2) year += 2000;
+        return isoOrEmpty(year, number(s.substr(0, m)), number(s.substr(m + 1, d)));
+      }
+    }
+  }
+  const std::size_t digits = digitRun(s, 0);
+  if (digits == s.size() && digits == 8)
+    return isoOrEmpty(number(s.substr(0, 4)), number(s.substr(4, 2)), number(s.substr(6, 2)));
+  if (digits == s.size() && digits == 6)
+    return isoOrEmpty(2000 + number(s.substr(0, 2)), number(s.substr(2, 2)), number(s.substr(4, 2)));
+  return {};
+}
+
+std::string normalizeRef(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (isAsciiLetter(c) || isAsciiDigit(c)) out.push_back(asciiUpper(c));
+  return out;
+}
+
+std::string extractTrace(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size(); ++pos)
+    if (auto trace = markedTraceAt(text, pos)) return *trace;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (!isWordChar(text[pos]) || (pos > 0 && isWordChar(text[pos - 1]))) continue;
+    if (auto trace = wordTraceAt(text, pos)) return *trace;
+  }
+  return {};
+}
+
+BankDepositList parseBai2(std::string_view text, std::string_view fileName) {
+  BankDepositList out;
+  std::optional<BankDeposit> open;
+  std::string asOfDate;
+
+  auto close = [&] {
+    if (!open) return;
+    if (open->trace.empty()) open->trace = extractTrace(open->description);
+    open->id = "bai2:" + std::to_string(out.size());
+    out.push_back(std::move(*open));
+    open.reset();
+  };
+
+  for (std::string_view rawLine : splitOn(text, '\n')) {
+    std::string_view line = jsTrim(rawLine);
+    if (line.empty()) continue;
+    if (line.back() == '/') line.remove_suffix(1);
+    const auto fields = splitOn(line, ',');
+    const std::string_view code = fields[0];
+
+    if (code == "02") {
+      if (!jsTrim(fieldAt(fields, 4)).empty()) asOfDate = normalizeBankDate(fields[4]);
+    } else if (code == "16") {
+      close();
+      const std::string_view typeCode = fieldAt(fields, 1);
+      const Cents amount = bai2Amount(fieldAt(fields, 2));
+      if (!isCreditTypeCode(typeCode) || amount <= 0) continue;
+      const std::string bankRef(jsTrim(fieldAt(fields, 4)));
+      const std::string customerRef(jsTrim(fieldAt(fields, 5)));
+      const std::string detail(jsTrim(joinFrom(fields, 6, ",")));
+      BankDeposit deposit;
+      deposit.source = "BAI2";
+      deposit.fileName = std::string(fileName);
+      deposit.date = asOfDate;
+      deposit.amount = amount;
+      deposit.trace = !customerRef.empty() ? customerRef : !bankRef.empty() ? bankRef : extractTrace(detail);
+      if (!detail.empty()) {
+        deposit.description = detail;
+      } else {
+        std::string fallback = "BAI2 ";
+        fallback.append(typeCode).append(" ").append(!customerRef.empty() ? customerRef : bankRef);
+        deposit.description = std::string(jsTrim(fallback));
+      }
+      open = std::move(deposit);
+    } else if (code == "88") {
+      if (!open) continue;
+      const std::string more(jsTrim(joinFrom(fields, 1, ",")));
+      if (more.empty()) continue;
+      open->description.append(" ").append(more);
+      if (open->trace.empty()) open->trace = extractTrace(more);
+    } else if (code == "49" || code == "98" || code == "99") {
+      close();
+    }
+  }
+  close();
+  return out;
+}
+
+namespace {
+
+// The first header cell from the left that contains one of the words; -1 when none.
+int findColumn(const std::vector<std::string>& header, std::initializer_list<std::string_view> words) {
+  for (std::size_t i = 0; i < header.size(); ++i)
+    for (std::string_view word : words)
+      if (header[i].find(word) != std::string::npos) return static_cast<int>(i);
+  return -1;
+}
+
+std::string_view cellAt(const CsvRow& row, int column) noexcept {
+  if (column < 0 || static_cast<std::size_t>(column) >= row.size()) return {};
+  return row[static_cast<std::size_t>(column)];
+}
+
+}  // namespace
+
+BankDepositList parseBankCsv(std::string_view text, std::string_view fileName) {
+  BankDepositList out;
+  const CsvRows rows = parseCsvText(text);
+  if (rows.size() < 2) return out;
+
+  std::vector<std::string> header;
+  for (const auto& cell : rows[0]) header.push_back(jsToLower(jsTrim(cell)));
+  const int dateColumn = findColumn(header, {"date", "posted", "value date", "settlement"});
+  const int amountColumn = findColumn(header, {"amount", "credit", "deposit", "net"});
+  const int descriptionColumn = findColumn(header, {"description", "memo", "details", "narrative", "name", "payee"});
+  const int traceColumn = findColumn(header, {"trace", "trn02", "reference", "ref", "check", "eft", "transaction id"});
+  if (amountColumn < 0) return out;
+
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const CsvRow& row = rows[r];
+    std::string amountText;
+    const std::string_view amountCell = cellAt(row, amountColumn);
+    for (std::size_t pos = 0; pos < amountCell.size();) {
+      const std::size_t start = pos;
+      const char32_t cp = decodeUtf8(amountCell, pos);
+      if (cp == U'$' || cp == U',' || isJsWhitespace(cp)) continue;
+      amountText.append(amountCell.substr(start, pos - start));
+    }
+    const auto amount = parseMoneyOrNull(amountText);
+    if (!amount || *amount <= 0) continue;
+
+    BankDeposit deposit;
+    deposit.id = "bcsv:" + std::to_string(r - 1);
+    deposit.source = "CSV";
+    deposit.fileName = std::string(fileName);
+    deposit.amount = *amount;
+    deposit.description = std::string(jsTrim(cellAt(row, descriptionColumn)));
+    deposit.trace = std::string(jsTrim(cellAt(row, traceColumn)));
+    if (deposit.trace.empty()) deposit.trace = extractTrace(deposit.description);
+    deposit.date = normalizeBankDate(cellAt(row, dateColumn));
+    out.push_back(std::move(deposit));
+  }
+  return out;
+}
+
+BankDepositList parseBankFile(std::string_view text, std::string_view fileName) {
+  const std::string lowerName = jsToLower(fileName);
+  const auto endsWith = [&](std::string_view suffix) {
+    return lowerName.size() >= suffix.size() &&
+           lowerName.compare(lowerName.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  if (jsTrimStart(text).starts_with("01,") || endsWith(".bai") || endsWith(".bai2")) return parseBai2(text, fileName);
+  return parseBankCsv(text, fileName);
+}
+
+}  // namespace qv

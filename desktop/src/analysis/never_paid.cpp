@@ -1,0 +1,190 @@
+// Submitted claims that no remittance answered: ghost A/R (no 835 seen) and
+// front-end rejects (turned away before adjudication by a 277CA or 999), with
+// the timely-filing proof that an acknowledgement gives to CO-29 denials.
+#include <algorithm>
+
+#include "ack_link.h"
+#include "classify.h"
+#include "helpers.h"
+#include "pipeline.h"
+
+namespace qv {
+
+namespace {
+
+// Each line's procedure and modifiers joined with "-", the lines joined with ", ".
+std::string submittedProcedures(const SubmittedClaim& claim) {
+  std::string out;
+  for (const SubmittedLine& line : claim.lines) {
+    if (!out.empty()) out += ", ";
+    out += line.procedure;
+    for (const std::string& modifier : line.modifiers) out += "-" + modifier;
+  }
+  return out;
+}
+
+// The sum of the lines' expected amounts; none as soon as one line has none.
+std::optional<Cents> expectedSum(const AnalysisRun& run, const SubmittedClaim& claim) {
+  Cents sum = 0;
+  std::vector<std::string_view> modifiers;
+  for (const SubmittedLine& line : claim.lines) {
+    const std::string_view date = line.serviceDate.empty() ? std::string_view(claim.serviceDate) : line.serviceDate;
+    modifiers.assign(line.modifiers.begin(), line.modifiers.end());
+    const auto expected = lookupExpected(run, claim.payerName, "", line.procedure, modifiers, line.charge, date);
+    if (!expected) return std::nullopt;
+    sum += expected->cents;
+  }
+  return sum;
+}
+
+bool isRejected(const AckLink* link) noexcept {
+  if (!link) return false;
+  if (link->claim) return link->claim->level == AckLevel::Rejected;
+  return link->batch && link->batch->rejected;
+}
+
+std::string ghostReason(const AckLink* link, std::int64_t age, const std::string& deadline, bool proofInTime,
+                        bool pastFiling) {
+  const std::string submitted = std::to_string(age);
+  if (proofInTime) {
+    const std::string& accepted = link->firstAcceptedDate;
+    const std::string status =
+        link->claim ? (link->claim->level == AckLevel::Accepted ? "accepted into adjudication" : "received") +
+                          std::string(" on ") + accepted + " (277CA " + link->claim->category + ")"
+                    : "acknowledged on " + accepted;
+    if (pastFiling)
+      return "Submitted " + submitted + " days ago, no 835 loaded. Timely filing passed on " + deadline +
+             ", but the payer " + status +
+             " \u2014 inside the filing limit. Keep the 277CA as proof and dispute any CO-29 denial.";
+    return "Submitted " + submitted + " days ago, no 835 loaded. The payer " + status +
+           ", so it is in adjudication: request status (276/277) or call the payer before timely filing closes on " +
+           deadline + ".";
+  }
+  if (link && link->batch && !link->batch->rejected) {
+    const std::string& date = link->batch->ackDate;
+    return "Follow-up lead: submitted " + submitted +
+           " days ago with no matching 835. The clearinghouse accepted the 837 batch on " +
+           (date.empty() ? std::string("?") : date) + " (999 " + link->batch->result +
+           "), but no payer 277CA acceptance is loaded \u2014 check that the claim reached the payer" +
+           (deadline.empty() ? std::string() : " before " + deadline) + ".";
+  }
+  if (pastFiling)
+    return "Follow-up lead: submitted " + submitted +
+           " days ago with no matching 835 loaded. Timely filing passed on " + deadline +
+           " \u2014 load the clearinghouse 999/277CA files to check for acceptance proof before appealing.";
+  return "Follow-up lead: submitted " + submitted +
+         " days ago with no matching 835 loaded. Load the clearinghouse 277CA to confirm the payer accepted it before "
+         "timely filing closes" +
+         (deadline.empty() ? std::string() : " on " + deadline) + ".";
+}
+
+}  // namespace
+
+void addNeverPaidItems(AnalysisRun& run) {
+  run.ackLinks = linkAcks(run.submittedClaims, run.options.acks);
+  AnalysisSummary& summary = run.result.summary;
+
+  for (std::size_t i = 0; i < run.submittedClaims.size(); ++i) {
+    if (run.submittedUsed[i]) continue;
+    const SubmittedClaim& claim = *run.submittedClaims[i];
+    const auto linkHit = run.ackLinks.find(claim.id);
+    const AckLink* link = linkHit == run.ackLinks.end() ? nullptr : &linkHit->second;
+    const bool rejected = isRejected(link);
+
+    const std::string& start = claim.submittedDate.empty() ? claim.serviceDate : claim.submittedDate;
+    if (start.empty() && !rejected) continue;
+    const std::int64_t age = start.empty() ? 0 : daysBetween(start, run.today);
+    if (age < run.options.ghostDays && !rejected) continue;
+
+    const DeadlineRule& rule = pickDeadlineRule(claim.payerName, "", run.rules);
+    std::string deadline;
+    std::optional<std::int64_t> daysLeft;
+    if (!claim.serviceDate.empty()) {
+      deadline = addDays(claim.serviceDate, rule.timelyFilingDays);
+      daysLeft = daysBetween(run.today, deadline);
+    }
+    const bool pastFiling = daysLeft && *daysLeft < 0;
+
+    const std::optional<Cents> expected = expectedSum(run, claim);
+    const Cents amount = expected ? *expected : claim.charge;
+    const std::string firstAccepted = link ? link->firstAcceptedDate : std::string();
+    const bool proofInTime = !firstAccepted.empty() && !deadline.empty() && firstAccepted <= deadline;
+    const bool lost = pastFiling && !proofInTime;
+    const double factor = urgencyFactor(daysLeft);
+
+    RecoveryItem item;
+    item.payer = !claim.payerName.empty()                                 ? claim.payerName
+                 : link && link->claim && !link->claim->payerName.empty() ? link->claim->payerName
+                                                                          : std::string("Unknown payer");
+    item.pcn = claim.pcn;
+    item.patientKey = makePatientKey(claim.patient.last, claim.patient.first);
+    item.procedure = submittedProcedures(claim);
+    item.serviceDate = claim.serviceDate;
+    item.billed = claim.charge;
+    item.paid = 0;
+    item.expected = expected;
+    item.deadline = deadline;
+    item.daysLeft = daysLeft;
+    item.recoverable = lost ? 0 : amount;
+    item.submittedId = claim.id;
+    item.ruleLabel = rule.label + " timely filing";
+    item.evidenceTier = EvidenceTier::EraCode;
+    if (lost) summary.expiredAmount += amount;
+
+    if (rejected) {
+      ++summary.frontEndRejects;
+      item.id = "reject:" + claim.id;
+      item.type = RecoveryItemType::FrontEndReject;
+      item.appealability = lost ? 0.15 : 1;
+      item.urgency = lost ? factor : std::max(factor, 1.5);
+      item.score = static_cast<double>(item.recoverable) * item.urgency;
+      item.expired = pastFiling;
+      item.codes = {ackCodeLabel(*link)};
+      item.reason =
+          ackRejectionText(*link) + ". The payer has no claim on file, so no 835 will come. Correct and resubmit";
+      if (!deadline.empty())
+        item.reason +=
+            lost ? " \u2014 timely filing passed on " + deadline : " before timely filing closes on " + deadline;
+      item.reason += ".";
+    } else {
+      ++summary.ghostCount;
+      summary.ghostAmount += claim.charge;
+      const bool provenLate = proofInTime && pastFiling;
+      item.id = "ghost:" + claim.id;
+      item.type = RecoveryItemType::GhostAr;
+      item.appealability = lost ? 0.15 : provenLate ? 0.7 : 1;
+      item.expired = lost;
+      item.urgency = factor;
+      item.score = static_cast<double>(item.recoverable) * (provenLate ? 0.7 : 1) *
+                   (provenLate ? std::max(factor, 1.0) : factor);
+      item.codes = {"NO-835"};
+      if (link) item.codes.push_back(ackCodeLabel(*link));
+      item.reason = ghostReason(link, age, deadline, proofInTime, pastFiling);
+    }
+    run.result.items.push_back(std::move(item));
+  }
+}
+
+void addTimelyFilingProof(AnalysisRun& run) {
+  if (run.ackLinks.empty()) return;
+  for (RecoveryItem& item : run.result.items) {
+    if (!item.submittedId) continue;
+    const bool citesTimelyFiling = std::any_of(item.codes.begin(), item.codes.end(), [](const std::string& code) {
+      return code == "CO-29" || code == "OA-29" || code == "PI-29";
+    });
+    if (!citesTimelyFiling) continue;
+    const auto hit = run.ackLinks.find(*item.submittedId);
+    if (hit == run.ackLinks.end() || hit->second.firstAcceptedDate.empty()) continue;
+    const AckLink& link = hit->second;
+    const std::string code = ackCodeLabel(link);
+    if (std::find(item.codes.begin(), item.codes.end(), code) == item.codes.end()) item.codes.push_back(code);
+    const bool accepted = link.claim && link.claim->level == AckLevel::Accepted;
+    item.reason += " Timely-filing proof: the 277CA shows the claim " +
+                   std::string(accepted ? "accepted" : "received") + " on " + link.firstAcceptedDate +
+                   " \u2014 attach it to the appeal.";
+    item.appealability = std::max(item.appealability, 0.85);
+    item.score = static_cast<double>(item.recoverable) * item.appealability * item.urgency;
+  }
+}
+
+}  // namespace qv

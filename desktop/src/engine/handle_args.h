@@ -1,0 +1,24 @@
+// Lists of engine handles in call arguments, resolved to the stored files.
+#pragma once
+
+#include <vector>
+
+#include "abi.h"
+#include "store.h"
+
+namespace qv::abi {
+
+// The handles of the named argument (a list of numbers; absent: empty). Raises
+// an ArgumentError for anything else.
+std::vector<EngineHandle> handleList(const Args& args, const char* name);
+
+// The stored files of the named handle list, in its order. Raises an
+// ArgumentError naming a handle that holds no file of that kind.
+std::vector<const RemitFile*> remitFiles(const Args& args, const char* name);
+std::vector<const SubmissionFile*> submissionFiles(const Args& args, const char* name);
+std::vector<const AckFile*> ackFiles(const Args& args, const char* name);
+
+// The one stored remittance file of the argument "handle".
+const RemitFile& remitFile(const Args& args);
+
+}  // namespace qv::abi

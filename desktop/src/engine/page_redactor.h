@@ -1,0 +1,14 @@
+// The page engine's one redactor, shared by every view and writer that masks
+// identifying values. Rebuilt (and so renumbered) whenever the masking switch or
+// the isolated files change.
+#pragma once
+
+#include "../analysis/phi_redactor.h"
+
+namespace qv {
+
+PhiRedactor& pageRedactor();
+// Replaces the page redactor with a new, empty one.
+PhiRedactor& resetPageRedactor(bool enabled);
+
+}  // namespace qv
