@@ -74,12 +74,13 @@ std::pair<std::string_view, std::string_view> patientName(const RemitClaim& clai
 }
 
 const DeadlineRule& AnalysisRun::deadlineRule(std::string_view payerName, std::string_view filingIndicator) {
-  if (!rule_ || rulePayer_ != payerName || ruleFiling_ != filingIndicator) {
-    rule_ = &pickDeadlineRule(payerName, filingIndicator, rules);
-    rulePayer_ = payerName;
-    ruleFiling_ = filingIndicator;
-  }
-  return *rule_;
+  ruleKey_.assign(payerName);
+  ruleKey_ += '\x1F';
+  ruleKey_ += filingIndicator;
+  if (const auto it = rules_.find(ruleKey_); it != rules_.end()) return *it->second;
+  const DeadlineRule& rule = pickDeadlineRule(payerName, filingIndicator, rules);
+  rules_.emplace(ruleKey_, &rule);
+  return rule;
 }
 
 namespace {
@@ -212,12 +213,13 @@ void orderItems(AnalysisRun& run) {
 
 void buildPayerRowsAndSummary(AnalysisRun& run) {
   Analysis& a = run.result;
-  std::unordered_map<std::string, std::size_t> slot;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> slot;
   // The row of a payer text, created on first use with all sums 0.
   const auto rowIndex = [&](std::string_view payer) {
-    auto [it, inserted] = slot.try_emplace(std::string(payer), a.payers.size());
-    if (inserted) a.payers.push_back(PayerRollup{std::string(payer)});
-    return it->second;
+    if (const auto it = slot.find(payer); it != slot.end()) return it->second;
+    slot.emplace(std::string(payer), a.payers.size());
+    a.payers.push_back(PayerRollup{std::string(payer)});
+    return a.payers.size() - 1;
   };
   const auto row = [&](std::string_view payer) -> PayerRollup& { return a.payers[rowIndex(payer)]; };
   AnalysisSummary& s = a.summary;

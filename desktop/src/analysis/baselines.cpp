@@ -166,15 +166,22 @@ void buildBaselines(AnalysisRun& run) {
 
 namespace {
 
+// One candidate line; its texts point into the lines, the records and the code table.
 struct PatternLine {
-  std::string payer;
-  std::string code;
-  std::string title;
-  std::string npi;
-  std::string procedure;
-  std::string claimId;
-  std::optional<std::string> rarc;
+  std::string_view payer;
+  std::string_view group;  // with carc, the code of a denial; empty for the other codes
+  std::string_view carc;
+  std::string_view fixedCode;  // DOWNCODE or CO-45-ZERO
+  std::string_view title;
+  std::string_view npi;
+  std::string_view procedure;
+  std::string_view claimId;
+  std::string_view rarc;  // empty when the line has no remark
   Cents impact = 0;
+
+  std::string code() const {
+    return fixedCode.empty() ? std::string(group) + "-" + std::string(carc) : std::string(fixedCode);
+  }
 };
 
 bool endsWith(std::string_view text, std::string_view suffix) {
@@ -221,14 +228,14 @@ void findSystemicPatterns(AnalysisRun& run) {
     PatternLine p;
     switch (line.cls) {
       case LineClass::Downcode: {
-        p.code = "DOWNCODE";
+        p.fixedCode = "DOWNCODE";
         p.title = "Level-of-care downcoding";
         const auto it = downcodeItems.find(line.id);
         p.impact = it != downcodeItems.end() ? it->second : std::max<Cents>(0, line.charge - line.paid);
         break;
       }
       case LineClass::Co45Zero: {
-        p.code = "CO-45-ZERO";
+        p.fixedCode = "CO-45-ZERO";
         p.title = "Whole-line CO-45 zero-pay";
         const auto it = co45Items.find(line.id);
         p.impact = it != co45Items.end() ? it->second : line.charge;
@@ -253,8 +260,9 @@ void findSystemicPatterns(AnalysisRun& run) {
               break;
             }
         if (!leading) continue;
-        p.code = std::string(leading->group) + "-" + std::string(leading->carc);
-        p.title = leading->entry ? std::string(leading->entry->title) : "Adjustment code";
+        p.group = leading->group;
+        p.carc = leading->carc;
+        p.title = leading->entry ? leading->entry->title : "Adjustment code";
         p.impact = anyDenial ? denied : leading->amount;
         break;
       }
@@ -268,16 +276,23 @@ void findSystemicPatterns(AnalysisRun& run) {
       p.npi = line.claim->renderingNpi();
     p.procedure = line.procedure;
     p.claimId = line.claimId;
-    if (!line.remarks.empty()) p.rarc = std::string(line.remarks.front());
+    if (!line.remarks.empty()) p.rarc = line.remarks.front();
     candidates.push_back(std::move(p));
   }
 
   // Groups by payer and code, first-seen order.
   std::vector<std::vector<const PatternLine*>> groups;
-  std::unordered_map<std::string, std::size_t> slot;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> slot;
+  std::string key;
   for (const PatternLine& p : candidates) {
-    auto [it, inserted] = slot.try_emplace(p.payer + '\x1F' + p.code, groups.size());
-    if (inserted) groups.emplace_back();
+    key.assign(p.payer);
+    key += '\x1F';
+    key += p.code();
+    auto it = slot.find(key);
+    if (it == slot.end()) {
+      it = slot.emplace(key, groups.size()).first;
+      groups.emplace_back();
+    }
     groups[it->second].push_back(&p);
   }
 
@@ -304,18 +319,18 @@ void findSystemicPatterns(AnalysisRun& run) {
     } else {
       chosen = group;
       pattern.dimension = "payer_code";
-      pattern.dimensionValue = first.code;
+      pattern.dimensionValue = first.code();
     }
     pattern.payer = first.payer;
-    pattern.code = first.code;
+    pattern.code = first.code();
     pattern.carcTitle = first.title;
     pattern.id = "sys:" + pattern.payer + "|" + pattern.code + ":" + pattern.dimension + ":" + pattern.dimensionValue;
     std::unordered_set<std::string_view> claims;
     for (const PatternLine* p : chosen) {
       ++pattern.count;
       pattern.totalImpact += p->impact;
-      if (claims.insert(p->claimId).second) pattern.claimIds.push_back(p->claimId);
-      if (!pattern.rarc && p->rarc) pattern.rarc = p->rarc;
+      if (claims.insert(p->claimId).second) pattern.claimIds.emplace_back(p->claimId);
+      if (!pattern.rarc && !p->rarc.empty()) pattern.rarc = std::string(p->rarc);
     }
     const bool cpt = pattern.dimension == "cpt";
     if (pattern.code == "DOWNCODE") pattern.filterQuery = cpt ? pattern.dimensionValue : "Billed";

@@ -144,7 +144,7 @@ std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string
   if (auto price = run.pricer.expectedAllowed(payer, filingIndicator, procedure, modifiers, serviceDate))
     return ExpectedAmount{price->allowedCents,
                           price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract,
-                          std::move(price->label)};
+                          std::string(price->label)};
   const auto& baselines = run.result.baselines;
   const auto& byKey = run.baselines.byKey;
   if (!byKey.empty()) {
@@ -397,10 +397,11 @@ void classify(AnalysisRun& run, std::size_t index) {
     if (line.allowed >= price->allowedCents - tolerance(price->allowedCents)) return;
     line.cls = LineClass::Underpayment;
     line.reason = "Allowed $" + dollars(line.allowed) + " vs. expected $" + dollars(price->allowedCents) + " for " +
-                  std::string(line.procedure) + " (" + price->label + ").";
+                  std::string(line.procedure) + " (" + std::string(price->label) + ").";
     pushItem(run, line, filing,
              {RecoveryItemType::Underpayment, price->allowedCents - line.allowed, price->allowedCents, line.reason,
-              co45(), price->label, price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
+              co45(), std::string(price->label),
+              price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
     return;
   }
   const auto& byKey = run.baselines.byKey;

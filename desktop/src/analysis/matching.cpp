@@ -63,9 +63,9 @@ class ClaimIndex {
     }
   }
 
-  // The claims filed under `key`, in order (none for an empty key).
-  ClaimList find(std::string_view key) const {
-    ClaimList out;
+  // The claims filed under `key`, in order, into `out` (none for an empty key).
+  const ClaimList& find(std::string_view key, ClaimList& out) const {
+    out.clear();
     if (key.empty()) return out;
     const auto it = ends_.find(key);
     if (it == ends_.end()) return out;
@@ -122,32 +122,34 @@ void matchClaims(AnalysisRun& run) {
   }
 
   auto& summary = run.result.matchSummary;
+  // Lists reused from claim to claim.
+  ClaimList pcnCandidates, icnCandidates, all, unused, left, narrowed;
   for (auto& ref : run.claims) {
     const RemitClaim& claim = *ref.claim;
     const std::string dos = claimDateOfService(claim);
-    const ClaimList pcnCandidates = byPcn.find(LookupKey(ref.pcn).view());
+    byPcn.find(LookupKey(ref.pcn).view(), pcnCandidates);
     // ICN candidates only count when no PCN candidate exists.
-    const ClaimList icnCandidates =
-        pcnCandidates.empty() ? byIcn.find(LookupKey(ref.payerClaimControl).view()) : ClaimList();
+    icnCandidates.clear();
+    if (pcnCandidates.empty()) byIcn.find(LookupKey(ref.payerClaimControl).view(), icnCandidates);
     const auto chargeMatches = [&](std::size_t i) { return run.submittedClaims[i]->charge == claim.charge; };
 
     std::optional<std::size_t> chosen;
     if (pcnCandidates.size() == 1) {
       chosen = pcnCandidates.front();
     } else if (pcnCandidates.size() > 1) {
-      ClaimList left = pcnCandidates;
+      left = pcnCandidates;
       if (!dos.empty()) {
-        ClaimList sameDay;
+        narrowed.clear();
         for (const std::size_t i : left) {
           const std::string_view date = run.submittedClaims[i]->serviceDate;
-          if (date.empty() || date == dos) sameDay.push_back(i);
+          if (date.empty() || date == dos) narrowed.push_back(i);
         }
-        if (!sameDay.empty()) left = std::move(sameDay);
+        if (!narrowed.empty()) left.swap(narrowed);
       }
-      ClaimList sameCharge;
+      narrowed.clear();
       for (const std::size_t i : left)
-        if (chargeMatches(i)) sameCharge.push_back(i);
-      if (sameCharge.size() == 1) left = std::move(sameCharge);
+        if (chargeMatches(i)) narrowed.push_back(i);
+      if (narrowed.size() == 1) left.swap(narrowed);
       chosen = left.front();
       if (left.size() > 1) ++summary.multipleCandidates;
     } else if (!icnCandidates.empty()) {
@@ -155,8 +157,8 @@ void matchClaims(AnalysisRun& run) {
       if (icnCandidates.size() > 1) ++summary.multipleCandidates;
     } else if (!dos.empty()) {
       const auto [last, first] = patientName(claim);
-      const ClaimList all = byPatientDate.find(makePatientKey(last, first) + "|" + dos);
-      ClaimList unused;
+      byPatientDate.find(makePatientKey(last, first) + "|" + dos, all);
+      unused.clear();
       for (const std::size_t i : all)
         if (!run.submittedUsed[i]) unused.push_back(i);
       const ClaimList& candidates = unused.empty() ? all : unused;

@@ -94,7 +94,7 @@ struct AnalysisRun {
     return {adjustmentFacts.data() + f.firstAdjustment, f.adjustmentCount};
   }
 
-  // pickDeadlineRule over `rules`, remembering the previous payer's answer.
+  // pickDeadlineRule over `rules`, remembering every payer's answer.
   const DeadlineRule& deadlineRule(std::string_view payerName, std::string_view filingIndicator);
   // addDays(base, days), remembering the previous answer (items of one payment
   // share their base date and rule).
@@ -105,9 +105,8 @@ struct AnalysisRun {
  private:
   std::unordered_map<std::string, const CarcEntry*, TextHash, std::equal_to<>> carcEntries_;
 
-  std::string rulePayer_;
-  std::string ruleFiling_;
-  const DeadlineRule* rule_ = nullptr;
+  std::unordered_map<std::string, const DeadlineRule*, TextHash, std::equal_to<>> rules_;  // payer "\x1F" filing
+  std::string ruleKey_;
   std::string deadlineBase_;
   std::int64_t deadlineDays_ = 0;
   std::string deadline_;

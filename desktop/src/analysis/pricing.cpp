@@ -146,15 +146,33 @@ std::optional<Cents> mpfsPrice(std::string_view procedure, const MpfsSettings& s
 }
 
 Pricer::Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>& mpfs) : mpfs_(mpfs) {
-  for (const auto& row : feeSchedule)
+  for (const auto& row : feeSchedule) {
+    // A blank pattern stands for every payer, as "*" does.
+    std::string pattern = normalized(row.payerPattern);
+    if (pattern.empty()) pattern = "*";
+    const bool hasModifier = !isBlank(row.modifier);
+    std::string label = "Contract fee schedule (" + row.payerPattern;
+    if (hasModifier) label += " \u00B7 mod " + *row.modifier;
+    label += ")";
     byProcedure_[normalized(row.procedure)].push_back(
-        Rate{&row, normalized(row.payerPattern), isBlank(row.modifier) ? std::string() : normalized(*row.modifier)});
+        Rate{&row, std::move(pattern), hasModifier ? normalized(*row.modifier) : std::string(), std::move(label)});
+  }
+  if (mpfsEnabled()) {
+    mpfsLabel_ = "Medicare MPFS ";
+    mpfsLabel_ += mpfsScheduleInfo.version;
+    mpfsLabel_ += " (";
+    mpfsLabel_ += mpfsScheduleInfo.effectiveFrom;
+    mpfsLabel_ += "\u2013";
+    mpfsLabel_ += mpfsScheduleInfo.effectiveTo;
+    mpfsLabel_ += " \u00B7 ";
+    mpfsLabel_ += mpfs_->nonFacility ? "Non-facility" : "Facility";
+    mpfsLabel_ += " \u00B7 " + mpfs_->localityLabel + ")";
+  }
 }
 
-std::optional<ExpectedAllowed> Pricer::expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
-                                                       std::string_view procedure,
-                                                       std::span<const std::string_view> modifiers,
-                                                       std::string_view serviceDate) const {
+std::optional<PriceQuote> Pricer::expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
+                                                  std::string_view procedure, std::span<const std::string_view> modifiers,
+                                                  std::string_view serviceDate) const {
   std::string owned;
   const std::string_view code = isTrimmedUpper(procedure) ? procedure : std::string_view(owned = normalized(procedure));
 
@@ -174,29 +192,14 @@ std::optional<ExpectedAllowed> Pricer::expectedAllowed(std::string_view payerNam
         bestRank = rank;
       }
     }
-    if (best) {
-      const FeeScheduleRow& row = *best->row;
-      std::string label = "Contract fee schedule (" + row.payerPattern;
-      if (!best->modifier.empty()) label += " \u00B7 mod " + *row.modifier;
-      label += ")";
-      return ExpectedAllowed{row.allowedCents, PriceSource::Contract, std::move(label)};
-    }
+    if (best) return PriceQuote{best->row->allowedCents, PriceSource::Contract, best->label};
   }
 
   if (!mpfsEnabled() || !isMedicare(payerName, filingIndicator)) return std::nullopt;
   if (!mpfsEligibility(serviceDate)) return std::nullopt;
   const auto price = mpfsPrice(code, *mpfs_);
   if (!price) return std::nullopt;
-  std::string label = "Medicare MPFS ";
-  label += mpfsScheduleInfo.version;
-  label += " (";
-  label += mpfsScheduleInfo.effectiveFrom;
-  label += "\u2013";
-  label += mpfsScheduleInfo.effectiveTo;
-  label += " \u00B7 ";
-  label += mpfs_->nonFacility ? "Non-facility" : "Facility";
-  label += " \u00B7 " + mpfs_->localityLabel + ")";
-  return ExpectedAllowed{*price, PriceSource::Mpfs, std::move(label)};
+  return PriceQuote{*price, PriceSource::Mpfs, mpfsLabel_};
 }
 
 std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
@@ -204,7 +207,10 @@ std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::
                                                const FeeSchedule& feeSchedule,
                                                const std::optional<MpfsSettings>& mpfs,
                                                std::string_view serviceDate) {
-  return Pricer(feeSchedule, mpfs).expectedAllowed(payerName, filingIndicator, procedure, modifiers, serviceDate);
+  const Pricer pricer(feeSchedule, mpfs);
+  const auto quote = pricer.expectedAllowed(payerName, filingIndicator, procedure, modifiers, serviceDate);
+  if (!quote) return std::nullopt;
+  return ExpectedAllowed{quote->allowedCents, quote->source, std::string(quote->label)};
 }
 
 namespace {

@@ -84,6 +84,13 @@ struct ExpectedAllowed {
   std::string label;
 };
 
+// A price as a Pricer gives it: the label points into the Pricer.
+struct PriceQuote {
+  Cents allowedCents = 0;
+  PriceSource source = PriceSource::Contract;
+  std::string_view label;
+};
+
 // True when the payer counts as a Medicare payer for pricing: filing indicator MB
 // or MA, or one of the Medicare contractors' names anywhere in the payer name.
 bool isMedicarePayer(std::string_view payerName, std::string_view filingIndicator);
@@ -101,10 +108,9 @@ class Pricer {
  public:
   Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>& mpfs);
 
-  std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
-                                                 std::string_view procedure,
-                                                 std::span<const std::string_view> modifiers,
-                                                 std::string_view serviceDate) const;
+  std::optional<PriceQuote> expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
+                                            std::string_view procedure, std::span<const std::string_view> modifiers,
+                                            std::string_view serviceDate) const;
 
   bool mpfsEnabled() const noexcept { return mpfs_ && mpfs_->enabled; }
   // isMedicarePayer, remembering the previous payer's answer.
@@ -116,6 +122,7 @@ class Pricer {
     const FeeScheduleRow* row;
     std::string pattern;   // trimmed, upper case
     std::string modifier;  // trimmed, upper case; empty when the row has none
+    std::string label;     // "Contract fee schedule (...)"
   };
   // The payer of the previous call, normalised, and whether it is a Medicare
   // payer by name: lines of one payment come one after another.
@@ -127,6 +134,7 @@ class Pricer {
   const PayerMemo& payer(std::string_view name) const;
 
   std::optional<MpfsSettings> mpfs_;
+  std::string mpfsLabel_;  // the same for every Medicare price under these settings
   std::unordered_map<std::string, std::vector<Rate>, TextHash, std::equal_to<>> byProcedure_;  // schedule order
   mutable PayerMemo memo_;
   mutable bool memoSet_ = false;

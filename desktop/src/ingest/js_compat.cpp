@@ -99,7 +99,11 @@ std::string_view jsTrimEnd(std::string_view s) noexcept {
 }
 
 
-std::string jsToUpper(std::string_view s) {
+namespace {
+
+// Upper-cases ASCII and Latin-1 letters; "ß" becomes "SS" only when asked
+// (String.prototype.toUpperCase does it, a case-insensitive pattern does not).
+std::string upperLatin1(std::string_view s, bool sharpSToSS) {
   std::string out;
   out.reserve(s.size());
   std::size_t pos = 0;
@@ -111,7 +115,7 @@ std::string jsToUpper(std::string_view s) {
       continue;
     }
     char32_t cp = decodeUtf8(s, pos);
-    if (cp == 0xDF) { out += "SS"; continue; }
+    if (cp == 0xDF && sharpSToSS) { out += "SS"; continue; }
     if (cp == 0xB5) cp = 0x39C;
     else if (cp == 0xFF) cp = 0x178;
     else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) cp -= 0x20;
@@ -120,25 +124,11 @@ std::string jsToUpper(std::string_view s) {
   return out;
 }
 
-std::string jsIgnoreCaseFold(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const auto b = static_cast<unsigned char>(s[pos]);
-    if (b < 0x80) {
-      out.push_back(asciiUpper(static_cast<char>(b)));
-      ++pos;
-      continue;
-    }
-    char32_t cp = decodeUtf8(s, pos);
-    if (cp == 0xB5) cp = 0x39C;
-    else if (cp == 0xFF) cp = 0x178;
-    else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) cp -= 0x20;
-    appendUtf8(out, cp);
-  }
-  return out;
-}
+}  // namespace
+
+std::string jsToUpper(std::string_view s) { return upperLatin1(s, true); }
+
+std::string jsIgnoreCaseFold(std::string_view s) { return upperLatin1(s, false); }
 
 std::string jsToLower(std::string_view s) {
   std::string out;

@@ -2,14 +2,12 @@
 // corpus, with every claim file, gives a consistent analysis.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
-#include <sstream>
 
 #include "analysis/analyze.h"
 #include "engine/analysis_json.h"
+#include "fixture_text.h"
 #include "ingest/remit_parser.h"
 #include "ingest/submission_parser.h"
 #include "ingest/x12_tokenizer.h"
@@ -18,22 +16,13 @@ namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::corpusDir;
 
-fs::path corpusDir() {
-  if (const char* env = std::getenv("QV_CORPUS_DIR"); env && *env) return env;
-  return QV_CORPUS_DIR;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string readFile(const fs::path& path) { return test::readFileBytes(path); }
 
 std::vector<fs::path> filesOf(const char* kind) {
   std::vector<fs::path> out;
-  if (fs::is_directory(corpusDir() / kind))
+  if (!corpusDir().empty() && fs::is_directory(corpusDir() / kind))
     for (const auto& entry : fs::directory_iterator(corpusDir() / kind))
       if (entry.is_regular_file()) out.push_back(entry.path());
   std::sort(out.begin(), out.end());
@@ -73,7 +62,7 @@ void expectConsistent(const Analysis& a, const std::vector<const RemitFile*>& re
 }
 
 TEST(AnalysisCorpus, EveryRemittanceWithEveryClaimFile) {
-  if (!fs::is_directory(corpusDir() / "835")) GTEST_SKIP() << "sample corpus not found at " << corpusDir();
+  if (corpusDir().empty()) GTEST_SKIP() << "sample corpus not found (set QV_CORPUS_DIR)";
   std::vector<RemitFile> remits;
   for (const auto& path : filesOf("835")) {
     try {

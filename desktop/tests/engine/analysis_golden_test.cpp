@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +15,7 @@
 #include "analysis/bank_matching.h"
 #include "engine/analysis_json.h"
 #include "engine/bank_json.h"
+#include "fixture_text.h"
 #include "ingest/ack_parser.h"
 #include "ingest/demo_data.h"
 #include "ingest/remit_parser.h"
@@ -26,12 +26,7 @@ namespace {
 
 const std::string kDir = std::string(QV_FIXTURES_DIR) + "/analysis/";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string readFile(const std::string& path) { return test::readFileBytes(path); }
 
 std::string analysisJson(const std::vector<RemitFile>& remits, const std::vector<SubmissionFile>& submissions,
                          const AnalysisOptions& options) {

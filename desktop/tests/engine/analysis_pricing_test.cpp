@@ -74,6 +74,13 @@ TEST(ExpectedAllowed, MostSpecificContractRowWins) {
   twins[0] = {"x", "blue", "99214", std::nullopt, 100, std::nullopt};
   twins[1] = {"y", "BLUE", "99214", std::nullopt, 200, std::nullopt};
   EXPECT_EQ(expectedAllowed("Blue Cross", "", " 99214", {}, twins, std::nullopt, "")->allowedCents, 100);
+
+  // A blank pattern counts as "*": less specific than a payer's own row.
+  FeeSchedule blank(2);
+  blank[0] = {"x", " ", "99214", std::nullopt, 100, std::nullopt};
+  blank[1] = {"y", "BLUE", "99214", std::nullopt, 200, std::nullopt};
+  EXPECT_EQ(expectedAllowed("BLUE CROSS", "", "99214", {}, blank, std::nullopt, "")->allowedCents, 200);
+  EXPECT_EQ(expectedAllowed("ACME", "", "99214", {}, blank, std::nullopt, "")->allowedCents, 100);
 }
 
 TEST(ExpectedAllowed, MedicarePricingForMedicarePayersInTheYear) {
