@@ -205,7 +205,7 @@ struct LineItem {
   EvidenceTier tier = EvidenceTier::EraCode;
 };
 
-void pushItem(AnalysisRun& run, const AnalysisLine& line, std::string_view filing, LineItem&& spec) {
+void pushItem(AnalysisRun& run, const AnalysisLine& line, std::string_view filing, LineItem&& draft) {
   const Payment& payment = *line.payment;
   const DeadlineRule& rule = run.deadlineRule(line.payer, filing);
   std::string_view base = payment.paymentDate.text();
@@ -213,8 +213,8 @@ void pushItem(AnalysisRun& run, const AnalysisLine& line, std::string_view filin
   if (base.empty()) base = run.today;
 
   RecoveryItem& item = run.result.items.emplace_back();
-  item.id = std::string(itemTypeName(spec.type)) + ":" + line.id;
-  item.type = spec.type;
+  item.id = std::string(itemTypeName(draft.type)) + ":" + line.id;
+  item.type = draft.type;
   item.payer = line.payer;
   item.pcn = line.pcn;
   item.patientKey = line.patientKey;
@@ -223,38 +223,38 @@ void pushItem(AnalysisRun& run, const AnalysisLine& line, std::string_view filin
   item.billed = line.charge;
   item.paid = line.paid;
   item.allowed = line.allowed;
-  item.expected = spec.expected;
+  item.expected = draft.expected;
   item.deadline = run.deadlineFrom(base, rule.appealDays + rule.mailDays);
   item.daysLeft = daysBetween(run.today, item.deadline);
   item.expired = *item.daysLeft < 0;
-  if (const auto weight = typeWeight(spec.type))
+  if (const auto weight = typeWeight(draft.type))
     item.appealability = *weight;
   else
     item.appealability =
-        highestWeight(spec.cited, [](const AdjustmentFacts& a) { return a.pr ? 0.0 : citedWeight(a.carc, a.entry); });
+        highestWeight(draft.cited, [](const AdjustmentFacts& a) { return a.pr ? 0.0 : citedWeight(a.carc, a.entry); });
   item.urgency = urgencyFactor(item.daysLeft);
-  if (spec.type == RecoveryItemType::Downcode && !item.expired) item.urgency = std::max(item.urgency, 1.5);
-  item.recoverable = item.expired ? 0 : std::max<Cents>(0, spec.rawRecoverable);
+  if (draft.type == RecoveryItemType::Downcode && !item.expired) item.urgency = std::max(item.urgency, 1.5);
+  item.recoverable = item.expired ? 0 : std::max<Cents>(0, draft.rawRecoverable);
   item.score = static_cast<double>(item.recoverable) * item.appealability * item.urgency;
   const auto addCode = [&](std::string code) {
     if (std::find(item.codes.begin(), item.codes.end(), code) == item.codes.end()) item.codes.push_back(std::move(code));
   };
-  for (const AdjustmentFacts* a : spec.cited) addCode(codeOf(*a));
+  for (const AdjustmentFacts* a : draft.cited) addCode(codeOf(*a));
   for (const std::string_view remark : line.remarks) addCode(std::string(remark));
-  item.reason = std::move(spec.reason);
+  item.reason = std::move(draft.reason);
   item.claimId = std::string(line.claimId);
   item.lineId = line.id;
   item.paymentId = std::string(line.paymentId);
   if (line.submitted) item.submittedId = std::string(line.submitted->id);
-  item.ruleLabel = spec.ruleLabel ? std::move(*spec.ruleLabel) : rule.label;
-  item.evidenceTier = spec.tier;
+  item.ruleLabel = draft.ruleLabel ? std::move(*draft.ruleLabel) : rule.label;
+  item.evidenceTier = draft.tier;
 }
 
 // Rule label and tier of an item whose expected amount may come from a price.
-void takeEvidence(LineItem& spec, const std::optional<ExpectedAmount>& expected) {
+void takeEvidence(LineItem& draft, const std::optional<ExpectedAmount>& expected) {
   if (!expected) return;
-  spec.tier = expected->tier;
-  spec.ruleLabel = expected->label;
+  draft.tier = expected->tier;
+  draft.ruleLabel = expected->label;
 }
 
 // The allowance below an expected amount that still counts as paid in full: 3 %
@@ -339,10 +339,10 @@ void classify(AnalysisRun& run, std::size_t index) {
       line.reason = "CARC 186 level-of-care change adjustment.";
     }
     const auto expected = expectedFor(billed.empty() ? line.procedure : billed);
-    LineItem spec{RecoveryItemType::Downcode, expected ? expected->cents - line.allowed : 0, centsOf(expected),
+    LineItem draft{RecoveryItemType::Downcode, expected ? expected->cents - line.allowed : 0, centsOf(expected),
                   line.reason, nonPr()};
-    takeEvidence(spec, expected);
-    pushItem(run, line, filing, std::move(spec));
+    takeEvidence(draft, expected);
+    pushItem(run, line, filing, std::move(draft));
     return;
   }
   // 4. Whole line written off as CO-45.
@@ -351,9 +351,9 @@ void classify(AnalysisRun& run, std::size_t index) {
     line.cls = LineClass::Co45Zero;
     line.reason = "Entire line written off as CO-45 with $0 paid \u2014 fee-schedule load or contract error is likely.";
     const auto expected = expectedFor(line.procedure);
-    LineItem spec{RecoveryItemType::Co45Zero, expected ? expected->cents : 0, centsOf(expected), line.reason, co45()};
-    takeEvidence(spec, expected);
-    pushItem(run, line, filing, std::move(spec));
+    LineItem draft{RecoveryItemType::Co45Zero, expected ? expected->cents : 0, centsOf(expected), line.reason, co45()};
+    takeEvidence(draft, expected);
+    pushItem(run, line, filing, std::move(draft));
     return;
   }
   // 5. Denial.
