@@ -37,6 +37,9 @@ describe('parsers through the engine', () => {
       revenueCode: '0450',
       tooth: '3',
     });
+    // A foreign transaction without its SE does not swallow the 837 after it.
+    const after = engine.parse837(x12('ST*999*1', 'AK1*HC*1', 'ST*837*2', 'CLM*C*1', 'SE*3*2'), 'd.837', { fileId: 's1' });
+    expect(after.claims.map((c) => c.pcn)).toEqual(['C']);
   });
 
   it('reads acknowledgements and raises fatal errors by name', () => {
