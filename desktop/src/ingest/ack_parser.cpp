@@ -112,8 +112,7 @@ struct PendingBatch {
   bool traceSeen = false;
   std::string trace;
   std::string entityName;
-  bool hasCategory = false;
-  std::string category;
+  std::string category;  // empty: no status pending
   std::string statusCode;
   AckLevel level = AckLevel::Other;
   std::string date;
@@ -239,8 +238,7 @@ class Reader277 {
 
     if (!claim_) {
       if (!batchLevel()) return;
-      if (level != AckLevel::Rejected && pending_.hasCategory) return;
-      pending_.hasCategory = true;
+      if (level != AckLevel::Rejected && !pending_.category.empty()) return;
       pending_.category = std::string(category);
       pending_.statusCode = std::string(code);
       pending_.level = level;
@@ -305,7 +303,7 @@ class Reader277 {
   }
 
   void flushBatch() {
-    if (pending_.hasCategory) {
+    if (!pending_.category.empty()) {
       const PendingBatch& p = pending_;
       std::string status = p.category;
       if (!p.statusCode.empty()) status += ":" + p.statusCode;

@@ -223,8 +223,10 @@ SubmissionFile parse837(const TokenizedX12& doc, std::string_view name, const Pa
     }
     std::size_t j = i + 1;
     if (elementAt(s, 1) != "837") {
-      while (j < n && doc.at(j).id() != "SE") ++j;
-      i = j + 1;
+      // Skipped through its SE. Without an SE it ends where the next transaction
+      // starts, so that one is still read.
+      while (j < n && doc.at(j).id() != "SE" && doc.at(j).id() != "ST") ++j;
+      i = j < n && doc.at(j).id() == "SE" ? j + 1 : j;
       continue;
     }
     // The transaction runs to its SE, or to the segment before the next ST.

@@ -160,6 +160,19 @@ TEST(Parse277ca, EmptyFileWarns) {
   EXPECT_EQ(file.issues[0].message, "No claim-level (HL*PT) or batch-level acknowledgments found in this 277 file.");
 }
 
+TEST(Parse277ca, BatchStcWithoutCategoryIsNoStatus) {
+  // An empty STC01 pends no category: no batch of its own, and a later status still takes its place.
+  auto file = parse(x12({"ST*277*0001", "HL*1**20*1", "HL*2*1*21*1", "STC**20240305", "SE*5*0001"}));
+  EXPECT_TRUE(file.batches.empty());
+  ASSERT_EQ(file.issues.size(), 1u);
+  EXPECT_EQ(file.issues[0].code, "ACK_EMPTY");
+
+  file = parse(x12({"ST*277*0001", "HL*1**20*1", "HL*2*1*21*1", "STC**20240305", "STC*A1:19", "SE*6*0001"}));
+  ASSERT_EQ(file.batches.size(), 1u);
+  EXPECT_EQ(file.batches[0].stControl, "A1:19");
+  EXPECT_EQ(file.batches[0].ackDate, "2024-03-05");
+}
+
 TEST(Parse999, TransactionResponses) {
   const auto file = parse(x12({
       "ISA*00*          *00*          *ZZ*S              *ZZ*R              *240301*1200*^*00501*000000001*0*P*:",

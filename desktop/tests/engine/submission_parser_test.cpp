@@ -197,6 +197,11 @@ TEST(Parse837, SkipsOtherTransactionsAndToleratesAMissingSe) {
   EXPECT_EQ(file.claims[1].stControl, "0003");
   EXPECT_FALSE(file.claims[1].gsControl.has_value());
   EXPECT_TRUE(file.issues.empty());
+
+  // Another transaction without its SE ends where the next one starts; the 837 after it is still read.
+  const auto unclosed = parse(x12({"ST*999*0001", "CLM*NOT*1", "ST*837*0002", "CLM*C*1", "SE*3*0002"}));
+  ASSERT_EQ(unclosed.claims.size(), 1u);
+  EXPECT_EQ(unclosed.claims[0].pcn, "C");
 }
 
 }  // namespace

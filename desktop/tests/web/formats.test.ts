@@ -37,6 +37,9 @@ describe('parsers through the engine', () => {
       revenueCode: '0450',
       tooth: '3',
     });
+    // A foreign transaction without its SE does not swallow the 837 after it.
+    const after = engine.parse837(x12('ST*999*1', 'AK1*HC*1', 'ST*837*2', 'CLM*C*1', 'SE*3*2'), 'd.837', { fileId: 's1' });
+    expect(after.claims.map((c) => c.pcn)).toEqual(['C']);
   });
 
   it('reads acknowledgements and raises fatal errors by name', () => {
@@ -46,6 +49,10 @@ describe('parsers through the engine', () => {
       { fileId: 'a1' },
     );
     expect(ack.claims[0]).toMatchObject({ id: 'a1:k0', pcn: 'P1', level: 'accepted', statusDate: '2024-03-01', charge: null });
+    // A batch-level STC without a category is no batch status.
+    const empty = engine.parseAck(x12('ST*277*1', 'HL*1**20*1', 'HL*2*1*21*1', 'STC**20240301', 'SE*5*1'), 'b.277');
+    expect(empty.batches).toEqual([]);
+    expect(empty.issues.map((i) => i.code)).toEqual(['ACK_EMPTY']);
     expect(() => engine.parseAck(x12('ST*276*1', 'SE*2*1'), 'x')).toThrowError(
       expect.objectContaining({
         name: 'X12FatalError',
