@@ -90,6 +90,8 @@ void pushIncoming(Incoming& state, EventSink& events, std::vector<std::string> p
     std::scoped_lock allowedLock(state.allowedLock_);
     for (std::string& path : paths) {
       if (state.queued_.size() > MAX_QUEUED_FILES - 1) break;
+      // A NUL byte would cut the path short: such a text names no file.
+      if (path.find('\0') != std::string::npos) continue;
       struct stat info {};
       if (::stat(path.c_str(), &info) != 0) continue;
       if (!S_ISREG(info.st_mode)) continue;

@@ -20,6 +20,8 @@ namespace qv::shell {
 namespace {
 
 bool isDirectory(const std::string& path) {
+  // A NUL byte would cut the path short: such a text names no folder.
+  if (path.find('\0') != std::string::npos) return false;
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -217,6 +217,8 @@ class DesktopApp final : public EventSink, public UpdateHost {
   WebKitWebContext* webContext_ = nullptr;
   GtkWindow* mainWindow_ = nullptr;
   WebKitWebView* mainView_ = nullptr;
+  // The session bus on which the application holds its name (none without one).
+  GDBusConnection* bus_ = nullptr;
 };
 
 std::optional<std::string> DesktopApp::build() {
@@ -294,6 +296,9 @@ void DesktopApp::importFolderDialog() {
 }
 
 void DesktopApp::onStartup() {
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_))) {
+    bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+  }
   // The page's storage (local storage, IndexedDB) lives in the application data
   // folder and survives a restart.
   const std::string dataFolder = appDataDirectory() + "/webview";
@@ -592,13 +597,16 @@ void DesktopApp::restartIfRequested() {
   // becomes the running instance instead of handing its arguments to this one
   // as a second launch. It is started as a process of its own, with none of
   // this one's descriptors, so this one's web processes end with it.
-  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_))) {
+  // The application is no longer registered once its loop has ended, so the
+  // connection kept from the start is used: a release GLib already sent on it
+  // goes first, and releasing a name no longer held changes nothing.
+  if (bus_ != nullptr) {
     GVariant* released = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
         g_variant_new("(s)", context_.identifier.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
         nullptr, nullptr);
     if (released != nullptr) g_variant_unref(released);
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
   }
   std::vector<char*> arguments(argv_, argv_ + argc_);
   arguments[0] = executable_.data();

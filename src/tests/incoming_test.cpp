@@ -72,7 +72,8 @@ TEST_F(IncomingTest, SkipsWhatIsNotARegularFileOfAcceptableSize) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directory_symlink(dir.path(), dir / "folder-link");
 
-  push({dir / "missing.835", dir.path().string(), fifo, dir / "folder-link"});
+  // A path with a NUL byte names no file, not the file named by its prefix.
+  push({dir / "missing.835", dir.path().string(), fifo, dir / "folder-link", exact + std::string("\0.txt", 5)});
   EXPECT_EQ(events.count, 0);
   EXPECT_EQ(takeIncomingFiles(state).size(), 0u);
 

@@ -127,6 +127,8 @@ TEST_F(WatchTest, WatchSetRepliesAndPersists) {
       {"in", false, "Choose an existing folder."},
       {regular, false, "Choose an existing folder."},
       {dir / "missing", false, "Choose an existing folder."},
+      // A NUL byte ends no path: the text names no folder, not its prefix.
+      {folder() + std::string("\0/elsewhere", 11), false, "Choose an existing folder."},
   };
   for (const auto& c : refused) {
     const WatchSetOutcome outcome = watchSet(watch, c.path);

@@ -97,7 +97,13 @@ test('the update check offers, verifies, refuses a tampered file and installs a 
   updater.endpoints[0] = updater.endpoints[0].replace('{{port}}', port);
   const child = spawn(installed, [], {
     env: { ...process.env, QV_TEST_UPDATER: JSON.stringify(updater) },
-    stdio: 'inherit',
+    stdio: ['ignore', 'inherit', 'pipe'],
+  });
+  // What the application writes to standard error, passed on as it comes.
+  let errors = '';
+  child.stderr.on('data', (chunk) => {
+    errors += chunk;
+    process.stderr.write(chunk);
   });
   const exited = new Promise((done) => child.on('exit', (code) => done(code)));
   let restarted;
@@ -136,6 +142,8 @@ test('the update check offers, verifies, refuses a tampered file and installs a 
     await activate('updates');
     await dialog('Update available');
     assert.equal(await exited, 0);
+    // Ending for the restart misuses nothing of GLib on the way out.
+    assert.doesNotMatch(errors, /CRITICAL/);
     assert.ok(readFileSync(installed).equals(release));
     // The restarted application runs the installed release and holds the name
     // itself: it was not taken for a second launch of the one it replaced.
