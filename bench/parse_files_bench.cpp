@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     qv::bench::RemitGeneratorOptions options;
     options.claims = claims;
     options.transactions = 1;
-    options.seed = 835 + i;
+    options.rngSeed = 835 + i;
     entries.emplace_back("eras/era" + std::to_string(i) + ".835", qv::bench::generateRemit(options));
     expanded += entries.back().data.size();
   }

@@ -9,7 +9,7 @@ namespace {
 
 class Random {
  public:
-  explicit Random(std::uint64_t seed) : state_(seed * 2654435761u + 1) {}
+  explicit Random(std::uint64_t rngSeed) : state_(rngSeed * 2654435761u + 1) {}
   std::uint64_t next() {
     state_ ^= state_ << 13;
     state_ ^= state_ >> 7;
@@ -118,7 +118,7 @@ Line serviceLine(Random& r, bool institutional, int sign, std::size_t lineNumber
 }  // namespace
 
 std::string generateRemit(const RemitGeneratorOptions& options) {
-  Random r(options.seed);
+  Random r(options.rngSeed);
   Writer w;
   w.out.reserve(options.claims * 560 + 4096);
   w.out +=

@@ -12,7 +12,7 @@ namespace qv::bench {
 struct RemitGeneratorOptions {
   std::size_t claims = 40000;
   std::size_t transactions = 8;
-  std::uint64_t seed = 835;
+  std::uint64_t rngSeed = 835;
 };
 
 std::string generateRemit(const RemitGeneratorOptions& options);
