@@ -89,7 +89,7 @@ void writeBaselineKey(std::string& key, std::string_view upperPayer, std::string
 namespace {
 
 bool hasCarc186(std::span<const AdjustmentFacts> adjustments) {
-  return std::any_of(adjustments.begin(), adjustments.end(), [](const AdjustmentFacts& a) { return a.carc == "186"; });
+  return std::any_of(adjustments.begin(), adjustments.end(), [](const AdjustmentFacts& a) { return a.carc() == "186"; });
 }
 
 }  // namespace
@@ -112,11 +112,12 @@ void buildBaselines(AnalysisRun& run) {
   const auto& lines = run.result.lines;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const AnalysisLine& line = lines[index];
-    if (line.claimStatus == "22") continue;
+    const AnalysisClaim& claim = *line.claim;
+    if (claim.status == "22") continue;
     if (line.paid > 0 && line.charge > 0 && line.allowed > 0) {
-      if (!ratioValues || line.payer != ratioPayer) {
-        ratioPayer = line.payer;
-        ratioValues = &ratios[line.payer];
+      if (!ratioValues || claim.payer != ratioPayer) {
+        ratioPayer = claim.payer;
+        ratioValues = &ratios[claim.payer];
       }
       ratioValues->push_back(static_cast<double>(line.allowed) / static_cast<double>(line.charge));
     }
@@ -124,7 +125,7 @@ void buildBaselines(AnalysisRun& run) {
     if (line.paid <= 0 || line.allowed <= 0 || line.procedure == "(claim)" || recoded ||
         hasCarc186(run.adjustmentsOf(index)))
       continue;
-    writeBaselineKey(key, run.lineFacts[index].payerKey, line.procedure, modifierSpan(line.modifiers));
+    writeBaselineKey(key, claim.payerKey, line.procedure, line.modifiers);
     auto it = slot.find(key);
     if (it == slot.end()) {
       it = slot.emplace(key, samples.size()).first;
@@ -137,7 +138,7 @@ void buildBaselines(AnalysisRun& run) {
   for (auto& s : samples) {
     if (s.values.size() < static_cast<std::size_t>(std::max(run.options.minSamples, 0))) continue;
     Baseline b;
-    b.payer = run.lineFacts[s.firstLine].payerKey;
+    b.payer = lines[s.firstLine].claim->payerKey;
     b.procedure = lines[s.firstLine].procedure;
     b.modifiers = s.key.substr(b.payer.size() + 1 + b.procedure.size() + 1);
     b.key = std::move(s.key);
@@ -221,7 +222,7 @@ void findSystemicPatterns(AnalysisRun& run) {
   std::vector<PatternLine> candidates;
   for (std::size_t index = 0; index < a.lines.size(); ++index) {
     const AnalysisLine& line = a.lines[index];
-    if (line.claimStatus == "22") continue;
+    if (line.claim->status == "22") continue;
     if (line.cls != LineClass::Downcode && line.cls != LineClass::Co45Zero && line.cls != LineClass::Denial &&
         line.cls != LineClass::PartialDenial)
       continue;
@@ -255,28 +256,28 @@ void findSystemicPatterns(AnalysisRun& run) {
           }
         if (!leading)
           for (const AdjustmentFacts& adj : adjustments)
-            if (!adj.pr) {
+            if (!adj.pr()) {
               leading = &adj;
               break;
             }
         if (!leading) continue;
-        p.group = leading->group;
-        p.carc = leading->carc;
-        p.title = leading->entry ? leading->entry->title : "Adjustment code";
+        p.group = leading->group();
+        p.carc = leading->carc();
+        p.title = leading->entry() ? leading->entry()->title : "Adjustment code";
         p.impact = anyDenial ? denied : leading->amount;
         break;
       }
       default:
         continue;
     }
-    p.payer = line.payer;
+    p.payer = line.claim->payer;
     if (line.service && !line.service->renderingNpi().empty())
       p.npi = line.service->renderingNpi();
     else
-      p.npi = line.claim->renderingNpi();
+      p.npi = line.claim->remit->renderingNpi();
     p.procedure = line.procedure;
-    p.claimId = line.claimId;
-    if (!line.remarks.empty()) p.rarc = line.remarks.front();
+    p.claimId = line.claim->id;
+    if (const RemarkList remarks = line.remarks(); !remarks.empty()) p.rarc = remarks.front();
     candidates.push_back(std::move(p));
   }
 
@@ -385,7 +386,8 @@ void findPromptPayCandidates(AnalysisRun& run) {
       if (claim.interestAmount && *claim.interestAmount > 0) continue;
       const std::int64_t days = daysBetween(received, paymentDate);
       if (days <= 45 || days > 730) continue;
-      out.push_back({remitClaimId(*payment, claim), payment->id, paymentPayerText(*payment), std::string(claim.pcn()),
+      out.push_back({claimId(payment->id, claim.index), payment->id, std::string(paymentPayerText(*payment)),
+                     std::string(claim.pcn()),
                      std::string(received), std::string(paymentDate), days, claim.paid});
     }
   }

@@ -102,13 +102,6 @@ void countDuplicatePayments(AnalysisRun& run) {
 }
 
 void matchClaims(AnalysisRun& run) {
-  // The payer-claim-control index is built for every remittance claim.
-  run.byPayerClaimControl.reserve(run.claims.size());
-  for (const auto& ref : run.claims) {
-    std::string_view icn = ref.payerClaimControl;
-    if (!isTrimmedUpper(icn)) icn = run.ownedKeys.emplace_back(trimmedUpper(icn));
-    if (!icn.empty()) run.byPayerClaimControl[icn] = ref.claim;
-  }
   if (run.submittedClaims.empty()) return;
 
   const std::size_t count = run.submittedClaims.size();
@@ -124,8 +117,8 @@ void matchClaims(AnalysisRun& run) {
   auto& summary = run.result.matchSummary;
   // Lists reused from claim to claim.
   ClaimList pcnCandidates, icnCandidates, all, unused, left, narrowed;
-  for (auto& ref : run.claims) {
-    const RemitClaim& claim = *ref.claim;
+  for (AnalysisClaim& ref : run.claims) {
+    const RemitClaim& claim = *ref.remit;
     const std::string dos = claimDateOfService(claim);
     byPcn.find(LookupKey(ref.pcn).view(), pcnCandidates);
     // ICN candidates only count when no PCN candidate exists.
@@ -156,8 +149,7 @@ void matchClaims(AnalysisRun& run) {
       chosen = icnCandidates.front();
       if (icnCandidates.size() > 1) ++summary.multipleCandidates;
     } else if (!dos.empty()) {
-      const auto [last, first] = patientName(claim);
-      byPatientDate.find(makePatientKey(last, first) + "|" + dos, all);
+      byPatientDate.find(std::string(ref.patientKey) + "|" + dos, all);
       unused.clear();
       for (const std::size_t i : all)
         if (!run.submittedUsed[i]) unused.push_back(i);
@@ -184,7 +176,7 @@ void matchClaims(AnalysisRun& run) {
       ++run.result.unmatchedRemitClaims;
       continue;
     }
-    ref.paired = run.submittedClaims[*chosen];
+    ref.submitted = run.submittedClaims[*chosen];
     run.submittedUsed[*chosen] = 1;
     for (const std::size_t i : pcnCandidates) run.submittedUsed[i] = 1;
   }
