@@ -130,10 +130,16 @@ void finishLine(AnalysisRun& run, AnalysisLine& line) {
 void buildLines(AnalysisRun& run) {
   auto& lines = run.result.lines;
   TextArena& texts = run.result.texts;
-  std::size_t count = 0;
-  for (const AnalysisClaim& c : run.claims) count += std::max<std::size_t>(1, c.remit->serviceLines.size());
+  std::size_t count = 0, adjustments = 0;
+  for (const AnalysisClaim& c : run.claims) {
+    const RemitClaim& claim = *c.remit;
+    count += std::max<std::size_t>(1, claim.serviceLines.size());
+    adjustments += claim.serviceLines.size() == 1 || claim.serviceLines.empty() ? claim.adjustments.size() : 0;
+    for (const ServiceLine& service : claim.serviceLines) adjustments += service.adjustments.size();
+  }
   lines.reserve(count);
   run.lineFacts.reserve(count);
+  run.adjustmentFacts.reserve(adjustments);
 
   std::vector<char> taken;
   for (const AnalysisClaim& c : run.claims) {
@@ -195,10 +201,22 @@ void orderItems(AnalysisRun& run) {
     if (a.score != b.score) return a.score > b.score;
     return a.recoverable > b.recoverable;
   });
-  std::vector<RecoveryItem> sorted;
-  sorted.reserve(items.size());
-  for (const std::uint32_t i : order) sorted.push_back(std::move(items[i]));
-  items = std::move(sorted);
+  // Position p takes the item at order[p]. Each cycle of that permutation is
+  // walked once, holding its first item aside, so the items move in place.
+  constexpr std::uint32_t kPlaced = static_cast<std::uint32_t>(-1);
+  for (std::uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == kPlaced) continue;
+    RecoveryItem held = std::move(items[start]);
+    std::uint32_t to = start;
+    while (order[to] != start) {
+      const std::uint32_t from = order[to];
+      items[to] = std::move(items[from]);
+      order[to] = kPlaced;
+      to = from;
+    }
+    items[to] = std::move(held);
+    order[to] = kPlaced;
+  }
 }
 
 void buildPayerRowsAndSummary(AnalysisRun& run) {

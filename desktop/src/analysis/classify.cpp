@@ -188,6 +188,8 @@ bool cites(Cite cite, const AdjustmentFacts& a) {
   return false;
 }
 
+// The item a line gives, decided by its classification and made once every
+// line is classified (when the number of items is known).
 struct LineItem {
   RecoveryItemType type;
   Cents rawRecoverable = 0;
@@ -195,9 +197,11 @@ struct LineItem {
   Cite cite;
   std::optional<std::string_view> ruleLabel = std::nullopt;  // among the result's texts
   EvidenceTier tier = EvidenceTier::EraCode;
+  std::size_t line = 0;
 };
 
-void pushItem(AnalysisRun& run, std::size_t index, const LineItem& draft) {
+void pushItem(AnalysisRun& run, const LineItem& draft) {
+  const std::size_t index = draft.line;
   const AnalysisLine& line = run.result.lines[index];
   const AnalysisClaim& claim = *line.claim;
   const Payment& payment = *claim.payment;
@@ -268,7 +272,7 @@ Cents tolerance(Cents amount) {
   return std::max<Cents>(500, percent);
 }
 
-void classify(AnalysisRun& run, std::size_t index) {
+void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts) {
   AnalysisLine& line = run.result.lines[index];
   const AnalysisClaim& claim = *line.claim;
   const std::string_view status = claim.status;
@@ -304,6 +308,10 @@ void classify(AnalysisRun& run, std::size_t index) {
   const auto centsOf = [](const std::optional<ExpectedAmount>& e) {
     return e ? std::optional<Cents>(e->cents) : std::nullopt;
   };
+  const auto addItem = [&](LineItem draft) {
+    draft.line = index;
+    drafts.push_back(draft);
+  };
 
   // 1. Reversal.
   if (status == "22") {
@@ -320,7 +328,7 @@ void classify(AnalysisRun& run, std::size_t index) {
                               "and secondary payment."
                             : "Processed and forwarded to secondary payer; confirm crossover receipt and secondary "
                               "payment.";
-    pushItem(run, index, {RecoveryItemType::CobFollowup, 0, std::nullopt, Cite::Pr, "COB secondary follow-up"});
+    addItem({RecoveryItemType::CobFollowup, 0, std::nullopt, Cite::Pr, "COB secondary follow-up"});
     return;
   }
   // 3. Downcode.
@@ -342,7 +350,7 @@ void classify(AnalysisRun& run, std::size_t index) {
     LineItem draft{RecoveryItemType::Downcode, expected ? expected->cents - line.allowed : 0, centsOf(expected),
                    Cite::NonPr};
     takeEvidence(run, draft, expected);
-    pushItem(run, index, draft);
+    addItem(draft);
     return;
   }
   // 4. Whole line written off as CO-45.
@@ -353,7 +361,7 @@ void classify(AnalysisRun& run, std::size_t index) {
     const auto expected = expectedFor(line.procedure);
     LineItem draft{RecoveryItemType::Co45Zero, expected ? expected->cents : 0, centsOf(expected), Cite::Co45};
     takeEvidence(run, draft, expected);
-    pushItem(run, index, draft);
+    addItem(draft);
     return;
   }
   // 5. Denial.
@@ -374,8 +382,7 @@ void classify(AnalysisRun& run, std::size_t index) {
     }
     const auto expected = expectedFor(line.procedure);
     const Cents basis = expected ? expected->cents : line.charge - line.patientResp;
-    pushItem(run, index,
-             {RecoveryItemType::Denial, basis - line.paid, centsOf(expected), firstDenial ? Cite::Denials : Cite::NonPr});
+    addItem({RecoveryItemType::Denial, basis - line.paid, centsOf(expected), firstDenial ? Cite::Denials : Cite::NonPr});
     return;
   }
   // 6. Partial denial.
@@ -393,7 +400,7 @@ void classify(AnalysisRun& run, std::size_t index) {
     reason += dollars(denialSum);
     reason += ".";
     line.reason = texts.add(reason);
-    pushItem(run, index, {RecoveryItemType::PartialDenial, denialSum, std::nullopt, Cite::Denials});
+    addItem({RecoveryItemType::PartialDenial, denialSum, std::nullopt, Cite::Denials});
     return;
   }
   // 7. Underpayment against a price or the payer's baseline, else paid.
@@ -414,10 +421,8 @@ void classify(AnalysisRun& run, std::size_t index) {
     reason += price->label;
     reason += ").";
     line.reason = texts.add(reason);
-    pushItem(run, index,
-             {RecoveryItemType::Underpayment, price->allowedCents - line.allowed, price->allowedCents, Cite::Co45,
-              run.sharedText(price->label),
-              price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
+    addItem({RecoveryItemType::Underpayment, price->allowedCents - line.allowed, price->allowedCents, Cite::Co45,
+              run.sharedText(price->label), price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
     return;
   }
   const auto& byKey = run.baselines.byKey;
@@ -446,15 +451,19 @@ void classify(AnalysisRun& run, std::size_t index) {
   reason += ", n=";
   reason += n;
   reason += ")";
-  pushItem(run, index,
-           {RecoveryItemType::Underpayment, b.baseline - line.allowed, b.baseline, Cite::Co45, run.sharedText(reason),
+  addItem({RecoveryItemType::Underpayment, b.baseline - line.allowed, b.baseline, Cite::Co45, run.sharedText(reason),
             EvidenceTier::Statistical});
 }
 
 }  // namespace
 
 void classifyLines(AnalysisRun& run) {
-  for (std::size_t i = 0; i < run.result.lines.size(); ++i) classify(run, i);
+  std::vector<LineItem> drafts;
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i) classify(run, i, drafts);
+  // Room for every item of the run at once: growing a vector of items step by
+  // step copies them again and again.
+  run.result.items.reserve(drafts.size() + laterItemsBound(run));
+  for (const LineItem& draft : drafts) pushItem(run, draft);
 }
 
 }  // namespace qv

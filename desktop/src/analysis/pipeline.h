@@ -121,6 +121,10 @@ std::pair<std::string_view, std::string_view> patientName(const RemitClaim& clai
 // A payment's payer text: its name, else its id, else "Unknown payer".
 std::string_view paymentPayerText(const Payment& payment);
 
+// At most how many items the steps after the line classification add: one per
+// takeback adjustment and one per submitted claim that matching left unused.
+std::size_t laterItemsBound(const AnalysisRun& run);
+
 // Steps of the pipeline, in their order.
 void countDuplicatePayments(AnalysisRun& run);
 void matchClaims(AnalysisRun& run);

@@ -1,6 +1,7 @@
 // Provider-level takebacks: PLB adjustments that took money back from the
 // provider become recovery items, disputable in full when they reach back past
 // the lookback window or name no claim.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -56,6 +57,14 @@ std::unordered_map<std::string, std::optional<std::string_view>, TextHash, std::
 }
 
 }  // namespace
+
+std::size_t laterItemsBound(const AnalysisRun& run) {
+  std::size_t count = static_cast<std::size_t>(std::count(run.submittedUsed.begin(), run.submittedUsed.end(), 0));
+  for (const Payment* payment : run.payments)
+    for (const Plb& plb : payment->plbs)
+      count += static_cast<std::size_t>(std::count_if(plb.adjustments.begin(), plb.adjustments.end(), isTakeback));
+  return count;
+}
 
 void addProviderLevelItems(AnalysisRun& run) {
   const int lookback = run.options.lookbackDays;
