@@ -139,7 +139,6 @@ struct AnalysisClaim {
   std::string_view pcn;                // CLP01
   std::string_view status;             // CLP02
   std::string_view filingIndicator;    // CLP06
-  std::string_view payerClaimControl;  // CLP07
   std::string_view patientKey;
   const Payment* payment = nullptr;
   const RemitClaim* remit = nullptr;

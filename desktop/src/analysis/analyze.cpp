@@ -1,6 +1,7 @@
 #include "analyze.h"
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_map>
 
 #include "../ingest/js_compat.h"
@@ -11,6 +12,18 @@
 #include "pipeline.h"
 
 namespace qv {
+
+namespace {
+
+// "{base}{tag}{n}" among the texts (the record ids "{paymentId}:c{n}" and
+// "{claimId}:l{n}"), written without a temporary string.
+std::string_view indexedId(TextArena& texts, std::string_view base, std::string_view tag, std::uint32_t n) {
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  return texts.join({base, tag, std::string_view(digits, static_cast<std::size_t>(end - digits))});
+}
+
+}  // namespace
 
 std::string_view paymentPayerText(const Payment& payment) {
   if (!payment.payer.name.empty()) return payment.payer.name;
@@ -32,20 +45,29 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
   claims.reserve(claimCount);
   TextArena& texts = result.texts;
   for (const RemitFile* file : remits)
+    for (const Payment& payment : file->payments) payments.push_back(&payment);
+  collectTakebackReferences(*this);
+  std::string icn;
+  for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) {
-      payments.push_back(&payment);
       const std::string_view payer = paymentPayerText(payment);
       const std::string upper = jsToUpper(payer);
       const std::string_view payerKey = upper == payer ? payer : texts.add(upper);
       for (const RemitClaim& claim : payment.claims) {
         AnalysisClaim& c = claims.emplace_back();
-        c.id = texts.add(claimId(payment.id, claim.index));
+        c.id = indexedId(texts, payment.id, ":c", claim.index);
         c.payer = payer;
         c.payerKey = payerKey;
         c.pcn = claim.pcn();
         c.status = claim.status();
         c.filingIndicator = claim.filingIndicator();
-        c.payerClaimControl = claim.payerClaimControl();
+        // The claims that takebacks name, found while the claim's text is at hand.
+        if (!takebackClaimDates.empty()) {
+          const std::string_view number = claim.payerClaimControl();
+          const std::string_view key = isTrimmedUpper(number) ? number : std::string_view(icn = trimmedUpper(number));
+          if (const auto it = takebackClaimDates.find(key); it != takebackClaimDates.end())
+            it->second = claim.statementFrom.text();
+        }
         const auto [last, first] = patientName(claim);
         c.patientKey = texts.add(makePatientKey(last, first));
         c.payment = &payment;
@@ -150,7 +172,7 @@ void buildLines(AnalysisRun& run) {
     if (claim.serviceLines.empty()) {
       AnalysisLine& line = lines.emplace_back();
       line.claim = &c;
-      line.id = texts.add(lineId(c.id, 0));
+      line.id = indexedId(texts, c.id, ":l", 0);
       line.procedure = "(claim)";
       line.serviceDate = statementFrom;
       line.charge = claim.charge;
@@ -170,7 +192,7 @@ void buildLines(AnalysisRun& run) {
       AnalysisLine& line = lines.emplace_back();
       line.claim = &c;
       line.service = &service;
-      line.id = texts.add(lineId(c.id, service.index));
+      line.id = indexedId(texts, c.id, ":l", service.index);
       line.procedure = code.procedure;
       line.modifiers = texts.addList(modifierSpan(code.modifiers));
       line.originalProcedure = original.procedure;

@@ -51,6 +51,8 @@ class ClaimIndex {
  public:
   ClaimIndex(std::size_t claims, std::size_t keys) : ends_(keys), next_(claims, kEnd) {}
 
+  bool empty() const noexcept { return ends_.empty(); }
+
   void add(std::string_view key, std::uint32_t claim) {
     const auto [ends, added] = ends_.insert(key, Ends{claim, claim});
     if (!added) {
@@ -136,7 +138,8 @@ void matchClaims(AnalysisRun& run) {
     byPcn.find(lookupKey(ref.pcn, ownedKey), pcnCandidates);
     // ICN candidates only count when no PCN candidate exists.
     icnCandidates.clear();
-    if (pcnCandidates.empty()) byIcn.find(lookupKey(ref.payerClaimControl, ownedKey), icnCandidates);
+    if (pcnCandidates.empty() && !byIcn.empty())
+      byIcn.find(lookupKey(claim.payerClaimControl(), ownedKey), icnCandidates);
     const auto chargeMatches = [&](std::uint32_t i) { return run.submittedClaims[i]->charge == claim.charge; };
 
     std::optional<std::uint32_t> chosen;

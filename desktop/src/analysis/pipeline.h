@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <string>
@@ -70,6 +71,10 @@ struct AnalysisRun {
   std::vector<const Payment*> payments;
   // Every remittance claim, payment order then claim order, with its pairing.
   std::vector<AnalysisClaim>& claims = result.claims;
+  // For every claim reference of a takeback (trimmed, upper case), the
+  // statement-from date of the last remittance claim whose payer claim control
+  // number (CLP07) it is; absent while no claim has it.
+  std::unordered_map<std::string, std::optional<std::string_view>, TextHash, std::equal_to<>> takebackClaimDates;
   // Every submitted claim, file order then claim order, and whether matching used it.
   std::vector<const SubmittedClaim*> submittedClaims;
   std::vector<char> submittedUsed;
@@ -120,6 +125,12 @@ std::pair<std::string_view, std::string_view> patientName(const RemitClaim& clai
 
 // A payment's payer text: its name, else its id, else "Unknown payer".
 std::string_view paymentPayerText(const Payment& payment);
+
+// A claim reference of a PLB adjustment as the remittance claims' payer claim
+// control numbers are compared: trimmed, in upper case.
+std::string takebackReferenceKey(std::string_view reference);
+// The references of the takebacks among the payments, each without a date yet.
+void collectTakebackReferences(AnalysisRun& run);
 
 // At most how many items the steps after the line classification add: one per
 // takeback adjustment and one per submitted claim that matching left unused.

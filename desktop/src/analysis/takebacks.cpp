@@ -3,10 +3,8 @@
 // the lookback window or name no claim.
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 
 #include "../ingest/js_compat.h"
 #include "classify.h"
@@ -26,37 +24,22 @@ bool isTakebackReason(std::string_view reason) noexcept {
   return false;
 }
 
-// A claim reference of a PLB adjustment as the remittance claims' payer claim
-// control numbers are compared: trimmed, in upper case.
-std::string referenceKey(std::string_view reference) { return jsToUpper(jsTrim(reference)); }
-
 bool isTakeback(const PlbAdjustment& adjustment) noexcept {
   return adjustment.amount > 0 && isTakebackReason(adjustment.reason);
 }
 
-// For every claim reference of a takeback, the statement-from date of the last
-// remittance claim whose payer claim control number it is (absent: no claim).
-// Only the references asked for are looked for, in one pass over the claims.
-std::unordered_map<std::string, std::optional<std::string_view>, TextHash, std::equal_to<>> referencedClaimDates(
-    const AnalysisRun& run) {
-  std::unordered_map<std::string, std::optional<std::string_view>, TextHash, std::equal_to<>> dates;
+}  // namespace
+
+std::string takebackReferenceKey(std::string_view reference) { return jsToUpper(jsTrim(reference)); }
+
+void collectTakebackReferences(AnalysisRun& run) {
   for (const Payment* payment : run.payments)
     for (const Plb& plb : payment->plbs)
       for (const PlbAdjustment& adjustment : plb.adjustments)
         if (isTakeback(adjustment) && !adjustment.reference.empty())
-          if (std::string key = referenceKey(adjustment.reference); !key.empty()) dates.try_emplace(std::move(key));
-  if (dates.empty()) return dates;
-  std::string owned;
-  for (const AnalysisClaim& claim : run.claims) {
-    std::string_view icn = claim.payerClaimControl;
-    if (!isTrimmedUpper(icn)) icn = owned = trimmedUpper(icn);
-    if (icn.empty()) continue;
-    if (const auto it = dates.find(icn); it != dates.end()) it->second = claim.remit->statementFrom.text();
-  }
-  return dates;
+          if (std::string key = takebackReferenceKey(adjustment.reference); !key.empty())
+            run.takebackClaimDates.try_emplace(std::move(key));
 }
-
-}  // namespace
 
 std::size_t laterItemsBound(const AnalysisRun& run) {
   std::size_t count = static_cast<std::size_t>(std::count(run.submittedUsed.begin(), run.submittedUsed.end(), 0));
@@ -68,7 +51,7 @@ std::size_t laterItemsBound(const AnalysisRun& run) {
 
 void addProviderLevelItems(AnalysisRun& run) {
   const int lookback = run.options.lookbackDays;
-  const auto claimDates = referencedClaimDates(run);
+  const auto& claimDates = run.takebackClaimDates;
   TextArena& texts = run.result.texts;
   for (const Payment* payment : run.payments) {
     const DeadlineRule& rule = pickDeadlineRule(payment->payer.name, "", run.rules);
@@ -89,7 +72,7 @@ void addProviderLevelItems(AnalysisRun& run) {
         // names, else the fiscal period date when that lies beyond the lookback.
         std::string_view claimDate;
         if (!adjustment.reference.empty())
-          if (const auto hit = claimDates.find(referenceKey(adjustment.reference)); hit != claimDates.end() && hit->second)
+          if (const auto hit = claimDates.find(takebackReferenceKey(adjustment.reference)); hit != claimDates.end() && hit->second)
             claimDate = *hit->second;
         if (claimDate.empty() && !plb.fiscalPeriodDate.empty() &&
             daysBetween(plb.fiscalPeriodDate.text(), base) > lookback)
