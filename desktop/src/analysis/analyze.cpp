@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <unordered_map>
 
 #include "../ingest/js_compat.h"
@@ -21,6 +22,27 @@ std::string_view indexedId(TextArena& texts, std::string_view base, std::string_
   char digits[16];
   const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   return texts.join({base, tag, std::string_view(digits, static_cast<std::size_t>(end - digits))});
+}
+
+// sharedText for texts that mostly repeat the previous one (a claim's status and
+// filing indicator are mostly those of the claim before it).
+class RepeatedText {
+ public:
+  std::string_view operator()(AnalysisRun& run, std::string_view text) {
+    if (!kept_ || text != last_) {
+      last_ = text;
+      kept_ = run.sharedText(text);
+    }
+    return *kept_;
+  }
+
+ private:
+  std::string_view last_;
+  std::optional<std::string_view> kept_;
+};
+
+bool sameSeparators(const X12Delimiters& a, const X12Delimiters& b) noexcept {
+  return a.element == b.element && a.component == b.component && a.segment == b.segment;
 }
 
 }  // namespace
@@ -48,6 +70,9 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
     for (const Payment& payment : file->payments) payments.push_back(&payment);
   collectTakebackReferences(*this);
   std::string icn;
+  // Texts the steps compare line after line, kept where they stay at hand
+  // rather than read again from each claim's segment.
+  RepeatedText status, filing;
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) {
       const std::string_view payer = paymentPayerText(payment);
@@ -59,8 +84,8 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
         c.payer = payer;
         c.payerKey = payerKey;
         c.pcn = claim.pcn();
-        c.status = claim.status();
-        c.filingIndicator = claim.filingIndicator();
+        c.status = status(*this, claim.status());
+        c.filingIndicator = filing(*this, claim.filingIndicator());
         // The claims that takebacks name, found while the claim's text is at hand.
         if (!takebackClaimDates.empty()) {
           const std::string_view number = claim.payerClaimControl();
@@ -109,6 +134,19 @@ std::string_view AnalysisRun::sharedText(std::string_view text) {
   const std::string_view kept = result.texts.add(text);
   sharedTexts_.emplace(kept, kept);
   return kept;
+}
+
+ProcedureParts AnalysisRun::procedureParts(std::string_view composite, const TokenizedX12& doc) {
+  // How a composite splits depends on the file's separators: the parts made
+  // for one set of separators hold until a file with others comes.
+  if (!procedureDoc_ || (procedureDoc_ != &doc && !sameSeparators(procedureDoc_->delimiters, doc.delimiters)))
+    procedures_ = TextTable<ProcedureParts>();
+  procedureDoc_ = &doc;
+  if (const ProcedureParts* parts = procedures_.find(composite)) return *parts;
+  const ProcedureCode code = procedureCode(composite, doc.delimiters);
+  const ProcedureParts parts{sharedText(code.procedure), result.texts.addList(modifierSpan(code.modifiers))};
+  procedures_.insert(composite, parts);
+  return parts;
 }
 
 std::pair<std::string_view, std::string_view> patientName(const RemitClaim& claim) {
@@ -186,15 +224,21 @@ void buildLines(AnalysisRun& run) {
     }
 
     for (const ServiceLine& service : claim.serviceLines) {
-      const ProcedureCode code = service.code();
-      const ProcedureCode original = service.originalCode();
+      // SVC01 and SVC06 (the code billed when the payer paid under another).
+      ProcedureParts code, original;
+      if (service.doc) {
+        const SegmentRef svc = service.doc->at(service.segmentStart);
+        code = run.procedureParts(elementAt(svc, 1), *service.doc);
+        if (const std::string_view billed = elementAt(svc, 6); !billed.empty())
+          original = run.procedureParts(billed, *service.doc);
+      }
       const std::string_view serviceDate = service.serviceDate.text();
       AnalysisLine& line = lines.emplace_back();
       line.claim = &c;
       line.service = &service;
       line.id = indexedId(texts, c.id, ":l", service.index);
       line.procedure = code.procedure;
-      line.modifiers = texts.addList(modifierSpan(code.modifiers));
+      line.modifiers = code.modifiers;
       line.originalProcedure = original.procedure;
       line.serviceDate = serviceDate.empty() ? statementFrom : serviceDate;
       line.charge = service.charge;
@@ -202,9 +246,8 @@ void buildLines(AnalysisRun& run) {
       finishLine(run, line);
       if (c.submitted) {
         const bool recoded = !original.procedure.empty();
-        const Modifiers& billedModifiers = original.modifiers.empty() ? code.modifiers : original.modifiers;
         const RemitLineKey key{service.controlNumber(), serviceDate, recoded ? original.procedure : code.procedure,
-                               modifierSpan(billedModifiers), service.charge};
+                               original.modifiers.empty() ? code.modifiers : original.modifiers, service.charge};
         if (const SubmittedLine* s = pairSubmittedLine(*c.submitted, key, taken)) line.submittedProcedure = s->procedure;
       }
     }
