@@ -167,6 +167,14 @@ const DeadlineRule& AnalysisRun::deadlineRule(std::string_view payerName, std::s
 
 namespace {
 
+// The procedure of the submitted line paired with the line: the line's own text
+// when the two agree (as they mostly do), so the steps after compare texts at
+// hand instead of reading the submission records again.
+std::string_view submittedProcedureOf(const AnalysisLine& line, const SubmittedLine* submitted) {
+  if (!submitted) return {};
+  return submitted->procedure == line.procedure ? line.procedure : std::string_view(submitted->procedure);
+}
+
 // Decodes the line's adjustments into the run's facts and derives the line's
 // patient responsibility and allowed amount from them.
 void finishLine(AnalysisRun& run, AnalysisLine& line) {
@@ -218,7 +226,7 @@ void buildLines(AnalysisRun& run) {
       finishLine(run, line);
       if (c.submitted) {
         const RemitLineKey key{{}, line.serviceDate, line.procedure, {}, line.charge};
-        if (const SubmittedLine* s = pairSubmittedLine(*c.submitted, key, taken)) line.submittedProcedure = s->procedure;
+        line.submittedProcedure = submittedProcedureOf(line, pairSubmittedLine(*c.submitted, key, taken));
       }
       continue;
     }
@@ -248,7 +256,7 @@ void buildLines(AnalysisRun& run) {
         const bool recoded = !original.procedure.empty();
         const RemitLineKey key{service.controlNumber(), serviceDate, recoded ? original.procedure : code.procedure,
                                original.modifiers.empty() ? code.modifiers : original.modifiers, service.charge};
-        if (const SubmittedLine* s = pairSubmittedLine(*c.submitted, key, taken)) line.submittedProcedure = s->procedure;
+        line.submittedProcedure = submittedProcedureOf(line, pairSubmittedLine(*c.submitted, key, taken));
       }
     }
   }
