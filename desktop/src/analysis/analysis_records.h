@@ -147,24 +147,35 @@ struct AnalysisClaim {
   std::string_view paymentId() const noexcept { return payment->id; }
 };
 
+// The procedure code and modifiers of a procedure composite (SVC01 or SVC06).
+// An analysis keeps one per distinct composite, which its lines share.
+struct ProcedureParts {
+  std::string_view procedure;
+  std::span<const std::string_view> modifiers;
+};
+
 // One analysed service line, or the pseudo-line "(claim)" of a claim without lines.
 // Its texts point into the remittance and submission records or into the texts
 // the Analysis keeps, so a line is valid while both live.
 struct AnalysisLine {
-  std::string_view id;
   const AnalysisClaim* claim = nullptr;  // the claim the line belongs to
   const ServiceLine* service = nullptr;  // none for a pseudo-line
-  std::string_view procedure;
-  std::span<const std::string_view> modifiers;
-  std::string_view originalProcedure;
+  const ProcedureParts* code = nullptr;      // SVC01, "(claim)" for a pseudo-line
+  const ProcedureParts* original = nullptr;  // SVC06; empty parts when there is none
   std::string_view serviceDate;
   Cents charge = 0;
   Cents paid = 0;
   Cents allowed = 0;
   Cents patientResp = 0;
-  LineClass cls = LineClass::Paid;
   std::string_view reason;
   std::string_view submittedProcedure;
+  LineClass cls = LineClass::Paid;
+
+  // "{claimId}:l{n}"; a pseudo-line is line 0.
+  std::string id() const { return lineId(claim->id, service ? service->index : 0); }
+  std::string_view procedure() const noexcept { return code->procedure; }
+  std::span<const std::string_view> modifiers() const noexcept { return code->modifiers; }
+  std::string_view originalProcedure() const noexcept { return original->procedure; }
 
   // The line's own adjustments, then its claim's when it is the claim's only
   // line; a pseudo-line has its claim's. The input's records, shared.

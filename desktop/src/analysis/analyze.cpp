@@ -16,8 +16,8 @@ namespace qv {
 
 namespace {
 
-// "{base}{tag}{n}" among the texts (the record ids "{paymentId}:c{n}" and
-// "{claimId}:l{n}"), written without a temporary string.
+// "{base}{tag}{n}" among the texts (a record id such as "{paymentId}:c{n}"),
+// written without a temporary string.
 std::string_view indexedId(TextArena& texts, std::string_view base, std::string_view tag, std::uint32_t n) {
   char digits[16];
   const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
@@ -136,15 +136,18 @@ std::string_view AnalysisRun::sharedText(std::string_view text) {
   return kept;
 }
 
-ProcedureParts AnalysisRun::procedureParts(std::string_view composite, const TokenizedX12& doc) {
+const ProcedureParts* AnalysisRun::procedureParts(std::string_view composite, const TokenizedX12* doc) {
+  static const ProcedureParts kNone;
+  if (composite.empty()) return &kNone;
   // How a composite splits depends on the file's separators: the parts made
   // for one set of separators hold until a file with others comes.
-  if (!procedureDoc_ || (procedureDoc_ != &doc && !sameSeparators(procedureDoc_->delimiters, doc.delimiters)))
-    procedures_ = TextTable<ProcedureParts>();
-  procedureDoc_ = &doc;
-  if (const ProcedureParts* parts = procedures_.find(composite)) return *parts;
-  const ProcedureCode code = procedureCode(composite, doc.delimiters);
-  const ProcedureParts parts{sharedText(code.procedure), result.texts.addList(modifierSpan(code.modifiers))};
+  if (!procedureDoc_ || (procedureDoc_ != doc && !sameSeparators(procedureDoc_->delimiters, doc->delimiters)))
+    procedures_ = TextTable<const ProcedureParts*>();
+  procedureDoc_ = doc;
+  if (const ProcedureParts* const* parts = procedures_.find(composite)) return *parts;
+  const ProcedureCode code = procedureCode(composite, doc->delimiters);
+  const ProcedureParts* parts = result.texts.addRecord(
+      ProcedureParts{sharedText(code.procedure), result.texts.addList(modifierSpan(code.modifiers))});
   procedures_.insert(composite, parts);
   return parts;
 }
@@ -172,7 +175,7 @@ namespace {
 // hand instead of reading the submission records again.
 std::string_view submittedProcedureOf(const AnalysisLine& line, const SubmittedLine* submitted) {
   if (!submitted) return {};
-  return submitted->procedure == line.procedure ? line.procedure : std::string_view(submitted->procedure);
+  return submitted->procedure == line.procedure() ? line.procedure() : std::string_view(submitted->procedure);
 }
 
 // Decodes the line's adjustments into the run's facts and derives the line's
@@ -183,7 +186,7 @@ void finishLine(AnalysisRun& run, AnalysisLine& line) {
   Cents nonPr = 0;
   for (const CasAdjustment& a : line.adjustments()) {
     const AdjustmentCode& code = run.adjustmentCode(a.group(), a.carc());
-    run.adjustmentFacts.push_back({&code, a.amount, code.deniesWhenPositive && a.amount > 0});
+    run.adjustmentFacts.push_back({&code, a.amount});
     if (code.pr) line.patientResp += a.amount;
     else nonPr += a.amount;
   }
@@ -197,7 +200,6 @@ void finishLine(AnalysisRun& run, AnalysisLine& line) {
 
 void buildLines(AnalysisRun& run) {
   auto& lines = run.result.lines;
-  TextArena& texts = run.result.texts;
   std::size_t count = 0, adjustments = 0;
   for (const AnalysisClaim& c : run.claims) {
     const RemitClaim& claim = *c.remit;
@@ -216,16 +218,17 @@ void buildLines(AnalysisRun& run) {
     taken.clear();
 
     if (claim.serviceLines.empty()) {
+      static const ProcedureParts kClaim{"(claim)", {}}, kNone;
       AnalysisLine& line = lines.emplace_back();
       line.claim = &c;
-      line.id = indexedId(texts, c.id, ":l", 0);
-      line.procedure = "(claim)";
+      line.code = &kClaim;
+      line.original = &kNone;
       line.serviceDate = statementFrom;
       line.charge = claim.charge;
       line.paid = claim.paid;
       finishLine(run, line);
       if (c.submitted) {
-        const RemitLineKey key{{}, line.serviceDate, line.procedure, {}, line.charge};
+        const RemitLineKey key{{}, line.serviceDate, line.procedure(), {}, line.charge};
         line.submittedProcedure = submittedProcedureOf(line, pairSubmittedLine(*c.submitted, key, taken));
       }
       continue;
@@ -233,21 +236,15 @@ void buildLines(AnalysisRun& run) {
 
     for (const ServiceLine& service : claim.serviceLines) {
       // SVC01 and SVC06 (the code billed when the payer paid under another).
-      ProcedureParts code, original;
-      if (service.doc) {
-        const SegmentRef svc = service.doc->at(service.segmentStart);
-        code = run.procedureParts(elementAt(svc, 1), *service.doc);
-        if (const std::string_view billed = elementAt(svc, 6); !billed.empty())
-          original = run.procedureParts(billed, *service.doc);
-      }
+      const SegmentRef svc = service.doc ? service.doc->at(service.segmentStart) : SegmentRef{};
+      const ProcedureParts& code = *run.procedureParts(elementAt(svc, 1), service.doc);
+      const ProcedureParts& original = *run.procedureParts(elementAt(svc, 6), service.doc);
       const std::string_view serviceDate = service.serviceDate.text();
       AnalysisLine& line = lines.emplace_back();
       line.claim = &c;
       line.service = &service;
-      line.id = indexedId(texts, c.id, ":l", service.index);
-      line.procedure = code.procedure;
-      line.modifiers = code.modifiers;
-      line.originalProcedure = original.procedure;
+      line.code = &code;
+      line.original = &original;
       line.serviceDate = serviceDate.empty() ? statementFrom : serviceDate;
       line.charge = service.charge;
       line.paid = service.paid;

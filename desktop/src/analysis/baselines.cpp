@@ -122,11 +122,11 @@ void buildBaselines(AnalysisRun& run) {
       }
       ratioValues->push_back(static_cast<double>(line.allowed) / static_cast<double>(line.charge));
     }
-    const bool recoded = !line.originalProcedure.empty() && line.originalProcedure != line.procedure;
-    if (line.paid <= 0 || line.allowed <= 0 || line.procedure == "(claim)" || recoded ||
+    const bool recoded = !line.originalProcedure().empty() && line.originalProcedure() != line.procedure();
+    if (line.paid <= 0 || line.allowed <= 0 || line.procedure() == "(claim)" || recoded ||
         hasCarc186(run.adjustmentsOf(index)))
       continue;
-    writeBaselineKey(key, claim.payerKey, line.procedure, line.modifiers);
+    writeBaselineKey(key, claim.payerKey, line.procedure(), line.modifiers());
     auto it = slot.find(key);
     if (it == slot.end()) {
       it = slot.emplace(key, samples.size()).first;
@@ -140,7 +140,7 @@ void buildBaselines(AnalysisRun& run) {
     if (s.values.size() < static_cast<std::size_t>(std::max(run.options.minSamples, 0))) continue;
     Baseline b;
     b.payer = lines[s.firstLine].claim->payerKey;
-    b.procedure = lines[s.firstLine].procedure;
+    b.procedure = lines[s.firstLine].procedure();
     b.modifiers = s.key.substr(b.payer.size() + 1 + b.procedure.size() + 1);
     b.key = std::move(s.key);
     b.n = static_cast<std::int64_t>(s.values.size());
@@ -230,14 +230,14 @@ void findSystemicPatterns(AnalysisRun& run) {
       case LineClass::Downcode: {
         p.code = "DOWNCODE";
         p.title = "Level-of-care downcoding";
-        const Cents* recoverable = downcodeItems.find(line.id);
+        const Cents* recoverable = downcodeItems.find(line.id());
         p.impact = recoverable ? *recoverable : std::max<Cents>(0, line.charge - line.paid);
         break;
       }
       case LineClass::Co45Zero: {
         p.code = "CO-45-ZERO";
         p.title = "Whole-line CO-45 zero-pay";
-        const Cents* recoverable = co45Items.find(line.id);
+        const Cents* recoverable = co45Items.find(line.id());
         p.impact = recoverable ? *recoverable : line.charge;
         break;
       }
@@ -248,7 +248,7 @@ void findSystemicPatterns(AnalysisRun& run) {
         bool anyDenial = false;
         const auto adjustments = run.adjustmentsOf(index);
         for (const AdjustmentFacts& adj : adjustments)
-          if (adj.denial) {
+          if (adj.denial()) {
             if (!leading) leading = &adj;
             denied += adj.amount;
             anyDenial = true;
@@ -273,7 +273,7 @@ void findSystemicPatterns(AnalysisRun& run) {
       p.npi = line.service->renderingNpi();
     else
       p.npi = line.claim->remit->renderingNpi();
-    p.procedure = line.procedure;
+    p.procedure = line.procedure();
     p.claimId = line.claim->id;
     if (const RemarkList remarks = line.remarks(); !remarks.empty()) p.rarc = remarks.front();
     candidates.push_back(p);

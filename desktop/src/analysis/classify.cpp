@@ -166,9 +166,9 @@ std::string dollars(Cents cents) { return centsToDecimal(cents); }
 // The procedure with each modifier after a "-": the procedure's own text when
 // there are none.
 std::string_view procedureWithModifiers(TextArena& texts, std::string& scratch, const AnalysisLine& line) {
-  if (line.modifiers.empty()) return line.procedure;
-  scratch.assign(line.procedure);
-  for (const std::string_view m : line.modifiers) {
+  if (line.modifiers().empty()) return line.procedure();
+  scratch.assign(line.procedure());
+  for (const std::string_view m : line.modifiers()) {
     scratch += '-';
     scratch += m;
   }
@@ -183,7 +183,7 @@ bool cites(Cite cite, const AdjustmentFacts& a) {
     case Cite::Pr: return a.pr();
     case Cite::NonPr: return !a.pr();
     case Cite::Co45: return !a.pr() && a.carc() == "45";
-    case Cite::Denials: return a.denial;
+    case Cite::Denials: return a.denial();
   }
   return false;
 }
@@ -195,9 +195,9 @@ struct LineItem {
   Cents rawRecoverable = 0;
   std::optional<Cents> expected;
   Cite cite;
-  std::optional<std::string_view> ruleLabel = std::nullopt;  // among the result's texts
+  std::string_view ruleLabel = {};  // among the result's texts; empty: the deadline rule's
   EvidenceTier tier = EvidenceTier::EraCode;
-  std::size_t line = 0;
+  std::uint32_t line = 0;
 };
 
 void pushItem(AnalysisRun& run, const LineItem& draft) {
@@ -212,7 +212,8 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
   if (base.empty()) base = run.today;
 
   RecoveryItem& item = run.result.items.emplace_back();
-  item.id = texts.join({itemTypeName(draft.type), ":", line.id});
+  const std::string_view lineId = texts.add(line.id());
+  item.id = texts.join({itemTypeName(draft.type), ":", lineId});
   item.type = draft.type;
   item.payer = claim.payer;
   item.pcn = claim.pcn;
@@ -250,10 +251,10 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
   item.codes = texts.addList(codes);
   item.reason = line.reason;
   item.claimId = claim.id;
-  item.lineId = line.id;
+  item.lineId = lineId;
   item.paymentId = payment.id;
   if (claim.submitted) item.submittedId = claim.submitted->id;
-  item.ruleLabel = draft.ruleLabel ? *draft.ruleLabel : run.sharedText(rule.label);
+  item.ruleLabel = !draft.ruleLabel.empty() ? draft.ruleLabel : run.sharedText(rule.label);
   item.evidenceTier = draft.tier;
 }
 
@@ -294,22 +295,22 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
       anyCo45 = true;
       co45Sum += a.amount;
     }
-    if (a.denial) {
+    if (a.denial()) {
       if (!firstDenial) firstDenial = &a;
       denialSum += a.amount;
     }
   }
-  std::string_view billed = line.originalProcedure;
+  std::string_view billed = line.originalProcedure();
   if (billed.empty()) billed = line.submittedProcedure;
-  const bool isClaimLine = line.procedure == "(claim)";
+  const bool isClaimLine = line.procedure() == "(claim)";
   const auto expectedFor = [&](std::string_view procedure) {
-    return lookupExpected(run, claim.payer, filing, procedure, line.modifiers, line.charge, line.serviceDate);
+    return lookupExpected(run, claim.payer, filing, procedure, line.modifiers(), line.charge, line.serviceDate);
   };
   const auto centsOf = [](const std::optional<ExpectedAmount>& e) {
     return e ? std::optional<Cents>(e->cents) : std::nullopt;
   };
   const auto addItem = [&](LineItem draft) {
-    draft.line = index;
+    draft.line = static_cast<std::uint32_t>(index);
     drafts.push_back(draft);
   };
 
@@ -332,21 +333,21 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
     return;
   }
   // 3. Downcode.
-  if ((!billed.empty() && !isClaimLine && billed != line.procedure) || carc186) {
+  if ((!billed.empty() && !isClaimLine && billed != line.procedure()) || carc186) {
     line.cls = LineClass::Downcode;
     if (!billed.empty()) {
       reason.assign("Billed ");
       reason += billed;
       reason += ", paid as ";
-      reason += line.procedure;
-      if (isLowerLevel(line.procedure, billed)) reason += " (lower level)";
+      reason += line.procedure();
+      if (isLowerLevel(line.procedure(), billed)) reason += " (lower level)";
       if (carc186) reason += "; CARC 186 level-of-care change";
       reason += ".";
       line.reason = texts.add(reason);
     } else {
       line.reason = "CARC 186 level-of-care change adjustment.";
     }
-    const auto expected = expectedFor(billed.empty() ? line.procedure : billed);
+    const auto expected = expectedFor(billed.empty() ? line.procedure() : billed);
     LineItem draft{RecoveryItemType::Downcode, expected ? expected->cents - line.allowed : 0, centsOf(expected),
                    Cite::NonPr};
     takeEvidence(run, draft, expected);
@@ -358,7 +359,7 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
       co45Sum >= line.charge && !firstDenial) {
     line.cls = LineClass::Co45Zero;
     line.reason = "Entire line written off as CO-45 with $0 paid \u2014 fee-schedule load or contract error is likely.";
-    const auto expected = expectedFor(line.procedure);
+    const auto expected = expectedFor(line.procedure());
     LineItem draft{RecoveryItemType::Co45Zero, expected ? expected->cents : 0, centsOf(expected), Cite::Co45};
     takeEvidence(run, draft, expected);
     addItem(draft);
@@ -380,7 +381,7 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
     } else {
       line.reason = "Claim denied (CLP02=4).";
     }
-    const auto expected = expectedFor(line.procedure);
+    const auto expected = expectedFor(line.procedure());
     const Cents basis = expected ? expected->cents : line.charge - line.patientResp;
     addItem({RecoveryItemType::Denial, basis - line.paid, centsOf(expected), firstDenial ? Cite::Denials : Cite::NonPr});
     return;
@@ -391,7 +392,7 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
     reason.assign("Partially denied: ");
     bool first = true;
     for (const AdjustmentFacts& a : adjustments) {
-      if (!a.denial) continue;
+      if (!a.denial()) continue;
       if (!first) reason += ", ";
       reason += a.code->code;
       first = false;
@@ -408,7 +409,7 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
   if (isClaimLine || line.allowed <= 0) return;
   if (run.pricer.mpfsEnabled() && !mpfsEligibility(line.serviceDate) && run.pricer.isMedicare(claim.payer, filing))
     ++run.result.matchSummary.mpfsSkippedNon2026;
-  if (const auto price = run.pricer.expectedAllowed(claim.payer, filing, line.procedure, line.modifiers, line.serviceDate)) {
+  if (const auto price = run.pricer.expectedAllowed(claim.payer, filing, line.procedure(), line.modifiers(), line.serviceDate)) {
     if (line.allowed >= price->allowedCents - tolerance(price->allowedCents)) return;
     line.cls = LineClass::Underpayment;
     reason.assign("Allowed $");
@@ -416,7 +417,7 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
     reason += " vs. expected $";
     reason += dollars(price->allowedCents);
     reason += " for ";
-    reason += line.procedure;
+    reason += line.procedure();
     reason += " (";
     reason += price->label;
     reason += ").";
@@ -427,7 +428,7 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
   }
   const auto& byKey = run.baselines.byKey;
   if (byKey.empty()) return;
-  writeBaselineKey(run.scratchKey, claim.payerKey, line.procedure, line.modifiers);
+  writeBaselineKey(run.scratchKey, claim.payerKey, line.procedure(), line.modifiers());
   const auto it = byKey.find(run.scratchKey);
   if (it == byKey.end()) return;
   const Baseline& b = run.result.baselines[it->second];
@@ -439,7 +440,7 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
   reason += " vs. this payer's usual $";
   reason += dollars(b.baseline);
   reason += " for ";
-  reason += line.procedure;
+  reason += line.procedure();
   reason += " (";
   reason += b.method;
   reason += " of ";

@@ -40,18 +40,12 @@ struct AdjustmentCode {
 struct AdjustmentFacts {
   const AdjustmentCode* code = nullptr;
   Cents amount = 0;
-  bool denial = false;  // isDenialAdjustment
 
+  bool denial() const noexcept { return code->deniesWhenPositive && amount > 0; }  // isDenialAdjustment
   std::string_view group() const noexcept { return code->group; }
   std::string_view carc() const noexcept { return code->carc; }
   const CarcEntry* entry() const noexcept { return code->entry; }
   bool pr() const noexcept { return code->pr; }
-};
-
-// The procedure code and modifiers of a procedure composite, among the result's texts.
-struct ProcedureParts {
-  std::string_view procedure;
-  std::span<const std::string_view> modifiers;
 };
 
 // Where one analysis line's adjustments lie in AnalysisRun::adjustmentFacts.
@@ -111,8 +105,9 @@ struct AnalysisRun {
   // The run's entry for an adjustment group and reason code, made on first use.
   const AdjustmentCode& adjustmentCode(std::string_view group, std::string_view carc);
   // The parts of a procedure composite (SVC01 or SVC06) of a file, split once per
-  // distinct text: a run meets few distinct procedure codes.
-  ProcedureParts procedureParts(std::string_view composite, const TokenizedX12& doc);
+  // distinct text (a run meets few distinct procedure codes) and kept with the
+  // result. An empty composite has empty parts.
+  const ProcedureParts* procedureParts(std::string_view composite, const TokenizedX12* doc);
   // A text many items share (rule labels, price labels) among the result's
   // texts, copied once: what it was read from need not outlive the result.
   std::string_view sharedText(std::string_view text);
@@ -122,7 +117,7 @@ struct AnalysisRun {
   std::deque<AdjustmentCode> codeTable_;
   std::string codeKey_;
   std::unordered_map<std::string_view, std::string_view> sharedTexts_;
-  TextTable<ProcedureParts> procedures_;  // keys point into the files' text
+  TextTable<const ProcedureParts*> procedures_;  // keys point into the files' text
   const TokenizedX12* procedureDoc_ = nullptr;
 
   std::unordered_map<std::string, const DeadlineRule*, TextHash, std::equal_to<>> rules_;  // payer "\x1F" filing

@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace qv {
@@ -29,6 +31,12 @@ class TextArena {
   std::string_view join(std::initializer_list<std::string_view> pieces);
   // A copy of the list; the texts it names are not copied.
   std::span<const std::string_view> addList(std::span<const std::string_view> list);
+  // A copy of a small record of views (nothing to destroy), kept with the texts.
+  template <class T>
+  const T* addRecord(const T& record) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    return new (allocate(sizeof(T), alignof(T))) T(record);
+  }
 
  private:
   void* allocate(std::size_t bytes, std::size_t align);

@@ -26,16 +26,16 @@ void writeTexts(JsonWriter& w, std::string_view key, const Texts& texts) {
 void writeJson(JsonWriter& w, const AnalysisLine& l) {
   const AnalysisClaim& claim = *l.claim;
   w.beginObject()
-      .field("id", l.id)
+      .field("id", l.id())
       .field("paymentId", claim.paymentId())
       .field("claimId", claim.id)
       .field("payer", claim.payer)
       .field("pcn", claim.pcn)
       .field("claimStatus", claim.status)
       .field("patientKey", claim.patientKey)
-      .field("procedure", l.procedure);
-  writeTexts(w, "modifiers", l.modifiers);
-  w.field("originalProcedure", l.originalProcedure)
+      .field("procedure", l.procedure());
+  writeTexts(w, "modifiers", l.modifiers());
+  w.field("originalProcedure", l.originalProcedure())
       .field("serviceDate", l.serviceDate)
       .field("charge", l.charge)
       .field("paid", l.paid)

@@ -316,7 +316,7 @@ TEST(Classify, ClaimPseudoLineIsNeverDowncodeByCodeNorUnderpaid) {
   test::Clp claim = clp("P", "1", 10000, 4000);
   claim.adjustments = {cas("CO", "45", 6000)};
   auto a = test::run({test::remitFile("r1", {test::payment("ACME", "2026-02-01", {claim})})}, {sub});
-  EXPECT_EQ(a.lines[0].procedure, "(claim)");
+  EXPECT_EQ(a.lines[0].procedure(), "(claim)");
   EXPECT_EQ(a.lines[0].submittedProcedure, "99214");
   EXPECT_EQ(a.lines[0].cls, LineClass::Paid);
   claim.adjustments.push_back(cas("CO", "186", 0));

@@ -43,12 +43,12 @@ TEST(AnalysisLines, ClaimLevelAdjustmentsJoinOnlyASingleLine) {
   EXPECT_EQ(a.lines[1].adjustments().size(), 1u);
   EXPECT_EQ(a.lines[1].allowed, 9000);
   EXPECT_EQ(a.lines[1].patientResp, 0);
-  EXPECT_EQ(a.lines[2].id, "r1:t0:c1:l1");
+  EXPECT_EQ(a.lines[2].id(), "r1:t0:c1:l1");
 
   const AnalysisLine& pseudo = a.lines[3];
-  EXPECT_EQ(pseudo.id, "r1:t0:c2:l0");
-  EXPECT_EQ(pseudo.procedure, "(claim)");
-  EXPECT_TRUE(pseudo.modifiers.empty());
+  EXPECT_EQ(pseudo.id(), "r1:t0:c2:l0");
+  EXPECT_EQ(pseudo.procedure(), "(claim)");
+  EXPECT_TRUE(pseudo.modifiers().empty());
   EXPECT_EQ(pseudo.serviceDate, "2026-01-05");
   EXPECT_EQ(pseudo.charge, 5000);
   EXPECT_EQ(pseudo.paid, 3000);
@@ -81,8 +81,8 @@ TEST(AnalysisLines, FieldsFromTheRecords) {
   EXPECT_EQ(l.claim->pcn, "pcn-1");
   EXPECT_EQ(l.claim->status, "2");
   EXPECT_EQ(l.claim->patientKey, "DOE|J");
-  EXPECT_EQ(texts(l.modifiers), std::vector<std::string_view>{"25"});
-  EXPECT_EQ(l.originalProcedure, "99214");
+  EXPECT_EQ(texts(l.modifiers()), std::vector<std::string_view>{"25"});
+  EXPECT_EQ(l.originalProcedure(), "99214");
   EXPECT_EQ(l.serviceDate, "2026-01-02");
   EXPECT_EQ(l.allowed, 8500);
   EXPECT_EQ(l.patientResp, 1000);
