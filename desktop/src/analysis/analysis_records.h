@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@
 #include "../ingest/remit_records.h"
 #include "deadlines.h"
 #include "pricing.h"
+#include "text_arena.h"
 
 namespace qv {
 
@@ -129,65 +129,97 @@ struct AnalysisOptions {
 
 // ---- result records ---------------------------------------------------------
 
+// What the lines of one remittance claim share: the claim, its payment and the
+// submitted claim it was paired with. Texts point into the records and into the
+// texts the Analysis keeps.
+struct AnalysisClaim {
+  std::string_view id;                 // "{paymentId}:c{n}"
+  std::string_view payer;              // the payment's payer text
+  std::string_view payerKey;           // the payer text in upper case, as baseline keys hold it
+  std::string_view pcn;                // CLP01
+  std::string_view status;             // CLP02
+  std::string_view filingIndicator;    // CLP06
+  std::string_view patientKey;
+  const Payment* payment = nullptr;
+  const RemitClaim* remit = nullptr;
+  const SubmittedClaim* submitted = nullptr;  // none when unpaired
+
+  std::string_view paymentId() const noexcept { return payment->id; }
+};
+
+// The procedure code and modifiers of a procedure composite (SVC01 or SVC06).
+// An analysis keeps one per distinct composite, which its lines share.
+struct ProcedureParts {
+  std::string_view procedure;
+  std::span<const std::string_view> modifiers;
+};
+
 // One analysed service line, or the pseudo-line "(claim)" of a claim without lines.
 // Its texts point into the remittance and submission records or into the texts
 // the Analysis keeps, so a line is valid while both live.
 struct AnalysisLine {
-  std::string id;
-  std::string_view paymentId;
-  std::string_view claimId;
-  std::string_view payer;
-  std::string_view pcn;
-  std::string_view claimStatus;
-  std::string_view patientKey;
-  std::string_view procedure;
-  Modifiers modifiers;
-  std::string_view originalProcedure;
+  const AnalysisClaim* claim = nullptr;  // the claim the line belongs to
+  const ServiceLine* service = nullptr;  // none for a pseudo-line
+  const ProcedureParts* code = nullptr;      // SVC01, "(claim)" for a pseudo-line
+  const ProcedureParts* original = nullptr;  // SVC06; empty parts when there is none
   std::string_view serviceDate;
   Cents charge = 0;
   Cents paid = 0;
   Cents allowed = 0;
   Cents patientResp = 0;
-  AdjustmentList adjustments;  // the input's records, shared
-  RemarkList remarks;
-  LineClass cls = LineClass::Paid;
-  std::string reason;
+  std::string_view reason;
   std::string_view submittedProcedure;
+  LineClass cls = LineClass::Paid;
 
-  // Where the line comes from (not part of the result's JSON form).
-  const Payment* payment = nullptr;
-  const RemitClaim* claim = nullptr;
-  const ServiceLine* service = nullptr;  // none for a pseudo-line
-  const SubmittedClaim* submitted = nullptr;  // the claim's paired submission, if any
+  // "{claimId}:l{n}"; a pseudo-line is line 0.
+  std::string id() const { return lineId(claim->id, service ? service->index : 0); }
+  std::string_view procedure() const noexcept { return code->procedure; }
+  std::span<const std::string_view> modifiers() const noexcept { return code->modifiers; }
+  std::string_view originalProcedure() const noexcept { return original->procedure; }
+
+  // The line's own adjustments, then its claim's when it is the claim's only
+  // line; a pseudo-line has its claim's. The input's records, shared.
+  AdjustmentList adjustments() const noexcept {
+    const RemitClaim& remit = *claim->remit;
+    if (!service) return AdjustmentList(remit.adjustments);
+    return AdjustmentList(service->adjustments,
+                          remit.serviceLines.size() == 1 ? remit.adjustments : std::span<const CasAdjustment>());
+  }
+  // The line's remark codes, then its claim's.
+  RemarkList remarks() const noexcept {
+    const RemitClaim& remit = *claim->remit;
+    return service ? RemarkList(service->remarks, remit.remarks) : RemarkList(remit.remarks);
+  }
 };
 
-// One entry of the recovery queue.
+// One entry of the recovery queue. Its texts point into the records and into
+// the texts the Analysis keeps.
 struct RecoveryItem {
-  std::string id;
+  std::string_view id;
   RecoveryItemType type = RecoveryItemType::Denial;
-  std::string payer;
-  std::string pcn;
-  std::string patientKey;
-  std::string procedure;
-  std::string serviceDate;
+  std::string_view payer;
+  std::string_view pcn;
+  std::string_view patientKey;
+  std::string_view procedure;
+  std::string_view serviceDate;
   Cents billed = 0;
   Cents paid = 0;
   std::optional<Cents> allowed;
   std::optional<Cents> expected;
   Cents recoverable = 0;
   double appealability = 0;
-  std::string deadline;  // empty when there is none
+  std::string_view deadline;  // empty when there is none
   std::optional<std::int64_t> daysLeft;
   bool expired = false;
   double urgency = 1;
   double score = 0;
-  std::vector<std::string> codes;
-  std::string reason;
-  std::optional<std::string> claimId;    // absent for provider-level and never-paid items
-  std::optional<std::string> lineId;     // absent for provider-level and never-paid items
-  std::optional<std::string> paymentId;  // absent for never-paid items
-  std::optional<std::string> submittedId;  // null when unpaired; provider-level items have none
-  std::string ruleLabel;
+  std::span<const std::string_view> codes;
+  std::string_view reason;
+  std::optional<std::string_view> claimId;    // absent for provider-level and never-paid items
+  std::optional<std::string_view> lineId;     // absent for provider-level and never-paid items
+  std::optional<std::string_view> paymentId;  // absent for never-paid items
+  std::optional<std::string_view> submittedId;  // null when unpaired; provider-level items have none
+  std::string_view ruleLabel;
   EvidenceTier evidenceTier = EvidenceTier::EraCode;
 };
 
@@ -276,10 +308,11 @@ struct Analysis {
   Analysis() = default;
   Analysis(Analysis&&) noexcept = default;
   Analysis& operator=(Analysis&&) noexcept = default;
-  // Lines point into `texts`; a copy would point into the original.
+  // Lines point into `claims` and `texts`; a copy would point into the original.
   Analysis(const Analysis&) = delete;
   Analysis& operator=(const Analysis&) = delete;
 
+  std::vector<AnalysisClaim> claims;  // every remittance claim, payment order then claim order
   std::vector<AnalysisLine> lines;
   std::vector<Baseline> baselines;
   std::vector<RecoveryItem> items;
@@ -290,9 +323,9 @@ struct Analysis {
   MatchSummary matchSummary;
   AnalysisSummary summary;
 
-  // Texts the lines point to (claim ids, payer texts, patient keys); a deque
-  // keeps each text in place as more are added and when the Analysis moves.
-  std::deque<std::string> texts;
+  // Texts the claims, lines and items point to (ids, keys, reasons, cited
+  // codes); each stays in place as more are added and when the Analysis moves.
+  TextArena texts;
 };
 
 }  // namespace qv

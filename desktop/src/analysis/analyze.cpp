@@ -1,6 +1,8 @@
 #include "analyze.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <unordered_map>
 
 #include "../ingest/js_compat.h"
@@ -12,21 +14,43 @@
 
 namespace qv {
 
-std::string paymentPayerText(const Payment& payment) {
-  if (!std::string_view(payment.payer.name).empty()) return std::string(payment.payer.name);
-  if (!std::string_view(payment.payer.id).empty()) return std::string(payment.payer.id);
+namespace {
+
+// "{base}{tag}{n}" among the texts (a record id such as "{paymentId}:c{n}"),
+// written without a temporary string.
+std::string_view indexedId(TextArena& texts, std::string_view base, std::string_view tag, std::uint32_t n) {
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  return texts.join({base, tag, std::string_view(digits, static_cast<std::size_t>(end - digits))});
+}
+
+// sharedText for texts that mostly repeat the previous one (a claim's status and
+// filing indicator are mostly those of the claim before it).
+class RepeatedText {
+ public:
+  std::string_view operator()(AnalysisRun& run, std::string_view text) {
+    if (!kept_ || text != last_) {
+      last_ = text;
+      kept_ = run.sharedText(text);
+    }
+    return *kept_;
+  }
+
+ private:
+  std::string_view last_;
+  std::optional<std::string_view> kept_;
+};
+
+bool sameSeparators(const X12Delimiters& a, const X12Delimiters& b) noexcept {
+  return a.element == b.element && a.component == b.component && a.segment == b.segment;
+}
+
+}  // namespace
+
+std::string_view paymentPayerText(const Payment& payment) {
+  if (!payment.payer.name.empty()) return payment.payer.name;
+  if (!payment.payer.id.empty()) return payment.payer.id;
   return "Unknown payer";
-}
-
-std::string remitClaimId(const Payment& payment, const RemitClaim& claim) {
-  return payment.id + ":c" + std::to_string(claim.index);
-}
-
-std::string serviceLineId(std::string_view claimId, const ServiceLine& line) {
-  std::string id(claimId);
-  id += ":l";
-  id += std::to_string(line.index);
-  return id;
 }
 
 AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
@@ -41,30 +65,91 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) claimCount += payment.claims.size();
   claims.reserve(claimCount);
+  TextArena& texts = result.texts;
+  for (const RemitFile* file : remits)
+    for (const Payment& payment : file->payments) payments.push_back(&payment);
+  collectTakebackReferences(*this);
+  std::string icn;
+  // Texts the steps compare line after line, kept where they stay at hand
+  // rather than read again from each claim's segment.
+  RepeatedText status, filing;
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) {
-      payments.push_back(&payment);
-      for (const RemitClaim& claim : payment.claims)
-        claims.push_back({&payment, &claim, remitClaimId(payment, claim), claim.pcn(), claim.payerClaimControl()});
+      const std::string_view payer = paymentPayerText(payment);
+      const std::string upper = jsToUpper(payer);
+      const std::string_view payerKey = upper == payer ? payer : texts.add(upper);
+      for (const RemitClaim& claim : payment.claims) {
+        AnalysisClaim& c = claims.emplace_back();
+        c.id = indexedId(texts, payment.id, ":c", claim.index);
+        c.payer = payer;
+        c.payerKey = payerKey;
+        c.pcn = claim.pcn();
+        c.status = status(*this, claim.status());
+        c.filingIndicator = filing(*this, claim.filingIndicator());
+        // The claims that takebacks name, found while the claim's text is at hand.
+        if (!takebackClaimDates.empty()) {
+          const std::string_view number = claim.payerClaimControl();
+          const std::string_view key = isTrimmedUpper(number) ? number : std::string_view(icn = trimmedUpper(number));
+          if (const auto it = takebackClaimDates.find(key); it != takebackClaimDates.end())
+            it->second = claim.statementFrom.text();
+        }
+        const auto [last, first] = patientName(claim);
+        c.patientKey = texts.add(makePatientKey(last, first));
+        c.payment = &payment;
+        c.remit = &claim;
+      }
     }
   for (const SubmissionFile* file : submissions)
     for (const SubmittedClaim& claim : file->claims) submittedClaims.push_back(&claim);
   submittedUsed.assign(submittedClaims.size(), 0);
 }
 
-const std::string& AnalysisRun::deadlineFrom(std::string_view base, std::int64_t days) {
+std::string_view AnalysisRun::deadlineFrom(std::string_view base, std::int64_t days) {
   if (deadline_.empty() || deadlineBase_ != base || deadlineDays_ != days) {
-    deadline_ = addDays(base, days);
+    deadline_ = result.texts.add(addDays(base, days));
     deadlineBase_ = base;
     deadlineDays_ = days;
   }
   return deadline_;
 }
 
-const CarcEntry* AnalysisRun::carcEntry(std::string_view carc) {
-  const auto it = carcEntries_.find(carc);
-  if (it != carcEntries_.end()) return it->second;
-  return carcEntries_.emplace(std::string(carc), lookupCarc(carc)).first->second;
+const AdjustmentCode& AnalysisRun::adjustmentCode(std::string_view group, std::string_view carc) {
+  codeKey_.assign(group);
+  codeKey_ += '\x1F';
+  codeKey_ += carc;
+  if (const auto it = codes_.find(codeKey_); it != codes_.end()) return *it->second;
+  AdjustmentCode& code = codeTable_.emplace_back();
+  code.code = result.texts.join({group, "-", carc});
+  code.group = code.code.substr(0, group.size());
+  code.carc = code.code.substr(group.size() + 1);
+  code.entry = lookupCarc(carc);
+  code.pr = group == "PR";
+  code.deniesWhenPositive = isDenialCode(group, carc, code.entry);
+  codes_.emplace(codeKey_, &code);
+  return code;
+}
+
+std::string_view AnalysisRun::sharedText(std::string_view text) {
+  if (const auto it = sharedTexts_.find(text); it != sharedTexts_.end()) return it->second;
+  const std::string_view kept = result.texts.add(text);
+  sharedTexts_.emplace(kept, kept);
+  return kept;
+}
+
+const ProcedureParts* AnalysisRun::procedureParts(std::string_view composite, const TokenizedX12* doc) {
+  static const ProcedureParts kNone;
+  if (composite.empty()) return &kNone;
+  // How a composite splits depends on the file's separators: the parts made
+  // for one set of separators hold until a file with others comes.
+  if (!procedureDoc_ || (procedureDoc_ != doc && !sameSeparators(procedureDoc_->delimiters, doc->delimiters)))
+    procedures_ = TextTable<const ProcedureParts*>();
+  procedureDoc_ = doc;
+  if (const ProcedureParts* const* parts = procedures_.find(composite)) return *parts;
+  const ProcedureCode code = procedureCode(composite, doc->delimiters);
+  const ProcedureParts* parts = result.texts.addRecord(
+      ProcedureParts{sharedText(code.procedure), result.texts.addList(modifierSpan(code.modifiers))});
+  procedures_.insert(composite, parts);
+  return parts;
 }
 
 std::pair<std::string_view, std::string_view> patientName(const RemitClaim& claim) {
@@ -85,21 +170,27 @@ const DeadlineRule& AnalysisRun::deadlineRule(std::string_view payerName, std::s
 
 namespace {
 
+// The procedure of the submitted line paired with the line: the line's own text
+// when the two agree (as they mostly do), so the steps after compare texts at
+// hand instead of reading the submission records again.
+std::string_view submittedProcedureOf(const AnalysisLine& line, const SubmittedLine* submitted) {
+  if (!submitted) return {};
+  return submitted->procedure == line.procedure() ? line.procedure() : std::string_view(submitted->procedure);
+}
+
 // Decodes the line's adjustments into the run's facts and derives the line's
 // patient responsibility and allowed amount from them.
-void finishLine(AnalysisRun& run, AnalysisLine& line, std::string_view filingIndicator, std::string_view payerKey) {
+void finishLine(AnalysisRun& run, AnalysisLine& line) {
   LineFacts facts;
-  facts.filingIndicator = filingIndicator;
-  facts.payerKey = payerKey;
   facts.firstAdjustment = static_cast<std::uint32_t>(run.adjustmentFacts.size());
-  facts.adjustmentCount = static_cast<std::uint32_t>(line.adjustments.size());
   Cents nonPr = 0;
-  for (const CasAdjustment& a : line.adjustments) {
-    const std::string_view carc = a.carc();
-    const AdjustmentFacts& f = run.adjustmentFacts.emplace_back(adjustmentFacts(a, a.group(), carc, run.carcEntry(carc)));
-    if (f.pr) line.patientResp += f.amount;
-    else nonPr += f.amount;
+  for (const CasAdjustment& a : line.adjustments()) {
+    const AdjustmentCode& code = run.adjustmentCode(a.group(), a.carc());
+    run.adjustmentFacts.push_back({&code, a.amount});
+    if (code.pr) line.patientResp += a.amount;
+    else nonPr += a.amount;
   }
+  facts.adjustmentCount = static_cast<std::uint32_t>(run.adjustmentFacts.size()) - facts.firstAdjustment;
   run.lineFacts.push_back(facts);
   if (line.service && line.service->allowed) line.allowed = *line.service->allowed;
   else line.allowed = line.charge - nonPr;
@@ -109,85 +200,60 @@ void finishLine(AnalysisRun& run, AnalysisLine& line, std::string_view filingInd
 
 void buildLines(AnalysisRun& run) {
   auto& lines = run.result.lines;
-  auto& texts = run.result.texts;
-  std::size_t count = 0;
-  for (const RemitClaimRef& ref : run.claims) count += std::max<std::size_t>(1, ref.claim->serviceLines.size());
+  std::size_t count = 0, adjustments = 0;
+  for (const AnalysisClaim& c : run.claims) {
+    const RemitClaim& claim = *c.remit;
+    count += std::max<std::size_t>(1, claim.serviceLines.size());
+    adjustments += claim.serviceLines.size() == 1 || claim.serviceLines.empty() ? claim.adjustments.size() : 0;
+    for (const ServiceLine& service : claim.serviceLines) adjustments += service.adjustments.size();
+  }
   lines.reserve(count);
   run.lineFacts.reserve(count);
+  run.adjustmentFacts.reserve(adjustments);
 
   std::vector<char> taken;
-  const Payment* lastPayment = nullptr;
-  std::string_view payer, payerKey;
-  for (const RemitClaimRef& ref : run.claims) {
-    const Payment& payment = *ref.payment;
-    const RemitClaim& claim = *ref.claim;
-    if (&payment != lastPayment) {
-      lastPayment = &payment;
-      payer = texts.emplace_back(paymentPayerText(payment));
-      payerKey = texts.emplace_back(jsToUpper(payer));
-    }
-    const std::string_view claimId = texts.emplace_back(ref.id);
-    const auto [last, first] = patientName(claim);
-    const std::string_view patientKey = texts.emplace_back(makePatientKey(last, first));
+  for (const AnalysisClaim& c : run.claims) {
+    const RemitClaim& claim = *c.remit;
     const std::string_view statementFrom = claim.statementFrom.text();
-    const std::string_view status = claim.status();
-    const std::string_view filing = claim.filingIndicator();
     taken.clear();
 
-    const auto start = [&](AnalysisLine& line) {
-      line.paymentId = payment.id;
-      line.claimId = claimId;
-      line.payer = payer;
-      line.pcn = ref.pcn;
-      line.claimStatus = status;
-      line.patientKey = patientKey;
-      line.payment = &payment;
-      line.claim = &claim;
-      line.submitted = ref.paired;
-    };
-
     if (claim.serviceLines.empty()) {
+      static const ProcedureParts kClaim{"(claim)", {}}, kNone;
       AnalysisLine& line = lines.emplace_back();
-      start(line);
-      line.id = ref.id + ":l0";
-      line.procedure = "(claim)";
+      line.claim = &c;
+      line.code = &kClaim;
+      line.original = &kNone;
       line.serviceDate = statementFrom;
       line.charge = claim.charge;
       line.paid = claim.paid;
-      line.adjustments = AdjustmentList(claim.adjustments);
-      line.remarks = RemarkList(claim.remarks);
-      finishLine(run, line, filing, payerKey);
-      if (ref.paired) {
-        const RemitLineKey key{{}, line.serviceDate, line.procedure, {}, line.charge};
-        if (const SubmittedLine* s = pairSubmittedLine(*ref.paired, key, taken)) line.submittedProcedure = s->procedure;
+      finishLine(run, line);
+      if (c.submitted) {
+        const RemitLineKey key{{}, line.serviceDate, line.procedure(), {}, line.charge};
+        line.submittedProcedure = submittedProcedureOf(line, pairSubmittedLine(*c.submitted, key, taken));
       }
       continue;
     }
 
-    const bool single = claim.serviceLines.size() == 1;
     for (const ServiceLine& service : claim.serviceLines) {
-      const ProcedureCode code = service.code();
-      const ProcedureCode original = service.originalCode();
+      // SVC01 and SVC06 (the code billed when the payer paid under another).
+      const SegmentRef svc = service.doc ? service.doc->at(service.segmentStart) : SegmentRef{};
+      const ProcedureParts& code = *run.procedureParts(elementAt(svc, 1), service.doc);
+      const ProcedureParts& original = *run.procedureParts(elementAt(svc, 6), service.doc);
       const std::string_view serviceDate = service.serviceDate.text();
       AnalysisLine& line = lines.emplace_back();
-      start(line);
+      line.claim = &c;
       line.service = &service;
-      line.id = serviceLineId(ref.id, service);
-      line.procedure = code.procedure;
-      line.modifiers = code.modifiers;
-      line.originalProcedure = original.procedure;
+      line.code = &code;
+      line.original = &original;
       line.serviceDate = serviceDate.empty() ? statementFrom : serviceDate;
       line.charge = service.charge;
       line.paid = service.paid;
-      line.adjustments = AdjustmentList(service.adjustments, single ? claim.adjustments : std::span<const CasAdjustment>());
-      line.remarks = RemarkList(service.remarks, claim.remarks);
-      finishLine(run, line, filing, payerKey);
-      if (ref.paired) {
+      finishLine(run, line);
+      if (c.submitted) {
         const bool recoded = !original.procedure.empty();
-        const Modifiers& billedModifiers = original.modifiers.empty() ? code.modifiers : original.modifiers;
         const RemitLineKey key{service.controlNumber(), serviceDate, recoded ? original.procedure : code.procedure,
-                               modifierSpan(billedModifiers), service.charge};
-        if (const SubmittedLine* s = pairSubmittedLine(*ref.paired, key, taken)) line.submittedProcedure = s->procedure;
+                               original.modifiers.empty() ? code.modifiers : original.modifiers, service.charge};
+        line.submittedProcedure = submittedProcedureOf(line, pairSubmittedLine(*c.submitted, key, taken));
       }
     }
   }
@@ -205,10 +271,22 @@ void orderItems(AnalysisRun& run) {
     if (a.score != b.score) return a.score > b.score;
     return a.recoverable > b.recoverable;
   });
-  std::vector<RecoveryItem> sorted;
-  sorted.reserve(items.size());
-  for (const std::uint32_t i : order) sorted.push_back(std::move(items[i]));
-  items = std::move(sorted);
+  // Position p takes the item at order[p]. Each cycle of that permutation is
+  // walked once, holding its first item aside, so the items move in place.
+  constexpr std::uint32_t kPlaced = static_cast<std::uint32_t>(-1);
+  for (std::uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == kPlaced) continue;
+    RecoveryItem held = std::move(items[start]);
+    std::uint32_t to = start;
+    while (order[to] != start) {
+      const std::uint32_t from = order[to];
+      items[to] = std::move(items[from]);
+      order[to] = kPlaced;
+      to = from;
+    }
+    items[to] = std::move(held);
+    order[to] = kPlaced;
+  }
 }
 
 void buildPayerRowsAndSummary(AnalysisRun& run) {
@@ -239,14 +317,14 @@ void buildPayerRowsAndSummary(AnalysisRun& run) {
   std::optional<std::string_view> linePayer;
   std::size_t lineRow = 0;
   for (const AnalysisLine& line : a.lines) {
-    if (!linePayer || line.payer != *linePayer) {
-      linePayer = line.payer;
-      lineRow = rowIndex(line.payer);
+    if (!linePayer || line.claim->payer != *linePayer) {
+      linePayer = line.claim->payer;
+      lineRow = rowIndex(line.claim->payer);
     }
     PayerRollup& r = a.payers[lineRow];
     r.patientResp += line.patientResp;
     for (const AdjustmentFacts& adj : run.adjustmentsOf(static_cast<std::size_t>(&line - a.lines.data())))
-      if (adj.carc == "45" && !adj.pr) r.co45 += adj.amount;
+      if (adj.carc() == "45" && !adj.pr()) r.co45 += adj.amount;
     ++s.byClass[static_cast<std::size_t>(line.cls)];
   }
   for (const RecoveryItem& item : a.items) {

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 #include "../codes/carc.h"
 #include "../ingest/js_compat.h"
 #include "classify.h"
 #include "helpers.h"
 #include "pipeline.h"
+#include "text_arena.h"
+#include "text_table.h"
 
 namespace qv {
 
@@ -89,7 +90,7 @@ void writeBaselineKey(std::string& key, std::string_view upperPayer, std::string
 namespace {
 
 bool hasCarc186(std::span<const AdjustmentFacts> adjustments) {
-  return std::any_of(adjustments.begin(), adjustments.end(), [](const AdjustmentFacts& a) { return a.carc == "186"; });
+  return std::any_of(adjustments.begin(), adjustments.end(), [](const AdjustmentFacts& a) { return a.carc() == "186"; });
 }
 
 }  // namespace
@@ -112,19 +113,20 @@ void buildBaselines(AnalysisRun& run) {
   const auto& lines = run.result.lines;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const AnalysisLine& line = lines[index];
-    if (line.claimStatus == "22") continue;
+    const AnalysisClaim& claim = *line.claim;
+    if (claim.status == "22") continue;
     if (line.paid > 0 && line.charge > 0 && line.allowed > 0) {
-      if (!ratioValues || line.payer != ratioPayer) {
-        ratioPayer = line.payer;
-        ratioValues = &ratios[line.payer];
+      if (!ratioValues || claim.payer != ratioPayer) {
+        ratioPayer = claim.payer;
+        ratioValues = &ratios[claim.payer];
       }
       ratioValues->push_back(static_cast<double>(line.allowed) / static_cast<double>(line.charge));
     }
-    const bool recoded = !line.originalProcedure.empty() && line.originalProcedure != line.procedure;
-    if (line.paid <= 0 || line.allowed <= 0 || line.procedure == "(claim)" || recoded ||
+    const bool recoded = !line.originalProcedure().empty() && line.originalProcedure() != line.procedure();
+    if (line.paid <= 0 || line.allowed <= 0 || line.procedure() == "(claim)" || recoded ||
         hasCarc186(run.adjustmentsOf(index)))
       continue;
-    writeBaselineKey(key, run.lineFacts[index].payerKey, line.procedure, modifierSpan(line.modifiers));
+    writeBaselineKey(key, claim.payerKey, line.procedure(), line.modifiers());
     auto it = slot.find(key);
     if (it == slot.end()) {
       it = slot.emplace(key, samples.size()).first;
@@ -137,8 +139,8 @@ void buildBaselines(AnalysisRun& run) {
   for (auto& s : samples) {
     if (s.values.size() < static_cast<std::size_t>(std::max(run.options.minSamples, 0))) continue;
     Baseline b;
-    b.payer = run.lineFacts[s.firstLine].payerKey;
-    b.procedure = lines[s.firstLine].procedure;
+    b.payer = lines[s.firstLine].claim->payerKey;
+    b.procedure = lines[s.firstLine].procedure();
     b.modifiers = s.key.substr(b.payer.size() + 1 + b.procedure.size() + 1);
     b.key = std::move(s.key);
     b.n = static_cast<std::int64_t>(s.values.size());
@@ -169,19 +171,13 @@ namespace {
 // One candidate line; its texts point into the lines, the records and the code table.
 struct PatternLine {
   std::string_view payer;
-  std::string_view group;  // with carc, the code of a denial; empty for the other codes
-  std::string_view carc;
-  std::string_view fixedCode;  // DOWNCODE or CO-45-ZERO
+  std::string_view code;  // "{group}-{carc}" of a denial, else DOWNCODE or CO-45-ZERO
   std::string_view title;
   std::string_view npi;
   std::string_view procedure;
   std::string_view claimId;
   std::string_view rarc;  // empty when the line has no remark
   Cents impact = 0;
-
-  std::string code() const {
-    return fixedCode.empty() ? std::string(group) + "-" + std::string(carc) : std::string(fixedCode);
-  }
 };
 
 bool endsWith(std::string_view text, std::string_view suffix) {
@@ -191,18 +187,22 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 // The largest subgroup by `keyOf` (non-empty keys only), the first seen among equals.
 template <class KeyOf>
 std::vector<const PatternLine*> largestSubgroup(const std::vector<const PatternLine*>& group, KeyOf keyOf) {
-  std::vector<std::pair<std::string_view, std::vector<const PatternLine*>>> subgroups;
-  std::unordered_map<std::string_view, std::size_t> slot;
-  for (const PatternLine* line : group) {
-    const std::string_view key = keyOf(*line);
-    if (key.empty()) continue;
-    auto [it, inserted] = slot.try_emplace(key, subgroups.size());
-    if (inserted) subgroups.push_back({key, {}});
-    subgroups[it->second].second.push_back(line);
-  }
+  // Count first, then collect the one subgroup that wins.
+  TextTable<std::size_t> counts;
+  for (const PatternLine* line : group)
+    if (const std::string_view key = keyOf(*line); !key.empty()) ++*counts.insert(key, 0).first;
+  std::string_view bestKey;
+  std::size_t bestCount = 0;
+  for (const auto& [key, count] : counts.entries())
+    if (count > bestCount) {
+      bestKey = key;
+      bestCount = count;
+    }
   std::vector<const PatternLine*> best;
-  for (auto& [key, lines] : subgroups)
-    if (lines.size() > best.size()) best = lines;
+  best.reserve(bestCount);
+  if (bestCount)
+    for (const PatternLine* line : group)
+      if (keyOf(*line) == bestKey) best.push_back(line);
   return best;
 }
 
@@ -211,34 +211,34 @@ std::vector<const PatternLine*> largestSubgroup(const std::vector<const PatternL
 void findSystemicPatterns(AnalysisRun& run) {
   Analysis& a = run.result;
   // Recoverable amounts of the downcode and co45_zero items by line.
-  std::unordered_map<std::string_view, Cents> downcodeItems, co45Items;
+  TextTable<Cents> downcodeItems, co45Items;
   for (const RecoveryItem& item : a.items) {
     if (!item.lineId) continue;
-    if (item.type == RecoveryItemType::Downcode) downcodeItems.emplace(*item.lineId, item.recoverable);
-    if (item.type == RecoveryItemType::Co45Zero) co45Items.emplace(*item.lineId, item.recoverable);
+    if (item.type == RecoveryItemType::Downcode) downcodeItems.insert(*item.lineId, item.recoverable);
+    if (item.type == RecoveryItemType::Co45Zero) co45Items.insert(*item.lineId, item.recoverable);
   }
 
   std::vector<PatternLine> candidates;
   for (std::size_t index = 0; index < a.lines.size(); ++index) {
     const AnalysisLine& line = a.lines[index];
-    if (line.claimStatus == "22") continue;
     if (line.cls != LineClass::Downcode && line.cls != LineClass::Co45Zero && line.cls != LineClass::Denial &&
         line.cls != LineClass::PartialDenial)
       continue;
+    if (line.claim->status == "22") continue;
     PatternLine p;
     switch (line.cls) {
       case LineClass::Downcode: {
-        p.fixedCode = "DOWNCODE";
+        p.code = "DOWNCODE";
         p.title = "Level-of-care downcoding";
-        const auto it = downcodeItems.find(line.id);
-        p.impact = it != downcodeItems.end() ? it->second : std::max<Cents>(0, line.charge - line.paid);
+        const Cents* recoverable = downcodeItems.find(line.id());
+        p.impact = recoverable ? *recoverable : std::max<Cents>(0, line.charge - line.paid);
         break;
       }
       case LineClass::Co45Zero: {
-        p.fixedCode = "CO-45-ZERO";
+        p.code = "CO-45-ZERO";
         p.title = "Whole-line CO-45 zero-pay";
-        const auto it = co45Items.find(line.id);
-        p.impact = it != co45Items.end() ? it->second : line.charge;
+        const Cents* recoverable = co45Items.find(line.id());
+        p.impact = recoverable ? *recoverable : line.charge;
         break;
       }
       case LineClass::Denial:
@@ -248,52 +248,52 @@ void findSystemicPatterns(AnalysisRun& run) {
         bool anyDenial = false;
         const auto adjustments = run.adjustmentsOf(index);
         for (const AdjustmentFacts& adj : adjustments)
-          if (adj.denial) {
+          if (adj.denial()) {
             if (!leading) leading = &adj;
             denied += adj.amount;
             anyDenial = true;
           }
         if (!leading)
           for (const AdjustmentFacts& adj : adjustments)
-            if (!adj.pr) {
+            if (!adj.pr()) {
               leading = &adj;
               break;
             }
         if (!leading) continue;
-        p.group = leading->group;
-        p.carc = leading->carc;
-        p.title = leading->entry ? leading->entry->title : "Adjustment code";
+        p.code = leading->code->code;
+        p.title = leading->entry() ? leading->entry()->title : "Adjustment code";
         p.impact = anyDenial ? denied : leading->amount;
         break;
       }
       default:
         continue;
     }
-    p.payer = line.payer;
+    p.payer = line.claim->payer;
     if (line.service && !line.service->renderingNpi().empty())
       p.npi = line.service->renderingNpi();
     else
-      p.npi = line.claim->renderingNpi();
-    p.procedure = line.procedure;
-    p.claimId = line.claimId;
-    if (!line.remarks.empty()) p.rarc = line.remarks.front();
-    candidates.push_back(std::move(p));
+      p.npi = line.claim->remit->renderingNpi();
+    p.procedure = line.procedure();
+    p.claimId = line.claim->id;
+    if (const RemarkList remarks = line.remarks(); !remarks.empty()) p.rarc = remarks.front();
+    candidates.push_back(p);
   }
 
   // Groups by payer and code, first-seen order.
   std::vector<std::vector<const PatternLine*>> groups;
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> slot;
+  TextTable<std::size_t> slot;
+  TextArena keys;
   std::string key;
   for (const PatternLine& p : candidates) {
     key.assign(p.payer);
     key += '\x1F';
-    key += p.code();
-    auto it = slot.find(key);
-    if (it == slot.end()) {
-      it = slot.emplace(key, groups.size()).first;
+    key += p.code;
+    const std::size_t* group = slot.find(key);
+    if (!group) {
+      group = slot.insert(keys.add(key), groups.size()).first;
       groups.emplace_back();
     }
-    groups[it->second].push_back(&p);
+    groups[*group].push_back(&p);
   }
 
   std::vector<SystemicPattern> patterns;
@@ -319,17 +319,17 @@ void findSystemicPatterns(AnalysisRun& run) {
     } else {
       chosen = group;
       pattern.dimension = "payer_code";
-      pattern.dimensionValue = first.code();
+      pattern.dimensionValue = first.code;
     }
     pattern.payer = first.payer;
-    pattern.code = first.code();
+    pattern.code = first.code;
     pattern.carcTitle = first.title;
     pattern.id = "sys:" + pattern.payer + "|" + pattern.code + ":" + pattern.dimension + ":" + pattern.dimensionValue;
-    std::unordered_set<std::string_view> claims;
+    TextTable<bool> claims(chosen.size());
     for (const PatternLine* p : chosen) {
       ++pattern.count;
       pattern.totalImpact += p->impact;
-      if (claims.insert(p->claimId).second) pattern.claimIds.emplace_back(p->claimId);
+      if (claims.insert(p->claimId, true).second) pattern.claimIds.emplace_back(p->claimId);
       if (!pattern.rarc && !p->rarc.empty()) pattern.rarc = std::string(p->rarc);
     }
     const bool cpt = pattern.dimension == "cpt";
@@ -385,7 +385,8 @@ void findPromptPayCandidates(AnalysisRun& run) {
       if (claim.interestAmount && *claim.interestAmount > 0) continue;
       const std::int64_t days = daysBetween(received, paymentDate);
       if (days <= 45 || days > 730) continue;
-      out.push_back({remitClaimId(*payment, claim), payment->id, paymentPayerText(*payment), std::string(claim.pcn()),
+      out.push_back({claimId(payment->id, claim.index), payment->id, std::string(paymentPayerText(*payment)),
+                     std::string(claim.pcn()),
                      std::string(received), std::string(paymentDate), days, claim.paid});
     }
   }

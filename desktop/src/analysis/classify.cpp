@@ -52,24 +52,6 @@ const std::vector<std::vector<std::string_view>> emLadders{
 
 namespace {
 
-// The denial test on decoded parts of an adjustment.
-bool isDenial(std::string_view group, std::string_view carc, Cents amount, const CarcEntry* entry) {
-  if (group == "PR") return false;
-  if (std::find(nonDenialCarcs.begin(), nonDenialCarcs.end(), carc) != nonDenialCarcs.end()) return false;
-  if (entry) {
-    switch (entry->category) {
-      case CarcCategory::contractual:
-      case CarcCategory::patient:
-      case CarcCategory::info:
-      case CarcCategory::cob:
-        return false;
-      default:
-        break;
-    }
-  }
-  return amount > 0;
-}
-
 // The weight one cited non-PR adjustment gives a denial-like item.
 double citedWeight(std::string_view carc, const CarcEntry* entry) {
   if (carc == "29") return 0.3;
@@ -108,9 +90,26 @@ double highestWeight(const Cited& cited, Weigh weigh) {
 
 }  // namespace
 
+bool isDenialCode(std::string_view group, std::string_view carc, const CarcEntry* entry) {
+  if (group == "PR") return false;
+  if (std::find(nonDenialCarcs.begin(), nonDenialCarcs.end(), carc) != nonDenialCarcs.end()) return false;
+  if (entry) {
+    switch (entry->category) {
+      case CarcCategory::contractual:
+      case CarcCategory::patient:
+      case CarcCategory::info:
+      case CarcCategory::cob:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 bool isDenialAdjustment(const CasAdjustment& a) {
   const std::string_view carc = a.carc();
-  return isDenial(a.group(), carc, a.amount, lookupCarc(carc));
+  return isDenialCode(a.group(), carc, lookupCarc(carc)) && a.amount > 0;
 }
 
 double appealabilityWeight(std::span<const CasAdjustment* const> cited, RecoveryItemType type) {
@@ -144,7 +143,7 @@ std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string
   if (auto price = run.pricer.expectedAllowed(payer, filingIndicator, procedure, modifiers, serviceDate))
     return ExpectedAmount{price->allowedCents,
                           price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract,
-                          std::string(price->label)};
+                          price->label};
   const auto& baselines = run.result.baselines;
   const auto& byKey = run.baselines.byKey;
   if (!byKey.empty()) {
@@ -159,66 +158,67 @@ std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string
   return std::nullopt;
 }
 
-AdjustmentFacts adjustmentFacts(const CasAdjustment& a, std::string_view group, std::string_view carc,
-                                const CarcEntry* entry) {
-  AdjustmentFacts f;
-  f.record = &a;
-  f.group = group;
-  f.carc = carc;
-  f.amount = a.amount;
-  f.entry = entry;
-  f.pr = f.group == "PR";
-  f.denial = isDenial(f.group, f.carc, f.amount, f.entry);
-  return f;
-}
-
 namespace {
 
 // Dollars with two decimals and no grouping, as the item sentences show amounts.
 std::string dollars(Cents cents) { return centsToDecimal(cents); }
 
-std::string codeOf(const AdjustmentFacts& a) {
-  std::string code(a.group);
-  code += '-';
-  code += a.carc;
-  return code;
-}
-
-std::string procedureWithModifiers(const AnalysisLine& line) {
-  std::string text(line.procedure);
-  for (const std::string_view m : line.modifiers) {
-    text += '-';
-    text += m;
+// The procedure with each modifier after a "-": the procedure's own text when
+// there are none.
+std::string_view procedureWithModifiers(TextArena& texts, std::string& scratch, const AnalysisLine& line) {
+  if (line.modifiers().empty()) return line.procedure();
+  scratch.assign(line.procedure());
+  for (const std::string_view m : line.modifiers()) {
+    scratch += '-';
+    scratch += m;
   }
-  return text;
+  return texts.add(scratch);
 }
 
-using Cited = std::vector<const AdjustmentFacts*>;
+// Which of a line's adjustments an item cites.
+enum class Cite { Pr, NonPr, Co45, Denials };
 
+bool cites(Cite cite, const AdjustmentFacts& a) {
+  switch (cite) {
+    case Cite::Pr: return a.pr();
+    case Cite::NonPr: return !a.pr();
+    case Cite::Co45: return !a.pr() && a.carc() == "45";
+    case Cite::Denials: return a.denial();
+  }
+  return false;
+}
+
+// The item a line gives, decided by its classification and made once every
+// line is classified (when the number of items is known).
 struct LineItem {
   RecoveryItemType type;
   Cents rawRecoverable = 0;
   std::optional<Cents> expected;
-  std::string reason;
-  Cited cited;
-  std::optional<std::string> ruleLabel = std::nullopt;
+  Cite cite;
+  std::string_view ruleLabel = {};  // among the result's texts; empty: the deadline rule's
   EvidenceTier tier = EvidenceTier::EraCode;
+  std::uint32_t line = 0;
 };
 
-void pushItem(AnalysisRun& run, const AnalysisLine& line, std::string_view filing, LineItem&& draft) {
-  const Payment& payment = *line.payment;
-  const DeadlineRule& rule = run.deadlineRule(line.payer, filing);
+void pushItem(AnalysisRun& run, const LineItem& draft) {
+  const std::size_t index = draft.line;
+  const AnalysisLine& line = run.result.lines[index];
+  const AnalysisClaim& claim = *line.claim;
+  const Payment& payment = *claim.payment;
+  TextArena& texts = run.result.texts;
+  const DeadlineRule& rule = run.deadlineRule(claim.payer, claim.filingIndicator);
   std::string_view base = payment.paymentDate.text();
   if (base.empty()) base = payment.productionDate.text();
   if (base.empty()) base = run.today;
 
   RecoveryItem& item = run.result.items.emplace_back();
-  item.id = std::string(itemTypeName(draft.type)) + ":" + line.id;
+  const std::string_view lineId = texts.add(line.id());
+  item.id = texts.join({itemTypeName(draft.type), ":", lineId});
   item.type = draft.type;
-  item.payer = line.payer;
-  item.pcn = line.pcn;
-  item.patientKey = line.patientKey;
-  item.procedure = procedureWithModifiers(line);
+  item.payer = claim.payer;
+  item.pcn = claim.pcn;
+  item.patientKey = claim.patientKey;
+  item.procedure = procedureWithModifiers(texts, run.scratchText, line);
   item.serviceDate = line.serviceDate;
   item.billed = line.charge;
   item.paid = line.paid;
@@ -227,34 +227,42 @@ void pushItem(AnalysisRun& run, const AnalysisLine& line, std::string_view filin
   item.deadline = run.deadlineFrom(base, rule.appealDays + rule.mailDays);
   item.daysLeft = daysBetween(run.today, item.deadline);
   item.expired = *item.daysLeft < 0;
-  if (const auto weight = typeWeight(draft.type))
+  const auto adjustments = run.adjustmentsOf(index);
+  if (const auto weight = typeWeight(draft.type)) {
     item.appealability = *weight;
-  else
-    item.appealability =
-        highestWeight(draft.cited, [](const AdjustmentFacts& a) { return a.pr ? 0.0 : citedWeight(a.carc, a.entry); });
+  } else {
+    double best = 0;
+    for (const AdjustmentFacts& a : adjustments)
+      if (cites(draft.cite, a) && !a.pr()) best = std::max(best, citedWeight(a.carc(), a.entry()));
+    item.appealability = best == 0 ? 0.5 : best;
+  }
   item.urgency = urgencyFactor(item.daysLeft);
   if (draft.type == RecoveryItemType::Downcode && !item.expired) item.urgency = std::max(item.urgency, 1.5);
   item.recoverable = item.expired ? 0 : std::max<Cents>(0, draft.rawRecoverable);
   item.score = static_cast<double>(item.recoverable) * item.appealability * item.urgency;
-  const auto addCode = [&](std::string code) {
-    if (std::find(item.codes.begin(), item.codes.end(), code) == item.codes.end()) item.codes.push_back(std::move(code));
+  std::vector<std::string_view>& codes = run.scratchTexts;
+  codes.clear();
+  const auto addCode = [&](std::string_view code) {
+    if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
   };
-  for (const AdjustmentFacts* a : draft.cited) addCode(codeOf(*a));
-  for (const std::string_view remark : line.remarks) addCode(std::string(remark));
-  item.reason = std::move(draft.reason);
-  item.claimId = std::string(line.claimId);
-  item.lineId = line.id;
-  item.paymentId = std::string(line.paymentId);
-  if (line.submitted) item.submittedId = std::string(line.submitted->id);
-  item.ruleLabel = draft.ruleLabel ? std::move(*draft.ruleLabel) : rule.label;
+  for (const AdjustmentFacts& a : adjustments)
+    if (cites(draft.cite, a)) addCode(a.code->code);
+  for (const std::string_view remark : line.remarks()) addCode(remark);
+  item.codes = texts.addList(codes);
+  item.reason = line.reason;
+  item.claimId = claim.id;
+  item.lineId = lineId;
+  item.paymentId = payment.id;
+  if (claim.submitted) item.submittedId = claim.submitted->id;
+  item.ruleLabel = !draft.ruleLabel.empty() ? draft.ruleLabel : run.sharedText(rule.label);
   item.evidenceTier = draft.tier;
 }
 
 // Rule label and tier of an item whose expected amount may come from a price.
-void takeEvidence(LineItem& draft, const std::optional<ExpectedAmount>& expected) {
+void takeEvidence(AnalysisRun& run, LineItem& draft, const std::optional<ExpectedAmount>& expected) {
   if (!expected) return;
   draft.tier = expected->tier;
-  draft.ruleLabel = expected->label;
+  if (expected->label) draft.ruleLabel = run.sharedText(*expected->label);
 }
 
 // The allowance below an expected amount that still counts as paid in full: 3 %
@@ -265,49 +273,45 @@ Cents tolerance(Cents amount) {
   return std::max<Cents>(500, percent);
 }
 
-void classify(AnalysisRun& run, std::size_t index) {
+void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts) {
   AnalysisLine& line = run.result.lines[index];
-  const std::string_view status = line.claimStatus;
-  const std::string_view filing = run.lineFacts[index].filingIndicator;
+  const AnalysisClaim& claim = *line.claim;
+  const std::string_view status = claim.status;
+  const std::string_view filing = claim.filingIndicator;
+  TextArena& texts = run.result.texts;
+  std::string& reason = run.scratchText;
 
-  // One pass for the tests; the lists of cited adjustments are made only for items.
+  // One pass for the tests; the cited adjustments are read again only for items.
   const auto adjustments = run.adjustmentsOf(index);
   Cents co45Sum = 0, denialSum = 0;
   bool carc186 = false, anyCo45 = false;
   const AdjustmentFacts* firstDenial = nullptr;
   const AdjustmentFacts* firstNonPr = nullptr;
   for (const AdjustmentFacts& a : adjustments) {
-    if (a.carc == "186") carc186 = true;
-    if (a.pr) continue;
+    if (a.carc() == "186") carc186 = true;
+    if (a.pr()) continue;
     if (!firstNonPr) firstNonPr = &a;
-    if (a.carc == "45") {
+    if (a.carc() == "45") {
       anyCo45 = true;
       co45Sum += a.amount;
     }
-    if (a.denial) {
+    if (a.denial()) {
       if (!firstDenial) firstDenial = &a;
       denialSum += a.amount;
     }
   }
-  const auto cite = [&](auto keep) {
-    Cited cited;
-    for (const AdjustmentFacts& a : adjustments)
-      if (keep(a)) cited.push_back(&a);
-    return cited;
-  };
-  const auto pr = [&] { return cite([](const AdjustmentFacts& a) { return a.pr; }); };
-  const auto nonPr = [&] { return cite([](const AdjustmentFacts& a) { return !a.pr; }); };
-  const auto co45 = [&] { return cite([](const AdjustmentFacts& a) { return !a.pr && a.carc == "45"; }); };
-  const auto denials = [&] { return cite([](const AdjustmentFacts& a) { return a.denial; }); };
-  std::string_view billed = line.originalProcedure;
+  std::string_view billed = line.originalProcedure();
   if (billed.empty()) billed = line.submittedProcedure;
-  const bool isClaimLine = line.procedure == "(claim)";
-  const auto modifiers = modifierSpan(line.modifiers);
+  const bool isClaimLine = line.procedure() == "(claim)";
   const auto expectedFor = [&](std::string_view procedure) {
-    return lookupExpected(run, line.payer, filing, procedure, modifiers, line.charge, line.serviceDate);
+    return lookupExpected(run, claim.payer, filing, procedure, line.modifiers(), line.charge, line.serviceDate);
   };
   const auto centsOf = [](const std::optional<ExpectedAmount>& e) {
     return e ? std::optional<Cents>(e->cents) : std::nullopt;
+  };
+  const auto addItem = [&](LineItem draft) {
+    draft.line = static_cast<std::uint32_t>(index);
+    drafts.push_back(draft);
   };
 
   // 1. Reversal.
@@ -319,30 +323,35 @@ void classify(AnalysisRun& run, std::size_t index) {
   // 2. Forwarded to a secondary payer.
   if (status == "19" || status == "20" || status == "21") {
     line.cls = LineClass::Cob;
-    const auto crossoverPayer = line.claim->crossoverPayer();
+    const auto crossoverPayer = claim.remit->crossoverPayer();
     const bool crossover = crossoverPayer && !crossoverPayer->empty();
-    line.reason = std::string("Processed and forwarded to secondary payer") + (crossover ? " (crossover payer)" : "") +
-                  "; confirm crossover receipt and secondary payment.";
-    pushItem(run, line, filing,
-             {RecoveryItemType::CobFollowup, 0, std::nullopt, line.reason, pr(), "COB secondary follow-up"});
+    line.reason = crossover ? "Processed and forwarded to secondary payer (crossover payer); confirm crossover receipt "
+                              "and secondary payment."
+                            : "Processed and forwarded to secondary payer; confirm crossover receipt and secondary "
+                              "payment.";
+    addItem({RecoveryItemType::CobFollowup, 0, std::nullopt, Cite::Pr, "COB secondary follow-up"});
     return;
   }
   // 3. Downcode.
-  if ((!billed.empty() && !isClaimLine && billed != line.procedure) || carc186) {
+  if ((!billed.empty() && !isClaimLine && billed != line.procedure()) || carc186) {
     line.cls = LineClass::Downcode;
     if (!billed.empty()) {
-      line.reason = "Billed " + std::string(billed) + ", paid as " + std::string(line.procedure);
-      if (isLowerLevel(line.procedure, billed)) line.reason += " (lower level)";
-      if (carc186) line.reason += "; CARC 186 level-of-care change";
-      line.reason += ".";
+      reason.assign("Billed ");
+      reason += billed;
+      reason += ", paid as ";
+      reason += line.procedure();
+      if (isLowerLevel(line.procedure(), billed)) reason += " (lower level)";
+      if (carc186) reason += "; CARC 186 level-of-care change";
+      reason += ".";
+      line.reason = texts.add(reason);
     } else {
       line.reason = "CARC 186 level-of-care change adjustment.";
     }
-    const auto expected = expectedFor(billed.empty() ? line.procedure : billed);
+    const auto expected = expectedFor(billed.empty() ? line.procedure() : billed);
     LineItem draft{RecoveryItemType::Downcode, expected ? expected->cents - line.allowed : 0, centsOf(expected),
-                  line.reason, nonPr()};
-    takeEvidence(draft, expected);
-    pushItem(run, line, filing, std::move(draft));
+                   Cite::NonPr};
+    takeEvidence(run, draft, expected);
+    addItem(draft);
     return;
   }
   // 4. Whole line written off as CO-45.
@@ -350,10 +359,10 @@ void classify(AnalysisRun& run, std::size_t index) {
       co45Sum >= line.charge && !firstDenial) {
     line.cls = LineClass::Co45Zero;
     line.reason = "Entire line written off as CO-45 with $0 paid \u2014 fee-schedule load or contract error is likely.";
-    const auto expected = expectedFor(line.procedure);
-    LineItem draft{RecoveryItemType::Co45Zero, expected ? expected->cents : 0, centsOf(expected), line.reason, co45()};
-    takeEvidence(draft, expected);
-    pushItem(run, line, filing, std::move(draft));
+    const auto expected = expectedFor(line.procedure());
+    LineItem draft{RecoveryItemType::Co45Zero, expected ? expected->cents : 0, centsOf(expected), Cite::Co45};
+    takeEvidence(run, draft, expected);
+    addItem(draft);
     return;
   }
   // 5. Denial.
@@ -361,69 +370,101 @@ void classify(AnalysisRun& run, std::size_t index) {
     line.cls = LineClass::Denial;
     const AdjustmentFacts* leading = firstDenial ? firstDenial : firstNonPr;
     if (leading) {
-      line.reason = "Denied " + codeOf(*leading);
-      if (leading->entry) line.reason += ": " + std::string(leading->entry->title);
-      line.reason += ".";
+      reason.assign("Denied ");
+      reason += leading->code->code;
+      if (leading->entry()) {
+        reason += ": ";
+        reason += leading->entry()->title;
+      }
+      reason += ".";
+      line.reason = texts.add(reason);
     } else {
       line.reason = "Claim denied (CLP02=4).";
     }
-    const auto expected = expectedFor(line.procedure);
+    const auto expected = expectedFor(line.procedure());
     const Cents basis = expected ? expected->cents : line.charge - line.patientResp;
-    pushItem(run, line, filing,
-             {RecoveryItemType::Denial, basis - line.paid, centsOf(expected), line.reason,
-              firstDenial ? denials() : nonPr()});
+    addItem({RecoveryItemType::Denial, basis - line.paid, centsOf(expected), firstDenial ? Cite::Denials : Cite::NonPr});
     return;
   }
   // 6. Partial denial.
   if (firstDenial) {
     line.cls = LineClass::PartialDenial;
-    Cited cited = denials();
-    std::string codes;
-    for (const AdjustmentFacts* a : cited) {
-      if (!codes.empty()) codes += ", ";
-      codes += codeOf(*a);
+    reason.assign("Partially denied: ");
+    bool first = true;
+    for (const AdjustmentFacts& a : adjustments) {
+      if (!a.denial()) continue;
+      if (!first) reason += ", ";
+      reason += a.code->code;
+      first = false;
     }
-    line.reason = "Partially denied: " + codes + " reduced payment by $" + dollars(denialSum) + ".";
-    pushItem(run, line, filing,
-             {RecoveryItemType::PartialDenial, denialSum, std::nullopt, line.reason, std::move(cited)});
+    reason += " reduced payment by $";
+    reason += dollars(denialSum);
+    reason += ".";
+    line.reason = texts.add(reason);
+    addItem({RecoveryItemType::PartialDenial, denialSum, std::nullopt, Cite::Denials});
     return;
   }
   // 7. Underpayment against a price or the payer's baseline, else paid.
   line.cls = LineClass::Paid;
   if (isClaimLine || line.allowed <= 0) return;
-  if (run.pricer.mpfsEnabled() && !mpfsEligibility(line.serviceDate) && run.pricer.isMedicare(line.payer, filing))
+  if (run.pricer.mpfsEnabled() && !mpfsEligibility(line.serviceDate) && run.pricer.isMedicare(claim.payer, filing))
     ++run.result.matchSummary.mpfsSkippedNon2026;
-  if (const auto price = run.pricer.expectedAllowed(line.payer, filing, line.procedure, modifiers, line.serviceDate)) {
+  if (const auto price = run.pricer.expectedAllowed(claim.payer, filing, line.procedure(), line.modifiers(), line.serviceDate)) {
     if (line.allowed >= price->allowedCents - tolerance(price->allowedCents)) return;
     line.cls = LineClass::Underpayment;
-    line.reason = "Allowed $" + dollars(line.allowed) + " vs. expected $" + dollars(price->allowedCents) + " for " +
-                  std::string(line.procedure) + " (" + std::string(price->label) + ").";
-    pushItem(run, line, filing,
-             {RecoveryItemType::Underpayment, price->allowedCents - line.allowed, price->allowedCents, line.reason,
-              co45(), std::string(price->label),
-              price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
+    reason.assign("Allowed $");
+    reason += dollars(line.allowed);
+    reason += " vs. expected $";
+    reason += dollars(price->allowedCents);
+    reason += " for ";
+    reason += line.procedure();
+    reason += " (";
+    reason += price->label;
+    reason += ").";
+    line.reason = texts.add(reason);
+    addItem({RecoveryItemType::Underpayment, price->allowedCents - line.allowed, price->allowedCents, Cite::Co45,
+              run.sharedText(price->label), price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
     return;
   }
   const auto& byKey = run.baselines.byKey;
   if (byKey.empty()) return;
-  writeBaselineKey(run.scratchKey, run.lineFacts[index].payerKey, line.procedure, modifiers);
+  writeBaselineKey(run.scratchKey, claim.payerKey, line.procedure(), line.modifiers());
   const auto it = byKey.find(run.scratchKey);
   if (it == byKey.end()) return;
   const Baseline& b = run.result.baselines[it->second];
   if (line.allowed >= b.baseline - tolerance(b.baseline)) return;
   line.cls = LineClass::Underpayment;
   const std::string n = std::to_string(b.n);
-  line.reason = "Allowed $" + dollars(line.allowed) + " vs. this payer's usual $" + dollars(b.baseline) + " for " +
-                std::string(line.procedure) + " (" + b.method + " of " + n + " lines).";
-  pushItem(run, line, filing,
-           {RecoveryItemType::Underpayment, b.baseline - line.allowed, b.baseline, line.reason, co45(),
-            "Historical ERA baseline (" + b.method + ", n=" + n + ")", EvidenceTier::Statistical});
+  reason.assign("Allowed $");
+  reason += dollars(line.allowed);
+  reason += " vs. this payer's usual $";
+  reason += dollars(b.baseline);
+  reason += " for ";
+  reason += line.procedure();
+  reason += " (";
+  reason += b.method;
+  reason += " of ";
+  reason += n;
+  reason += " lines).";
+  line.reason = texts.add(reason);
+  reason.assign("Historical ERA baseline (");
+  reason += b.method;
+  reason += ", n=";
+  reason += n;
+  reason += ")";
+  addItem({RecoveryItemType::Underpayment, b.baseline - line.allowed, b.baseline, Cite::Co45, run.sharedText(reason),
+            EvidenceTier::Statistical});
 }
 
 }  // namespace
 
 void classifyLines(AnalysisRun& run) {
-  for (std::size_t i = 0; i < run.result.lines.size(); ++i) classify(run, i);
+  std::vector<LineItem> drafts;
+  for (std::size_t i = 0; i < run.result.lines.size(); ++i) classify(run, i, drafts);
+  // Room for every item of the run at once: growing a vector of items step by
+  // step copies them again and again.
+  run.result.items.reserve(drafts.size() + laterItemsBound(run));
+  for (const LineItem& draft : drafts) pushItem(run, draft);
 }
 
 }  // namespace qv

@@ -13,7 +13,6 @@
 namespace qv {
 
 struct AnalysisRun;
-struct AdjustmentFacts;
 struct CarcEntry;
 
 // CARCs that never count as a denial.
@@ -24,6 +23,9 @@ extern const std::vector<std::vector<std::string_view>> emLadders;
 // True for a positive non-PR adjustment whose CARC is neither listed in
 // nonDenialCarcs nor of a contractual, patient, info or cob category.
 bool isDenialAdjustment(const CasAdjustment& adjustment);
+// The same test without the amount: a positive adjustment of this group and
+// CARC (whose row of the code table is `entry`, if any) is a denial.
+bool isDenialCode(std::string_view group, std::string_view carc, const CarcEntry* entry);
 
 // How likely an item of this type, citing these adjustments, is to be recovered.
 double appealabilityWeight(std::span<const CasAdjustment* const> cited, RecoveryItemType type);
@@ -38,7 +40,7 @@ bool isLowerLevel(std::string_view paidCode, std::string_view billedCode);
 struct ExpectedAmount {
   Cents cents = 0;
   EvidenceTier tier = EvidenceTier::Statistical;
-  std::optional<std::string> label;  // contract and Medicare prices only
+  std::optional<std::string_view> label;  // contract and Medicare prices only; points into the run's Pricer
 };
 
 // Contract or Medicare price, else the payer's baseline for the code (with, then
@@ -47,11 +49,6 @@ std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string
                                              std::string_view filingIndicator, std::string_view procedure,
                                              std::span<const std::string_view> modifiers, Cents charge,
                                              std::string_view serviceDate);
-
-// The parts of an adjustment the steps read, decoded once; `entry` is its
-// CARC's row of the code table, if any.
-AdjustmentFacts adjustmentFacts(const CasAdjustment& adjustment, std::string_view group, std::string_view carc,
-                                const CarcEntry* entry);
 
 // Classifies every line in order and appends its line item, if any.
 void classifyLines(AnalysisRun& run);

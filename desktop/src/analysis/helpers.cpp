@@ -47,10 +47,13 @@ std::string addDays(std::string_view date, std::int64_t n) {
 }
 
 std::string makePatientKey(std::string_view last, std::string_view first) {
-  std::string key = jsToUpper(jsTrim(last));
+  // Names in X12 are mostly upper-case ASCII already: copied as they are.
+  const std::string_view l = jsTrim(last);
+  std::string key = isTrimmedUpper(l) ? std::string(l) : jsToUpper(l);
   key += '|';
   const std::string_view f = jsTrim(first);
-  key += jsToUpper(f.substr(0, utf16Advance(f, 1)));
+  if (!f.empty() && static_cast<unsigned char>(f.front()) < 0x80) key += asciiUpper(f.front());
+  else key += jsToUpper(f.substr(0, utf16Advance(f, 1)));
   return key;
 }
 

@@ -1,12 +1,15 @@
 #include "matching.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <optional>
 #include <unordered_set>
 
 #include "../ingest/js_compat.h"
 #include "helpers.h"
 #include "pipeline.h"
+#include "text_arena.h"
+#include "text_table.h"
 
 namespace qv {
 
@@ -15,51 +18,46 @@ namespace {
 std::string keyText(std::string_view text) { return trimmedUpper(text); }
 
 // The claim's date of service: statement-from date, else the earliest line date.
-std::string claimDateOfService(const RemitClaim& claim) {
-  if (!claim.statementFrom.empty()) return std::string(claim.statementFrom.text());
+std::string_view claimDateOfService(const RemitClaim& claim) {
+  if (!claim.statementFrom.empty()) return claim.statementFrom.text();
   std::string_view earliest;
   for (const auto& line : claim.serviceLines) {
     const std::string_view date = line.serviceDate.text();
     if (!date.empty() && (earliest.empty() || date < earliest)) earliest = date;
   }
-  return std::string(earliest);
+  return earliest;
 }
 
-using ClaimList = std::vector<std::size_t>;  // positions in run.submittedClaims
+using ClaimList = std::vector<std::uint32_t>;  // positions in run.submittedClaims
 
 // A text as a look-up key (trimmed, upper case): the text itself when it already
-// is one, so most look-ups allocate nothing.
-class LookupKey {
- public:
-  explicit LookupKey(std::string_view text) {
-    if (isTrimmedUpper(text)) {
-      view_ = text;
-    } else {
-      owned_ = trimmedUpper(text);
-      view_ = owned_;
-    }
-  }
-  LookupKey(const LookupKey&) = delete;
-  LookupKey& operator=(const LookupKey&) = delete;
-  std::string_view view() const noexcept { return view_; }
+// is one, else its key form in `owned`.
+std::string_view lookupKey(std::string_view text, std::string& owned) {
+  if (isTrimmedUpper(text)) return text;
+  owned = trimmedUpper(text);
+  return owned;
+}
 
- private:
-  std::string owned_;
-  std::string_view view_;
-};
+// A text as a key to file a claim under: the text itself when it already is one
+// (the records outlive the index), else its key form kept in `texts`.
+std::string_view filingKey(std::string_view text, TextArena& texts) {
+  return isTrimmedUpper(text) ? text : texts.add(trimmedUpper(text));
+}
 
 // Submitted claims filed under text keys, each key's claims in submission order.
-// The lists are chains through one array, so filing a claim allocates nothing
-// beyond the key itself.
+// The lists are chains through one array, so filing a claim allocates nothing.
+// Keys must outlive the index.
 class ClaimIndex {
  public:
-  explicit ClaimIndex(std::size_t claims) : next_(claims, kEnd) { ends_.reserve(claims); }
+  ClaimIndex(std::size_t claims, std::size_t keys) : ends_(keys), next_(claims, kEnd) {}
 
-  void add(std::string key, std::size_t claim) {
-    auto [it, inserted] = ends_.try_emplace(std::move(key), Ends{claim, claim});
-    if (!inserted) {
-      next_[it->second.last] = claim;
-      it->second.last = claim;
+  bool empty() const noexcept { return ends_.empty(); }
+
+  void add(std::string_view key, std::uint32_t claim) {
+    const auto [ends, added] = ends_.insert(key, Ends{claim, claim});
+    if (!added) {
+      next_[ends->last] = claim;
+      ends->last = claim;
     }
   }
 
@@ -67,20 +65,20 @@ class ClaimIndex {
   const ClaimList& find(std::string_view key, ClaimList& out) const {
     out.clear();
     if (key.empty()) return out;
-    const auto it = ends_.find(key);
-    if (it == ends_.end()) return out;
-    for (std::size_t i = it->second.first; i != kEnd; i = next_[i]) out.push_back(i);
+    const Ends* ends = ends_.find(key);
+    if (!ends) return out;
+    for (std::uint32_t i = ends->first; i != kEnd; i = next_[i]) out.push_back(i);
     return out;
   }
 
  private:
-  static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t kEnd = static_cast<std::uint32_t>(-1);
   struct Ends {
-    std::size_t first;
-    std::size_t last;
+    std::uint32_t first;
+    std::uint32_t last;
   };
-  std::unordered_map<std::string, Ends, TextHash, std::equal_to<>> ends_;
-  std::vector<std::size_t> next_;
+  TextTable<Ends> ends_;
+  std::vector<std::uint32_t> next_;
 };
 
 }  // namespace
@@ -102,52 +100,63 @@ void countDuplicatePayments(AnalysisRun& run) {
 }
 
 void matchClaims(AnalysisRun& run) {
-  // The payer-claim-control index is built for every remittance claim.
-  run.byPayerClaimControl.reserve(run.claims.size());
-  for (const auto& ref : run.claims) {
-    std::string_view icn = ref.payerClaimControl;
-    if (!isTrimmedUpper(icn)) icn = run.ownedKeys.emplace_back(trimmedUpper(icn));
-    if (!icn.empty()) run.byPayerClaimControl[icn] = ref.claim;
-  }
   if (run.submittedClaims.empty()) return;
 
-  const std::size_t count = run.submittedClaims.size();
-  ClaimIndex byPcn(count), byIcn(count), byPatientDate(count);
-  for (std::size_t i = 0; i < count; ++i) {
+  const auto count = static_cast<std::uint32_t>(run.submittedClaims.size());
+  TextArena keys;  // the keys that are not the records' own texts
+  ClaimIndex byPcn(count, count);
+  std::size_t icns = 0;
+  for (const SubmittedClaim* s : run.submittedClaims) icns += s->originalIcn ? 1 : 0;
+  ClaimIndex byIcn(count, icns);
+  for (std::uint32_t i = 0; i < count; ++i) {
     const SubmittedClaim& s = *run.submittedClaims[i];
-    if (std::string pcn = keyText(s.pcn); !pcn.empty()) byPcn.add(std::move(pcn), i);
+    if (const std::string_view pcn = filingKey(s.pcn, keys); !pcn.empty()) byPcn.add(pcn, i);
     if (s.originalIcn)
-      if (std::string icn = keyText(*s.originalIcn); !icn.empty()) byIcn.add(std::move(icn), i);
-    byPatientDate.add(makePatientKey(s.patient.last, s.patient.first) + "|" + s.serviceDate, i);
+      if (const std::string_view icn = filingKey(*s.originalIcn, keys); !icn.empty()) byIcn.add(icn, i);
   }
+  // Patient and date of service: needed only for claims that neither number
+  // finds, so made on the first of them.
+  std::optional<ClaimIndex> byPatientDate;
+  const auto patientDateIndex = [&]() -> const ClaimIndex& {
+    if (!byPatientDate) {
+      byPatientDate.emplace(count, count);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const SubmittedClaim& s = *run.submittedClaims[i];
+        byPatientDate->add(keys.join({makePatientKey(s.patient.last, s.patient.first), "|", s.serviceDate}), i);
+      }
+    }
+    return *byPatientDate;
+  };
 
   auto& summary = run.result.matchSummary;
-  // Lists reused from claim to claim.
+  // Lists and texts reused from claim to claim.
   ClaimList pcnCandidates, icnCandidates, all, unused, left, narrowed;
-  for (auto& ref : run.claims) {
-    const RemitClaim& claim = *ref.claim;
-    const std::string dos = claimDateOfService(claim);
-    byPcn.find(LookupKey(ref.pcn).view(), pcnCandidates);
+  std::string ownedKey, patientDateKey;
+  for (AnalysisClaim& ref : run.claims) {
+    const RemitClaim& claim = *ref.remit;
+    const std::string_view dos = claimDateOfService(claim);
+    byPcn.find(lookupKey(ref.pcn, ownedKey), pcnCandidates);
     // ICN candidates only count when no PCN candidate exists.
     icnCandidates.clear();
-    if (pcnCandidates.empty()) byIcn.find(LookupKey(ref.payerClaimControl).view(), icnCandidates);
-    const auto chargeMatches = [&](std::size_t i) { return run.submittedClaims[i]->charge == claim.charge; };
+    if (pcnCandidates.empty() && !byIcn.empty())
+      byIcn.find(lookupKey(claim.payerClaimControl(), ownedKey), icnCandidates);
+    const auto chargeMatches = [&](std::uint32_t i) { return run.submittedClaims[i]->charge == claim.charge; };
 
-    std::optional<std::size_t> chosen;
+    std::optional<std::uint32_t> chosen;
     if (pcnCandidates.size() == 1) {
       chosen = pcnCandidates.front();
     } else if (pcnCandidates.size() > 1) {
       left = pcnCandidates;
       if (!dos.empty()) {
         narrowed.clear();
-        for (const std::size_t i : left) {
+        for (const std::uint32_t i : left) {
           const std::string_view date = run.submittedClaims[i]->serviceDate;
           if (date.empty() || date == dos) narrowed.push_back(i);
         }
         if (!narrowed.empty()) left.swap(narrowed);
       }
       narrowed.clear();
-      for (const std::size_t i : left)
+      for (const std::uint32_t i : left)
         if (chargeMatches(i)) narrowed.push_back(i);
       if (narrowed.size() == 1) left.swap(narrowed);
       chosen = left.front();
@@ -156,19 +165,21 @@ void matchClaims(AnalysisRun& run) {
       chosen = icnCandidates.front();
       if (icnCandidates.size() > 1) ++summary.multipleCandidates;
     } else if (!dos.empty()) {
-      const auto [last, first] = patientName(claim);
-      byPatientDate.find(makePatientKey(last, first) + "|" + dos, all);
+      patientDateKey.assign(ref.patientKey);
+      patientDateKey += '|';
+      patientDateKey += dos;
+      patientDateIndex().find(patientDateKey, all);
       unused.clear();
-      for (const std::size_t i : all)
+      for (const std::uint32_t i : all)
         if (!run.submittedUsed[i]) unused.push_back(i);
       const ClaimList& candidates = unused.empty() ? all : unused;
       if (candidates.size() == 1) {
         chosen = candidates.front();
         ++summary.lowConfidence;
       } else if (candidates.size() > 1) {
-        std::optional<std::size_t> only;
+        std::optional<std::uint32_t> only;
         std::size_t matches = 0;
-        for (const std::size_t i : candidates)
+        for (const std::uint32_t i : candidates)
           if (chargeMatches(i) && ++matches == 1) only = i;
         if (matches == 1) {
           chosen = only;
@@ -184,9 +195,9 @@ void matchClaims(AnalysisRun& run) {
       ++run.result.unmatchedRemitClaims;
       continue;
     }
-    ref.paired = run.submittedClaims[*chosen];
+    ref.submitted = run.submittedClaims[*chosen];
     run.submittedUsed[*chosen] = 1;
-    for (const std::size_t i : pcnCandidates) run.submittedUsed[i] = 1;
+    for (const std::uint32_t i : pcnCandidates) run.submittedUsed[i] = 1;
   }
 }
 

@@ -2,6 +2,10 @@
 // front-end rejects (turned away before adjudication by a 277CA or 999), with
 // the timely-filing proof that an acknowledgement gives to CO-29 denials.
 #include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ack_link.h"
 #include "classify.h"
@@ -83,6 +87,7 @@ std::string ghostReason(const AckLink* link, std::int64_t age, const std::string
 void addNeverPaidItems(AnalysisRun& run) {
   run.ackLinks = linkAcks(run.submittedClaims, run.options.acks);
   AnalysisSummary& summary = run.result.summary;
+  TextArena& texts = run.result.texts;
 
   for (std::size_t i = 0; i < run.submittedClaims.size(); ++i) {
     if (run.submittedUsed[i]) continue;
@@ -113,53 +118,55 @@ void addNeverPaidItems(AnalysisRun& run) {
     const double factor = urgencyFactor(daysLeft);
 
     RecoveryItem item;
-    item.payer = !claim.payerName.empty()                                 ? claim.payerName
-                 : link && link->claim && !link->claim->payerName.empty() ? link->claim->payerName
-                                                                          : std::string("Unknown payer");
+    item.payer = !claim.payerName.empty()                                 ? std::string_view(claim.payerName)
+                 : link && link->claim && !link->claim->payerName.empty() ? texts.add(link->claim->payerName)
+                                                                          : std::string_view("Unknown payer");
     item.pcn = claim.pcn;
-    item.patientKey = makePatientKey(claim.patient.last, claim.patient.first);
-    item.procedure = submittedProcedures(claim);
+    item.patientKey = texts.add(makePatientKey(claim.patient.last, claim.patient.first));
+    item.procedure = texts.add(submittedProcedures(claim));
     item.serviceDate = claim.serviceDate;
     item.billed = claim.charge;
     item.paid = 0;
     item.expected = expected;
-    item.deadline = deadline;
+    item.deadline = texts.add(deadline);
     item.daysLeft = daysLeft;
     item.recoverable = lost ? 0 : amount;
     item.submittedId = claim.id;
-    item.ruleLabel = rule.label + " timely filing";
+    item.ruleLabel = run.sharedText(rule.label + " timely filing");
     item.evidenceTier = EvidenceTier::EraCode;
     if (lost) summary.expiredAmount += amount;
 
     if (rejected) {
       ++summary.frontEndRejects;
-      item.id = "reject:" + claim.id;
+      item.id = texts.join({"reject:", claim.id});
       item.type = RecoveryItemType::FrontEndReject;
       item.appealability = lost ? 0.15 : 1;
       item.urgency = lost ? factor : std::max(factor, 1.5);
       item.score = static_cast<double>(item.recoverable) * item.urgency;
       item.expired = pastFiling;
-      item.codes = {ackCodeLabel(*link)};
-      item.reason =
+      const std::string_view code = texts.add(ackCodeLabel(*link));
+      item.codes = texts.addList(std::span(&code, 1));
+      std::string reason =
           ackRejectionText(*link) + ". The payer has no claim on file, so no 835 will come. Correct and resubmit";
       if (!deadline.empty())
-        item.reason +=
-            lost ? " \u2014 timely filing passed on " + deadline : " before timely filing closes on " + deadline;
-      item.reason += ".";
+        reason += lost ? " \u2014 timely filing passed on " + deadline : " before timely filing closes on " + deadline;
+      reason += ".";
+      item.reason = texts.add(reason);
     } else {
       ++summary.ghostCount;
       summary.ghostAmount += claim.charge;
       const bool provenLate = proofInTime && pastFiling;
-      item.id = "ghost:" + claim.id;
+      item.id = texts.join({"ghost:", claim.id});
       item.type = RecoveryItemType::GhostAr;
       item.appealability = lost ? 0.15 : provenLate ? 0.7 : 1;
       item.expired = lost;
       item.urgency = factor;
       item.score = static_cast<double>(item.recoverable) * (provenLate ? 0.7 : 1) *
                    (provenLate ? std::max(factor, 1.0) : factor);
-      item.codes = {"NO-835"};
-      if (link) item.codes.push_back(ackCodeLabel(*link));
-      item.reason = ghostReason(link, age, deadline, proofInTime, pastFiling);
+      std::vector<std::string_view> codes{"NO-835"};
+      if (link) codes.push_back(texts.add(ackCodeLabel(*link)));
+      item.codes = texts.addList(codes);
+      item.reason = texts.add(ghostReason(link, age, deadline, proofInTime, pastFiling));
     }
     run.result.items.push_back(std::move(item));
   }
@@ -167,21 +174,26 @@ void addNeverPaidItems(AnalysisRun& run) {
 
 void addTimelyFilingProof(AnalysisRun& run) {
   if (run.ackLinks.empty()) return;
+  TextArena& texts = run.result.texts;
   for (RecoveryItem& item : run.result.items) {
     if (!item.submittedId) continue;
-    const bool citesTimelyFiling = std::any_of(item.codes.begin(), item.codes.end(), [](const std::string& code) {
+    const bool citesTimelyFiling = std::any_of(item.codes.begin(), item.codes.end(), [](std::string_view code) {
       return code == "CO-29" || code == "OA-29" || code == "PI-29";
     });
     if (!citesTimelyFiling) continue;
-    const auto hit = run.ackLinks.find(*item.submittedId);
+    const auto hit = run.ackLinks.find(std::string(*item.submittedId));
     if (hit == run.ackLinks.end() || hit->second.firstAcceptedDate.empty()) continue;
     const AckLink& link = hit->second;
     const std::string code = ackCodeLabel(link);
-    if (std::find(item.codes.begin(), item.codes.end(), code) == item.codes.end()) item.codes.push_back(code);
+    if (std::find(item.codes.begin(), item.codes.end(), code) == item.codes.end()) {
+      std::vector<std::string_view> codes(item.codes.begin(), item.codes.end());
+      codes.push_back(texts.add(code));
+      item.codes = texts.addList(codes);
+    }
     const bool accepted = link.claim && link.claim->level == AckLevel::Accepted;
-    item.reason += " Timely-filing proof: the 277CA shows the claim " +
-                   std::string(accepted ? "accepted" : "received") + " on " + link.firstAcceptedDate +
-                   " \u2014 attach it to the appeal.";
+    item.reason = texts.join({item.reason, " Timely-filing proof: the 277CA shows the claim ",
+                              accepted ? "accepted" : "received", " on ", link.firstAcceptedDate,
+                              " \u2014 attach it to the appeal."});
     item.appealability = std::max(item.appealability, 0.85);
     item.score = static_cast<double>(item.recoverable) * item.appealability * item.urgency;
   }

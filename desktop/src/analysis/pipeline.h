@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <string>
@@ -20,37 +21,37 @@
 #include "deadlines.h"
 #include "helpers.h"
 #include "pricing.h"
+#include "text_table.h"
 
 namespace qv {
 
-// What the steps read of one adjustment, decoded once per run: the records read
-// their texts from the segment on every call.
-struct AdjustmentFacts {
-  const CasAdjustment* record = nullptr;
+// One adjustment group and reason code met in a run, with what the steps read
+// of it: decoded once per distinct pair, as a run meets few of them.
+struct AdjustmentCode {
   std::string_view group;
   std::string_view carc;
-  Cents amount = 0;
+  std::string_view code;             // "{group}-{carc}", as items cite it
   const CarcEntry* entry = nullptr;  // the CARC's row of the code table, if any
   bool pr = false;                   // group PR
-  bool denial = false;               // isDenialAdjustment
+  bool deniesWhenPositive = false;   // isDenialAdjustment holds for a positive amount
 };
 
-// What the steps read of one analysis line besides the line itself.
+// What the steps read of one adjustment of a line.
+struct AdjustmentFacts {
+  const AdjustmentCode* code = nullptr;
+  Cents amount = 0;
+
+  bool denial() const noexcept { return code->deniesWhenPositive && amount > 0; }  // isDenialAdjustment
+  std::string_view group() const noexcept { return code->group; }
+  std::string_view carc() const noexcept { return code->carc; }
+  const CarcEntry* entry() const noexcept { return code->entry; }
+  bool pr() const noexcept { return code->pr; }
+};
+
+// Where one analysis line's adjustments lie in AnalysisRun::adjustmentFacts.
 struct LineFacts {
-  std::string_view filingIndicator;  // the claim's CLP06
-  std::string_view payerKey;         // the payer text in upper case, as baseline keys hold it
-  std::uint32_t firstAdjustment = 0;  // into AnalysisRun::adjustmentFacts
+  std::uint32_t firstAdjustment = 0;
   std::uint32_t adjustmentCount = 0;
-};
-
-// One remittance claim in input order with the submitted claim it was paired with.
-struct RemitClaimRef {
-  const Payment* payment = nullptr;
-  const RemitClaim* claim = nullptr;
-  std::string id;                       // "{paymentId}:c{n}"
-  std::string_view pcn;                 // CLP01
-  std::string_view payerClaimControl;   // CLP07
-  const SubmittedClaim* paired = nullptr;
 };
 
 struct AnalysisRun {
@@ -65,26 +66,28 @@ struct AnalysisRun {
   const DeadlineRules& rules;
   Pricer pricer;
 
+  Analysis result;
+
   // Every payment, file order then payment order.
   std::vector<const Payment*> payments;
   // Every remittance claim, payment order then claim order, with its pairing.
-  std::vector<RemitClaimRef> claims;
+  std::vector<AnalysisClaim>& claims = result.claims;
+  // For every claim reference of a takeback (trimmed, upper case), the
+  // statement-from date of the last remittance claim whose payer claim control
+  // number (CLP07) it is; absent while no claim has it.
+  std::unordered_map<std::string, std::optional<std::string_view>, TextHash, std::equal_to<>> takebackClaimDates;
   // Every submitted claim, file order then claim order, and whether matching used it.
   std::vector<const SubmittedClaim*> submittedClaims;
   std::vector<char> submittedUsed;
-  // Payer claim control number (CLP07, trimmed, upper case) to the last remittance
-  // claim that carries it. Keys point into the files' text, or into ownedKeys
-  // when the number needed trimming or upper-casing.
-  std::unordered_map<std::string_view, const RemitClaim*> byPayerClaimControl;
-  std::deque<std::string> ownedKeys;
-
   BaselineIndex baselines;
-  std::string scratchKey;  // reused for key look-ups that would otherwise allocate
+  // Reused for key look-ups and texts in the making that would otherwise allocate.
+  std::string scratchKey;
+  std::string scratchText;
+  std::vector<std::string_view> scratchTexts;
 
   // Submitted claim id to its acknowledgements (built with the never-paid items).
   AckLinks ackLinks;
 
-  Analysis result;
   // One entry per line of result.lines, in the same order.
   std::vector<LineFacts> lineFacts;
   std::vector<AdjustmentFacts> adjustmentFacts;
@@ -96,31 +99,49 @@ struct AnalysisRun {
 
   // pickDeadlineRule over `rules`, remembering every payer's answer.
   const DeadlineRule& deadlineRule(std::string_view payerName, std::string_view filingIndicator);
-  // addDays(base, days), remembering the previous answer (items of one payment
-  // share their base date and rule).
-  const std::string& deadlineFrom(std::string_view base, std::int64_t days);
-  // lookupCarc, remembering every code's answer (a run meets few distinct codes).
-  const CarcEntry* carcEntry(std::string_view carc);
+  // addDays(base, days) among the result's texts, remembering the previous
+  // answer (items of one payment share their base date and rule).
+  std::string_view deadlineFrom(std::string_view base, std::int64_t days);
+  // The run's entry for an adjustment group and reason code, made on first use.
+  const AdjustmentCode& adjustmentCode(std::string_view group, std::string_view carc);
+  // The parts of a procedure composite (SVC01 or SVC06) of a file, split once per
+  // distinct text (a run meets few distinct procedure codes) and kept with the
+  // result. An empty composite has empty parts.
+  const ProcedureParts* procedureParts(std::string_view composite, const TokenizedX12* doc);
+  // A text many items share (rule labels, price labels) among the result's
+  // texts, copied once: what it was read from need not outlive the result.
+  std::string_view sharedText(std::string_view text);
 
  private:
-  std::unordered_map<std::string, const CarcEntry*, TextHash, std::equal_to<>> carcEntries_;
+  std::unordered_map<std::string, const AdjustmentCode*, TextHash, std::equal_to<>> codes_;  // group "\x1F" carc
+  std::deque<AdjustmentCode> codeTable_;
+  std::string codeKey_;
+  std::unordered_map<std::string_view, std::string_view> sharedTexts_;
+  TextTable<const ProcedureParts*> procedures_;  // keys point into the files' text
+  const TokenizedX12* procedureDoc_ = nullptr;
 
   std::unordered_map<std::string, const DeadlineRule*, TextHash, std::equal_to<>> rules_;  // payer "\x1F" filing
   std::string ruleKey_;
   std::string deadlineBase_;
   std::int64_t deadlineDays_ = 0;
-  std::string deadline_;
+  std::string_view deadline_;
 };
 
 // The patient's last and first name (NM1*QC NM103 and NM104) of a remittance claim.
 std::pair<std::string_view, std::string_view> patientName(const RemitClaim& claim);
 
 // A payment's payer text: its name, else its id, else "Unknown payer".
-std::string paymentPayerText(const Payment& payment);
+std::string_view paymentPayerText(const Payment& payment);
 
-// The ids the parser's records are known by: "{paymentId}:c{n}" and "{claimId}:l{n}".
-std::string remitClaimId(const Payment& payment, const RemitClaim& claim);
-std::string serviceLineId(std::string_view claimId, const ServiceLine& line);
+// A claim reference of a PLB adjustment as the remittance claims' payer claim
+// control numbers are compared: trimmed, in upper case.
+std::string takebackReferenceKey(std::string_view reference);
+// The references of the takebacks among the payments, each without a date yet.
+void collectTakebackReferences(AnalysisRun& run);
+
+// At most how many items the steps after the line classification add: one per
+// takeback adjustment and one per submitted claim that matching left unused.
+std::size_t laterItemsBound(const AnalysisRun& run);
 
 // Steps of the pipeline, in their order.
 void countDuplicatePayments(AnalysisRun& run);

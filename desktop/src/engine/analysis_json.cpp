@@ -24,17 +24,18 @@ void writeTexts(JsonWriter& w, std::string_view key, const Texts& texts) {
 }  // namespace
 
 void writeJson(JsonWriter& w, const AnalysisLine& l) {
+  const AnalysisClaim& claim = *l.claim;
   w.beginObject()
-      .field("id", l.id)
-      .field("paymentId", l.paymentId)
-      .field("claimId", l.claimId)
-      .field("payer", l.payer)
-      .field("pcn", l.pcn)
-      .field("claimStatus", l.claimStatus)
-      .field("patientKey", l.patientKey)
-      .field("procedure", l.procedure);
-  writeTexts(w, "modifiers", l.modifiers);
-  w.field("originalProcedure", l.originalProcedure)
+      .field("id", l.id())
+      .field("paymentId", claim.paymentId())
+      .field("claimId", claim.id)
+      .field("payer", claim.payer)
+      .field("pcn", claim.pcn)
+      .field("claimStatus", claim.status)
+      .field("patientKey", claim.patientKey)
+      .field("procedure", l.procedure());
+  writeTexts(w, "modifiers", l.modifiers());
+  w.field("originalProcedure", l.originalProcedure())
       .field("serviceDate", l.serviceDate)
       .field("charge", l.charge)
       .field("paid", l.paid)
@@ -42,9 +43,9 @@ void writeJson(JsonWriter& w, const AnalysisLine& l) {
       .field("patientResp", l.patientResp)
       .key("adjustments")
       .beginArray();
-  for (const CasAdjustment& a : l.adjustments) writeJson(w, a);
+  for (const CasAdjustment& a : l.adjustments()) writeJson(w, a);
   w.endArray();
-  writeTexts(w, "remarks", l.remarks);
+  writeTexts(w, "remarks", l.remarks());
   w.field("cls", lineClassName(l.cls))
       .field("reason", l.reason)
       .field("submittedProcedure", l.submittedProcedure)
@@ -70,9 +71,9 @@ void writeJson(JsonWriter& w, const RecoveryItem& i) {
       .nullableField("daysLeft", i.daysLeft)
       .field("expired", i.expired)
       .field("urgency", i.urgency)
-      .field("score", i.score)
-      .stringArray("codes", i.codes)
-      .field("reason", i.reason)
+      .field("score", i.score);
+  writeTexts(w, "codes", i.codes);
+  w.field("reason", i.reason)
       .optionalField("claimId", i.claimId)
       .optionalField("lineId", i.lineId)
       .optionalField("paymentId", i.paymentId);

@@ -64,10 +64,22 @@ std::size_t utf16Length(std::string_view text) noexcept;
 // of `text` (clamped to the text's end). Used where a rule counts characters.
 std::size_t utf16Advance(std::string_view text, std::size_t units) noexcept;
 
-// Array.prototype.sort is stable; so is this.
+// Array.prototype.sort is stable; so is this. A short range is sorted by
+// insertion (also stable), which spares the temporary buffer std::stable_sort
+// allocates on every call.
 template <class It, class Less>
 void jsStableSort(It first, It last, Less less) {
-  std::stable_sort(first, last, less);
+  if (last - first > 16) {
+    std::stable_sort(first, last, less);
+    return;
+  }
+  if (last - first < 2) return;
+  for (It next = first + 1; next != last; ++next) {
+    auto value = std::move(*next);
+    It to = next;
+    for (; to != first && less(value, *(to - 1)); --to) *to = std::move(*(to - 1));
+    *to = std::move(value);
+  }
 }
 
 // ASCII helpers for the hot paths of the parsers.

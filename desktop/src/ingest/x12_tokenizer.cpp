@@ -179,6 +179,21 @@ const TokenizedX12::ElementTable* TokenizedX12::table(std::uint32_t segment) con
 std::string_view TokenizedX12::scanElement(const X12Segment& s, std::size_t n) const noexcept {
   const std::string_view raw = text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
   const std::string_view sep = delimiters.element;
+  if (sep.size() == 1) {
+    // Segments scanned here are short (few elements): a plain walk over their
+    // bytes costs less than a library search per element.
+    const char separator = sep.front();
+    const char* at = raw.data();
+    const char* const end = at + raw.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      while (at != end && *at != separator) ++at;
+      if (at == end) return {};
+      ++at;
+    }
+    const char* const start = at;
+    while (at != end && *at != separator) ++at;
+    return {start, static_cast<std::size_t>(at - start)};
+  }
   std::size_t start = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t hit = findText(raw, sep, start);

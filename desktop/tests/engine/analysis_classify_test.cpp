@@ -106,7 +106,7 @@ TEST(Classify, ClassesReasonsAndItemsInOrder) {
     if (!item) continue;
     EXPECT_EQ(item->type, *c.item);
     EXPECT_EQ(item->reason, c.reason);
-    EXPECT_EQ(item->codes, c.codes);
+    EXPECT_EQ(test::strings(item->codes), c.codes);
     EXPECT_EQ(item->id, std::string(itemTypeName(*c.item)) + ":r1:t0:c0:l0");
   }
 }
@@ -178,7 +178,7 @@ TEST(Classify, UnderpaymentToleranceAgainstAPrice) {
   EXPECT_EQ(a.items[0].appealability, 0.85);
   EXPECT_EQ(a.items[0].ruleLabel, "Contract fee schedule (ACME)");
   EXPECT_EQ(a.items[0].evidenceTier, EvidenceTier::Contract);
-  EXPECT_EQ(a.items[0].codes, std::vector<std::string>{"CO-45"});
+  EXPECT_EQ(test::strings(a.items[0].codes), std::vector<std::string>{"CO-45"});
   check(20000, 19400, false);  // tolerance 6.00
   check(20000, 19399, true);
   check(16650, 16150, false);  // 3 % is 4.995: rounds to 5.00
@@ -316,7 +316,7 @@ TEST(Classify, ClaimPseudoLineIsNeverDowncodeByCodeNorUnderpaid) {
   test::Clp claim = clp("P", "1", 10000, 4000);
   claim.adjustments = {cas("CO", "45", 6000)};
   auto a = test::run({test::remitFile("r1", {test::payment("ACME", "2026-02-01", {claim})})}, {sub});
-  EXPECT_EQ(a.lines[0].procedure, "(claim)");
+  EXPECT_EQ(a.lines[0].procedure(), "(claim)");
   EXPECT_EQ(a.lines[0].submittedProcedure, "99214");
   EXPECT_EQ(a.lines[0].cls, LineClass::Paid);
   claim.adjustments.push_back(cas("CO", "186", 0));

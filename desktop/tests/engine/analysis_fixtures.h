@@ -225,6 +225,12 @@ inline SubmissionFile submissionFile(const char* id, std::vector<SubmittedClaim>
   return f;
 }
 
+// A list of texts of the result as strings, to compare with expected lists.
+template <class Texts>
+std::vector<std::string> strings(const Texts& texts) {
+  return {texts.begin(), texts.end()};
+}
+
 // An analysis together with the files it points into (moving it keeps them in place).
 struct Ran : Analysis {
   std::vector<RemitFile> remits;

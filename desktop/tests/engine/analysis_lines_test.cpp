@@ -33,28 +33,28 @@ TEST(AnalysisLines, ClaimLevelAdjustmentsJoinOnlyASingleLine) {
   auto a = test::run({test::remitFile("r1", {test::payment("ACME", "2026-02-01", {one, two, none})})});
   ASSERT_EQ(a.lines.size(), 4u);
   const AnalysisLine& single = a.lines[0];
-  EXPECT_EQ(single.adjustments.size(), 2u);
+  EXPECT_EQ(single.adjustments().size(), 2u);
   EXPECT_EQ(single.allowed, 0);  // 100.00 - 80.00 - 20.00
   EXPECT_EQ(single.cls, LineClass::Co45Zero);
-  EXPECT_EQ(texts(single.remarks), (std::vector<std::string_view>{"N130", "MA01"}));
+  EXPECT_EQ(texts(single.remarks()), (std::vector<std::string_view>{"N130", "MA01"}));
   // The result shares the input's adjustment records.
-  EXPECT_EQ(&single.adjustments[1], &a.remits[0].payments[0].claims[0].adjustments[0]);
+  EXPECT_EQ(&single.adjustments()[1], &a.remits[0].payments[0].claims[0].adjustments[0]);
 
-  EXPECT_EQ(a.lines[1].adjustments.size(), 1u);
+  EXPECT_EQ(a.lines[1].adjustments().size(), 1u);
   EXPECT_EQ(a.lines[1].allowed, 9000);
   EXPECT_EQ(a.lines[1].patientResp, 0);
-  EXPECT_EQ(a.lines[2].id, "r1:t0:c1:l1");
+  EXPECT_EQ(a.lines[2].id(), "r1:t0:c1:l1");
 
   const AnalysisLine& pseudo = a.lines[3];
-  EXPECT_EQ(pseudo.id, "r1:t0:c2:l0");
-  EXPECT_EQ(pseudo.procedure, "(claim)");
-  EXPECT_TRUE(pseudo.modifiers.empty());
+  EXPECT_EQ(pseudo.id(), "r1:t0:c2:l0");
+  EXPECT_EQ(pseudo.procedure(), "(claim)");
+  EXPECT_TRUE(pseudo.modifiers().empty());
   EXPECT_EQ(pseudo.serviceDate, "2026-01-05");
   EXPECT_EQ(pseudo.charge, 5000);
   EXPECT_EQ(pseudo.paid, 3000);
   EXPECT_EQ(pseudo.allowed, 3500);
   EXPECT_EQ(pseudo.patientResp, 500);
-  EXPECT_EQ(texts(pseudo.remarks), std::vector<std::string_view>{"M1"});
+  EXPECT_EQ(texts(pseudo.remarks()), std::vector<std::string_view>{"M1"});
   EXPECT_EQ(a.summary.serviceLines, 4);
   EXPECT_EQ(a.summary.claims, 3);
 
@@ -75,14 +75,14 @@ TEST(AnalysisLines, FieldsFromTheRecords) {
   test::Pay p = test::payment("", "2026-02-01", {claim});
   auto a = test::run({test::remitFile("r1", {p})});
   const AnalysisLine& l = a.lines[0];
-  EXPECT_EQ(l.paymentId, "r1:t0");
-  EXPECT_EQ(l.claimId, "r1:t0:c0");
-  EXPECT_EQ(l.payer, "Unknown payer");
-  EXPECT_EQ(l.pcn, "pcn-1");
-  EXPECT_EQ(l.claimStatus, "2");
-  EXPECT_EQ(l.patientKey, "DOE|J");
-  EXPECT_EQ(texts(l.modifiers), std::vector<std::string_view>{"25"});
-  EXPECT_EQ(l.originalProcedure, "99214");
+  EXPECT_EQ(l.claim->paymentId(), "r1:t0");
+  EXPECT_EQ(l.claim->id, "r1:t0:c0");
+  EXPECT_EQ(l.claim->payer, "Unknown payer");
+  EXPECT_EQ(l.claim->pcn, "pcn-1");
+  EXPECT_EQ(l.claim->status, "2");
+  EXPECT_EQ(l.claim->patientKey, "DOE|J");
+  EXPECT_EQ(texts(l.modifiers()), std::vector<std::string_view>{"25"});
+  EXPECT_EQ(l.originalProcedure(), "99214");
   EXPECT_EQ(l.serviceDate, "2026-01-02");
   EXPECT_EQ(l.allowed, 8500);
   EXPECT_EQ(l.patientResp, 1000);
@@ -90,7 +90,7 @@ TEST(AnalysisLines, FieldsFromTheRecords) {
 
   p.payer.id = "99001";
   a = test::run({test::remitFile("r1", {p})});
-  EXPECT_EQ(a.lines[0].payer, "99001");
+  EXPECT_EQ(a.lines[0].claim->payer, "99001");
 }
 
 TEST(AnalysisSummary, PayerRowsAndTotals) {
@@ -165,7 +165,7 @@ TEST(AnalysisItems, OrderedByScoreThenRecoverableThenCreation) {
                                                             clp("E", "19", 100, 0, {svc("99213", 100, 0)}),
                                                             clp("F", "19", 100, 0, {svc("99213", 100, 0)})})})});
   std::vector<std::string> order;
-  for (const auto& item : a.items) order.push_back(item.pcn);
+  for (const auto& item : a.items) order.emplace_back(item.pcn);
   EXPECT_EQ(order, (std::vector<std::string>{"B", "D", "A", "C", "E", "F"}));
 }
 

@@ -37,9 +37,9 @@ std::pair<std::vector<std::string>, test::Ran> match(std::vector<test::Clp> clai
   std::vector<std::string> paired;
   std::string last;
   for (const auto& line : a.lines) {
-    if (line.claimId == last) continue;
-    last = line.claimId;
-    paired.push_back(line.submitted ? std::string(line.submitted->id) : "");
+    if (line.claim->id == last) continue;
+    last = line.claim->id;
+    paired.push_back(line.claim->submitted ? line.claim->submitted->id : "");
   }
   return {paired, std::move(a)};
 }
@@ -118,7 +118,7 @@ TEST(ClaimMatching, NoSubmissionsMeansNoMatching) {
   const auto remit = test::remitFile("r1", {test::payment("ACME", "2026-02-01", {datedClaim("A", 1, "2026-01-01")})});
   const auto a = test::run({remit});
   EXPECT_EQ(a.unmatchedRemitClaims, 0);
-  EXPECT_EQ(a.lines[0].submitted, nullptr);
+  EXPECT_EQ(a.lines[0].claim->submitted, nullptr);
   EXPECT_EQ(a.lines[0].submittedProcedure, "");
   // An empty submission file counts as none loaded.
   const auto b = test::run({remit}, {test::submissionFile("s1", {})});

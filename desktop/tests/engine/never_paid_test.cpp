@@ -65,7 +65,7 @@ TEST(NeverPaid, GhostsFromTheAgeThresholdOn) {
   EXPECT_EQ(ghost->daysLeft, 50);
   EXPECT_FALSE(ghost->expired);
   EXPECT_EQ(ghost->score, 10000);
-  EXPECT_EQ(ghost->codes, std::vector<std::string>{"NO-835"});
+  EXPECT_EQ(test::strings(ghost->codes), std::vector<std::string>{"NO-835"});
   EXPECT_EQ(ghost->reason,
             "Follow-up lead: submitted 30 days ago with no matching 835 loaded. Load the clearinghouse 277CA to "
             "confirm the payer accepted it before timely filing closes on 2026-04-20.");
@@ -95,7 +95,7 @@ TEST(NeverPaid, TimelyFilingDecidesWhatIsLost) {
   EXPECT_EQ(proof->appealability, 0.7);
   EXPECT_EQ(proof->urgency, 0.1);
   EXPECT_EQ(proof->score, 20000 * 0.7);
-  EXPECT_EQ(proof->codes, (std::vector<std::string>{"NO-835", "277CA-A2:20"}));
+  EXPECT_EQ(test::strings(proof->codes), (std::vector<std::string>{"NO-835", "277CA-A2:20"}));
   EXPECT_EQ(proof->reason,
             "Submitted 147 days ago, no 835 loaded. Timely filing passed on 2025-12-30, but the payer accepted into "
             "adjudication on 2025-10-10 (277CA A2) \u2014 inside the filing limit. Keep the 277CA as proof and "
@@ -155,7 +155,7 @@ TEST(NeverPaid, RejectsBecomeItemsAtOnce) {
   const RecoveryItem* payer = item(a, "reject:s1:c0");
   ASSERT_NE(payer, nullptr);
   EXPECT_EQ(payer->type, RecoveryItemType::FrontEndReject);
-  EXPECT_EQ(payer->codes, std::vector<std::string>{"277CA-A7:21"});
+  EXPECT_EQ(test::strings(payer->codes), std::vector<std::string>{"277CA-A7:21"});
   EXPECT_EQ(payer->reason,
             "Rejected by the payer on 2026-02-03 (277CA A7:21) \u2014 Missing subscriber ID. The payer has no claim on "
             "file, so no 835 will come. Correct and resubmit before timely filing closes on 2026-04-10.");
@@ -167,7 +167,7 @@ TEST(NeverPaid, RejectsBecomeItemsAtOnce) {
 
   const RecoveryItem* clearinghouse = item(a, "reject:s1:c1");
   ASSERT_NE(clearinghouse, nullptr);
-  EXPECT_EQ(clearinghouse->codes, std::vector<std::string>{"999-R"});
+  EXPECT_EQ(test::strings(clearinghouse->codes), std::vector<std::string>{"999-R"});
   EXPECT_TRUE(clearinghouse->reason.starts_with(
       "837 transaction rejected by the clearinghouse on 2026-02-27 (999 R) \u2014 Segment has data element "))
       << clearinghouse->reason;
@@ -186,7 +186,7 @@ TEST(NeverPaid, RejectsBecomeItemsAtOnce) {
 
   const RecoveryItem* ghost = item(a, "ghost:s1:c3");
   ASSERT_NE(ghost, nullptr);
-  EXPECT_EQ(ghost->codes, (std::vector<std::string>{"NO-835", "999-A"}));
+  EXPECT_EQ(test::strings(ghost->codes), (std::vector<std::string>{"NO-835", "999-A"}));
   EXPECT_EQ(ghost->reason,
             "Follow-up lead: submitted 40 days ago with no matching 835. The clearinghouse accepted the 837 batch on ? "
             "(999 A), but no payer 277CA acceptance is loaded \u2014 check that the claim reached the payer before "
@@ -223,7 +223,7 @@ TEST(NeverPaid, PaidClaimsAndTimelyFilingProofForDenials) {
   const auto a = run({late, claim("PAID", "2026-01-01", "2026-01-01")}, {acks}, {}, {remit});
   ASSERT_EQ(a.items.size(), 1u);  // both submissions were answered
   const RecoveryItem& denial = a.items[0];
-  EXPECT_EQ(denial.codes, (std::vector<std::string>{"CO-29", "277CA-A2:20"}));
+  EXPECT_EQ(test::strings(denial.codes), (std::vector<std::string>{"CO-29", "277CA-A2:20"}));
   EXPECT_EQ(denial.appealability, 0.85);
   EXPECT_EQ(denial.score, 20000 * 0.85);
   EXPECT_EQ(denial.reason,

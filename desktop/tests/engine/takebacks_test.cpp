@@ -53,7 +53,7 @@ TEST(ProviderLevelItems, LookbackDecidesWhatIsRecoverable) {
     EXPECT_EQ(item.score, static_cast<double>(c.recoverable) * c.appealability);
     EXPECT_EQ(item.pcn, c.plb.reference);
     EXPECT_EQ(item.procedure, "PLB " + c.plb.reason);
-    EXPECT_EQ(item.codes, std::vector<std::string>{"PLB-" + c.plb.reason});
+    EXPECT_EQ(test::strings(item.codes), std::vector<std::string>{"PLB-" + c.plb.reason});
     EXPECT_EQ(item.paid, -c.plb.amount);
     EXPECT_EQ(item.billed, 0);
     EXPECT_EQ(item.serviceDate, "2026-02-01");
