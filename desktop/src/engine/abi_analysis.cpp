@@ -5,21 +5,50 @@
 #include "abi.h"
 #include "analysis_json.h"
 #include "handle_args.h"
+#include "store.h"
 
 using qv::JsonWriter;
+
+namespace {
 
 // args: {remits: [handle], submissions?: [handle], acks?: [handle], options?}:
 // the analysis of the held remittance and submission files (with the held
 // acknowledgement files) under the options; see readAnalysisOptions.
-QV_ENTRY(qv_analyze) {
+qv::Analysis analyzeHeld(const qv::abi::Args& args) {
   const auto remits = qv::abi::remitFiles(args, "remits");
   const auto submissions = qv::abi::submissionFiles(args, "submissions");
   qv::AnalysisOptions options =
       qv::readAnalysisOptions(args.json().contains("options") ? args.json()["options"] : nlohmann::json());
   options.acks = qv::abi::ackFiles(args, "acks");
-  const qv::Analysis analysis = qv::analyze(remits, submissions, options);
+  return qv::analyze(remits, submissions, options);
+}
+
+// The handle of the kept analysis; the next kept analysis replaces it.
+qv::EngineHandle& keptAnalysis() {
+  static qv::EngineHandle handle = 0;
+  return handle;
+}
+
+}  // namespace
+
+// The whole analysis as JSON (see analyzeHeld for the arguments).
+QV_ENTRY(qv_analyze) {
+  const qv::Analysis analysis = analyzeHeld(args);
   JsonWriter w;
   qv::writeJson(w, analysis);
+  return w.take();
+}
+
+// The analysis kept in the engine under a new handle, which replaces (and
+// releases) the one kept before; answers its overview (see writeOverview).
+// Arguments as qv_analyze.
+QV_ENTRY(qv_analyze_keep) {
+  auto analysis = std::make_shared<const qv::Analysis>(analyzeHeld(args));
+  qv::EngineStore& store = qv::engineStore();
+  if (keptAnalysis() != 0) store.release(keptAnalysis());
+  keptAnalysis() = store.keepAnalysis(analysis);
+  JsonWriter w;
+  qv::writeOverview(w, *analysis, keptAnalysis());
   return w.take();
 }
 

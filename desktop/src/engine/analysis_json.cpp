@@ -1,5 +1,7 @@
 #include "analysis_json.h"
 
+#include <array>
+
 #include "../analysis/helpers.h"
 #include "abi.h"
 #include "remit_json.h"
@@ -198,6 +200,40 @@ void writeJson(JsonWriter& w, const Analysis& a) {
       .key("summary");
   writeSummary(w, a.summary);
   w.endObject();
+}
+
+void writeOverview(JsonWriter& w, const Analysis& a, std::uint32_t handle) {
+  w.beginObject().field("handle", handle);
+  writeList(w, "baselines", a.baselines, writeBaseline);
+  writeList(w, "payers", a.payers, writePayer);
+  writeList(w, "systemicPatterns", a.systemicPatterns, writePattern);
+  writeList(w, "promptPayCandidates", a.promptPayCandidates, writeCandidate);
+  w.field("unmatchedRemitClaims", a.unmatchedRemitClaims).key("matchSummary").beginObject();
+  w.field("lowConfidence", a.matchSummary.lowConfidence)
+      .field("multipleCandidates", a.matchSummary.multipleCandidates)
+      .field("duplicateRemitPayments", a.matchSummary.duplicateRemitPayments)
+      .field("mpfsSkippedNon2026", a.matchSummary.mpfsSkippedNon2026)
+      .endObject()
+      .key("summary");
+  writeSummary(w, a.summary);
+  w.field("lineCount", static_cast<std::int64_t>(a.lines.size()))
+      .field("itemCount", static_cast<std::int64_t>(a.items.size()));
+  // Every item type in label order, also those without items.
+  std::array<std::int64_t, kItemTypeCount> counts{};
+  std::array<Cents, kItemTypeCount> recoverable{};
+  for (const RecoveryItem& item : a.items) {
+    const auto t = static_cast<std::size_t>(item.type);
+    ++counts[t];
+    recoverable[t] += item.recoverable;
+  }
+  w.key("itemsByType").beginArray();
+  for (std::size_t t = 0; t < kItemTypeCount; ++t)
+    w.beginObject()
+        .field("type", itemTypeLabels[t].value)
+        .field("count", counts[t])
+        .field("recoverable", recoverable[t])
+        .endObject();
+  w.endArray().endObject();
 }
 
 void writeJson(JsonWriter& w, const FeeScheduleRow& r) {

@@ -11,6 +11,10 @@
 namespace qv {
 
 void writeJson(JsonWriter& w, const Analysis& analysis);
+// What the page holds of a kept analysis: its handle and the small parts whole
+// (summary, payers, baselines, patterns, prompt-pay candidates, match summary,
+// counts per item type); the lines and items stay in the engine.
+void writeOverview(JsonWriter& w, const Analysis& analysis, std::uint32_t handle);
 void writeJson(JsonWriter& w, const AnalysisLine& line);
 void writeJson(JsonWriter& w, const RecoveryItem& item);
 void writeJson(JsonWriter& w, const FeeScheduleRow& row);

@@ -173,6 +173,26 @@ export interface Analysis {
   summary: AnalysisSummary;
 }
 
+/** The count and recoverable total of one item type. */
+export interface ItemTypeCount {
+  type: RecoveryItemType;
+  count: number;
+  recoverable: number;
+}
+
+/**
+ * What the page holds of an analysis kept in the engine: its handle and the
+ * small parts whole. The lines and the recovery items stay in the engine and
+ * are read through queries by the handle.
+ */
+export interface AnalysisOverview extends Omit<Analysis, 'lines' | 'items'> {
+  handle: number;
+  lineCount: number;
+  itemCount: number;
+  /** Every item type in the order of `itemTypeLabels`, also those without items. */
+  itemsByType: ItemTypeCount[];
+}
+
 /** One contract rate. */
 export interface FeeScheduleRow {
   id: string;

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "../analysis/analysis_records.h"
 #include "../ingest/remit_records.h"
 
 namespace qv::abi {
@@ -56,6 +57,14 @@ const RemitFile& remitFile(const Args& args) {
   const RemitFile* file = engineStore().remit(handle);
   if (!file) throw ArgumentError("no remittance file is held under handle " + std::to_string(handle));
   return *file;
+}
+
+const Analysis& analysisOf(const Args& args, const char* name) {
+  if (!args.has(name)) throw ArgumentError(std::string("missing argument ") + name);
+  const EngineHandle handle = toHandle(args.json()[name], name);
+  const Analysis* analysis = engineStore().analysis(handle);
+  if (!analysis) throw ArgumentError("no analysis is held under handle " + std::to_string(handle));
+  return *analysis;
 }
 
 }  // namespace qv::abi

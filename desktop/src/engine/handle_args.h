@@ -21,4 +21,7 @@ std::vector<const AckFile*> ackFiles(const Args& args, const char* name);
 // The one stored remittance file of the argument "handle".
 const RemitFile& remitFile(const Args& args);
 
+// The stored analysis of the named handle argument ("analysis" unless named).
+const Analysis& analysisOf(const Args& args, const char* name = "analysis");
+
 }  // namespace qv::abi

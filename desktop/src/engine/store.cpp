@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include "../analysis/analysis_records.h"
 #include "../ingest/ack_parser.h"
 #include "../ingest/remit_parser.h"
 #include "../ingest/submission_parser.h"
@@ -16,29 +17,38 @@ EngineHandle EngineStore::adoptRemit(std::string text, std::string_view name, st
                                      std::uint64_t size) {
   auto file = std::make_shared<const RemitFile>(
       parse835(std::move(text), name, {.fileId = std::string(fileId), .size = static_cast<std::int64_t>(size)}));
-  return add({StoredKind::Remit, std::move(file), nullptr, nullptr});
+  return add({StoredKind::Remit, std::move(file), nullptr, nullptr, nullptr});
 }
 
 EngineHandle EngineStore::adopt837(std::string text, std::string_view name, std::string_view fileId) {
   auto file = std::make_shared<const SubmissionFile>(parse837(std::move(text), name, {.fileId = std::string(fileId)}));
-  return add({StoredKind::Submission, nullptr, std::move(file), nullptr});
+  return add({StoredKind::Submission, nullptr, std::move(file), nullptr, nullptr});
 }
 
 EngineHandle EngineStore::adoptAck(std::string text, std::string_view name, std::string_view fileId) {
   auto file = std::make_shared<const AckFile>(parseAck(std::move(text), name, {.fileId = std::string(fileId)}));
-  return add({StoredKind::Ack, nullptr, nullptr, std::move(file)});
+  return add({StoredKind::Ack, nullptr, nullptr, std::move(file), nullptr});
 }
 
 EngineHandle EngineStore::adoptSubmission(SubmissionFile file) {
-  return add({StoredKind::Submission, nullptr, std::make_shared<const SubmissionFile>(std::move(file)), nullptr});
+  return add({StoredKind::Submission, nullptr, std::make_shared<const SubmissionFile>(std::move(file)), nullptr, nullptr});
 }
 
 EngineHandle EngineStore::keepRemit(std::shared_ptr<const RemitFile> file) {
-  return add({StoredKind::Remit, std::move(file), nullptr, nullptr});
+  return add({StoredKind::Remit, std::move(file), nullptr, nullptr, nullptr});
 }
 
 EngineHandle EngineStore::keepSubmission(std::shared_ptr<const SubmissionFile> file) {
-  return add({StoredKind::Submission, nullptr, std::move(file), nullptr});
+  return add({StoredKind::Submission, nullptr, std::move(file), nullptr, nullptr});
+}
+
+EngineHandle EngineStore::keepAnalysis(std::shared_ptr<const Analysis> analysis) {
+  return add({StoredKind::Analysis, nullptr, nullptr, nullptr, std::move(analysis)});
+}
+
+const Analysis* EngineStore::analysis(EngineHandle handle) const {
+  const auto it = items_.find(handle);
+  return it == items_.end() ? nullptr : it->second.analysis.get();
 }
 
 const RemitFile* EngineStore::remit(EngineHandle handle) const {

@@ -17,10 +17,11 @@
 namespace qv {
 
 class RemitFile;
+struct Analysis;
 
 using EngineHandle = std::uint32_t;
 
-enum class StoredKind { Remit, Submission, Ack };
+enum class StoredKind { Remit, Submission, Ack, Analysis };
 
 class EngineStore {
  public:
@@ -35,11 +36,15 @@ class EngineStore {
   // Files made from stored ones (workspace isolation keeps its narrowed copies here).
   EngineHandle keepRemit(std::shared_ptr<const RemitFile> file);
   EngineHandle keepSubmission(std::shared_ptr<const SubmissionFile> file);
+  // An analysis of stored files, so that the views' queries and the export
+  // writers read it by handle instead of receiving it back as JSON.
+  EngineHandle keepAnalysis(std::shared_ptr<const Analysis> analysis);
 
   // The record of a handle, or nullptr when the handle is unknown or of another kind.
   const RemitFile* remit(EngineHandle handle) const;
   const SubmissionFile* submission(EngineHandle handle) const;
   const AckFile* ack(EngineHandle handle) const;
+  const Analysis* analysis(EngineHandle handle) const;
 
   // The handles of one kind, in adoption order.
   std::vector<EngineHandle> handles(StoredKind kind) const;
@@ -54,6 +59,7 @@ class EngineStore {
     std::shared_ptr<const RemitFile> remit;
     std::shared_ptr<const SubmissionFile> submission;
     std::shared_ptr<const AckFile> ack;
+    std::shared_ptr<const Analysis> analysis;
   };
   EngineHandle add(Item item);
 

@@ -34,6 +34,27 @@ describe('analyze through the engine', () => {
     expect(engine.analyze({ remits, submissions }, { today })).toEqual(golden('sample_golden.json'));
   });
 
+  it('keeps the analysis under a handle that the next kept analysis replaces', () => {
+    const r1 = engine.adoptFile('835', fixture('acme.835'), 'acme.835', 'r1').handle;
+    const s1 = engine.adoptFile('837', fixture('claims.837'), 'claims.837', 's1').handle;
+    const options = JSON.parse(fixture('options.json')) as AnalysisOptions;
+    const whole = engine.analyze({ remits: [r1], submissions: [s1] }, options);
+    const first = engine.analyzeKeep({ remits: [r1], submissions: [s1] }, options);
+    const { lines, items, ...smallParts } = whole;
+    const { handle, lineCount, itemCount, itemsByType, ...overviewParts } = first;
+    expect(overviewParts).toEqual(smallParts);
+    expect([lineCount, itemCount]).toEqual([lines.length, items.length]);
+    expect(itemsByType.map((t) => t.type)).toEqual(engine.analysisTables().itemTypeLabels.map((l) => l.value));
+    for (const { type, count, recoverable } of itemsByType) {
+      const ofType = items.filter((i) => i.type === type);
+      expect([count, recoverable]).toEqual([ofType.length, ofType.reduce((sum, i) => sum + i.recoverable, 0)]);
+    }
+    const second = engine.analyzeKeep({ remits: [r1] }, options);
+    expect(second.handle).not.toBe(handle);
+    expect(engine.releaseFile(handle)).toBe(false);
+    expect(engine.releaseFile(second.handle)).toBe(true);
+  });
+
   it('analyses nothing to an empty result with every class counted', () => {
     const analysis = engine.analyze({ remits: [] }, { today: '2026-01-01' });
     expect(analysis.lines).toEqual([]);
