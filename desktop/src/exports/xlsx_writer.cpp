@@ -167,6 +167,11 @@ double ruleWidth(std::string_view header) {
   return static_cast<double>(std::min<std::size_t>(40, std::max<std::size_t>(10, utf16Length(header) + 2)));
 }
 
+void XlsxRowCollector::endRow() {
+  sheet_.rows.push_back(std::move(row_));
+  row_.clear();
+}
+
 // ---- one worksheet ----------------------------------------------------------
 
 XlsxSheetWriter::XlsxSheetWriter(const XlsxSheet& sheet, Output output)
@@ -245,13 +250,18 @@ void XlsxSheetWriter::number(double value) {
   ++cells_;
 }
 
-void XlsxSheetWriter::cell(const std::optional<XlsxCell>& cell) {
+void XlsxRowSink::cell(const std::optional<XlsxCell>& cell) {
   if (!cell) return skip();
   switch (cell->t) {
     case XlsxCellKind::Text: return text(cell->text);
     case XlsxCellKind::Money: return money(cell->cents);
     case XlsxCellKind::Number: return number(cell->number);
   }
+}
+
+void XlsxSheetWriter::skip() {
+  if (!rowOpen_) startRow();
+  ++column_;
 }
 
 void XlsxSheetWriter::endRow() {

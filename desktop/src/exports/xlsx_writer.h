@@ -53,24 +53,53 @@ std::string columnLetters(std::size_t index);
 // between 10 and 40.
 double ruleWidth(std::string_view header);
 
-// One worksheet part being written, row by row. Cells are placed from column A;
+// Where the rows of one sheet go, cell by cell. Cells are placed from column A;
 // `skip` leaves a position empty so the next cell keeps its column letter.
-class XlsxSheetWriter {
+class XlsxRowSink {
  public:
-  void text(std::string_view value);
-  void money(Cents cents);
+  virtual ~XlsxRowSink() = default;
+  virtual void text(std::string_view value) = 0;
+  virtual void money(Cents cents) = 0;
+  virtual void number(double value) = 0;
+  virtual void skip() = 0;
+  virtual void endRow() = 0;
+
   void money(std::optional<Cents> cents) {
     if (cents) money(*cents);
     else skip();
   }
-  void number(double value);
   void number(std::optional<double> value) {
     if (value) number(*value);
     else skip();
   }
   void cell(const std::optional<XlsxCell>& cell);
-  void skip() { ++column_; }
-  void endRow();
+};
+
+// Collects the rows into a sheet's `rows`.
+class XlsxRowCollector final : public XlsxRowSink {
+ public:
+  explicit XlsxRowCollector(XlsxSheet& sheet) : sheet_(sheet) {}
+  void text(std::string_view value) override { row_.push_back(textCell(value)); }
+  void money(Cents cents) override { row_.push_back(moneyCell(cents)); }
+  void number(double value) override { row_.push_back(numberCell(value)); }
+  void skip() override { row_.emplace_back(); }
+  void endRow() override;
+
+ private:
+  XlsxSheet& sheet_;
+  XlsxRow row_;
+};
+
+// One worksheet part being written, row by row, as XML.
+class XlsxSheetWriter final : public XlsxRowSink {
+ public:
+  using XlsxRowSink::money;
+  using XlsxRowSink::number;
+  void text(std::string_view value) override;
+  void money(Cents cents) override;
+  void number(double value) override;
+  void skip() override;
+  void endRow() override;
 
   std::uint64_t cellsWritten() const noexcept { return cells_; }
 

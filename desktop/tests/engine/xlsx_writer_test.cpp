@@ -46,6 +46,7 @@ TEST(XlsxWriter, CellsAndRows) {
   sheet.rows = {
       {textCell("a<b"), std::nullopt, moneyCell(-1234), numberCell(0.85)},
       {std::nullopt, std::nullopt},
+      {std::nullopt, textCell("b")},
       {moneyCell(5), moneyCell(std::nullopt), numberCell(12), textCell(std::nullopt)},
   };
   const std::string xml = worksheetXml(sheet);
@@ -65,9 +66,11 @@ TEST(XlsxWriter, CellsAndRows) {
       "<c r=\"A2\" t=\"inlineStr\" s=\"2\"><is><t xml:space=\"preserve\">a&lt;b</t></is></c>"
       "<c r=\"C2\" s=\"3\"><v>-12.34</v></c><c r=\"D2\"><v>0.85</v></c>"
       "</row><row r=\"3\"></row><row r=\"4\">"
-      "<c r=\"A4\" s=\"3\"><v>0.05</v></c><c r=\"C4\"><v>12</v></c>"
-      "<c r=\"D4\" t=\"inlineStr\" s=\"2\"><is><t xml:space=\"preserve\"></t></is></c>"
-      "</row></sheetData><autoFilter ref=\"A1:C4\"/></worksheet>";
+      "<c r=\"B4\" t=\"inlineStr\" s=\"2\"><is><t xml:space=\"preserve\">b</t></is></c>"
+      "</row><row r=\"5\">"
+      "<c r=\"A5\" s=\"3\"><v>0.05</v></c><c r=\"C5\"><v>12</v></c>"
+      "<c r=\"D5\" t=\"inlineStr\" s=\"2\"><is><t xml:space=\"preserve\"></t></is></c>"
+      "</row></sheetData><autoFilter ref=\"A1:C5\"/></worksheet>";
   EXPECT_EQ(xml, expected);
 }
 
