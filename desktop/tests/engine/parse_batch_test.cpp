@@ -132,6 +132,28 @@ TEST(ParseFiles, RefusesArchivesThatExpandTooFar) {
   EXPECT_EQ(entries[2].message, "Could not open zip: the archives of this batch are larger than 3 MB uncompressed");
 }
 
+// Archives built to reach past the reader's buffer or to make it allocate what
+// they only declare; each is answered with an error entry or a bounded result.
+TEST(ParseFiles, HostileArchives) {
+  const auto hostile = [](const char* name) {
+    return test::readFileBytes(std::filesystem::path(QV_FIXTURES_DIR) / "hostile" / name);
+  };
+  const auto entries = Batch()
+                           .add("local.zip", hostile("zip64-local-offset.zip"))
+                           .add("record.zip", hostile("zip64-record-offset.zip"))
+                           .add("declared.zip", hostile("declared-512mb-x16.zip"))
+                           .add("after.837", k837)
+                           .parse();
+  ASSERT_EQ(entries.size(), 19u);
+  EXPECT_EQ(entries[0].message, "Could not open zip: invalid zip data");
+  EXPECT_EQ(entries[1].message, "Could not open zip: invalid zip data");
+  // Sixteen entries of ten bytes each, read as what they hold.
+  EXPECT_EQ(entries[2].name, "declared.zip/e00.835");
+  EXPECT_EQ(entries[17].name, "declared.zip/e15.835");
+  EXPECT_EQ(entries[17].message, kNotRecognizedMessage);
+  EXPECT_EQ(entries[18].submission->id, "s1");
+}
+
 TEST(ParseFiles, DecodesSniffsAndNumbersFiles) {
   const std::string latin1 = x12({"ST*837*0001", "NM1*IL*1*MU\xC3\x91OZ*JOS\xC9", "CLM*P1*10", "SE*4*0001"});
   const auto entries = Batch()
