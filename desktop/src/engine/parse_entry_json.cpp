@@ -54,12 +54,12 @@ std::string framed(const std::string& json, const std::string* text) {
 
 }  // namespace
 
-std::string framedParseEntry(const ParseEntry& entry) {
+std::string framedParseEntry(const ParseEntry& entry, std::size_t maxJsonBytes) {
   JsonWriter w;
   // The records run to about five times the text.
-  if (entry.text) w.reserve(std::min(entry.text->size() * 6, kMaxEntryJsonBytes + 1));
+  if (entry.text) w.reserve(std::min(entry.text->size() * 6, maxJsonBytes + 1));
   writeJson(w, entry);
-  if (w.str().size() > kMaxEntryJsonBytes) {
+  if (w.str().size() > maxJsonBytes) {
     w = JsonWriter();
     writeJson(w, errorParseEntry(entry.name, kEntryTooLargeMessage));
     return framed(w.str(), nullptr);

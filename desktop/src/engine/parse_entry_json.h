@@ -17,9 +17,10 @@ void writeJson(JsonWriter& w, const ParseEntry& entry);
 // `textLength` in bytes).
 // An entry whose JSON would be longer than a JavaScript string may be (about
 // 2^29 characters) is framed as that file's error entry instead.
-std::string framedParseEntry(const ParseEntry& entry);
-
 inline constexpr std::size_t kMaxEntryJsonBytes = (std::size_t{1} << 29) - 24;
+
+std::string framedParseEntry(const ParseEntry& entry, std::size_t maxJsonBytes = kMaxEntryJsonBytes);
+
 inline constexpr const char* kEntryTooLargeMessage =
     "Parse failed: the file is too large to read here (its records pass 512 MB)";
 

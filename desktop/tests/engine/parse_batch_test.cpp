@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture_text.h"
+#include "engine/parse_entry_json.h"
 #include "ingest/parse_batch.h"
 #include "ingest/zip_reader.h"
 #include "zip_fixture.h"
@@ -152,6 +153,21 @@ TEST(ParseFiles, HostileArchives) {
   EXPECT_EQ(entries[17].name, "declared.zip/e15.835");
   EXPECT_EQ(entries[17].message, kNotRecognizedMessage);
   EXPECT_EQ(entries[18].submission->id, "s1");
+}
+
+// An entry whose records would make a longer text than JavaScript allows is
+// handed over as that file's error entry; the entries around it are untouched.
+TEST(ParseFiles, AnEntryTooLargeToHandOverBecomesItsErrorEntry) {
+  const auto entries = Batch().add("a.835", k835).add("b.837", k837).parse();
+  const auto jsonOf = [](const std::string& framed) {
+    const std::size_t length = static_cast<std::uint8_t>(framed[0]) | static_cast<std::uint8_t>(framed[1]) << 8 |
+                               static_cast<std::uint8_t>(framed[2]) << 16 | static_cast<std::uint8_t>(framed[3]) << 24;
+    return framed.substr(4, length);
+  };
+  EXPECT_EQ(jsonOf(framedParseEntry(entries[0], 100)),
+            std::string("{\"type\":\"error\",\"name\":\"a.835\",\"message\":\"") + kEntryTooLargeMessage + "\"}");
+  EXPECT_EQ(framedParseEntry(entries[0], 100).size(), 4 + jsonOf(framedParseEntry(entries[0], 100)).size());
+  EXPECT_NE(jsonOf(framedParseEntry(entries[1])).find("\"type\":\"837\""), std::string::npos);
 }
 
 TEST(ParseFiles, DecodesSniffsAndNumbersFiles) {

@@ -39,6 +39,37 @@ describe('hostile zips', () => {
   });
 });
 
+describe('a file that cannot be handed over', () => {
+  it('becomes that file\'s error entry; the rest of the batch is kept and the engine released', () => {
+    const encoder = new TextEncoder();
+    const k837 = 'ST*837*0001*005010X222A1~CLM*P1*10~SE*3*0001~';
+    const files = ['a.837', 'big.837', 'c.837'].map((name) => ({ name, buffer: encoder.encode(k837) }));
+    // The second take fails as a text beyond JavaScript's longest string, or
+    // an engine out of memory, would.
+    const core = engine.core;
+    const take = core.bytes.bind(core);
+    for (const failure of [new RangeError('Invalid string length'), Object.assign(new Error('out of memory'), { name: 'Error' })]) {
+      core.bytes = (entry, args, payload) => {
+        if (entry === 'parse_files_take' && (args as { index: number }).index === 1) throw failure;
+        return take(entry, args, payload);
+      };
+      try {
+        const entries = engine.parseFiles(files);
+        expect(entries.map((e) => e.type)).toEqual(['837', 'error', '837']);
+        expect(entries[1]).toEqual({
+          type: 'error',
+          name: 'big.837',
+          message: failure instanceof RangeError ? 'Parse failed: the file is too large to read here' : 'Parse failed: out of memory',
+        });
+      } finally {
+        core.bytes = take;
+      }
+    }
+    // Nothing of those batches is left to take.
+    expect(() => core.bytes('parse_files_take', { index: 0 })).toThrowError(named('ArgumentError', 'no such entry in the last batch'));
+  });
+});
+
 describe('numbers out of range', () => {
   const cases = JSON.parse(readFileSync(fileURLToPath(new URL('../fixtures/hostile/arguments.json', import.meta.url)), 'utf8')) as ArgumentCase[];
   it.each(cases.map((c) => [c.entry, JSON.stringify(c.args), c] as const))('%s %s', (_entry, _args, c) => {
