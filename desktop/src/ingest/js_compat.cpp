@@ -156,6 +156,13 @@ double jsRound(double x) noexcept {
   return r == 0.0 ? 0.0 : r;
 }
 
+std::optional<std::int64_t> safeInteger(double value) noexcept {
+  constexpr double kLimit = static_cast<double>(kMaxSafeInteger);
+  if (!(value >= -kLimit && value <= kLimit) || value != std::trunc(value)) return std::nullopt;
+  const auto whole = static_cast<std::int64_t>(value);
+  return whole == 0 ? 0 : whole;
+}
+
 std::string jsNumberToString(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";

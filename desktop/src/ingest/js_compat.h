@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,14 @@ std::string jsIgnoreCaseFold(std::string_view text);
 
 // Math.round: rounds half up (towards +infinity). Never returns negative zero.
 double jsRound(double value) noexcept;
+
+// The largest integer a JavaScript number holds exactly (Number.MAX_SAFE_INTEGER).
+inline constexpr std::int64_t kMaxSafeInteger = 9007199254740991LL;
+
+// The value as an integer when it is one that a JavaScript number holds exactly
+// (Number.isSafeInteger), else nothing. The range is checked before any
+// conversion, so infinities, NaN and huge values never reach an integer cast.
+std::optional<std::int64_t> safeInteger(double value) noexcept;
 
 // Number.prototype.toString() for a double: shortest round-trip digits, with
 // JavaScript's choice between plain and exponential notation.
