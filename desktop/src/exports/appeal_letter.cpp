@@ -3,6 +3,7 @@
 
 #include "../codes/carc.h"
 #include "../ingest/js_compat.h"
+#include "docx_writer.h"
 #include "pdf_writer.h"
 #include "usd_text.h"
 
@@ -222,6 +223,14 @@ std::string appealLetterPdf(const AppealLetterInput& input) {
   doc.hr();
   for (const std::string& paragraph : letter.paragraphs) doc.paragraph(paragraph, paragraphAt(10));
   return doc.toBytes();
+}
+
+std::string appealLetterDocx(const AppealLetterInput& input) {
+  const AppealLetter letter = composeAppealLetter(input);
+  std::vector<DocxParagraph> paragraphs;
+  paragraphs.reserve(letter.paragraphs.size());
+  for (std::size_t i = 0; i < letter.paragraphs.size(); ++i) paragraphs.push_back({letter.paragraphs[i], i == 3});
+  return docxDocument(paragraphs);
 }
 
 }  // namespace qv

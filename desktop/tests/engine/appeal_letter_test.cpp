@@ -6,6 +6,7 @@
 #include "export_fixtures.h"
 #include "exports/appeal_letter.h"
 #include "exports/usd_text.h"
+#include "ingest/zip_reader.h"
 #include "pdf_test_text.h"
 
 namespace qv {
@@ -225,6 +226,49 @@ TEST(AppealLetter, PdfHoldsTheHeadingSubjectAndParagraphs) {
   EXPECT_EQ(ops[1].size, "10.5");
   EXPECT_EQ(ops[2].text, "Date: 2026-03-01");
   EXPECT_EQ(ops[2].size, "10");
+}
+
+TEST(AppealLetter, DocxHoldsThreePartsOfOneLineEach) {
+  RecoveryItem item;
+  item.type = RecoveryItemType::Denial;
+  item.payer = "R&D <Health>";
+  PhiRedactor red;
+  const std::string bytes = appealLetterDocx({item, nullptr, nullptr, red, "", "", "2026-03-01"});
+  const ZipArchive zip(bytesOf(bytes));
+  std::vector<std::string> names;
+  std::vector<std::string> parts;
+  for (const auto& entry : zip.entries()) {
+    names.push_back(entry.name);
+    EXPECT_EQ(entry.method, 8) << entry.name;
+    const auto data = zip.read(entry, 1 << 20);
+    parts.emplace_back(data.begin(), data.end());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
+  const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+  EXPECT_EQ(parts[0],
+            declaration +
+                R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+                R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                R"(<Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" )"
+                R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+                R"(</Types>)");
+  EXPECT_EQ(parts[1], declaration +
+                          R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                          R"(relationships/officeDocument" Target="word/document.xml"/></Relationships>)");
+  const std::string& document = parts[2];
+  EXPECT_TRUE(document.starts_with(
+      declaration + R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+                    R"(<w:p><w:r><w:t xml:space="preserve">Date: 2026-03-01</w:t></w:r></w:p>)"
+                    R"(<w:p><w:r><w:t xml:space="preserve">To: Provider Appeals &amp; Reconsideration Department )"
+                    "\u2014 R&amp;D &lt;Health&gt;</w:t></w:r></w:p>"));
+  EXPECT_NE(document.find(R"(<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">RE: Request for Claim )"
+                          "Reconsideration \u2014 PCN [PCN] / ICN [Payer ICN]</w:t></w:r></w:p>"),
+            std::string::npos);
+  EXPECT_EQ(std::count(document.begin(), document.end(), '\n'), 0);
+  EXPECT_EQ(document.find("<w:b/>"), document.rfind("<w:b/>"));  // the RE line only
+  EXPECT_TRUE(document.ends_with(R"(<w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="1440" )"
+                                 R"(w:right="1440" w:bottom="1440" w:left="1440"/></w:sectPr></w:body></w:document>)"));
 }
 
 }  // namespace
