@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/claim_context.h"
-#include "export_fixtures.h"
+#include "export_samples.h"
 #include "exports/appeal_letter.h"
 #include "exports/usd_text.h"
 #include "ingest/zip_reader.h"
@@ -133,13 +133,25 @@ TEST(AppealLetter, TimelyFilingProofNeedsThe277caCodeAndPhrase) {
             "A2) shows the claim was received on 2025-02-03,");
 }
 
+// The recovery set (takebacks, a timely-filing denial with its 277CA, never-paid
+// claims) loaded and analysed as the page does, masking on or off.
+std::unique_ptr<test::ExportRun> recoveryRun(bool masking) {
+  return std::make_unique<test::ExportRun>(test::loadExportSet(test::exportManifest()["sets"]["recovery"]), masking);
+}
+
+const RecoveryItem& itemOf(const Analysis& analysis, std::string_view id) {
+  for (const RecoveryItem& item : analysis.items)
+    if (item.id == id) return item;
+  throw std::runtime_error("no item " + std::string(id));
+}
+
 TEST(AppealLetter, FillsFromTheRecoveryFixture) {
-  const auto files = test::recoveryFiles();
-  const auto remits = files->remitList();
-  PhiRedactor red;
+  const auto run = recoveryRun(false);
+  const auto remits = run->set.remitPointers();
+  PhiRedactor& red = run->redactor;
   const auto letter = [&](std::string_view id, std::string_view workspace = "Example Workspace",
                           std::string_view tin = "") {
-    const RecoveryItem& item = files->item(id);
+    const RecoveryItem& item = itemOf(run->analysis, id);
     const ClaimContext context = findClaimContext(remits, item);
     return composeAppealLetter({item, context.claim, context.payment, red, workspace, tin, "2026-03-02"});
   };
@@ -156,7 +168,7 @@ TEST(AppealLetter, FillsFromTheRecoveryFixture) {
       "This claim was denied for timely filing (CO-29). The enclosed payer claim acknowledgment (277CA, status "
       "A1:20) shows the claim was received on 2025-10-05, within the contractual timely filing window. Please "
       "overturn the CO-29 denial and reprocess for payment of $200.00.",
-      "Deadline reference: " + std::string(files->item("denial:r1:t0:c2:l0").deadline) + " (Commercial default).",
+      "Deadline reference: " + std::string(itemOf(run->analysis, "denial:r1:t0:c2:l0").deadline) + " (Commercial default).",
       "Enclosures: Clearinghouse 999 / 277CA Acceptance Report, Submission Audit Trail, Copy of 835 ERA.",
       "Please send written notice of your determination and direct any questions to our billing office.",
       "Sincerely,",
@@ -184,12 +196,11 @@ TEST(AppealLetter, FillsFromTheRecoveryFixture) {
 }
 
 TEST(AppealLetter, MasksIdentifiersAndTheTakebackReference) {
-  const auto files = test::recoveryFiles();
-  const auto remits = files->remitList();
-  PhiRedactor red(true);
-  red.seed(remits, files->submissionList());
+  const auto run = recoveryRun(true);
+  const auto remits = run->set.remitPointers();
+  PhiRedactor& red = run->redactor;
   const auto letter = [&](std::string_view id) {
-    const RecoveryItem& item = files->item(id);
+    const RecoveryItem& item = itemOf(run->analysis, id);
     const ClaimContext context = findClaimContext(remits, item);
     return composeAppealLetter({item, context.claim, context.payment, red, "Example Workspace", "12-3456789", "2026-03-02"});
   };

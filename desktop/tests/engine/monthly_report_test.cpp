@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "analysis_fixtures.h"
-#include "export_fixtures.h"
+#include "export_samples.h"
 #include "exports/monthly_report.h"
 #include "pdf_test_text.h"
 
@@ -182,8 +182,8 @@ TEST(MonthlyReport, TopCodesLeaveOutPatientShareContractualAndSequestration) {
 }
 
 TEST(MonthlyReport, SampleDataRunsOverPagesWithItsTwelveTopItems) {
-  const auto files = test::sampleFiles();
-  const auto texts = reportTexts(files->analysis);
+  const test::ExportRun run(test::loadExportSet(test::exportManifest()["sets"]["sample"]), false);
+  const auto texts = reportTexts(run.analysis);
   EXPECT_TRUE(holds(texts, "Top Non-Contractual Adjustment Codes"));
   const auto top = between(texts, "Top Priority Recovery Queue Items", "Privacy note:");
   EXPECT_EQ(top.size(), 1u + 6u + 12u * 6u + 1u);  // with the first page's footer
