@@ -94,6 +94,11 @@ def check_workbook(path, run, outdir):
         rows = read_csv(claims_csv)
         expect([c.value for c in book["Claims"]["E"][1:]] == column(rows, "PCN (CLP01)"), f"{path}: Claims PCNs")
         expect([c.value for c in book["Claims"]["G"][1:]] == column(rows, "Patient"), f"{path}: Claims patients")
+        lines_csv = os.path.join(outdir, f"{run}_lines.csv")
+        if os.path.exists(lines_csv):
+            lines = read_csv(lines_csv)
+            expect(set(column(lines, "pcn_clp01")) == set(column(rows, "PCN (CLP01)")), f"{path}: line CSV PCNs")
+            expect(set(column(lines, "patient_name")) == set(column(rows, "Patient")), f"{path}: line CSV patients")
     queue_csv = os.path.join(outdir, f"{run}_preset-recovery-queue.csv")
     if os.path.exists(queue_csv):
         rows = read_csv(queue_csv)
