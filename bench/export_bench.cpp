@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
     });
     const std::string bytes = qv::exportWorkbookXlsx(inputs.remitPointers, of, redactor, kNow);
     std::uint64_t xml = 0;
-    for (const auto& e : qv::ZipArchive(qv::bytesOf(bytes)).entries()) xml += e.uncompressedSize;
+    const qv::ZipArchive archive(qv::bytesOf(bytes));
+    for (const auto& e : archive.entries()) xml += e.uncompressedSize;
     report(name, book);
     std::printf("%-28s %.2f million cells, %.0f MB of XML: %.2f million cells/s best, %.2f million cells/s median\n", "",
                 static_cast<double>(cells) / 1e6, static_cast<double>(xml) / 1e6,
