@@ -29,6 +29,11 @@ namespace {
 
 constexpr const char* kInvalidData = "invalid zip data";
 
+#ifndef __EMSCRIPTEN__
+// The first output buffer when the expected size is larger.
+constexpr std::size_t kFirstInflateChunk = std::size_t{64} << 10;
+#endif
+
 #ifdef __EMSCRIPTEN__
 std::vector<std::uint8_t> takeJsOutput(int status, std::uint8_t* out, std::uint32_t length) {
   switch (status) {
@@ -66,13 +71,22 @@ std::vector<std::uint8_t> inflateRaw(ByteView data, std::size_t limit, std::size
   zs.avail_in = static_cast<uInt>(data.size());
 
   // One byte beyond the limit tells an overflow from an exact fit.
-  const std::size_t ceiling = limit + 1;
-  std::vector<std::uint8_t> out(std::min(ceiling, std::max<std::size_t>(sizeHint + 1, 4096)));
+  const std::size_t ceiling = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+  // The expected size comes from the archive and may lie: the buffer only grows
+  // as output arrives (doubling, or to the expected size plus the one byte when
+  // that comes first, so an honest size is reached without slack).
+  const std::size_t expected = sizeHint < ceiling ? sizeHint + 1 : ceiling;
+  const auto grownFrom = [&](std::size_t size) {
+    std::size_t next = size < ceiling / 2 ? size * 2 : ceiling;
+    if (size < expected && expected < next) next = expected;
+    return next;
+  };
+  std::vector<std::uint8_t> out(std::min({ceiling, expected, kFirstInflateChunk}));
   std::size_t produced = 0;
   while (true) {
     if (produced == out.size()) {
       if (out.size() >= ceiling) throw InflateLimitError();
-      out.resize(std::min(ceiling, out.size() * 2));
+      out.resize(grownFrom(out.size()));
     }
     const std::size_t room = std::min<std::size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
     zs.next_out = out.data() + produced;
@@ -86,6 +100,8 @@ std::vector<std::uint8_t> inflateRaw(ByteView data, std::size_t limit, std::size
   }
   if (produced > limit) throw InflateLimitError();
   out.resize(produced);
+  // Keep no more room than the bytes themselves (the caller counts capacity).
+  if (out.capacity() - produced > produced / 16) out.shrink_to_fit();
   return out;
 #endif
 }
