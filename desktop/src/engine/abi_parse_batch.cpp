@@ -5,14 +5,15 @@
 
 #include "../ingest/parse_batch.h"
 #include "abi.h"
+#include "engine_batch.h"
 #include "parse_entry_json.h"
 
-namespace {
-
-qv::ParseBatch& engineBatch() {
+qv::ParseBatch& qv::abi::engineBatch() {
   static qv::ParseBatch batch;
   return batch;
 }
+
+namespace {
 
 // The entries of the last batch that have not been taken yet.
 std::vector<qv::ParseEntry>& pendingEntries() {
@@ -41,7 +42,7 @@ QV_ENTRY(qv_parse_files) {
     files.push_back({f["name"].get<std::string>(), payload.subspan(offset, static_cast<std::size_t>(size))});
     offset += static_cast<std::size_t>(size);
   }
-  pendingEntries() = engineBatch().parseFiles(files);
+  pendingEntries() = qv::abi::engineBatch().parseFiles(files);
   return "{\"count\":" + std::to_string(pendingEntries().size()) + "}";
 }
 
