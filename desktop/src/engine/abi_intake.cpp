@@ -5,7 +5,9 @@
 // record is written out as JSON and no file is parsed twice.
 #include <new>
 
+#include "../ingest/csv_import.h"
 #include "abi.h"
+#include "csv_import_json.h"
 #include "engine_batch.h"
 #include "file_summary_json.h"
 #include "parse_entry_json.h"
@@ -104,5 +106,19 @@ QV_ENTRY(qv_intake_files) {
     entry = qv::ParseEntry{};  // the store holds what it keeps; the rest goes now
   }
   w.endArray();
+  return w.take();
+}
+
+// args: {rows, mapping, name}: a practice-management CSV file whose columns the
+// user mapped, converted to submitted claims (ids csv1, csv2 ...) and kept;
+// answers its summary.
+QV_ENTRY(qv_intake_csv) {
+  if (!args.has("rows") || !args.has("mapping")) throw qv::abi::ArgumentError("missing argument rows or mapping");
+  auto file = std::make_shared<const qv::SubmissionFile>(qv::csvToSubmissionFile(
+      qv::readCsvRows(args.json()["rows"]), qv::readCsvMapping(args.json()["mapping"]), args.string("name"), std::nullopt));
+  qv::EngineStore& store = qv::engineStore();
+  const qv::EngineHandle handle = store.keepSubmission(file);
+  qv::JsonWriter w;
+  qv::writeJson(w, qv::summarize(*file, handle, 0));
   return w.take();
 }

@@ -17,6 +17,7 @@ import { phiRedactorApi } from './phi_redactor';
 import { tinIsolationApi } from './tin_isolation';
 import { ackLinkApi } from './ack_link';
 import { intakeApi } from './intake';
+import { tourApi } from './tour';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -49,6 +50,7 @@ function buildEngine(core: EngineCore) {
     ...tinIsolationApi(core),
     ...ackLinkApi(core),
     ...intakeApi(core),
+    ...tourApi(core),
   };
 }
 

@@ -3,7 +3,8 @@
 // back is, per file, its handle and summary (never its records), a CSV file's
 // rows for the column mapping, or an error.
 import type { EngineCore } from './core';
-import type { ParseInputFile } from './format_types';
+import type { CsvColumnMapping, DemoFileSet, ParseInputFile } from './format_types';
+import { utcToday } from './demo';
 import type { ParseIssue } from './types';
 import type { EngineHandle } from './store';
 
@@ -41,7 +42,9 @@ export interface FileSummary {
 }
 
 export type IntakeEntry =
-  | { type: '835' | '837' | 'ack'; file: FileSummary }
+  | { type: '835'; file: FileSummary }
+  | { type: '837'; file: FileSummary }
+  | { type: 'ack'; file: FileSummary }
   | { type: 'csv'; name: string; rows: string[][] }
   | { type: 'error'; name: string; message: string };
 
@@ -63,34 +66,45 @@ function bytesOf(buffer: ArrayBuffer | Uint8Array): Uint8Array {
 
 export function intakeApi(core: EngineCore) {
   const module = core.module as typeof core.module & { qvProgress?: IntakeProgress };
-  return {
-    /**
-     * Parses the files as one batch and keeps what was read in the engine.
-     * One entry per file in batch order (zip entries in place of their archive,
-     * "<N> more files" past the cap); never raises for a defect of a file.
-     */
-    intakeFiles(files: readonly ParseInputFile[], onProgress?: IntakeProgress): IntakeResult {
-      const buffers = files.map((f) => bytesOf(f.buffer));
-      const args = {
-        files: files.map((f, i) => ({ name: String(f.name), size: buffers[i]!.byteLength })),
-        progress: onProgress !== undefined,
+  /**
+   * Parses the files as one batch and keeps what was read in the engine.
+   * One entry per file in batch order (zip entries in place of their archive,
+   * "<N> more files" past the cap); never raises for a defect of a file.
+   */
+  function intakeFiles(files: readonly ParseInputFile[], onProgress?: IntakeProgress): IntakeResult {
+    const buffers = files.map((f) => bytesOf(f.buffer));
+    const args = {
+      files: files.map((f, i) => ({ name: String(f.name), size: buffers[i]!.byteLength })),
+      progress: onProgress !== undefined,
+    };
+    let last = 0;
+    if (onProgress)
+      module.qvProgress = (done, total) => {
+        const now = performance.now();
+        if (done === total || now - last >= PROGRESS_INTERVAL_MS) {
+          last = now;
+          onProgress(done, total);
+        }
       };
-      let last = 0;
-      if (onProgress)
-        module.qvProgress = (done, total) => {
-          const now = performance.now();
-          if (done === total || now - last >= PROGRESS_INTERVAL_MS) {
-            last = now;
-            onProgress(done, total);
-          }
-        };
-      const started = performance.now();
-      try {
-        const entries = core.json<IntakeEntry[]>('intake_files', args, buffers);
-        return { entries, ms: Math.round(performance.now() - started) };
-      } finally {
-        delete module.qvProgress;
-      }
+    const started = performance.now();
+    try {
+      const entries = core.json<IntakeEntry[]>('intake_files', args, buffers);
+      return { entries, ms: Math.round(performance.now() - started) };
+    } finally {
+      delete module.qvProgress;
+    }
+  }
+  return {
+    intakeFiles,
+    /** The four sample files for `today` (default: the current UTC date), taken in like any batch. */
+    intakeDemoFiles(today: string = utcToday()): IntakeResult {
+      const { files } = core.json<DemoFileSet>('build_demo_files', { today });
+      const encoder = new TextEncoder();
+      return intakeFiles(files.map((f) => ({ name: f.name, buffer: encoder.encode(f.text) })));
+    },
+    /** A CSV file whose columns the user mapped, converted to claims and kept (ids csv1, csv2 ...). */
+    intakeCsv(rows: string[][], mapping: CsvColumnMapping, name: string): FileSummary {
+      return core.json('intake_csv', { rows, mapping, name });
     },
     /** Releases held files (and isolated copies); unknown handles are skipped. */
     releaseFiles(handles: readonly EngineHandle[]): void {
