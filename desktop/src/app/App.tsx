@@ -7,7 +7,11 @@ import { DemoBanner, DemoWalkthrough } from './DemoTour';
 import { exportActions } from './exports';
 import { Header } from './Header';
 import { Landing } from './Landing';
-import { appParts } from './parts';
+import { CsvMappingDialog } from './csv_mapping/CsvMappingDialog';
+import type { CsvCatalog } from './csv_mapping/template_tools';
+import { withImportedTemplates, withSavedTemplate, withoutTemplate } from './csv_mapping/template_list';
+import { saveExport } from './save_export';
+import { RestoreDialog } from './settings/RestoreDialog';
 import { usePayeeTokens } from './tokens';
 import { Toolbar } from './Toolbar';
 import { useApp } from './use_app';
@@ -25,9 +29,11 @@ export interface AppProps {
   initialDemo: boolean;
   connection: EngineConnection;
   defaults: WorkspaceDefaults;
+  /** The mapping fields and practice-management presets, read once from the engine. */
+  catalog: CsvCatalog;
 }
 
-export function App({ initialDemo, connection, defaults }: AppProps) {
+export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
   const model = useApp(connection, defaults, initialDemo);
   const { state, derived, ops, intake, workspace, engine } = model;
   const chooser = useRef<HTMLInputElement>(null);
@@ -42,7 +48,7 @@ export function App({ initialDemo, connection, defaults }: AppProps) {
     [state.workspaces, model.unassigned],
   );
   const token = usePayeeTokens(engine, tins, derived.redactor);
-  const exports = useMemo(() => exportActions(engine, derived, derived.redactor.enabled), [engine, derived]);
+  const exports = useMemo(() => exportActions(engine, derived, workspace), [engine, derived, workspace]);
   const exitDemo = ops.exitDemo;
   const useOwnFiles = () => {
     exitDemo();
@@ -76,7 +82,7 @@ export function App({ initialDemo, connection, defaults }: AppProps) {
     openQueue: ops.openQueue,
     setTab: ops.setTab,
     openClaim: ops.openClaim,
-    onExportIcs: () => void exports.ics?.(),
+    onExportIcs: () => void exports.ics().catch((error: unknown) => console.error('export failed', error)),
     persistedState: model.persisted,
     restoreState: ops.restoreState,
     csvTemplates: state.csvTemplates,
@@ -133,7 +139,6 @@ export function App({ initialDemo, connection, defaults }: AppProps) {
       : state.vaultExists
         ? 'Unlock vault'
         : 'Vault / templates';
-  const { RestoreDialog, CsvMappingDialog } = appParts;
   const { ClaimDrawer, ExportLayoutEditor } = panels;
   const firstWorkspace = state.workspaces[0]!;
   const pending = state.pendingCsv[0];
@@ -146,7 +151,7 @@ export function App({ initialDemo, connection, defaults }: AppProps) {
         mask={state.mask}
         setMask={ops.setMask}
         vaultLabel={vaultLabel}
-        openVault={RestoreDialog ? () => ops.setRestoreOpen(true) : undefined}
+        openVault={() => ops.setRestoreOpen(true)}
         demoBanner={
           state.demo && workbenchShown && <DemoBanner done={state.tourDone} desktop={desktop} useOwnFiles={useOwnFiles} exitDemo={exitDemo} />
         }
@@ -202,7 +207,7 @@ export function App({ initialDemo, connection, defaults }: AppProps) {
               step={state.tourStep}
               done={state.tourDone}
               desktop={desktop}
-              onDemoStep={(step) => void model.onDemoStep(step, () => void exports.xlsx?.())}
+              onDemoStep={(step) => void model.onDemoStep(step, () => void exports.xlsx().catch((error: unknown) => console.error('export failed', error)))}
               useOwnFiles={useOwnFiles}
               hide={ops.hideTour}
             />
@@ -247,24 +252,18 @@ export function App({ initialDemo, connection, defaults }: AppProps) {
           {state.toast}
         </div>
       )}
-      {pending &&
-        (CsvMappingDialog ? (
-          <CsvMappingDialog
-            pending={pending}
-            templates={state.csvTemplates}
-            setTemplates={ops.setCsvTemplates}
-            engine={model.asyncEngine}
-            confirm={(mapping) => void intake.confirmCsvMapping(mapping)}
-            skip={intake.skipCsvMapping}
-          />
-        ) : (
-          <div role="dialog" aria-label="CSV column mapping" className="fixed bottom-4 left-4 z-50 flex items-center gap-3 rounded-lg border border-line bg-card px-4 py-3 text-sm shadow-lg">
-            {pending.name}: waiting for its column mapping
-            <Button size="sm" variant="secondary" onClick={intake.skipCsvMapping}>
-              Skip
-            </Button>
-          </div>
-        ))}
+      <CsvMappingDialog
+        pending={pending}
+        templates={state.csvTemplates}
+        catalog={catalog}
+        tools={model.asyncEngine}
+        onSaveTemplate={(template) => ops.setCsvTemplates((list) => withSavedTemplate(list, template))}
+        onDeleteTemplate={(id) => ops.setCsvTemplates((list) => withoutTemplate(list, id))}
+        onImportTemplates={(templates) => ops.setCsvTemplates((list) => withImportedTemplates(list, templates))}
+        onSkip={intake.skipCsvMapping}
+        onConfirm={(mapping) => void intake.confirmCsvMapping(mapping)}
+        saveExport={saveExport}
+      />
       {ExportLayoutEditor && (
         <ExportLayoutEditor
           open={state.layoutEditorOpen}
@@ -277,15 +276,14 @@ export function App({ initialDemo, connection, defaults }: AppProps) {
           red={derived.redactor}
         />
       )}
-      {RestoreDialog && (
-        <RestoreDialog
-          open={state.restoreOpen}
-          close={() => ops.setRestoreOpen(false)}
-          vaultExists={state.vaultExists}
-          restoreState={ops.restoreState}
-          importTemplates={(templates) => ops.setCsvTemplates((current) => [...current, ...templates])}
-        />
-      )}
+      <RestoreDialog
+        open={state.restoreOpen}
+        onClose={() => ops.setRestoreOpen(false)}
+        vaultExists={state.vaultExists}
+        restoreState={ops.restoreState}
+        importTemplates={(templates) => ops.setCsvTemplates((list) => withImportedTemplates(list, templates))}
+        tools={model.asyncEngine}
+      />
       {ClaimDrawer && (
         <ClaimDrawer
           claimId={state.openClaimId}

@@ -40,8 +40,7 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
   const { state, derived, ops } = model;
   const analysis = derived.analysis;
   const [exportError, setExportError] = useState('');
-  const run = (action: (() => Promise<void>) | undefined) => () => {
-    if (!action) return;
+  const run = (action: () => Promise<void>) => () => {
     setExportError('');
     action().catch((error: unknown) => setExportError(`Export failed: ${error instanceof Error ? error.message : String(error)}`));
   };
@@ -88,19 +87,19 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
           <Button variant="secondary" size="sm" onClick={chooseFiles}>
             + Add files
           </Button>
-          <Button size="sm" disabled={!analysis || !exports.xlsx} onClick={run(exports.xlsx)}>
+          <Button size="sm" disabled={!analysis} onClick={run(exports.xlsx)}>
             Excel (6 tabs)
           </Button>
-          <Button variant="secondary" size="sm" disabled={!analysis || !exports.linesCsv} onClick={run(exports.linesCsv)}>
+          <Button variant="secondary" size="sm" disabled={!analysis} onClick={run(exports.linesCsv)}>
             CSV
           </Button>
           <Button variant="secondary" size="sm" disabled={!analysis || !layoutEditor} onClick={() => ops.setLayoutEditorOpen(true)}>
             Custom CSV Layouts
           </Button>
-          <Button variant="secondary" size="sm" disabled={!analysis || !exports.monthlyPdf} onClick={run(exports.monthlyPdf)}>
+          <Button variant="secondary" size="sm" disabled={!analysis} onClick={run(exports.monthlyPdf)}>
             Client Monthly PDF
           </Button>
-          <Button variant="secondary" size="sm" disabled={!analysis || !exports.ics} onClick={run(exports.ics)}>
+          <Button variant="secondary" size="sm" disabled={!analysis} onClick={run(exports.ics)}>
             Deadlines .ics
           </Button>
           <Button variant="secondary" size="sm" disabled={!derived.remits.length} onClick={run(exports.rawX12)}>

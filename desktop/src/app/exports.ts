@@ -4,6 +4,7 @@
 import type { AsyncEngine } from '../engine/async_engine';
 import type { Derived } from './derive';
 import { saveExportOf } from './save_export';
+import type { Workspace } from './workspaces';
 
 /** The raw segment text of the files: "### <name>", a line break and the segments; files apart by an empty line. */
 export async function rawX12Text(engine: AsyncEngine, remits: readonly { handle: number; name: string }[]): Promise<string> {
@@ -13,16 +14,41 @@ export async function rawX12Text(engine: AsyncEngine, remits: readonly { handle:
 }
 
 export interface ExportActions {
-  /** Each undefined while its writer is not part of the engine. */
-  xlsx?: () => Promise<void>;
-  linesCsv?: () => Promise<void>;
-  monthlyPdf?: () => Promise<void>;
-  ics?: () => Promise<void>;
+  xlsx: () => Promise<void>;
+  linesCsv: () => Promise<void>;
+  monthlyPdf: () => Promise<void>;
+  ics: () => Promise<void>;
   rawX12: () => Promise<void>;
 }
 
-export function exportActions(engine: () => Promise<AsyncEngine>, derived: Derived, masked: boolean): ExportActions {
+/**
+ * The export buttons' actions over the derived files and analysis. Each does
+ * nothing without what it writes from (an analysis; for the raw text a file).
+ * `masked` is the engine's redactor state, which also marks the file names.
+ */
+export function exportActions(
+  engine: () => Promise<AsyncEngine>,
+  derived: Derived,
+  workspace: Pick<Workspace, 'name' | 'tin' | 'items'>,
+): ExportActions {
+  const masked = derived.redactor.enabled;
+  const analysis = derived.analysis;
+  const source = analysis && { remits: derived.remits.map((f) => f.handle), analysis: analysis.handle };
   return {
+    async xlsx() {
+      if (source) saveExportOf('workbook', { masked }, await (await engine()).exportWorkbookXlsx(source));
+    },
+    async linesCsv() {
+      if (source) saveExportOf('linesCsv', { masked }, await (await engine()).exportServiceLinesCsv(source));
+    },
+    async monthlyPdf() {
+      if (!source) return;
+      const identity = { name: workspace.name, tin: workspace.tin };
+      saveExportOf('monthlyReport', { masked }, await (await engine()).exportMonthlyReportPdf(source, identity, workspace.items));
+    },
+    async ics() {
+      if (source) saveExportOf('deadlines', { masked }, await (await engine()).exportDeadlinesIcs(source));
+    },
     async rawX12() {
       if (!derived.remits.length) return;
       saveExportOf('rawX12', { masked }, await rawX12Text(await engine(), derived.remits));

@@ -14,12 +14,15 @@ installDesktopBridge();
 startColorScheme();
 
 const connection = await connectEngine();
-const tables = await connection.engine.analysisTables();
-const defaults: WorkspaceDefaults = { mpfs: tables.defaultMpfsSettings, exportLayouts: [] };
+const defaults: WorkspaceDefaults = {
+  mpfs: (await connection.engine.analysisTables()).defaultMpfsSettings,
+  exportLayouts: await connection.engine.presetExportLayouts(),
+};
+const catalog = { csvFields: await connection.engine.csvFields, pmSystems: await connection.engine.pmSystems };
 const initialDemo = new URLSearchParams(window.location.search).get('demo') === '1';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App initialDemo={initialDemo} connection={connection} defaults={defaults} />
+    <App initialDemo={initialDemo} connection={connection} defaults={defaults} catalog={catalog} />
   </StrictMode>,
 );

@@ -1,6 +1,7 @@
 // The application's working state and its pure transitions. Loaded files are
 // held by their engine handle and summary; their records stay in the engine.
-import type { CsvColumnMapping, CsvTemplate, FileSummary, BankDeposit } from '../engine';
+import type { CsvTemplate, FileSummary, BankDeposit } from '../engine';
+import type { PendingCsvMapping } from './csv_mapping/mapping_rows';
 import {
   DEFAULT_WORKSPACE_ID,
   DEFAULT_WORKSPACE_NAME,
@@ -15,13 +16,7 @@ export interface FileError {
   message: string;
 }
 
-/** A CSV file waiting for its column mapping. */
-export interface PendingCsvMapping {
-  name: string;
-  rows: string[][];
-  mapping: CsvColumnMapping;
-  matchedTemplateId: string | null;
-}
+export type { PendingCsvMapping };
 
 export type TourStep = 1 | 2 | 3;
 

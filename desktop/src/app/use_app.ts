@@ -9,7 +9,7 @@ import { stateUpdater } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
-import { appParts } from './parts';
+import { vaultExists } from './vault/vault';
 import { clearAll, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
 import type { Change } from './view_props';
@@ -112,8 +112,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   const intakeRef = useRef(intake);
   intakeRef.current = intake;
   useEffect(() => {
-    appParts
-      .vaultExists?.()
+    vaultExists()
       .then((exists) => update((s) => ({ ...s, vaultExists: exists })))
       .catch(() => {});
     const subscriptions: (() => void)[] = [];

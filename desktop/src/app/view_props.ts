@@ -7,7 +7,6 @@
 import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSummary, MpfsSettings } from '../engine';
 import type { AsyncEngine } from '../engine/async_engine';
 import type { IsolatedFile, RedactorState } from './derive';
-import type { PendingCsvMapping } from './state';
 import type { ViewTab } from './tabs';
 import type {
   ExportLayout,
@@ -80,23 +79,4 @@ export interface ExportLayoutEditorProps {
   analysis: AnalysisOverview | null;
   remits: IsolatedFile[];
   red: RedactorState;
-}
-
-export interface CsvMappingDialogProps {
-  /** The first file waiting for its mapping. */
-  pending: PendingCsvMapping;
-  templates: CsvTemplate[];
-  setTemplates(change: Change<CsvTemplate[]>): void;
-  engine: AsyncEngine;
-  /** Converts the file with the mapping and adds its claims. */
-  confirm(mapping: PendingCsvMapping['mapping']): void;
-  skip(): void;
-}
-
-export interface RestoreDialogProps {
-  open: boolean;
-  close(): void;
-  vaultExists: boolean;
-  restoreState(saved: unknown): void;
-  importTemplates(templates: CsvTemplate[]): void;
 }

@@ -6,6 +6,10 @@
 import type {
   CsvTemplate,
   CustomPayerRule,
+  ExportLayout,
+  WorkItem,
+  WorkItemMap,
+  WorkStatus,
   FeeScheduleRow,
   FileSummary,
   MpfsSettings,
@@ -13,15 +17,7 @@ import type {
   RecoveryItem,
 } from '../engine';
 
-/** A user-defined CSV layout (its fields are the export writers'); stored whole. */
-export interface ExportLayout {
-  id: string;
-  name: string;
-  target: string;
-  columns: { key: string; header: string; enabled: boolean }[];
-}
-
-export type WorkStatus = 'todo' | 'confirmed' | 'appealed' | 'rebilled' | 'written_off' | 'recovered';
+export type { ExportLayout, WorkItem, WorkStatus };
 
 /** The review statuses in their order, with their labels. */
 export const workStatusLabels: readonly { value: WorkStatus; label: string }[] = [
@@ -33,19 +29,9 @@ export const workStatusLabels: readonly { value: WorkStatus; label: string }[] =
   { value: 'recovered', label: 'Recovered' },
 ];
 
-/** A reviewer's state of one recovery item. Amounts in cents. */
-export interface WorkItem {
-  status: WorkStatus;
-  note?: string;
-  confirmedCents?: number;
-  recoveredCents?: number;
-  /** ISO 8601 UTC date and time of the last change. */
-  updatedAt: string;
-}
-
 /** type|payer|pcn|procedure|serviceDate of a recovery item. */
 export type WorkItemKey = string;
-export type WorkItems = Record<WorkItemKey, WorkItem>;
+export type WorkItems = WorkItemMap;
 
 export interface WorkspaceSettings {
   ghostDays: number;
@@ -287,11 +273,13 @@ function readFeeSchedule(saved: unknown): FeeScheduleRow[] | undefined {
   );
 }
 
+const exportTargets: ReadonlySet<string> = new Set(['lines', 'claims', 'queue']);
+
 function readLayouts(saved: unknown): ExportLayout[] | undefined {
   if (!Array.isArray(saved)) return undefined;
   const layouts = saved.filter(
     (layout): layout is ExportLayout =>
-      isPlain(layout) && isString(layout.id) && isString(layout.name) && isString(layout.target) &&
+      isPlain(layout) && isString(layout.id) && isString(layout.name) && exportTargets.has(layout.target as string) &&
       Array.isArray(layout.columns) &&
       layout.columns.every((c) => isPlain(c) && isString(c.key) && isString(c.header) && isBoolean(c.enabled)),
   );

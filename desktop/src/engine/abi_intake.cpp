@@ -9,6 +9,7 @@
 #include "abi.h"
 #include "csv_import_json.h"
 #include "engine_batch.h"
+#include "engine_heap.h"
 #include "file_summary_json.h"
 #include "parse_entry_json.h"
 #include "store.h"
@@ -81,6 +82,8 @@ QV_ENTRY(qv_intake_files) {
       qv_js_progress(static_cast<std::uint32_t>(done), static_cast<std::uint32_t>(total));
     };
 #endif
+  // The heap grows once, ahead of the parsing, rather than step by step.
+  qv::reserveEngineHeap(args.payloadText().size() * qv::abi::kParseHeapPerInputByte);
   auto entries = qv::abi::engineBatch().parseFiles(files, progress);
   qv::JsonWriter w;
   w.beginArray();

@@ -6,6 +6,11 @@
 
 namespace qv::abi {
 
+// Parsing holds the input, its decoded text, the records and one entry's JSON
+// at a time: about this many bytes of heap per input byte (measured on large
+// generated 835 files).
+inline constexpr std::size_t kParseHeapPerInputByte = 8;
+
 ParseBatch& engineBatch();
 
 }  // namespace qv::abi

@@ -16,6 +16,8 @@ import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
 import { tinIsolationApi } from './tin_isolation';
 import { ackLinkApi } from './ack_link';
+import { exportsApi } from './exports';
+import { reportsApi } from './reports';
 import { intakeApi } from './intake';
 import { tourApi } from './tour';
 
@@ -31,6 +33,8 @@ export type * from './bank';
 export type * from './phi_redactor';
 export type * from './tin_isolation';
 export type * from './ack_link';
+export type * from './exports';
+export type * from './reports';
 export type * from './intake';
 
 function buildEngine(core: EngineCore) {
@@ -49,6 +53,8 @@ function buildEngine(core: EngineCore) {
     ...phiRedactorApi(core),
     ...tinIsolationApi(core),
     ...ackLinkApi(core),
+    ...exportsApi(core),
+    ...reportsApi(core),
     ...intakeApi(core),
     ...tourApi(core),
   };

@@ -8,7 +8,7 @@ import type { Engine } from './index';
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type AnyFunction = (...args: any[]) => unknown;
 
-type HasMethods<T> = T extends readonly unknown[]
+type HasMethods<T> = T extends readonly unknown[] | ArrayBuffer | ArrayBufferView
   ? false
   : T extends object
     ? { [K in keyof T]-?: T[K] extends AnyFunction ? K : never }[keyof T] extends never

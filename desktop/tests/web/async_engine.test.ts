@@ -42,6 +42,7 @@ describe('the asynchronous engine', () => {
   it('is typed after the synchronous facade', () => {
     expectTypeOf<AsyncEngine['intakeFiles']>().returns.toEqualTypeOf<Promise<IntakeResult>>();
     expectTypeOf<AsyncEngine['redactor']['token']>().returns.toEqualTypeOf<Promise<string>>();
+    expectTypeOf<AsyncEngine['exportWorkbookXlsx']>().returns.toEqualTypeOf<Promise<Uint8Array>>();
     expectTypeOf<AsyncEngine>().not.toHaveProperty('core');
   });
 
