@@ -16,6 +16,7 @@ import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
 import { tinIsolationApi } from './tin_isolation';
 import { ackLinkApi } from './ack_link';
+import { viewQueriesApi } from './view_queries';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -29,6 +30,8 @@ export type * from './bank';
 export type * from './phi_redactor';
 export type * from './tin_isolation';
 export type * from './ack_link';
+export type * from './view_queries_types';
+export { workItemKey } from './view_queries';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -46,6 +49,7 @@ function buildEngine(core: EngineCore) {
     ...phiRedactorApi(core),
     ...tinIsolationApi(core),
     ...ackLinkApi(core),
+    ...viewQueriesApi(core),
   };
 }
 
