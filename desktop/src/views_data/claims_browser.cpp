@@ -69,17 +69,16 @@ void ClaimIndex::build(const Analysis& analysis) {
   std::vector<std::uint32_t> next(lineStarts_.begin(), lineStarts_.end() - 1);
   for (std::uint32_t l = 0; l < analysis.lines.size(); ++l) lineIndexes_[next[indexOf(*analysis.lines[l].claim)]++] = l;
 
-  byId_.clear();
-  byId_.reserve(n);
-  for (std::uint32_t c = 0; c < n; ++c) byId_.emplace(analysis.claims[c].id, c);  // the first claim of an id stays
+  byId_ = TextTable<std::uint32_t>(n);
+  for (std::uint32_t c = 0; c < n; ++c) byId_.insert(analysis.claims[c].id, c);  // the first claim of an id stays
 
   search_.clear();
   searchGeneration_.reset();
 }
 
 const AnalysisClaim* ClaimIndex::find(std::string_view id) const {
-  const auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : &analysis_->claims[it->second];
+  const std::uint32_t* c = byId_.find(id);
+  return c ? &analysis_->claims[*c] : nullptr;
 }
 
 std::span<const std::uint32_t> ClaimIndex::lines(const AnalysisClaim& claim) const {
@@ -102,16 +101,19 @@ std::vector<LineClass> ClaimIndex::classes(const AnalysisClaim& claim) const {
 void ClaimIndex::buildSearch(PhiRedactor& redactor) {
   search_.clear();
   search_.reserve(analysis_->claims.size(), analysis_->claims.size() * 64);
+  std::vector<std::string_view> procedures;
   for (const AnalysisClaim& claim : analysis_->claims) {
     const RemitClaim& remit = *claim.remit;
-    const PersonName patient = remit.patient();
+    const SegmentRef patient = remit.patientSegment == kNoSegment ? SegmentRef() : remit.doc->at(remit.patientSegment);
     search_.beginRow();
-    search_.add(redactor.token(RedactionCategory::Pcn, remit.pcn()));
-    search_.add(redactor.displayName(patient.last, patient.first));
+    search_.add(redactor.token(RedactionCategory::Pcn, claim.pcn));
+    search_.add(redactor.displayName(elementAt(patient, 3), elementAt(patient, 4)));
     search_.add(claim.payment->payer.name);
-    std::vector<std::string_view> procedures;
-    procedures.reserve(remit.serviceLines.size());
-    for (const ServiceLine& line : remit.serviceLines) procedures.push_back(line.procedure());
+    // The service lines' procedures, as their analysis lines hold them (a claim
+    // without lines has only its pseudo-line, which names no procedure).
+    procedures.clear();
+    if (!remit.serviceLines.empty())
+      for (const std::uint32_t l : lines(claim)) procedures.push_back(analysis_->lines[l].procedure());
     search_.addJoined(procedures);
     search_.endRow();
   }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../analysis/analysis_records.h"
-#include "../analysis/helpers.h"
+#include "../analysis/text_table.h"
 #include "../analysis/phi_redactor.h"
 #include "search_text.h"
 
@@ -106,7 +106,7 @@ class ClaimIndex {
   std::vector<std::uint32_t> lineStarts_;  // per claim, into lineIndexes_; one more at the end
   std::vector<std::uint32_t> lineIndexes_;
   std::vector<std::uint8_t> classMask_;  // per claim, bit c for LineClass c
-  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> byId_;
+  TextTable<std::uint32_t> byId_;
   SearchTexts search_;
   std::optional<std::uint64_t> searchGeneration_;
 };

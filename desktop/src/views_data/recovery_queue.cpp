@@ -36,17 +36,16 @@ void QueueIndex::build(const Analysis& analysis) {
   keyEnds_.clear();
   keyEnds_.reserve(n);
   for (const RecoveryItem& item : items) {
-    keys_ += workItemKey(item);
+    appendWorkItemKey(keys_, item);
     keyEnds_.push_back(static_cast<std::uint32_t>(keys_.size()));
   }
-  // The keys are in place now; the map may view them.
-  firstOfKey_.clear();
-  firstOfKey_.reserve(n);
+  // The keys are in place now; the table may view them.
+  firstOfKey_ = TextTable<std::uint32_t>(n);
   nextOfKey_.assign(n, kNone);
   std::vector<std::uint32_t> lastOfFirst(n, kNone);  // by a key's first item: its last item so far
   for (std::uint32_t i = 0; i < n; ++i) {
-    const auto [it, added] = firstOfKey_.emplace(key(i), i);
-    std::uint32_t& last = lastOfFirst[it->second];
+    const auto [first, added] = firstOfKey_.insert(key(i), i);
+    std::uint32_t& last = lastOfFirst[*first];
     if (!added) nextOfKey_[last] = i;
     last = i;
   }
@@ -54,14 +53,18 @@ void QueueIndex::build(const Analysis& analysis) {
   // Payers: distinct, sorted by character code.
   payers_.clear();
   payerOf_.assign(n, 0);
-  {
-    std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> seen;
-    for (const RecoveryItem& item : items)
-      if (seen.emplace(item.payer, 0).second) payers_.push_back(item.payer);
-    std::sort(payers_.begin(), payers_.end(), jsLessUtf16);
-    for (std::uint32_t p = 0; p < payers_.size(); ++p) seen[payers_[p]] = p;
-    for (std::size_t i = 0; i < n; ++i) payerOf_[i] = seen.find(items[i].payer)->second;
+  TextTable<std::uint32_t> payerTable;
+  for (std::size_t i = 0; i < n; ++i) payerOf_[i] = *payerTable.insert(items[i].payer, payerTable.size()).first;
+  std::vector<std::uint32_t> order(payerTable.size());
+  for (std::uint32_t p = 0; p < order.size(); ++p) order[p] = p;
+  const auto& seen = payerTable.entries();
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return jsLessUtf16(seen[a].key, seen[b].key); });
+  std::vector<std::uint32_t> rank(order.size());
+  for (std::uint32_t r = 0; r < order.size(); ++r) {
+    rank[order[r]] = r;
+    payers_.push_back(seen[order[r]].key);
   }
+  for (std::uint32_t& p : payerOf_) p = rank[p];
 
   status_.assign(n, WorkStatus::Todo);
   work_.assign(n, nullptr);
@@ -71,12 +74,19 @@ void QueueIndex::build(const Analysis& analysis) {
 }
 
 void QueueIndex::syncWork(const WorkItemMap& work) {
-  const auto apply = [&](std::uint32_t i, const WorkItem* w) {
-    work_[i] = w;
-    status_[i] = w ? w->status : WorkStatus::Todo;
+  const auto applyKey = [&](std::string_view key, const WorkItem* w) {
+    const std::uint32_t* first = firstOfKey_.find(key);
+    if (!first) return;
+    for (std::uint32_t i = *first; i != kNone; i = nextOfKey_[i]) {
+      work_[i] = w;
+      status_[i] = w ? w->status : WorkStatus::Todo;
+    }
   };
   if (!workSynced_ || work.generation() != workGeneration_) {
-    for (std::uint32_t i = 0; i < status_.size(); ++i) apply(i, work.find(key(i)));
+    // A new map: every item to do, then each entry on the items of its key.
+    std::fill(status_.begin(), status_.end(), WorkStatus::Todo);
+    std::fill(work_.begin(), work_.end(), nullptr);
+    work.forEach([&](std::string_view key, const WorkItem& w) { applyKey(key, &w); });
     workSynced_ = true;
     workGeneration_ = work.generation();
     workChangesSeen_ = work.changes().size();
@@ -85,10 +95,7 @@ void QueueIndex::syncWork(const WorkItemMap& work) {
   const auto changes = work.changes();
   for (; workChangesSeen_ < changes.size(); ++workChangesSeen_) {
     const std::string& changed = changes[workChangesSeen_];
-    const auto it = firstOfKey_.find(changed);
-    if (it == firstOfKey_.end()) continue;
-    const WorkItem* w = work.find(changed);
-    for (std::uint32_t i = it->second; i != kNone; i = nextOfKey_[i]) apply(i, w);
+    applyKey(changed, work.find(changed));
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "../analysis/analysis_records.h"
 #include "../analysis/phi_redactor.h"
+#include "../analysis/text_table.h"
 #include "item_advice.h"
 #include "search_text.h"
 #include "work_items.h"
@@ -109,7 +110,7 @@ class QueueIndex {
   std::string keys_;
   std::vector<std::uint32_t> keyEnds_;
   // The first item of each key, and the next item with the same key.
-  std::unordered_map<std::string_view, std::uint32_t, TextHash, std::equal_to<>> firstOfKey_;
+  TextTable<std::uint32_t> firstOfKey_;
   std::vector<std::uint32_t> nextOfKey_;
   std::vector<WorkStatus> status_;
   std::vector<const WorkItem*> work_;

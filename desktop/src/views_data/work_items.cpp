@@ -17,12 +17,15 @@ std::optional<WorkStatus> workStatusFromName(std::string_view name) noexcept {
   return std::nullopt;
 }
 
+void appendWorkItemKey(std::string& out, const RecoveryItem& item) {
+  out.append(itemTypeName(item.type)).append(1, '|').append(item.payer).append(1, '|').append(item.pcn);
+  out.append(1, '|').append(item.procedure).append(1, '|').append(item.serviceDate);
+}
+
 std::string workItemKey(const RecoveryItem& item) {
-  const std::string_view type = itemTypeName(item.type);
   std::string key;
-  key.reserve(type.size() + item.payer.size() + item.pcn.size() + item.procedure.size() + item.serviceDate.size() + 4);
-  key.append(type).append(1, '|').append(item.payer).append(1, '|').append(item.pcn).append(1, '|');
-  key.append(item.procedure).append(1, '|').append(item.serviceDate);
+  key.reserve(24 + item.payer.size() + item.pcn.size() + item.procedure.size() + item.serviceDate.size());
+  appendWorkItemKey(key, item);
   return key;
 }
 

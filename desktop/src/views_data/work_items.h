@@ -42,6 +42,8 @@ struct WorkItem {
 
 // type, payer, pcn, procedure and service date joined by "|".
 std::string workItemKey(const RecoveryItem& item);
+// Appends workItemKey(item) to `out`.
+void appendWorkItemKey(std::string& out, const RecoveryItem& item);
 
 struct RecoveryTotals {
   Cents suspectedCents = 0;
@@ -68,6 +70,11 @@ class WorkItemMap {
 
   const WorkItem* find(std::string_view key) const;
   std::size_t size() const noexcept { return items_.size(); }
+  // Calls f(key, item) for every entry, in no particular order.
+  template <class F>
+  void forEach(F&& f) const {
+    for (const auto& [key, item] : items_) f(std::string_view(key), item);
+  }
 
   std::uint64_t generation() const noexcept { return generation_; }
   std::span<const std::string> changes() const noexcept { return changes_; }
