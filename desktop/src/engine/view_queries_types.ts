@@ -104,6 +104,7 @@ export interface QueueRow {
   work?: WorkItem;
   claimId?: string;
   paymentId?: string;
+  /** The item's reason; a PLB item's reference in it shown as `pcn` shows it. */
   reason: string;
   /** The next-step sentence. */
   advice: string;

@@ -39,7 +39,7 @@ void writeRow(JsonWriter& w, const QueueRow& row) {
   }
   w.optionalField("claimId", i.claimId)
       .optionalField("paymentId", i.paymentId)
-      .field("reason", i.reason)
+      .field("reason", row.reason)
       .field("advice", row.advice)
       .key("explanations")
       .beginArray();

@@ -16,6 +16,15 @@ RedactionCategory pcnCategory(const RecoveryItem& item) noexcept {
   return item.type == RecoveryItemType::Plb ? RedactionCategory::Icn : RedactionCategory::Pcn;
 }
 
+std::string shownReason(const RecoveryItem& item, std::string_view shownPcn) {
+  std::string reason(item.reason);
+  if (item.type != RecoveryItemType::Plb || item.pcn.empty() || shownPcn == item.pcn) return reason;
+  const std::string plain = "(ref " + std::string(item.pcn) + ")";
+  if (const std::size_t at = reason.find(plain); at != std::string::npos)
+    reason.replace(at, plain.size(), "(ref " + std::string(shownPcn) + ")");
+  return reason;
+}
+
 std::string_view QueueIndex::key(std::size_t item) const noexcept {
   const std::uint32_t from = item == 0 ? 0 : keyEnds_[item - 1];
   return std::string_view(keys_).substr(from, keyEnds_[item] - from);
@@ -103,11 +112,13 @@ void QueueIndex::buildSearch(PhiRedactor& redactor) {
   search_.clear();
   search_.reserve(analysis_->items.size(), analysis_->items.size() * 128);
   for (const RecoveryItem& item : analysis_->items) {
+    const std::string pcn = item.pcn.empty() ? std::string() : redactor.token(pcnCategory(item), item.pcn);
     search_.beginRow();
-    search_.add(item.pcn.empty() ? std::string() : redactor.token(pcnCategory(item), item.pcn));
+    search_.add(pcn);
     search_.add(item.procedure);
     search_.addJoined(item.codes);
-    search_.add(item.reason);
+    if (item.type == RecoveryItemType::Plb) search_.add(shownReason(item, pcn));
+    else search_.add(item.reason);
     search_.endRow();
   }
 }
@@ -154,6 +165,7 @@ QueueWindow QueueIndex::window(const QueueFilter& f, std::size_t offset, std::si
     row.item = &item;
     row.pcn = item.pcn.empty() ? std::string() : redactor.token(pcnCategory(item), item.pcn);
     row.patient = redactor.patientKeyDisplay(item.patientKey);
+    row.reason = shownReason(item, row.pcn);
     row.key = key(i);
     row.status = status_[i];
     row.work = work_[i];

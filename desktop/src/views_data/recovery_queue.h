@@ -58,6 +58,7 @@ struct QueueRow {
   const RecoveryItem* item = nullptr;
   std::string pcn;      // through the redactor: category icn for a PLB item, else pcn
   std::string patient;  // the patient key for display
+  std::string reason;   // the item's reason, its PLB reference shown as `pcn` shows it
   std::string_view key;  // workItemKey
   WorkStatus status = WorkStatus::Todo;
   const WorkItem* work = nullptr;  // null when the item has none
@@ -73,6 +74,11 @@ struct QueueWindow {
 
 // The redactor category of an item's PCN: icn for a PLB item, else pcn.
 RedactionCategory pcnCategory(const RecoveryItem& item) noexcept;
+
+// The item's reason as a view shows it: a PLB item's reason names its reference
+// ("(ref <reference>)"), which is shown as `shownPcn`, the reference through the
+// redactor, so that masking hides it there too. Other reasons name no identifier.
+std::string shownReason(const RecoveryItem& item, std::string_view shownPcn);
 
 // What the queue queries keep about one analysis between calls: each item's
 // work-item key and current status, its payer's place among the payers, and the

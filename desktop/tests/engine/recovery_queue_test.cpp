@@ -153,6 +153,8 @@ TEST_F(RecoveryQueue, SearchesTheMaskedPcnProcedureCodesAndReasonLowerCased) {
   EXPECT_TRUE(pass(searching("a1"), masked, 2).empty());
   EXPECT_EQ(pass(searching("pcn-1 "), masked, 2), (std::vector<std::string>{"item0", "item4"}));
   EXPECT_EQ(pass(searching("icn-1"), masked, 2), std::vector<std::string>{"item2"});
+  // Nor is a PLB reference found by its value through the item's reason.
+  EXPECT_TRUE(pass(searching("icn9"), masked, 2).empty());
   // A rebuilt redactor (another generation) is searched with its own texts.
   EXPECT_EQ(pass(searching("a1"), plain, 3), (std::vector<std::string>{"item0", "item4"}));
 }
@@ -167,6 +169,7 @@ TEST_F(RecoveryQueue, AnswersAWindowWithTheCountAndSumOfEveryPassingItem) {
   EXPECT_EQ(w.rows[0].position, 2u);
   EXPECT_EQ(w.rows[0].item, &analysis.items[2]);
   EXPECT_EQ(w.rows[0].pcn, "ICN-1");
+  EXPECT_EQ(w.rows[0].reason, "PLB WO offset of $20.00 (ref ICN-1).");
   EXPECT_EQ(w.rows[0].patient, "Name-1");
   EXPECT_EQ(w.rows[0].key, key(2));
   EXPECT_EQ(w.rows[1].pcn, "PCN-1");
@@ -177,6 +180,8 @@ TEST_F(RecoveryQueue, AnswersAWindowWithTheCountAndSumOfEveryPassingItem) {
   ASSERT_EQ(first.rows.size(), 1u);
   const QueueRow& row = first.rows[0];
   EXPECT_EQ(row.pcn, "A1");
+  EXPECT_EQ(row.reason, "Denied CO-50: Not medically necessary.");
+  EXPECT_EQ(index.window(q(T::Plb), 0, 1, plain, 1).rows[0].reason, "PLB WO offset of $20.00 (ref ICN9).");
   EXPECT_EQ(row.patient, "DOE, J.");
   EXPECT_EQ(row.status, WorkStatus::Todo);
   EXPECT_EQ(row.work, nullptr);
