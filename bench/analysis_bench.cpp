@@ -20,7 +20,6 @@
 #include "analysis/analyze.h"
 #include "engine/analysis_json.h"
 #include "analysis_inputs.h"
-#include "ingest/remit_parser.h"
 
 namespace {
 
@@ -50,21 +49,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
 
   auto start = Clock::now();
-  std::vector<qv::RemitFile> remits;
-  std::vector<qv::SubmissionFile> submissions;
-  remits.reserve(files);
-  for (std::size_t i = 0; i < files; ++i) {
-    remits.push_back(qv::parse835(qv::bench::generatedRemitText(i, claimsPerFile), "era" + std::to_string(i) + ".835",
-                                  {"r" + std::to_string(i + 1), std::nullopt}));
-    submissions.push_back(qv::bench::submissionsFor(remits.back(), i + 1));
-  }
+  const qv::bench::AnalysisInputs inputs = qv::bench::makeAnalysisInputs(files, claimsPerFile);
   std::printf("inputs: %zu files, %zu claims each, built in %.0f ms\n", files, claimsPerFile, msSince(start));
-
-  std::vector<const qv::RemitFile*> remitPointers;
-  for (const auto& f : remits) remitPointers.push_back(&f);
-  std::vector<const qv::SubmissionFile*> submissionPointers;
-  for (const auto& f : submissions) submissionPointers.push_back(&f);
-  const qv::AnalysisOptions options = qv::bench::benchOptions();
+  const auto remitPointers = inputs.remitPointers();
+  const auto submissionPointers = inputs.submissionPointers();
+  const qv::AnalysisOptions& options = inputs.options;
 
   std::vector<double> times, cpuTimes;
   qv::Analysis analysis;

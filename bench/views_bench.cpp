@@ -27,7 +27,6 @@
 #include "analysis_inputs.h"
 #include "engine/abi.h"
 #include "engine/store.h"
-#include "ingest/remit_parser.h"
 
 using Entry = QvResponse* (*)(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
 #define QV_DECLARE(name) QV_EXPORT QvResponse* name(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
@@ -103,26 +102,33 @@ int main(int argc, char** argv) {
   if (!numbers.empty()) files = std::strtoul(numbers[0].c_str(), nullptr, 10);
   if (numbers.size() > 1) claimsPerFile = std::strtoul(numbers[1].c_str(), nullptr, 10);
 
+  qv::bench::AnalysisInputs inputs = qv::bench::makeAnalysisInputs(files, claimsPerFile);
+  if (remitsOnly) {
+    inputs.submissions.clear();
+    inputs.options = {};
+  }
+  inputs.options.today = "2024-12-31";
+  if (!writeDir.empty()) {
+    std::filesystem::create_directories(writeDir);
+    for (const qv::RemitFile& remit : inputs.remits)
+      std::ofstream(writeDir + "/" + remit.name, std::ios::binary) << remit.segments().text();
+  }
+  // The files held in the engine's store, as the page's files are.
   qv::EngineStore& store = qv::engineStore();
   qv::AnalysisSources sources;
   std::vector<const qv::RemitFile*> remits;
   std::vector<const qv::SubmissionFile*> submissions;
-  if (!writeDir.empty()) std::filesystem::create_directories(writeDir);
-  for (std::size_t i = 0; i < files; ++i) {
-    const std::string text = qv::bench::generatedRemitText(i, claimsPerFile);
-    const std::string name = "era" + std::to_string(i) + ".835";
-    if (!writeDir.empty()) std::ofstream(writeDir + "/" + name, std::ios::binary) << text;
-    auto remit = std::make_shared<const qv::RemitFile>(qv::parse835(text, name, {"r" + std::to_string(i + 1), std::nullopt}));
-    sources.remits.push_back(store.keepRemit(remit));
-    remits.push_back(remit.get());
-    if (remitsOnly) continue;
-    auto sub = std::make_shared<const qv::SubmissionFile>(qv::bench::submissionsFor(*remit, i + 1));
-    sources.submissions.push_back(store.keepSubmission(sub));
-    submissions.push_back(sub.get());
+  for (qv::RemitFile& remit : inputs.remits) {
+    auto held = std::make_shared<const qv::RemitFile>(std::move(remit));
+    sources.remits.push_back(store.keepRemit(held));
+    remits.push_back(held.get());
   }
-  qv::AnalysisOptions options = remitsOnly ? qv::AnalysisOptions{} : qv::bench::benchOptions();
-  options.today = "2024-12-31";
-  auto analysis = std::make_shared<const qv::Analysis>(qv::analyze(remits, submissions, options));
+  for (qv::SubmissionFile& submission : inputs.submissions) {
+    auto held = std::make_shared<const qv::SubmissionFile>(std::move(submission));
+    sources.submissions.push_back(store.keepSubmission(held));
+    submissions.push_back(held.get());
+  }
+  auto analysis = std::make_shared<const qv::Analysis>(qv::analyze(remits, submissions, inputs.options));
   const qv::EngineHandle handle = store.keepAnalysis(analysis, sources);
   std::printf("analysis: %zu files, %lld claims, %zu lines, %zu items%s\n", files,
               static_cast<long long>(analysis->summary.claims), analysis->lines.size(), analysis->items.size(),

@@ -1,11 +1,14 @@
 #include "lib/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -37,6 +40,53 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Temporary files are named "." + the file's name + ".tmp-" + eight letters or digits.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kSuffixLength = 8;
+
+bool isTemporaryName(std::string_view name) {
+  if (name.size() < 1 + 1 + kTemporaryMark.size() + kSuffixLength || name.front() != '.') return false;
+  const std::string_view suffix = name.substr(name.size() - kSuffixLength);
+  for (const char c : suffix)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return name.substr(name.size() - kSuffixLength - kTemporaryMark.size(), kTemporaryMark.size()) == kTemporaryMark;
+}
+
+// Removes what a save that never finished (the process was killed) left in the
+// folder: files of the temporary pattern, owned by this user, not written for
+// a while, that no running save holds its lock on. Every save holds a lock on
+// its temporary file until it is renamed, and the lock ends with the process.
+void removeStaleTemporaries(const std::string& folder) {
+  struct CloseDir {
+    void operator()(DIR* d) const { ::closedir(d); }
+  };
+  const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir.get());
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    const bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                       now - std::chrono::system_clock::from_time_t(info.st_mtime) > kStaleTemporaryAge &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (stale) ::unlinkat(dirFd, entry->d_name, 0);
+    ::close(fd);
+  }
+}
+
+// Makes a rename in the folder durable; a file system that cannot sync a
+// folder (EINVAL, EROFS) leaves it to the file system.
+int syncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error == EIO ? EIO : 0;
+}
+
 }  // namespace
 
 std::optional<int> replaceFileContent(const std::string& path, std::string_view bytes, mode_t newFileMode) {
@@ -59,25 +109,30 @@ std::optional<int> replaceFileContent(const std::string& path, std::string_view 
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  removeStaleTemporaries(folder);
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = folder + "." + name + ".tmp-" + randomSuffix();
+    temporary = folder + "." + name + std::string(kTemporaryMark) + randomSuffix();
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, newFileMode);
     if (fd < 0 && errno != EEXIST) return errno;
   }
   if (fd < 0) return EEXIST;
 
-  int error = 0;
-  if (exists && S_ISREG(info.st_mode) && ::fchmod(fd, info.st_mode & 07777) != 0) error = errno;
+  // Held until the file is renamed (or the process ends): a running save's
+  // temporary file is never taken for a stale one.
+  int error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
+  if (error == 0 && exists && S_ISREG(info.st_mode) && ::fchmod(fd, info.st_mode & 07777) != 0) error = errno;
   if (error == 0 && !writeAll(fd, bytes)) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  // The lock is released by the close, after the rename.
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
     return error;
   }
+  if (const int syncError = syncFolder(folder)) return syncError;
   return std::nullopt;
 }
 

@@ -41,7 +41,7 @@ Cents medianOfSorted(const std::vector<Cents>& sorted) {
   if (sorted.empty()) return 0;
   const std::size_t mid = sorted.size() / 2;
   if (sorted.size() % 2 == 1) return sorted[mid];
-  return static_cast<Cents>(jsRound((static_cast<double>(sorted[mid - 1]) + static_cast<double>(sorted[mid])) / 2));
+  return roundToCents((static_cast<double>(sorted[mid - 1]) + static_cast<double>(sorted[mid])) / 2);
 }
 
 }  // namespace

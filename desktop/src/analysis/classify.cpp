@@ -153,7 +153,7 @@ std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string
       return ExpectedAmount{baselines[it->second].baseline, EvidenceTier::Statistical, std::nullopt};
   }
   if (auto it = run.baselines.payerRatio.find(payer); it != run.baselines.payerRatio.end())
-    return ExpectedAmount{static_cast<Cents>(jsRound(it->second * static_cast<double>(charge))),
+    return ExpectedAmount{roundToCents(it->second * static_cast<double>(charge)),
                           EvidenceTier::Statistical, std::nullopt};
   return std::nullopt;
 }

@@ -142,7 +142,9 @@ std::optional<Cents> mpfsPrice(std::string_view procedure, const MpfsSettings& s
   const double pe = settings.nonFacility ? rvu->peNonFac : rvu->peFac;
   const double factor = settings.qpp ? mpfsConversionFactors.qpp : mpfsConversionFactors.nonQpp;
   const double total = rvu->work * settings.workGpci + pe * settings.peGpci + rvu->mp * settings.mpGpci;
-  return static_cast<Cents>(jsRound(total * factor * 100));
+  // GPCIs are the settings' own numbers: a price beyond what an amount can hold
+  // is clamped like every computed amount.
+  return roundToCents(total * factor * 100);
 }
 
 Pricer::Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>& mpfs) : mpfs_(mpfs) {

@@ -1,8 +1,11 @@
 #include "abi.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <new>
 
+#include "../ingest/js_compat.h"
 #include "../ingest/money.h"
 #include "../ingest/x12_tokenizer.h"
 #include "json_writer.h"
@@ -45,7 +48,12 @@ std::int64_t Args::integer(const char* name, std::int64_t fallback) const {
   if (!has(name)) return fallback;
   const auto& v = json_[name];
   if (!v.is_number()) throw ArgumentError(std::string("argument ") + name + " must be a number");
-  return v.is_number_integer() ? v.get<std::int64_t>() : static_cast<std::int64_t>(v.get<double>());
+  // A fraction is cut off; anything beyond the integers a JavaScript number
+  // holds exactly is refused before it is converted.
+  const std::optional<std::int64_t> whole =
+      v.is_number_float() ? safeInteger(std::trunc(v.get<double>())) : wholeNumberOf(v);
+  if (!whole) throw ArgumentError(std::string("argument ") + name + " is out of range");
+  return *whole;
 }
 
 double Args::number(const char* name, double fallback) const {
@@ -65,6 +73,34 @@ bool Args::boolean(const char* name, bool fallback) const {
 std::string Args::requiredString(const char* name) const {
   if (!has(name)) throw ArgumentError(std::string("missing argument ") + name);
   return string(name);
+}
+
+namespace {
+
+std::vector<EntryPoint>& registry() {
+  static std::vector<EntryPoint> entries;
+  return entries;
+}
+
+}  // namespace
+
+const std::vector<EntryPoint>& entryPoints() { return registry(); }
+
+EntryRegistration::EntryRegistration(std::string_view name, EntryFunction function) {
+  registry().push_back({name, function});
+}
+
+std::optional<std::int64_t> wholeNumberOf(const nlohmann::json& v) noexcept {
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    if (n <= static_cast<std::uint64_t>(kMaxSafeInteger)) return static_cast<std::int64_t>(n);
+  } else if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (n >= -kMaxSafeInteger && n <= kMaxSafeInteger) return n;
+  } else if (v.is_number_float()) {
+    return safeInteger(v.get<double>());
+  }
+  return std::nullopt;
 }
 
 std::string errorName(const std::exception& error) {

@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +73,10 @@ class ArgumentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A JSON number that is a whole number a JavaScript number holds exactly (also
+// when written as 30.0), else nothing; the range is checked before converting.
+std::optional<std::int64_t> wholeNumberOf(const nlohmann::json& value) noexcept;
+
 // Runs `body` and wraps its result, or the exception it raised, into a response.
 // Never lets an exception cross the boundary.
 QvResponse* respond(const std::function<std::string()>& body) noexcept;
@@ -81,10 +87,30 @@ std::string errorName(const std::exception& error);
 
 }  // namespace qv::abi
 
+namespace qv::abi {
+
+using EntryFunction = QvResponse* (*)(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
+
+struct EntryPoint {
+  std::string_view name;  // "qv_parse835"
+  EntryFunction function;
+};
+
+// Every exported function of the engine, in the order they were registered
+// (the tests and the fuzz targets reach each entry by its name).
+const std::vector<EntryPoint>& entryPoints();
+
+struct EntryRegistration {
+  EntryRegistration(std::string_view name, EntryFunction function);
+};
+
+}  // namespace qv::abi
+
 // Defines one exported function with the common signature; the body sees `args`.
 #define QV_ENTRY(name)                                                                        \
   static std::string name##_impl(const qv::abi::Args& args);                                   \
   QV_EXPORT QvResponse* name(const char* a, std::uint32_t al, const std::uint8_t* p, std::uint32_t pl) { \
     return qv::abi::respond([&]() { return name##_impl(qv::abi::Args(a, al, p, pl)); });       \
   }                                                                                           \
+  static const qv::abi::EntryRegistration name##_registration(#name, &name);                  \
   static std::string name##_impl(const qv::abi::Args& args)

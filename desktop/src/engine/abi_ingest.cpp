@@ -38,11 +38,13 @@ QV_ENTRY(qv_parse_money) {
 
 // args: {cents, symbol?, sign?}
 QV_ENTRY(qv_format_cents) {
-  const double cents = args.number("cents");
+  // Whole cents within what an amount can hold; a fraction rounds as Math.round.
+  const std::optional<qv::Cents> cents = qv::safeInteger(qv::jsRound(args.number("cents")));
+  if (!cents) throw qv::abi::ArgumentError("argument cents is out of range");
   qv::FormatCentsOptions options;
   options.symbol = args.boolean("symbol", true);
   options.sign = args.boolean("sign", false);
   JsonWriter w;
-  w.value(qv::formatCents(static_cast<qv::Cents>(qv::jsRound(cents)), options));
+  w.value(qv::formatCents(*cents, options));
   return w.take();
 }

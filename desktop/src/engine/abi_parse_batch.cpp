@@ -5,6 +5,8 @@
 
 #include "../ingest/parse_batch.h"
 #include "abi.h"
+#include "engine_heap.h"
+#include "json_writer.h"
 #include "parse_entry_json.h"
 
 namespace {
@@ -20,12 +22,22 @@ std::vector<qv::ParseEntry>& pendingEntries() {
   return entries;
 }
 
+// Drops the entries with their capacity, so nothing of a batch outlives it.
+void releaseEntries() { std::vector<qv::ParseEntry>().swap(pendingEntries()); }
+
+// Parsing holds the input, its decoded text, the records and one entry's JSON
+// at a time: about this many bytes of heap per input byte (measured on large
+// generated 835 files).
+constexpr std::size_t kParseHeapPerInputByte = 8;
+
 }  // namespace
 
 // args: {files: [{name, size}]}; payload: the files' bytes, one after the other.
-// Runs the batch and answers {count}; the entries follow through qv_parse_files_take.
+// Runs the batch and answers {count, names}; the entries follow through
+// qv_parse_files_take (the names let the caller report an entry that cannot be
+// taken).
 QV_ENTRY(qv_parse_files) {
-  pendingEntries().clear();
+  releaseEntries();
   const auto& list = args.json().contains("files") ? args.json()["files"] : nlohmann::json::array();
   if (!list.is_array()) throw qv::abi::ArgumentError("files must be a list");
   const qv::ByteView payload = qv::bytesOf(args.payloadText());
@@ -41,8 +53,15 @@ QV_ENTRY(qv_parse_files) {
     files.push_back({f["name"].get<std::string>(), payload.subspan(offset, static_cast<std::size_t>(size))});
     offset += static_cast<std::size_t>(size);
   }
+  // The heap grows once, to about what parsing these bytes takes, rather than
+  // step by step while the records are built.
+  qv::reserveEngineHeap(payload.size() * kParseHeapPerInputByte);
   pendingEntries() = engineBatch().parseFiles(files);
-  return "{\"count\":" + std::to_string(pendingEntries().size()) + "}";
+  qv::JsonWriter w;
+  w.beginObject().field("count", pendingEntries().size()).key("names").beginArray();
+  for (const auto& entry : pendingEntries()) w.value(entry.name);
+  w.endArray().endObject();
+  return w.take();
 }
 
 // args: {index}: entry `index` of the last batch, framed (see framedParseEntry).
@@ -53,8 +72,22 @@ QV_ENTRY(qv_parse_files_take) {
   if (index < 0 || static_cast<std::uint64_t>(index) >= entries.size())
     throw qv::abi::ArgumentError("no such entry in the last batch");
   qv::ParseEntry& entry = entries[static_cast<std::size_t>(index)];
-  std::string framed = qv::framedParseEntry(entry);
+  std::string framed;
+  try {
+    framed = qv::framedParseEntry(entry);
+  } catch (...) {
+    entry = qv::ParseEntry{};
+    if (static_cast<std::size_t>(index) + 1 == entries.size()) releaseEntries();
+    throw;
+  }
   entry = qv::ParseEntry{};
-  if (static_cast<std::size_t>(index) + 1 == entries.size()) entries.clear();
+  if (static_cast<std::size_t>(index) + 1 == entries.size()) releaseEntries();
   return framed;
+}
+
+// Releases the entries of the last batch that were not taken.
+QV_ENTRY(qv_parse_files_release) {
+  (void)args;
+  releaseEntries();
+  return "null";
 }

@@ -114,7 +114,8 @@ QV_ENTRY(qv_redactor_redact_segment) {
 QV_ENTRY(qv_segment_views) {
   const qv::RemitFile& file = qv::abi::remitFile(args);
   std::optional<std::uint32_t> first, last;
-  if (args.has("first")) first = static_cast<std::uint32_t>(std::max<std::int64_t>(0, args.integer("first")));
+  if (args.has("first"))
+    first = static_cast<std::uint32_t>(std::clamp<std::int64_t>(args.integer("first"), 0, UINT32_MAX));
   if (args.has("last")) {
     const std::int64_t to = args.integer("last");
     if (to < 0) return "[]";

@@ -41,6 +41,7 @@ QV_ENTRY(qv_store_adopt) {
   qv::EngineHandle handle;
   if (kind == "835") {
     const std::int64_t size = args.integer("size", static_cast<std::int64_t>(args.payloadText().size()));
+    if (size < 0) throw qv::abi::ArgumentError("argument size must not be negative");
     handle = store.adoptRemit(args.payloadString(), name, fileId, static_cast<std::uint64_t>(size));
   } else if (kind == "837") {
     handle = store.adopt837(args.payloadString(), name, fileId);

@@ -10,8 +10,8 @@ using qv::JsonWriter;
 
 namespace qv {
 
-WorkItemMap& pageWorkItems() {
-  static WorkItemMap items;
+HeldWorkItems& pageWorkItems() {
+  static HeldWorkItems items;
   return items;
 }
 
@@ -20,7 +20,7 @@ WorkItemMap& pageWorkItems() {
 // args: {items: {<workItemKey>: WorkItem}}: replaces the engine's work items.
 QV_ENTRY(qv_set_work_items) {
   if (!args.has("items")) throw qv::abi::ArgumentError("missing argument items");
-  qv::pageWorkItems().replace(qv::readWorkItems(args.json()["items"]));
+  qv::pageWorkItems().replace(qv::readWorkItems(args.json()["items"], "items"));
   return "null";
 }
 

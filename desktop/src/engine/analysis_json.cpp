@@ -342,12 +342,7 @@ std::int64_t wholeNumber(const nlohmann::json& object, const char* name, const s
                          std::int64_t fallback) {
   const auto* v = member(object, name);
   if (!v) return fallback;
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  if (v->is_number_float()) {
-    const double d = v->get<double>();
-    if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d > -9.007199254740992e15 && d < 9.007199254740992e15)
-      return static_cast<std::int64_t>(d);
-  }
+  if (const auto n = abi::wholeNumberOf(*v)) return *n;
   wrongKind(where + "." + name, "a whole number");
 }
 

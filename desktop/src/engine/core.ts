@@ -7,7 +7,28 @@ import { EngineError } from './errors';
 export type Payload = Uint8Array | readonly Uint8Array[] | string | undefined;
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
+// A text the engine answers is passed on whole: a leading byte-order mark (which
+// the CSV exports start with) is kept, not eaten by the decoder.
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
+/** The arguments as JSON; what JSON cannot carry (a cycle, a BigInt) is the caller's mistake. */
+function argumentsText(args: unknown): string {
+  try {
+    return JSON.stringify(args);
+  } catch (error) {
+    throw new EngineError('ArgumentError', `arguments cannot be written as JSON: ${(error as Error).message}`);
+  }
+}
+
+/** Whether the value is a payload the engine reads: a text, bytes, or a list of byte buffers. */
+function isPayload(value: unknown): value is Payload {
+  return (
+    value === undefined ||
+    typeof value === 'string' ||
+    value instanceof Uint8Array ||
+    (Array.isArray(value) && value.every((chunk) => chunk instanceof Uint8Array))
+  );
+}
 
 export class EngineCore {
   constructor(readonly module: QvModule) {}
@@ -17,7 +38,7 @@ export class EngineCore {
     const m = this.module;
     const fn = m[`_qv_${entry}`];
     if (typeof fn !== 'function') throw new EngineError('Error', `engine has no entry qv_${entry}`);
-    const [argsPtr, argsLen] = this.copyIn(args === undefined ? undefined : JSON.stringify(args));
+    const [argsPtr, argsLen] = this.copyIn(args === undefined ? undefined : argumentsText(args));
     let payloadPtr = 0;
     let payloadLen = 0;
     try {
@@ -53,6 +74,8 @@ export class EngineCore {
   }
 
   private copyIn(value: Payload): [number, number] {
+    // The facade's callers are typed, but plain JavaScript reaches it too.
+    if (!isPayload(value)) throw new EngineError('ArgumentError', 'the payload must be a text or bytes');
     if (value === undefined) return [0, 0];
     const m = this.module;
     if (typeof value === 'string') {

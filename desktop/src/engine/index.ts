@@ -16,6 +16,8 @@ import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
 import { tinIsolationApi } from './tin_isolation';
 import { ackLinkApi } from './ack_link';
+import { exportsApi } from './exports';
+import { reportsApi } from './reports';
 import { viewQueriesApi } from './view_queries';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
@@ -30,6 +32,8 @@ export type * from './bank';
 export type * from './phi_redactor';
 export type * from './tin_isolation';
 export type * from './ack_link';
+export type * from './exports';
+export type * from './reports';
 export type * from './view_queries_types';
 export { workItemKey } from './view_queries';
 
@@ -49,6 +53,8 @@ function buildEngine(core: EngineCore) {
     ...phiRedactorApi(core),
     ...tinIsolationApi(core),
     ...ackLinkApi(core),
+    ...exportsApi(core),
+    ...reportsApi(core),
     ...viewQueriesApi(core),
   };
 }

@@ -5,11 +5,11 @@
 
 #include "../views_data/claims_browser.h"
 #include "../views_data/recovery_queue.h"
-#include "../views_data/work_items.h"
+#include "../views_data/held_work_items.h"
 
 namespace qv {
 
-WorkItemMap& pageWorkItems();
+HeldWorkItems& pageWorkItems();
 QueueIndex& pageQueueIndex();
 ClaimIndex& pageClaimIndex();
 

@@ -1,12 +1,29 @@
 // The parse batch of the engine: expansion, decoding, sniffing and parsing of
 // many files in one call, with the engine instance's file-id counter.
 import type { EngineCore } from './core';
+import { EngineError } from './errors';
 import type { ParseEntry, ParseInputFile } from './format_types';
 
 const decoder = new TextDecoder();
 
-function bytesOf(buffer: ArrayBuffer | Uint8Array): Uint8Array {
-  return buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
+/** The file's bytes, or nothing when it holds none the engine can read. */
+function bytesOf(buffer: unknown): Uint8Array | undefined {
+  if (buffer instanceof Uint8Array) return buffer;
+  if (buffer instanceof ArrayBuffer) return new Uint8Array(buffer);
+  if (ArrayBuffer.isView(buffer)) return new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength);
+  return undefined;
+}
+
+/** The batch's files as name and bytes; anything else is the caller's mistake. */
+function checkedFiles(files: unknown): { name: string; bytes: Uint8Array }[] {
+  if (!Array.isArray(files)) throw new EngineError('ArgumentError', 'files must be a list');
+  return files.map((file: unknown) => {
+    const { name, buffer } = (file ?? {}) as { name?: unknown; buffer?: unknown };
+    const bytes = bytesOf(buffer);
+    if (typeof name !== 'string' || !bytes)
+      throw new EngineError('ArgumentError', 'each file needs a name (text) and a buffer (bytes)');
+    return { name, bytes };
+  });
 }
 
 /** Reads one framed entry: a 4-byte length, the entry's JSON, then an X12 entry's decoded text. */
@@ -22,14 +39,31 @@ function readFramedEntry(body: Uint8Array): ParseEntry {
 
 export function parseBatchApi(core: EngineCore) {
   return {
-    /** One entry per file, in order; never raises for a defect of a file. */
+    /**
+     * One entry per file, in order; never raises for a defect of a file. A file
+     * whose records cannot be handed over (out of memory, a text longer than
+     * JavaScript allows) becomes that file's error entry; the rest are kept.
+     */
     parseFiles(files: readonly ParseInputFile[]): ParseEntry[] {
-      const buffers = files.map((f) => bytesOf(f.buffer));
-      const args = { files: files.map((f, i) => ({ name: String(f.name), size: buffers[i]!.byteLength })) };
-      const { count } = core.json<{ count: number }>('parse_files', args, buffers);
+      const checked = checkedFiles(files);
+      const buffers = checked.map((f) => f.bytes);
+      const args = { files: checked.map((f) => ({ name: f.name, size: f.bytes.byteLength })) };
+      const { count, names } = core.json<{ count: number; names: string[] }>('parse_files', args, buffers);
       // Entry by entry: the engine releases each file's records once taken.
       const entries: ParseEntry[] = [];
-      for (let index = 0; index < count; index++) entries.push(readFramedEntry(core.bytes('parse_files_take', { index })));
+      try {
+        for (let index = 0; index < count; index++) {
+          try {
+            entries.push(readFramedEntry(core.bytes('parse_files_take', { index })));
+          } catch (error) {
+            const reason = error instanceof RangeError ? 'the file is too large to read here' : (error as Error).message;
+            entries.push({ type: 'error', name: names[index] ?? '', message: `Parse failed: ${reason}` });
+          }
+        }
+      } finally {
+        // Whatever was not taken is released, so the next batch starts from an empty engine.
+        if (entries.length < count) core.json('parse_files_release');
+      }
       return entries;
     },
   };

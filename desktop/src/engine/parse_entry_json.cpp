@@ -1,5 +1,7 @@
 #include "parse_entry_json.h"
 
+#include <algorithm>
+
 #include "ack_json.h"
 #include "remit_json.h"
 #include "submission_json.h"
@@ -38,18 +40,31 @@ void writeJson(JsonWriter& w, const ParseEntry& e) {
   w.endObject();
 }
 
-std::string framedParseEntry(const ParseEntry& entry) {
-  JsonWriter w;
-  if (entry.text) w.reserve(entry.text->size() * 6);  // the records run to about five times the text
-  writeJson(w, entry);
-  const std::string& json = w.str();
+namespace {
+
+std::string framed(const std::string& json, const std::string* text) {
   std::string out;
-  out.reserve(4 + json.size() + (entry.text ? entry.text->size() : 0));
+  out.reserve(4 + json.size() + (text ? text->size() : 0));
   const auto length = static_cast<std::uint32_t>(json.size());
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
   out += json;
-  if (entry.text) out += *entry.text;
+  if (text) out += *text;
   return out;
+}
+
+}  // namespace
+
+std::string framedParseEntry(const ParseEntry& entry, std::size_t maxJsonBytes) {
+  JsonWriter w;
+  // The records run to about five times the text.
+  if (entry.text) w.reserve(std::min(entry.text->size() * 6, maxJsonBytes + 1));
+  writeJson(w, entry);
+  if (w.str().size() > maxJsonBytes) {
+    w = JsonWriter();
+    writeJson(w, errorParseEntry(entry.name, kEntryTooLargeMessage));
+    return framed(w.str(), nullptr);
+  }
+  return framed(w.str(), entry.text.get());
 }
 
 }  // namespace qv

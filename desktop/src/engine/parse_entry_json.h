@@ -15,6 +15,13 @@ void writeJson(JsonWriter& w, const ParseEntry& entry);
 // One entry framed for the facade: a 4-byte little-endian length, the entry's
 // JSON, then the decoded text of an X12 entry (whose JSON then names its
 // `textLength` in bytes).
-std::string framedParseEntry(const ParseEntry& entry);
+// An entry whose JSON would be longer than a JavaScript string may be (about
+// 2^29 characters) is framed as that file's error entry instead.
+inline constexpr std::size_t kMaxEntryJsonBytes = (std::size_t{1} << 29) - 24;
+
+std::string framedParseEntry(const ParseEntry& entry, std::size_t maxJsonBytes = kMaxEntryJsonBytes);
+
+inline constexpr const char* kEntryTooLargeMessage =
+    "Parse failed: the file is too large to read here (its records pass 512 MB)";
 
 }  // namespace qv

@@ -8,12 +8,11 @@ import type {
   ClaimsQuery,
   QueueQuery,
   QueueWindow,
-  WorkItem,
   WorkItemKey,
-  WorkItemMap,
   WorkStatusLabels,
   WorkSummary,
 } from './view_queries_types';
+import type { WorkItem, WorkItemMap } from './reports';
 
 /** The key under which a workspace keeps an item's work item: type, payer, PCN, procedure and service date. */
 export function workItemKey(item: Pick<RecoveryItem, 'type' | 'payer' | 'pcn' | 'procedure' | 'serviceDate'>): WorkItemKey {

@@ -3,23 +3,10 @@
 // claim's detail. Identifiers in them have passed the page engine's redactor.
 import type { EvidenceTier, LineClass, RecoveryItemType, ValueLabel } from './analysis_types';
 import type { SegmentView } from './phi_redactor';
-
-export type WorkStatus = 'todo' | 'confirmed' | 'appealed' | 'rebilled' | 'written_off' | 'recovered';
+import type { WorkItem, WorkStatus } from './reports';
 
 /** The item's type, payer, PCN, procedure and service date joined by "|". */
 export type WorkItemKey = string;
-
-/** A reviewer's state of one recovery item. */
-export interface WorkItem {
-  status: WorkStatus;
-  note?: string;
-  confirmedCents?: number;
-  recoveredCents?: number;
-  /** ISO 8601 date and time in UTC with milliseconds. */
-  updatedAt: string;
-}
-
-export type WorkItemMap = Record<WorkItemKey, WorkItem>;
 
 export interface RecoveryTotals {
   suspectedCents: number;

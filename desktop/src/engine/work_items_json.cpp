@@ -4,7 +4,64 @@
 
 namespace qv {
 
-using abi::ArgumentError;
+namespace {
+
+[[noreturn]] void refuse(const std::string& where, std::string_view what) {
+  throw abi::ArgumentError(where + " must be " + std::string(what));
+}
+
+std::optional<Cents> amount(const nlohmann::json& item, const char* name, const std::string& where) {
+  const auto it = item.find(name);
+  if (it == item.end() || it->is_null()) return std::nullopt;
+  double value = 0;
+  if (it->is_number_integer()) value = static_cast<double>(it->get<std::int64_t>());
+  else if (it->is_number_float()) value = it->get<double>();
+  else refuse(where + "." + name, "a whole number of cents");
+  // The range first: converting a number beyond it to an integer is undefined
+  // (and traps in WebAssembly).
+  if (!(value >= -static_cast<double>(kMaxCents) && value <= static_cast<double>(kMaxCents)) ||
+      value != static_cast<double>(static_cast<std::int64_t>(value)))
+    refuse(where + "." + name, "a whole number of cents");
+  return static_cast<Cents>(value);
+}
+
+std::string text(const nlohmann::json& item, const char* name, const std::string& where) {
+  const auto it = item.find(name);
+  if (it == item.end() || it->is_null()) return {};
+  if (!it->is_string()) refuse(where + "." + name, "a string");
+  return it->get<std::string>();
+}
+
+std::string statusChoices() {
+  std::string out = "one of";
+  for (const ValueLabel& s : workStatusLabels) out.append(out.size() > 6 ? ", " : " ").append(s.value);
+  return out;
+}
+
+}  // namespace
+
+WorkItem readWorkItem(const nlohmann::json& item, const std::string& where) {
+  if (!item.is_object()) refuse(where, "an object");
+  WorkItem work;
+  const std::string status = text(item, "status", where);
+  if (const auto known = workStatusFromName(status)) work.status = *known;
+  else refuse(where + ".status", statusChoices());
+  if (item.contains("note") && !item["note"].is_null()) work.note = text(item, "note", where);
+  work.confirmedCents = amount(item, "confirmedCents", where);
+  work.recoveredCents = amount(item, "recoveredCents", where);
+  work.updatedAt = text(item, "updatedAt", where);
+  return work;
+}
+
+WorkItemMap readWorkItems(const nlohmann::json& items, const std::string& where) {
+  WorkItemMap map;
+  if (items.is_null()) return map;
+  if (!items.is_object()) refuse(where, "an object of work items by key");
+  map.reserve(items.size());
+  for (const auto& [key, item] : items.items())
+    map.emplace(key, readWorkItem(item, where + "[" + nlohmann::json(key).dump() + "]"));
+  return map;
+}
 
 void writeJson(JsonWriter& w, const WorkItem& item) {
   w.beginObject()
@@ -36,61 +93,6 @@ void writeJson(JsonWriter& w, const WorkSummary& s) {
       .field("atRisk", s.dueSoon.atRisk)
       .endObject()
       .endObject();
-}
-
-namespace {
-
-const nlohmann::json* present(const nlohmann::json& object, const char* name) {
-  const auto it = object.find(name);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-std::optional<Cents> cents(const nlohmann::json& object, const char* name, const std::string& where) {
-  const auto* v = present(object, name);
-  if (!v) return std::nullopt;
-  // Whole cents that JavaScript holds exactly.
-  constexpr double kLimit = 9007199254740991.0;
-  if (v->is_number_integer() && v->get<double>() >= -kLimit && v->get<double>() <= kLimit) return v->get<Cents>();
-  if (v->is_number_float()) {
-    const double d = v->get<double>();
-    if (d >= -kLimit && d <= kLimit && d == static_cast<double>(static_cast<Cents>(d))) return static_cast<Cents>(d);
-  }
-  throw ArgumentError(where + "." + name + " must be whole cents");
-}
-
-std::optional<std::string> text(const nlohmann::json& object, const char* name, const std::string& where) {
-  const auto* v = present(object, name);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) throw ArgumentError(where + "." + name + " must be a string");
-  return v->get<std::string>();
-}
-
-}  // namespace
-
-WorkItem readWorkItem(const nlohmann::json& item, const std::string& where) {
-  if (!item.is_object()) throw ArgumentError(where + " must be an object");
-  WorkItem out;
-  const auto status = text(item, "status", where);
-  const auto parsed = status ? workStatusFromName(*status) : std::nullopt;
-  if (!parsed) {
-    std::string names;
-    for (const ValueLabel& l : workStatusLabels) names.append(names.empty() ? "" : ", ").append(l.value);
-    throw ArgumentError(where + ".status must be one of " + names);
-  }
-  out.status = *parsed;
-  out.note = text(item, "note", where);
-  out.confirmedCents = cents(item, "confirmedCents", where);
-  out.recoveredCents = cents(item, "recoveredCents", where);
-  out.updatedAt = text(item, "updatedAt", where).value_or("");
-  return out;
-}
-
-WorkItemMap::Map readWorkItems(const nlohmann::json& items) {
-  if (!items.is_object()) throw ArgumentError("items must be an object of work items by key");
-  WorkItemMap::Map out;
-  out.reserve(items.size());
-  for (const auto& [key, item] : items.items()) out.emplace(key, readWorkItem(item, "items[" + key + "]"));
-  return out;
 }
 
 }  // namespace qv

@@ -58,7 +58,7 @@ int cptIndex(std::string_view cpt) {
   return -1;
 }
 
-Cents roundCents(double value) { return static_cast<Cents>(jsRound(value)); }
+Cents roundCents(double value) { return roundToCents(value); }
 
 std::string addDays(std::string_view iso, std::int64_t days) {
   CivilDate d;

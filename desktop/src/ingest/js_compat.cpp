@@ -156,6 +156,13 @@ double jsRound(double x) noexcept {
   return r == 0.0 ? 0.0 : r;
 }
 
+std::optional<std::int64_t> safeInteger(double value) noexcept {
+  constexpr double kLimit = static_cast<double>(kMaxSafeInteger);
+  if (!(value >= -kLimit && value <= kLimit) || value != std::trunc(value)) return std::nullopt;
+  const auto whole = static_cast<std::int64_t>(value);
+  return whole == 0 ? 0 : whole;
+}
+
 std::string jsNumberToString(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
@@ -193,6 +200,39 @@ std::string jsNumberToString(double v) {
     out += std::to_string(e >= 0 ? e : -e);
   }
   return sign + out;
+}
+
+std::string jsToFixed(double v, int digits) {
+  digits = std::clamp(digits, 0, 20);
+  if (!std::isfinite(v) || std::fabs(v) >= 1e21) return jsNumberToString(v);
+  const double a = std::fabs(v);
+  // Both C libraries print the exact binary value; with 30 digits more than
+  // asked, the digit after the kept ones decides the rounding as toFixed does.
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", digits + 30, a);
+  std::string text(buf);
+  const std::size_t point = text.find('.');
+  std::string kept = text.substr(0, point + 1 + static_cast<std::size_t>(digits));
+  if (digits == 0) kept.pop_back();
+  if (text[point + 1 + static_cast<std::size_t>(digits)] >= '5') {
+    std::size_t i = kept.size();
+    for (;;) {
+      if (i == 0) {
+        kept.insert(kept.begin(), '1');
+        break;
+      }
+      --i;
+      if (kept[i] == '.') continue;
+      if (kept[i] == '9') {
+        kept[i] = '0';
+        continue;
+      }
+      ++kept[i];
+      break;
+    }
+  }
+  // JavaScript keeps the sign of a negative value even when it rounds to zero.
+  return (v < 0 ? "-" : "") + kept;
 }
 
 double jsToNumber(std::string_view raw) {

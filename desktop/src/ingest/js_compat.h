@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,9 +49,21 @@ std::string jsIgnoreCaseFold(std::string_view text);
 // Math.round: rounds half up (towards +infinity). Never returns negative zero.
 double jsRound(double value) noexcept;
 
+// The largest integer a JavaScript number holds exactly (Number.MAX_SAFE_INTEGER).
+inline constexpr std::int64_t kMaxSafeInteger = 9007199254740991LL;
+
+// The value as an integer when it is one that a JavaScript number holds exactly
+// (Number.isSafeInteger), else nothing. The range is checked before any
+// conversion, so infinities, NaN and huge values never reach an integer cast.
+std::optional<std::int64_t> safeInteger(double value) noexcept;
+
 // Number.prototype.toString() for a double: shortest round-trip digits, with
 // JavaScript's choice between plain and exponential notation.
 std::string jsNumberToString(double value);
+
+// Number.prototype.toFixed(digits) for digits 0 to 20: the exact value rounded to
+// that many decimals, a tie going away from zero; 1e21 and above as toString.
+std::string jsToFixed(double value, int digits);
 
 // Number(text): the text read as a JavaScript number (white space trimmed, the
 // empty text is 0, decimal with exponent, Infinity, 0x/0o/0b integers); NaN

@@ -1,5 +1,7 @@
 #include "money.h"
 
+#include <cmath>
+
 #include "js_compat.h"
 
 namespace qv {
@@ -89,6 +91,15 @@ bool readMoney(std::string_view original, Cents& out) noexcept {
 }
 
 }  // namespace
+
+Cents roundToCents(double value) noexcept {
+  constexpr double kLimit = static_cast<double>(kMaxCents);
+  if (std::isnan(value)) return 0;
+  if (value >= kLimit) return kMaxCents;
+  if (value <= -kLimit) return -kMaxCents;
+  const auto cents = static_cast<Cents>(jsRound(value));
+  return cents == 0 ? 0 : cents;
+}
 
 Cents parseMoney(std::string_view original) {
   Cents cents = 0;

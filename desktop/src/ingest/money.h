@@ -21,6 +21,11 @@ class MoneyError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A computed amount (a ratio times a charge, a mean, a price) rounded as
+// Math.round does and held within the amounts the system can represent:
+// beyond ±kMaxCents it is clamped there, and NaN is 0.
+Cents roundToCents(double value) noexcept;
+
 // Reads an amount: "$" and "," are ignored, a third decimal of 5 or more moves
 // the last cent away from zero, an empty text is 0.
 Cents parseMoney(std::string_view text);

@@ -29,14 +29,6 @@ bool isZip(std::string_view name, ByteView bytes) {
 
 std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
-ParseEntry errorEntry(std::string name, std::string message) {
-  ParseEntry e;
-  e.type = ParseEntryType::Error;
-  e.name = std::move(name);
-  e.message = std::move(message);
-  return e;
-}
-
 // Expands the batch: zip archives become their entries (folders, resource forks
 // and empty entries left out), other files pass unchanged. Only the first
 // kMaxParseFiles are kept; the rest are only counted, from the archives'
@@ -72,7 +64,7 @@ class Expansion {
     files.resize(filesBefore);
     overflow = overflowBefore;
     inflated_ = inflatedBefore;
-    errors.push_back(errorEntry(name, "Could not open zip: " + std::string(reason)));
+    errors.push_back(errorParseEntry(name, "Could not open zip: " + std::string(reason)));
   }
 
   void expandZip(const ParseInputFile& input) {
@@ -106,7 +98,7 @@ class Expansion {
         throw tooLarge(baseName);
       }
       if (data.empty()) continue;
-      inflated_ += data.size();
+      inflated_ += data.capacity();  // what the entry holds in memory, not only its bytes
       ExpandedFile file{input.name + "/" + baseName, std::move(data), {}};
       file.bytes = ByteView(file.owned);
       files.push_back(std::move(file));
@@ -122,6 +114,14 @@ class Expansion {
 };
 
 }  // namespace
+
+ParseEntry errorParseEntry(std::string name, std::string message) {
+  ParseEntry e;
+  e.type = ParseEntryType::Error;
+  e.name = std::move(name);
+  e.message = std::move(message);
+  return e;
+}
 
 std::string_view parseEntryTypeName(ParseEntryType type) noexcept {
   switch (type) {
@@ -152,7 +152,7 @@ std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>
         text.reset();
         entry.rows = parseCsvText(decodeUtf8Lenient(file.bytes));
       } else if (type == FileType::Unknown) {
-        entry = errorEntry(file.name, kNotRecognizedMessage);
+        entry = errorParseEntry(file.name, kNotRecognizedMessage);
       } else {
         const char letter = type == FileType::X835 ? 'r' : type == FileType::X837 ? 's' : 'a';
         const std::string fileId = letter + std::to_string(++counter_);
@@ -174,11 +174,11 @@ std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>
         entry.text = std::move(shared);
       }
     } catch (const X12FatalError& e) {
-      entry = errorEntry(file.name, e.what());
+      entry = errorParseEntry(file.name, e.what());
     } catch (const std::bad_alloc&) {
-      entry = errorEntry(file.name, "Parse failed: out of memory");
+      entry = errorParseEntry(file.name, "Parse failed: out of memory");
     } catch (const std::exception& e) {
-      entry = errorEntry(file.name, std::string("Parse failed: ") + e.what());
+      entry = errorParseEntry(file.name, std::string("Parse failed: ") + e.what());
     }
     // The inflated bytes are no longer needed once the file is parsed.
     file.owned = {};
@@ -186,7 +186,7 @@ std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>
     entries.push_back(std::move(entry));
   }
   if (expansion.overflow > 0)
-    entries.push_back(errorEntry(std::to_string(expansion.overflow) + " more files",
+    entries.push_back(errorParseEntry(std::to_string(expansion.overflow) + " more files",
                                  "Only the first " + std::to_string(kMaxParseFiles) + " files were read."));
   return entries;
 }

@@ -49,6 +49,9 @@ struct ParseEntry {
   std::uint64_t size = 0;
 };
 
+// An error entry: the file's name and a text for the user.
+ParseEntry errorParseEntry(std::string name, std::string message);
+
 // How much zip expansion may produce: per entry and for a whole batch.
 struct ZipLimits {
   std::size_t entryBytes = kMaxZipEntryBytes;

@@ -10,18 +10,25 @@ constexpr const char* kInvalidData = "invalid zip data";
 
 [[noreturn]] void invalid() { throw ZipError(kInvalidData); }
 
+// Whether `length` bytes from `at` lie inside the archive. Offsets come from the
+// archive itself (zip64 ones up to 2^64 - 1), so the sum is never formed.
+bool fits(ByteView b, std::uint64_t at, std::uint64_t length) noexcept {
+  return at <= b.size() && length <= b.size() - at;
+}
+
 std::uint16_t u16(ByteView b, std::uint64_t at) {
-  if (at + 2 > b.size()) invalid();
+  if (!fits(b, at, 2)) invalid();
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
 std::uint32_t u32(ByteView b, std::uint64_t at) {
-  if (at + 4 > b.size()) invalid();
+  if (!fits(b, at, 4)) invalid();
   return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
          (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 std::uint64_t u64(ByteView b, std::uint64_t at) {
+  if (!fits(b, at, 8)) invalid();
   return static_cast<std::uint64_t>(u32(b, at)) | (static_cast<std::uint64_t>(u32(b, at + 4)) << 32);
 }
 
@@ -34,7 +41,7 @@ constexpr std::uint32_t kLocalHeader = 0x04034b50;
 // Entry names are UTF-8 when the archive says so (flag bit 11), else one
 // character per byte.
 std::string entryName(ByteView b, std::uint64_t at, std::uint16_t length, bool utf8) {
-  if (at + length > b.size()) invalid();
+  if (!fits(b, at, length)) invalid();
   const ByteView raw = b.subspan(at, length);
   if (utf8) return decodeUtf8Lenient(raw);
   std::string out;
@@ -47,16 +54,17 @@ std::string entryName(ByteView b, std::uint64_t at, std::uint16_t length, bool u
 // saturated in the fixed header.
 void applyZip64Extra(ByteView b, std::uint64_t at, std::uint16_t length, ZipEntryInfo& e, bool needU,
                      bool needC, bool needO) {
+  if (!fits(b, at, length)) invalid();
   const std::uint64_t end = at + length;
-  while (at + 4 <= end) {
+  while (end - at >= 4) {
     const std::uint16_t tag = u16(b, at), size = u16(b, at + 2);
     std::uint64_t p = at + 4;
-    if (p + size > end) invalid();
+    if (size > end - p) invalid();
     if (tag == 0x0001) {
       if (needU) { e.uncompressedSize = u64(b, p); p += 8; }
       if (needC) { e.compressedSize = u64(b, p); p += 8; }
       if (needO) { e.localHeaderOffset = u64(b, p); }
-      if (p > at + 4 + size) invalid();
+      if (p - (at + 4) > size) invalid();
       return;
     }
     at = p + size;
@@ -80,7 +88,7 @@ ZipArchive::ZipArchive(ByteView bytes) : bytes_(bytes) {
   if (count == 0xFFFF || offset == 0xFFFFFFFF) {
     if (eocd < 20 || u32(b, eocd - 20) != kZip64Locator) invalid();
     const std::uint64_t record = u64(b, eocd - 12);
-    if (u32(b, record) != kZip64EndOfDirectory) invalid();
+    if (!fits(b, record, 56) || u32(b, record) != kZip64EndOfDirectory) invalid();
     count = u64(b, record + 32);
     offset = u64(b, record + 48);
   }
@@ -89,7 +97,7 @@ ZipArchive::ZipArchive(ByteView bytes) : bytes_(bytes) {
   entries_.reserve(static_cast<std::size_t>(count));
   std::uint64_t at = offset;
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (u32(b, at) != kDirectoryEntry) invalid();
+    if (!fits(b, at, 46) || u32(b, at) != kDirectoryEntry) invalid();
     ZipEntryInfo e;
     e.flags = u16(b, at + 8);
     e.method = u16(b, at + 10);
@@ -108,9 +116,11 @@ ZipArchive::ZipArchive(ByteView bytes) : bytes_(bytes) {
 
 std::vector<std::uint8_t> ZipArchive::read(const ZipEntryInfo& e, std::size_t limit) const {
   const ByteView b = bytes_;
-  if (u32(b, e.localHeaderOffset) != kLocalHeader) invalid();
-  const std::uint64_t start = e.localHeaderOffset + 30 + u16(b, e.localHeaderOffset + 26) + u16(b, e.localHeaderOffset + 28);
-  if (start > b.size() || e.compressedSize > b.size() - start) invalid();
+  const std::uint64_t header = e.localHeaderOffset;
+  if (!fits(b, header, 30) || u32(b, header) != kLocalHeader) invalid();
+  // Within the archive now, so the sum below cannot wrap.
+  const std::uint64_t start = header + 30 + u16(b, header + 26) + u16(b, header + 28);
+  if (!fits(b, start, e.compressedSize)) invalid();
   if (e.flags & 0x1) throw ZipError("encrypted entries are not supported");
   if (e.uncompressedSize > limit) throw InflateLimitError();
   const ByteView data = b.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(e.compressedSize));

@@ -4,6 +4,7 @@
 
 #include "../codes/carc.h"
 #include "../codes/rarc.h"
+#include "../exports/export_values.h"
 #include "../ingest/js_compat.h"
 
 namespace qv {
@@ -135,9 +136,8 @@ ClaimsPage ClaimIndex::page(const ClaimFilter& f, std::size_t offset, std::size_
     const std::size_t at = out.total++;
     if (at < offset || at - offset >= count) continue;
     const AnalysisClaim& claim = analysis_->claims[c];
-    const PersonName patient = claim.remit->patient();
-    out.rows.push_back({&claim, redactor.token(RedactionCategory::Pcn, claim.remit->pcn()),
-                        redactor.displayName(patient.last, patient.first), classes(claim)});
+    out.rows.push_back({&claim, redactor.token(RedactionCategory::Pcn, claim.pcn),
+                        patientDisplayName(*claim.remit, redactor), classes(claim)});
   }
   return out;
 }
@@ -158,7 +158,7 @@ std::optional<ClaimDetail> claimDetail(const ClaimIndex& index, const Analysis& 
   d.id = std::string(found->id);
   const PersonName patient = claim.patient();
   d.pcn = redactor.token(RedactionCategory::Pcn, claim.pcn());
-  d.patient = redactor.displayName(patient.last, patient.first);
+  d.patient = patientDisplayName(claim, redactor);
   d.memberId = redactor.token(RedactionCategory::Member, patient.id);
   d.icn = redactor.token(RedactionCategory::Icn, claim.payerClaimControl());
   if (!claim.renderingNpi().empty()) d.renderingNpi = redactor.token(RedactionCategory::Clinician, claim.renderingNpi());
@@ -173,7 +173,7 @@ std::optional<ClaimDetail> claimDetail(const ClaimIndex& index, const Analysis& 
     l.line = &line;
     l.code = line.code();
     l.original = line.originalCode();
-    l.serviceDate = line.serviceDate.empty() ? claim.statementFrom.text() : line.serviceDate.text();
+    l.serviceDate = lineServiceDate(line, claim);
     l.adjustments = adjustmentViews(line.adjustments);
     l.remarks = remarkViews(line.remarks);
     for (const std::uint32_t a : analysed)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../exports/export_values.h"
 #include "../ingest/js_compat.h"
 
 namespace qv {
@@ -12,25 +13,12 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 }  // namespace
 
-RedactionCategory pcnCategory(const RecoveryItem& item) noexcept {
-  return item.type == RecoveryItemType::Plb ? RedactionCategory::Icn : RedactionCategory::Pcn;
-}
-
-std::string shownReason(const RecoveryItem& item, std::string_view shownPcn) {
-  std::string reason(item.reason);
-  if (item.type != RecoveryItemType::Plb || item.pcn.empty() || shownPcn == item.pcn) return reason;
-  const std::string plain = "(ref " + std::string(item.pcn) + ")";
-  if (const std::size_t at = reason.find(plain); at != std::string::npos)
-    reason.replace(at, plain.size(), "(ref " + std::string(shownPcn) + ")");
-  return reason;
-}
-
 std::string_view QueueIndex::key(std::size_t item) const noexcept {
   const std::uint32_t from = item == 0 ? 0 : keyEnds_[item - 1];
   return std::string_view(keys_).substr(from, keyEnds_[item] - from);
 }
 
-void QueueIndex::sync(std::uint32_t handle, const Analysis& analysis, const WorkItemMap& work) {
+void QueueIndex::sync(std::uint32_t handle, const Analysis& analysis, const HeldWorkItems& work) {
   if (handle != handle_ || &analysis != analysis_) build(analysis);
   handle_ = handle;
   syncWork(work);
@@ -82,7 +70,7 @@ void QueueIndex::build(const Analysis& analysis) {
   searchGeneration_.reset();
 }
 
-void QueueIndex::syncWork(const WorkItemMap& work) {
+void QueueIndex::syncWork(const HeldWorkItems& work) {
   const auto applyKey = [&](std::string_view key, const WorkItem* w) {
     const std::uint32_t* first = firstOfKey_.find(key);
     if (!first) return;
@@ -95,7 +83,7 @@ void QueueIndex::syncWork(const WorkItemMap& work) {
     // A new map: every item to do, then each entry on the items of its key.
     std::fill(status_.begin(), status_.end(), WorkStatus::Todo);
     std::fill(work_.begin(), work_.end(), nullptr);
-    work.forEach([&](std::string_view key, const WorkItem& w) { applyKey(key, &w); });
+    for (const auto& [key, w] : work.items()) applyKey(key, &w);
     workSynced_ = true;
     workGeneration_ = work.generation();
     workChangesSeen_ = work.changes().size();
@@ -112,12 +100,11 @@ void QueueIndex::buildSearch(PhiRedactor& redactor) {
   search_.clear();
   search_.reserve(analysis_->items.size(), analysis_->items.size() * 128);
   for (const RecoveryItem& item : analysis_->items) {
-    const std::string pcn = item.pcn.empty() ? std::string() : redactor.token(pcnCategory(item), item.pcn);
     search_.beginRow();
-    search_.add(pcn);
+    search_.add(itemPcnShown(item, redactor));
     search_.add(item.procedure);
     search_.addJoined(item.codes);
-    if (item.type == RecoveryItemType::Plb) search_.add(shownReason(item, pcn));
+    if (item.type == RecoveryItemType::Plb) search_.add(itemReasonShown(item, redactor));
     else search_.add(item.reason);
     search_.endRow();
   }
@@ -163,9 +150,9 @@ QueueWindow QueueIndex::window(const QueueFilter& f, std::size_t offset, std::si
     QueueRow row;
     row.position = at + 1;
     row.item = &item;
-    row.pcn = item.pcn.empty() ? std::string() : redactor.token(pcnCategory(item), item.pcn);
+    row.pcn = itemPcnShown(item, redactor);
     row.patient = redactor.patientKeyDisplay(item.patientKey);
-    row.reason = shownReason(item, row.pcn);
+    row.reason = itemReasonShown(item, redactor);
     row.key = key(i);
     row.status = status_[i];
     row.work = work_[i];

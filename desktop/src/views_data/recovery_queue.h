@@ -15,7 +15,7 @@
 #include "../analysis/text_table.h"
 #include "item_advice.h"
 #include "search_text.h"
-#include "work_items.h"
+#include "held_work_items.h"
 
 namespace qv {
 
@@ -58,7 +58,7 @@ struct QueueRow {
   const RecoveryItem* item = nullptr;
   std::string pcn;      // through the redactor: category icn for a PLB item, else pcn
   std::string patient;  // the patient key for display
-  std::string reason;   // the item's reason, its PLB reference shown as `pcn` shows it
+  std::string reason;   // through the redactor: a PLB item's reference by its token
   std::string_view key;  // workItemKey
   WorkStatus status = WorkStatus::Todo;
   const WorkItem* work = nullptr;  // null when the item has none
@@ -72,14 +72,6 @@ struct QueueWindow {
   std::vector<QueueRow> rows;
 };
 
-// The redactor category of an item's PCN: icn for a PLB item, else pcn.
-RedactionCategory pcnCategory(const RecoveryItem& item) noexcept;
-
-// The item's reason as a view shows it: a PLB item's reason names its reference
-// ("(ref <reference>)"), which is shown as `shownPcn`, the reference through the
-// redactor, so that masking hides it there too. Other reasons name no identifier.
-std::string shownReason(const RecoveryItem& item, std::string_view shownPcn);
-
 // What the queue queries keep about one analysis between calls: each item's
 // work-item key and current status, its payer's place among the payers, and the
 // texts searched (made again when the redactor is rebuilt). One index follows
@@ -87,7 +79,7 @@ std::string shownReason(const RecoveryItem& item, std::string_view shownPcn);
 class QueueIndex {
  public:
   // Makes the index follow the analysis of `handle` and the current work items.
-  void sync(std::uint32_t handle, const Analysis& analysis, const WorkItemMap& work);
+  void sync(std::uint32_t handle, const Analysis& analysis, const HeldWorkItems& work);
 
   // The positions of the items that pass the filter, in the analysis's order.
   // `redactorGeneration` tells whether the search texts are still those of `redactor`.
@@ -107,7 +99,7 @@ class QueueIndex {
 
  private:
   void build(const Analysis& analysis);
-  void syncWork(const WorkItemMap& work);
+  void syncWork(const HeldWorkItems& work);
   void buildSearch(PhiRedactor& redactor);
 
   std::uint32_t handle_ = 0;

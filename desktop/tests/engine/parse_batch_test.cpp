@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture_text.h"
+#include "engine/parse_entry_json.h"
 #include "ingest/parse_batch.h"
 #include "ingest/zip_reader.h"
 #include "zip_fixture.h"
@@ -130,6 +131,43 @@ TEST(ParseFiles, RefusesArchivesThatExpandTooFar) {
   EXPECT_EQ(entries[0].message, "Could not open zip: entry big.835 is larger than 1 MB uncompressed");
   EXPECT_EQ(entries[1].message, "Could not open zip: entry bomb.835 is larger than 1 MB uncompressed");
   EXPECT_EQ(entries[2].message, "Could not open zip: the archives of this batch are larger than 3 MB uncompressed");
+}
+
+// Archives built to reach past the reader's buffer or to make it allocate what
+// they only declare; each is answered with an error entry or a bounded result.
+TEST(ParseFiles, HostileArchives) {
+  const auto hostile = [](const char* name) {
+    return test::readFileBytes(std::filesystem::path(QV_FIXTURES_DIR) / "hostile" / name);
+  };
+  const auto entries = Batch()
+                           .add("local.zip", hostile("zip64-local-offset.zip"))
+                           .add("record.zip", hostile("zip64-record-offset.zip"))
+                           .add("declared.zip", hostile("declared-512mb-x16.zip"))
+                           .add("after.837", k837)
+                           .parse();
+  ASSERT_EQ(entries.size(), 19u);
+  EXPECT_EQ(entries[0].message, "Could not open zip: invalid zip data");
+  EXPECT_EQ(entries[1].message, "Could not open zip: invalid zip data");
+  // Sixteen entries of ten bytes each, read as what they hold.
+  EXPECT_EQ(entries[2].name, "declared.zip/e00.835");
+  EXPECT_EQ(entries[17].name, "declared.zip/e15.835");
+  EXPECT_EQ(entries[17].message, kNotRecognizedMessage);
+  EXPECT_EQ(entries[18].submission->id, "s1");
+}
+
+// An entry whose records would make a longer text than JavaScript allows is
+// handed over as that file's error entry; the entries around it are untouched.
+TEST(ParseFiles, AnEntryTooLargeToHandOverBecomesItsErrorEntry) {
+  const auto entries = Batch().add("a.835", k835).add("b.837", k837).parse();
+  const auto jsonOf = [](const std::string& framed) {
+    const std::size_t length = static_cast<std::uint8_t>(framed[0]) | static_cast<std::uint8_t>(framed[1]) << 8 |
+                               static_cast<std::uint8_t>(framed[2]) << 16 | static_cast<std::uint8_t>(framed[3]) << 24;
+    return framed.substr(4, length);
+  };
+  EXPECT_EQ(jsonOf(framedParseEntry(entries[0], 100)),
+            std::string("{\"type\":\"error\",\"name\":\"a.835\",\"message\":\"") + kEntryTooLargeMessage + "\"}");
+  EXPECT_EQ(framedParseEntry(entries[0], 100).size(), 4 + jsonOf(framedParseEntry(entries[0], 100)).size());
+  EXPECT_NE(jsonOf(framedParseEntry(entries[1])).find("\"type\":\"837\""), std::string::npos);
 }
 
 TEST(ParseFiles, DecodesSniffsAndNumbersFiles) {

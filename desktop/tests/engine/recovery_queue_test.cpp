@@ -83,7 +83,7 @@ const std::vector<ItemSpec> kQueue = {
 class RecoveryQueue : public ::testing::Test {
  protected:
   Items analysis{kQueue};
-  WorkItemMap work;
+  HeldWorkItems work;
   QueueIndex index;
   PhiRedactor plain;
 
@@ -119,7 +119,7 @@ TEST_F(RecoveryQueue, FiltersByTypePayerAndStatusInTheAnalysisOrder) {
   // Removing an entry makes the items to do again; a whole new map replaces every status.
   work.set(key(0), std::nullopt);
   EXPECT_EQ(pass(q()), (std::vector<std::string>{"item0", "item2", "item3", "item4", "item5"}));
-  WorkItemMap::Map fresh;
+  WorkItemMap fresh;
   fresh.emplace(key(5), entry(WorkStatus::Recovered));
   work.replace(std::move(fresh));
   EXPECT_EQ(pass(q()), (std::vector<std::string>{"item0", "item1", "item2", "item3", "item4"}));
@@ -208,7 +208,7 @@ TEST(RecoveryQueueSummary, CountsOpenItemsTotalsAndWhatIsDueSoon) {
                  {T::Denial, "P", "7", "x", 6400, std::nullopt, {}, ""},
                  {T::Denial, "P", "8", "x", 12800, 5, {}, ""},
                  {T::Denial, "P", "9", "x", 25600, 5, {}, ""}});
-  WorkItemMap work;
+  HeldWorkItems work;
   work.set(workItemKey(a.items[7]), WorkItem{WorkStatus::Recovered, {}, {}, 1000, ""});
   work.set(workItemKey(a.items[8]), WorkItem{WorkStatus::WrittenOff, {}, 500, {}, ""});
   work.set(workItemKey(a.items[1]), WorkItem{WorkStatus::Appealed, {}, {}, {}, ""});

@@ -1,7 +1,8 @@
 // Work items: their key, the reviewer totals, and the engine's copy of the map.
 #include <gtest/gtest.h>
 
-#include "views_data/work_items.h"
+#include "analysis/work_items.h"
+#include "views_data/held_work_items.h"
 
 namespace qv {
 namespace {
@@ -50,7 +51,7 @@ TEST(WorkItems, TotalsCountConfirmedAndRecoveredAmounts) {
   for (const Case& c : cases) {
     WorkItemMap map;
     const RecoveryItem i = item(1000);
-    if (c.work) map.set(workItemKey(i), c.work);
+    if (c.work) map.emplace(workItemKey(i), *c.work);
     const RecoveryTotals t = recoveryTotals(std::span(&i, 1), map);
     EXPECT_EQ(t.suspectedCents, c.expected.suspectedCents) << c.name;
     EXPECT_EQ(t.confirmedCents, c.expected.confirmedCents) << c.name;
@@ -60,8 +61,8 @@ TEST(WorkItems, TotalsCountConfirmedAndRecoveredAmounts) {
   }
 }
 
-TEST(WorkItems, MapTracksSingleChangesUntilReplaced) {
-  WorkItemMap map;
+TEST(WorkItems, HeldCopyTracksSingleChangesUntilReplaced) {
+  HeldWorkItems map;
   const std::uint64_t start = map.generation();
   map.set("a", work(WorkStatus::Appealed));
   map.set("b", work(WorkStatus::Recovered));
@@ -73,13 +74,13 @@ TEST(WorkItems, MapTracksSingleChangesUntilReplaced) {
   EXPECT_EQ(std::vector<std::string>(map.changes().begin(), map.changes().end()),
             (std::vector<std::string>{"a", "b", "a"}));
 
-  WorkItemMap::Map fresh;
+  WorkItemMap fresh;
   fresh.emplace("c", work(WorkStatus::Todo));
   map.replace(std::move(fresh));
   EXPECT_NE(map.generation(), start);
   EXPECT_TRUE(map.changes().empty());
   EXPECT_EQ(map.find("b"), nullptr);
-  EXPECT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.items().size(), 1u);
   EXPECT_EQ(workStatusFromName("written_off"), WorkStatus::WrittenOff);
   EXPECT_EQ(workStatusFromName("open"), std::nullopt);
 }

@@ -225,12 +225,13 @@ describe('the views records', () => {
     refused(() => engine.claimsPage({ analysis, outcome: 'lost' as never }), 'unknown outcome lost');
     refused(
       () => engine.setWorkItems({ k: { status: 'done' as never, updatedAt: '' } }),
-      'items[k].status must be one of todo, confirmed, appealed, rebilled, written_off, recovered',
+      'items["k"].status must be one of todo, confirmed, appealed, rebilled, written_off, recovered',
     );
-    refused(
-      () => engine.setWorkItem('k', { status: 'todo', recoveredCents: 12.5, updatedAt: '' }),
-      'item.recoveredCents must be whole cents',
-    );
+    for (const recoveredCents of [12.5, 1e300, -1e19])
+      refused(
+        () => engine.setWorkItem('k', { status: 'todo', recoveredCents, updatedAt: '' }),
+        'item.recoveredCents must be a whole number of cents',
+      );
   });
 });
 

@@ -1,0 +1,114 @@
+// Hostile input through the WebAssembly build: the zips that reach past the
+// reader's buffer or declare far more than they hold, numbers out of range,
+// and wrong-typed arguments. Each is answered with a named error or a bounded
+// result, as natively (fixtures/hostile, shared with the engine tests).
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+import { loadEngine, type ParseEntry } from '../../src/engine';
+
+const engine = await loadEngine();
+const hostile = (name: string) => readFileSync(fileURLToPath(new URL(`../fixtures/hostile/${name}`, import.meta.url)));
+const named = (name: string, message: string) => expect.objectContaining({ name, message });
+
+interface ArgumentCase {
+  entry: string;
+  args: unknown;
+  error?: string;
+  result?: unknown;
+}
+
+describe('hostile zips', () => {
+  it('are answered with error entries or their few real bytes, and the batch goes on', () => {
+    const k837 = 'ST*837*0001*005010X222A1~CLM*P1*10~SE*3*0001~';
+    const entries = engine.parseFiles([
+      { name: 'local.zip', buffer: hostile('zip64-local-offset.zip') },
+      { name: 'record.zip', buffer: hostile('zip64-record-offset.zip') },
+      { name: 'declared.zip', buffer: hostile('declared-512mb-x16.zip') },
+      { name: 'after.837', buffer: new TextEncoder().encode(k837) },
+    ]);
+    const brief = (e: ParseEntry) => `${e.type} ${'file' in e ? e.file.name : e.name}`;
+    expect(entries.map(brief)).toEqual([
+      'error local.zip',
+      'error record.zip',
+      ...Array.from({ length: 16 }, (_, i) => `error declared.zip/e${String(i).padStart(2, '0')}.835`),
+      '837 after.837',
+    ]);
+    expect(entries[0]).toMatchObject({ message: 'Could not open zip: invalid zip data' });
+    expect(entries[1]).toMatchObject({ message: 'Could not open zip: invalid zip data' });
+  });
+});
+
+describe('a file that cannot be handed over', () => {
+  it('becomes that file\'s error entry; the rest of the batch is kept and the engine released', () => {
+    const encoder = new TextEncoder();
+    const k837 = 'ST*837*0001*005010X222A1~CLM*P1*10~SE*3*0001~';
+    const files = ['a.837', 'big.837', 'c.837'].map((name) => ({ name, buffer: encoder.encode(k837) }));
+    // The second take fails as a text beyond JavaScript's longest string, or
+    // an engine out of memory, would.
+    const core = engine.core;
+    const take = core.bytes.bind(core);
+    for (const failure of [new RangeError('Invalid string length'), Object.assign(new Error('out of memory'), { name: 'Error' })]) {
+      core.bytes = (entry, args, payload) => {
+        if (entry === 'parse_files_take' && (args as { index: number }).index === 1) throw failure;
+        return take(entry, args, payload);
+      };
+      try {
+        const entries = engine.parseFiles(files);
+        expect(entries.map((e) => e.type)).toEqual(['837', 'error', '837']);
+        expect(entries[1]).toEqual({
+          type: 'error',
+          name: 'big.837',
+          message: failure instanceof RangeError ? 'Parse failed: the file is too large to read here' : 'Parse failed: out of memory',
+        });
+      } finally {
+        core.bytes = take;
+      }
+    }
+    // Nothing of those batches is left to take.
+    expect(() => core.bytes('parse_files_take', { index: 0 })).toThrowError(named('ArgumentError', 'no such entry in the last batch'));
+  });
+});
+
+describe('numbers out of range', () => {
+  const cases = JSON.parse(readFileSync(fileURLToPath(new URL('../fixtures/hostile/arguments.json', import.meta.url)), 'utf8')) as ArgumentCase[];
+  it.each(cases.map((c) => [c.entry, JSON.stringify(c.args), c] as const))('%s %s', (_entry, _args, c) => {
+    const call = () => engine.core.json(c.entry.replace(/^qv_/, ''), c.args);
+    if (c.error !== undefined) {
+      const [name, ...message] = c.error.split(': ');
+      expect(call).toThrowError(named(name!, message.join(': ')));
+    } else {
+      expect(call()).toEqual(c.result);
+    }
+  });
+
+  it('through the facade', () => {
+    expect(() => engine.formatCents(1e300)).toThrowError(named('ArgumentError', 'argument cents is out of range'));
+    expect(engine.mpfsPrice('99213', { workGpci: 1e300 })).toBe(Number.MAX_SAFE_INTEGER);
+    expect(() => engine.inflateRaw(new Uint8Array([3, 0]), 1e300)).toThrowError(
+      named('ArgumentError', 'argument limit is out of range'),
+    );
+  });
+});
+
+describe('wrong-typed arguments', () => {
+  it('raise the facade\'s ArgumentError, not a TypeError from inside it', () => {
+    const loose = engine as unknown as Record<string, (...args: unknown[]) => unknown>;
+    const refused: [string, unknown[], string][] = [
+      ['parse835', [123, 'a.835', {}], 'the payload must be a text or bytes'],
+      ['decodeFileBytes', [{ length: 3 }], 'the payload must be a text or bytes'],
+      ['parseFiles', [[{ buffer: -1 }]], 'each file needs a name (text) and a buffer (bytes)'],
+      ['parseFiles', [[{ name: 'a.835', buffer: 'text' }]], 'each file needs a name (text) and a buffer (bytes)'],
+      ['parseFiles', ['not a list'], 'files must be a list'],
+      ['formatCents', [10n], 'arguments cannot be written as JSON: Do not know how to serialize a BigInt'],
+    ];
+    for (const [name, args, message] of refused) {
+      expect(() => loose[name]!(...args), name).toThrowError(named('ArgumentError', message));
+    }
+    // Any view of bytes is read as its bytes.
+    const view = new DataView(new TextEncoder().encode('xxhello').buffer, 2);
+    expect(engine.parseFiles([{ name: 'a.txt', buffer: view as unknown as Uint8Array }])).toEqual([
+      { type: 'error', name: 'a.txt', message: 'Not recognized as an 835, 837, 277CA, 999 or CSV file.' },
+    ]);
+  });
+});

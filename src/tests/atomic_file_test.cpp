@@ -1,0 +1,85 @@
+// Replacing a file's content: what a killed save leaves behind is removed by
+// the next save to that folder, and nothing that a running save holds.
+#include "lib/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "temp_dir.h"
+
+namespace qv::shell {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+void write(const std::string& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Sets the file's modification time back, as if written a minute ago.
+void age(const std::string& path) {
+  const timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(ReplaceFileContent, RemovesWhatAKilledSaveLeftAndNothingElse) {
+  TempDir dir;
+  // A save killed while writing: its process held the temporary file's lock.
+  const std::string killed = dir / ".report.xlsx.tmp-k1lled00";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(killed.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(fd, "half", 4) != 4) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  while (!std::filesystem::exists(killed)) ::usleep(1000);
+  ::usleep(20000);
+  age(killed);
+
+  // Files of other patterns, a fresh temporary file, and one a running save holds.
+  for (const char* name : {"report.tmp-abcd1234", ".report.tmp-ABCD1234", ".report.tmp-abc", "notes.txt"}) {
+    write(dir / name, "keep");
+    age(dir / name);
+  }
+  write(dir / ".fresh.csv.tmp-fresh000", "keep");
+  write(dir / ".held.csv.tmp-held0000", "keep");
+  age(dir / ".held.csv.tmp-held0000");
+  const int held = ::open((dir / ".held.csv.tmp-held0000").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  // While the killed save's process lives, its file is left alone.
+  ASSERT_EQ(replaceFileContent(dir / "a.csv", "one"), std::nullopt);
+  EXPECT_TRUE(std::filesystem::exists(killed));
+
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(replaceFileContent(dir / "a.csv", "two"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_EQ(readFile(dir / "a.csv"), "two");
+  for (const char* name : {"report.tmp-abcd1234", ".report.tmp-ABCD1234", ".report.tmp-abc", "notes.txt",
+                           ".fresh.csv.tmp-fresh000", ".held.csv.tmp-held0000"})
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  ::close(held);
+
+  // Once released and old, the held one goes too; the save's own leaves nothing.
+  ASSERT_EQ(replaceFileContent(dir / "b.csv", "three"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(dir / ".held.csv.tmp-held0000"));
+  std::size_t temporaries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    temporaries += entry.path().filename().string().find(".tmp-") != std::string::npos;
+  EXPECT_EQ(temporaries, 4u);  // the three of other patterns and the fresh one
+}
+
+}  // namespace
+}  // namespace qv::shell
