@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   if (!numbers.empty()) files = std::strtoul(numbers[0].c_str(), nullptr, 10);
   if (numbers.size() > 1) claimsPerFile = std::strtoul(numbers[1].c_str(), nullptr, 10);
 
-  qv::bench::AnalysisInputs inputs = qv::bench::makeAnalysisInputs(files, claimsPerFile);
+  qv::bench::AnalysisInputs inputs(files, claimsPerFile);
   if (remitsOnly) {
     inputs.submissions.clear();
     inputs.options = {};

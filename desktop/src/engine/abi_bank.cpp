@@ -36,14 +36,7 @@ QV_ENTRY(qv_extract_trace) { return qv::jsonString(qv::extractTrace(args.payload
 // args: {remits: handles, deposits: BankDeposit[]}: every payment's match; the
 // deposits are named by their position in the given list.
 QV_ENTRY(qv_match_deposits) {
-  const auto remits = qv::abi::remitFiles(args, "remits");
-  qv::BankDepositList deposits;
-  if (args.has("deposits")) {
-    const auto& list = args.json()["deposits"];
-    if (!list.is_array()) throw qv::abi::ArgumentError("argument deposits must be a list");
-    for (const auto& d : list) deposits.push_back(qv::bankDepositFromJson(d));
-  }
   JsonWriter w;
-  qv::writeJson(w, qv::matchDeposits(remits, deposits));
+  qv::writeJson(w, qv::matchDeposits(qv::abi::remitFiles(args, "remits"), qv::abi::depositList(args, "deposits")));
   return w.take();
 }

@@ -48,10 +48,37 @@ export interface DepositMatchResult {
   duplicateDepositsCount: number;
 }
 
-// The engine names deposits by their position in the list it was given.
-interface EngineDepositMatchResult extends Omit<DepositMatchResult, 'deposits' | 'matches' | 'unmatchedDeposits'> {
+/** The match as the engine writes it: deposits named by their position in the list it was given. */
+export interface EngineDepositMatchResult extends Omit<DepositMatchResult, 'deposits' | 'matches' | 'unmatchedDeposits'> {
   matches: (Omit<DepositMatch, 'deposit' | 'candidates'> & { depositIndex: number | null; candidateIndexes: number[] })[];
   unmatchedDepositIndexes: number[];
+}
+
+/** The engine's match with the positions turned back into the deposit records they name. */
+export function withDeposits(r: EngineDepositMatchResult, deposits: readonly BankDeposit[]): DepositMatchResult {
+  const list = [...deposits];
+  const matches: Record<string, DepositMatch> = {};
+  for (const m of r.matches) {
+    matches[m.paymentId] = {
+      paymentId: m.paymentId,
+      deposit: m.depositIndex === null ? null : list[m.depositIndex]!,
+      candidates: m.candidateIndexes.map((i) => list[i]!),
+      status: m.status,
+      confidence: m.confidence,
+      diffCents: m.diffCents,
+    };
+  }
+  return {
+    deposits: list,
+    matches,
+    unmatchedDeposits: r.unmatchedDepositIndexes.map((i) => list[i]!),
+    matchedCount: r.matchedCount,
+    lowConfidenceCount: r.lowConfidenceCount,
+    ambiguousCount: r.ambiguousCount,
+    missingDepositCount: r.missingDepositCount,
+    mismatchCount: r.mismatchCount,
+    duplicateDepositsCount: r.duplicateDepositsCount,
+  };
 }
 
 export function bankApi(core: EngineCore) {
@@ -69,31 +96,7 @@ export function bankApi(core: EngineCore) {
      * holds the given deposit records themselves, so deposits of different
      * statements that share an id stay apart.
      */
-    matchDeposits(remits: readonly EngineHandle[], deposits: readonly BankDeposit[]): DepositMatchResult {
-      const r = core.json<EngineDepositMatchResult>('match_deposits', { remits, deposits });
-      const list = [...deposits];
-      const matches: Record<string, DepositMatch> = {};
-      for (const m of r.matches) {
-        matches[m.paymentId] = {
-          paymentId: m.paymentId,
-          deposit: m.depositIndex === null ? null : list[m.depositIndex]!,
-          candidates: m.candidateIndexes.map((i) => list[i]!),
-          status: m.status,
-          confidence: m.confidence,
-          diffCents: m.diffCents,
-        };
-      }
-      return {
-        deposits: list,
-        matches,
-        unmatchedDeposits: r.unmatchedDepositIndexes.map((i) => list[i]!),
-        matchedCount: r.matchedCount,
-        lowConfidenceCount: r.lowConfidenceCount,
-        ambiguousCount: r.ambiguousCount,
-        missingDepositCount: r.missingDepositCount,
-        mismatchCount: r.mismatchCount,
-        duplicateDepositsCount: r.duplicateDepositsCount,
-      };
-    },
+    matchDeposits: (remits: readonly EngineHandle[], deposits: readonly BankDeposit[]): DepositMatchResult =>
+      withDeposits(core.json<EngineDepositMatchResult>('match_deposits', { remits, deposits }), deposits),
   };
 }

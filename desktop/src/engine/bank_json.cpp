@@ -72,4 +72,14 @@ BankDeposit bankDepositFromJson(const nlohmann::json& json) {
   return d;
 }
 
+BankDepositList abi::depositList(const Args& args, const char* name) {
+  BankDepositList deposits;
+  if (!args.has(name)) return deposits;
+  const auto& list = args.json()[name];
+  if (!list.is_array()) throw ArgumentError(std::string("argument ") + name + " must be a list");
+  deposits.reserve(list.size());
+  for (const auto& d : list) deposits.push_back(bankDepositFromJson(d));
+  return deposits;
+}
+
 }  // namespace qv

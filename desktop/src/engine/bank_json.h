@@ -18,4 +18,10 @@ void writeJson(JsonWriter& w, const DepositMatchResult& result);
 // A deposit as the front end sends it back; missing fields are empty or 0.
 BankDeposit bankDepositFromJson(const nlohmann::json& json);
 
+namespace abi {
+class Args;
+// The deposits of the named argument (a list; absent: empty).
+BankDepositList depositList(const Args& args, const char* name);
+}  // namespace abi
+
 }  // namespace qv

@@ -21,6 +21,7 @@ import { reportsApi } from './reports';
 import { intakeApi } from './intake';
 import { tourApi } from './tour';
 import { viewQueriesApi } from './view_queries';
+import { paymentQueriesApi } from './payment_queries';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -39,6 +40,8 @@ export type * from './reports';
 export type * from './intake';
 export type * from './view_queries_types';
 export { workItemKey } from './view_queries';
+export type * from './payment_queries_types';
+export type { PaymentCardsQuery } from './payment_queries';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -61,6 +64,7 @@ function buildEngine(core: EngineCore) {
     ...intakeApi(core),
     ...tourApi(core),
     ...viewQueriesApi(core),
+    ...paymentQueriesApi(core),
   };
 }
 

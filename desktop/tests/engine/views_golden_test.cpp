@@ -1,14 +1,15 @@
 // The views' queries through the engine's exports, on fixed inputs: every
-// answer of the calls in fixtures/views/scenario.json is stored in
-// views_golden.json, and the web tests compare the WebAssembly build's answers
-// with it byte for byte, so both builds answer the views alike.
+// answer of the calls in a scenario file of fixtures/views (scenario.json,
+// payments_scenario.json) is stored in its golden file, and the web tests
+// compare the WebAssembly build's answers with it byte for byte, so both builds
+// answer the views alike.
 //
 // QV_UPDATE_GOLDEN=1 rewrites the stored answers from this build.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -16,40 +17,25 @@
 #include "fixture_text.h"
 #include "ingest/demo_data.h"
 
-using Entry = QvResponse* (*)(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
-
-#define QV_DECLARE(name) QV_EXPORT QvResponse* name(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
-QV_DECLARE(qv_store_adopt)
-QV_DECLARE(qv_analyze_keep)
-QV_DECLARE(qv_redactor_reset)
-QV_DECLARE(qv_redactor_seed)
-QV_DECLARE(qv_set_work_items)
-QV_DECLARE(qv_set_work_item)
-QV_DECLARE(qv_work_summary)
-QV_DECLARE(qv_queue_payers)
-QV_DECLARE(qv_queue_window)
-QV_DECLARE(qv_claims_page)
-QV_DECLARE(qv_claim_detail)
-
 namespace qv {
 namespace {
 
 const std::string kDir = std::string(QV_FIXTURES_DIR) + "/";
 
-const std::map<std::string, Entry, std::less<>> kEntries = {
-    {"store_adopt", qv_store_adopt},       {"analyze_keep", qv_analyze_keep},   {"redactor_reset", qv_redactor_reset},
-    {"redactor_seed", qv_redactor_seed},   {"set_work_items", qv_set_work_items}, {"set_work_item", qv_set_work_item},
-    {"work_summary", qv_work_summary},     {"queue_payers", qv_queue_payers},   {"queue_window", qv_queue_window},
-    {"claims_page", qv_claims_page},       {"claim_detail", qv_claim_detail},
-};
+// The export `qv_<name>`.
+abi::EntryFunction entry(std::string_view name) {
+  for (const abi::EntryPoint& e : abi::entryPoints())
+    if (e.name.substr(0, 3) == "qv_" && e.name.substr(3) == name) return e.function;
+  throw std::invalid_argument("the engine has no export qv_" + std::string(name));
+}
 
 // Calls `qv_<entry>` as the facade does and returns the answer's text; a failure fails the test.
-std::string call(const std::string& entry, const nlohmann::json& args, std::string_view payload = {}) {
+std::string call(const std::string& name, const nlohmann::json& args, std::string_view payload = {}) {
   const std::string text = args.dump();
-  QvResponse* r = kEntries.at(entry)(text.data(), static_cast<std::uint32_t>(text.size()),
-                                     reinterpret_cast<const std::uint8_t*>(payload.data()),
-                                     static_cast<std::uint32_t>(payload.size()));
-  EXPECT_EQ(qv_response_status(r), 0) << entry << ": " << r->body;
+  QvResponse* r = entry(name)(text.data(), static_cast<std::uint32_t>(text.size()),
+                              reinterpret_cast<const std::uint8_t*>(payload.data()),
+                              static_cast<std::uint32_t>(payload.size()));
+  EXPECT_EQ(qv_response_status(r), 0) << name << ": " << r->body;
   std::string body = r->body;
   qv_response_free(r);
   return body;
@@ -96,11 +82,15 @@ std::vector<std::string> answers(const nlohmann::json& scenario) {
   return out;
 }
 
-TEST(ViewsGolden, AnswersOfTheScenarios) {
-  const auto scenarios = nlohmann::json::parse(test::readFileBytes(kDir + "views/scenario.json"))["scenarios"];
+// Each scenario file with the file its answers are stored in.
+class ViewsGolden : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(ViewsGolden, AnswersOfTheScenarios) {
+  const auto [scenarioFile, goldenFile] = GetParam();
+  const auto scenarios = nlohmann::json::parse(test::readFileBytes(kDir + scenarioFile))["scenarios"];
   nlohmann::json actual = nlohmann::json::object();
   for (const auto& scenario : scenarios) actual[scenario["name"].get<std::string>()] = answers(scenario);
-  const std::string path = kDir + "views/views_golden.json";
+  const std::string path = kDir + goldenFile;
   if (std::getenv("QV_UPDATE_GOLDEN")) {
     std::ofstream(path, std::ios::binary) << actual.dump(1) << "\n";
     GTEST_SKIP() << "rewrote " << path;
@@ -111,6 +101,10 @@ TEST(ViewsGolden, AnswersOfTheScenarios) {
     for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(actual[name][i], list[i]) << name << " call " << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ViewsGolden,
+                         ::testing::Values(std::pair{"views/scenario.json", "views/views_golden.json"},
+                                           std::pair{"views/payments_scenario.json", "views/payments_golden.json"}));
 
 }  // namespace
 }  // namespace qv

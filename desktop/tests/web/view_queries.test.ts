@@ -1,6 +1,7 @@
 // The views' queries through the WebAssembly build: the same answers as the
-// native build byte for byte, the records as their TypeScript types name them,
-// and the work-item key the page computes.
+// native build byte for byte (each scenario file of fixtures/views), the
+// records as their TypeScript types name them, and the work-item key the page
+// computes.
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
@@ -52,9 +53,12 @@ function bind(value: unknown, handles: Record<string, unknown>): unknown {
   return value;
 }
 
-describe('the views queries', () => {
-  const scenarios = (JSON.parse(fixture('views/scenario.json')) as { scenarios: Scenario[] }).scenarios;
-  const golden = JSON.parse(fixture('views/views_golden.json')) as Record<string, string[]>;
+describe.each([
+  ['views/scenario.json', 'views/views_golden.json'],
+  ['views/payments_scenario.json', 'views/payments_golden.json'],
+])('the views queries of %s', (scenarioFile, goldenFile) => {
+  const scenarios = (JSON.parse(fixture(scenarioFile)) as { scenarios: Scenario[] }).scenarios;
+  const golden = JSON.parse(fixture(goldenFile)) as Record<string, string[]>;
 
   it.each(scenarios.map((s) => [s.name, s] as const))('answer the %s as the native build does', (name, scenario) => {
     const handles = load(scenario);
