@@ -153,11 +153,11 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
       setExportLayouts: (change: Change<ExportLayout[]>) =>
         updateActiveWorkspace((w) => ({ ...w, exportLayouts: apply(change, w.exportLayouts) })),
       saveSnapshot: (snapshot: MonthlySnapshot) => updateActiveWorkspace((w) => withSnapshot(w, snapshot)),
-      setWorkspaceDeposits: (change: Change<BankDeposit[]>) =>
-        update((s) => ({
-          ...s,
-          deposits: { ...s.deposits, [s.activeWorkspaceId]: apply(change, s.deposits[s.activeWorkspaceId] ?? []) },
-        })),
+      setWorkspaceDeposits: (change: Change<BankDeposit[]>, workspaceId?: string) =>
+        update((s) => {
+          const id = workspaceId ?? s.activeWorkspaceId;
+          return { ...s, deposits: { ...s.deposits, [id]: apply(change, s.deposits[id] ?? []) } };
+        }),
       setCsvTemplates: (change: Change<CsvTemplate[]>) => update((s) => ({ ...s, csvTemplates: apply(change, s.csvTemplates) })),
       restoreState: (saved: unknown) =>
         update((s) => {

@@ -47,7 +47,8 @@ export interface ViewProps {
   saveSnapshot(snapshot: MonthlySnapshot): void;
   /** The active workspace's bank deposits (memory only). */
   deposits: BankDeposit[];
-  setWorkspaceDeposits(change: Change<BankDeposit[]>): void;
+  /** Changes the bank deposits of the active workspace, or of the workspace named (one that was active when an import began). */
+  setWorkspaceDeposits(change: Change<BankDeposit[]>, workspaceId?: string): void;
   /** The search the recovery queue opens with. */
   queueQuery: string;
   /** Opens the recovery queue filtered by the search. */

@@ -5,12 +5,21 @@ import type { ComponentType } from 'react';
 import { SettingsTab } from '../app/settings/SettingsTab';
 import type { ClaimDrawerProps, ExportLayoutEditorProps, ViewProps } from '../app/view_props';
 import type { ViewTab } from '../app/tabs';
+import { CodeLibraryView } from './codes/CodeLibraryView';
+import { FeeSchedulesView } from './fee_schedules/FeeSchedulesView';
+import { ExportLayoutEditor } from './layouts/ExportLayoutEditor';
+import { PaymentsBankView } from './payments/PaymentsBankView';
+import { TrendsView } from './trends/TrendsView';
 
 export const views: Partial<Record<ViewTab, ComponentType<ViewProps>>> = {
+  payments: PaymentsBankView,
+  baselines: FeeSchedulesView,
+  trends: TrendsView,
+  codes: CodeLibraryView,
   settings: SettingsTab,
 };
 
 export const panels: {
   ClaimDrawer?: ComponentType<ClaimDrawerProps>;
   ExportLayoutEditor?: ComponentType<ExportLayoutEditorProps>;
-} = {};
+} = { ExportLayoutEditor };

@@ -1,0 +1,125 @@
+// The tab "Code library": the CARC and RARC tables the product explains,
+// searchable, with the CARCs filtered by action category and CAQH CORE
+// scenario. The tables are the engine's static reference, read once.
+import { useEffect, useMemo, useState } from 'react';
+import type { CarcCategory, CodeTables, CoreScenarioId } from '../../engine';
+import { Badge, Card } from '../../app/ui';
+import type { ViewProps } from '../../app/view_props';
+import { codeLists, type CodeFilter } from './code_filter';
+
+const field = 'h-9 rounded-lg border border-line bg-card px-2 text-sm';
+const scenarioIds: CoreScenarioId[] = ['S1', 'S2', 'S3', 'S4'];
+
+export function CodeLibraryView({ engine }: Pick<ViewProps, 'engine'>) {
+  const [tables, setTables] = useState<CodeTables | null>(null);
+  const [filter, setFilter] = useState<CodeFilter>({ search: '', category: 'all', scenario: 'all' });
+  useEffect(() => {
+    let live = true;
+    void engine.codeTables().then((t) => live && setTables(t));
+    return () => {
+      live = false;
+    };
+  }, [engine]);
+  const lists = useMemo(() => tables && codeLists(tables.carcTable, tables.rarcList, filter), [tables, filter]);
+  if (!tables || !lists) return null;
+  const categories = Object.entries(tables.carcCategoryLabels) as [CarcCategory, string][];
+
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex flex-wrap gap-2">
+        <input
+          type="search"
+          className={`${field} min-w-72 flex-1`}
+          placeholder="Search a code or keyword (e.g. 45, 186, N290, authorization)…"
+          aria-label="Search a code or keyword"
+          value={filter.search}
+          onChange={(event) => {
+            const search = event.currentTarget.value;
+            setFilter((f) => ({ ...f, search }));
+          }}
+        />
+        <select
+          className={field}
+          aria-label="Filter by action category"
+          value={filter.category}
+          onChange={(event) => {
+            const category = event.currentTarget.value as CodeFilter['category'];
+            setFilter((f) => ({ ...f, category }));
+          }}
+        >
+          <option value="all">All categories</option>
+          {categories.map(([value, label]) => (
+            <option key={value} value={value}>
+              {label}
+            </option>
+          ))}
+        </select>
+        <select
+          className={field}
+          aria-label="Filter by CAQH CORE scenario"
+          value={filter.scenario}
+          onChange={(event) => {
+            const scenario = event.currentTarget.value as CodeFilter['scenario'];
+            setFilter((f) => ({ ...f, scenario }));
+          }}
+        >
+          <option value="all">All CAQH CORE scenarios</option>
+          {scenarioIds.map((id) => (
+            <option key={id} value={id}>
+              {tables.coreScenarios[id].label}
+            </option>
+          ))}
+        </select>
+      </div>
+      <div className="grid gap-4 lg:grid-cols-2">
+        <Card className="flex max-h-[70vh] flex-col p-4">
+          <h2 className="mb-2 font-semibold">
+            CARC ({lists.carcs.length} of {tables.carcTable.length})
+          </h2>
+          <ul className="flex flex-col divide-y divide-line overflow-y-auto" aria-label="CARC codes" tabIndex={0}>
+            {lists.carcs.map((c, i) => (
+              <li key={`${c.code}-${i}`} className="flex flex-col gap-1 py-2 text-sm">
+                <div className="flex flex-wrap items-center gap-2">
+                  <strong className="font-mono">{c.code}</strong>
+                  <Badge>{tables.carcCategoryLabels[c.category]}</Badge>
+                  {c.coreScenario && <Badge tone="brand">{tables.coreScenarios[c.coreScenario].label}</Badge>}
+                  <span className="text-xs text-muted">{c.groups.join('/')}</span>
+                </div>
+                <p>{c.title}</p>
+                <p className="text-xs text-muted">{c.action ?? tables.carcCategoryAdvice[c.category]}</p>
+              </li>
+            ))}
+          </ul>
+        </Card>
+        <Card className="flex max-h-[70vh] flex-col p-4">
+          <h2 className="mb-2 font-semibold">
+            RARC ({lists.rarcMatches} of {tables.rarcList.length})
+          </h2>
+          {!lists.searching && lists.rarcMatches > lists.rarcs.length && (
+            <p className="mb-2 text-xs text-muted">
+              Showing first {lists.rarcs.length} of {lists.rarcMatches} bundled RARCs — type a code or keyword above to search all{' '}
+              {tables.rarcList.length}.
+            </p>
+          )}
+          <ul className="flex flex-col divide-y divide-line overflow-y-auto" aria-label="RARC codes" tabIndex={0}>
+            {lists.rarcs.map((r, i) => (
+              <li key={`${r.code}-${i}`} className="py-2 text-sm">
+                <strong className="font-mono">{r.code}</strong>
+                {r.alert && (
+                  <Badge tone="warn" className="ml-2">
+                    Alert
+                  </Badge>
+                )}{' '}
+                — {r.text}
+              </li>
+            ))}
+          </ul>
+        </Card>
+      </div>
+      <p className="text-xs text-muted">
+        {tables.carcTable.length} CARCs &amp; {tables.rarcList.length} RARCs + CAQH CORE Business Scenarios bundled offline in the app.
+        Plain-English paraphrases — confirm against the current X12 code lists for adjudication decisions.
+      </p>
+    </div>
+  );
+}

@@ -1,0 +1,310 @@
+// The tab "Payments & bank": every payment of the analysed files with its
+// tie-out and journal entry, bank statements imported into the workspace's
+// deposits and matched to the payments, the deposits no remittance explains,
+// the prompt-pay candidates, the files' own notes, and the QuickBooks exports.
+// The engine answers what each part shows, identifiers through its redactor.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { useWindowVirtualizer } from '@tanstack/react-virtual';
+import type { BankTieOut, FileNote, PaymentCard, PromptPayWindow } from '../../engine';
+import { saveExportOf } from '../../app/save_export';
+import { Badge, Button, Card, classNames } from '../../app/ui';
+import type { ViewProps } from '../../app/view_props';
+import { Money } from '../cells_stand_in';
+import { readBankFiles } from './bank_import';
+import { copyToClipboard } from './clipboard';
+import { PaymentCardView, type CopyState } from './PaymentCardView';
+import { importMessage, matchCountBadges } from './payment_texts';
+import { usePages } from './use_pages';
+
+/** Cards asked of the engine at a time. */
+const CARD_PAGE = 40;
+/** How long "Copied ✓" stays. */
+const COPIED_MS = 2000;
+/** Prompt-pay candidates listed. */
+const PROMPT_PAY_ROWS = 20;
+
+const BANK_FILES = '.csv,.bai,.bai2,.txt';
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+interface Line {
+  tone: 'ok' | 'bad';
+  text: string;
+}
+
+export function PaymentsBankView(props: ViewProps) {
+  const { engine, remits, red, deposits, analysis } = props;
+  const handles = useMemo(() => remits.map((f) => f.handle), [remits]);
+  const listKey = JSON.stringify([handles, red.enabled, red.epoch]);
+  const [lines, setLines] = useState<Line[]>([]);
+  const [copy, setCopy] = useState<{ id: string; state: CopyState } | null>(null);
+  const chooser = useRef<HTMLInputElement>(null);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  // ---- the engine's answers ----
+  const pages = usePages<PaymentCard>(listKey, CARD_PAGE, (offset, count) =>
+    engine.paymentCards({ remits: handles, offset, count }).then((r) => ({ total: r.total, rows: r.cards })),
+  );
+  const [tieOut, setTieOut] = useState<BankTieOut | null>(null);
+  useEffect(() => {
+    if (!deposits.length) {
+      setTieOut(null);
+      return;
+    }
+    let live = true;
+    engine.bankTieOut(handles, deposits).then(
+      (r) => live && setTieOut(r),
+      (error: unknown) => live && setLines((l) => [...l, { tone: 'bad', text: `The bank match failed: ${messageOf(error)}` }]),
+    );
+    return () => {
+      live = false;
+    };
+  }, [engine, handles, deposits, listKey]);
+  const [promptPay, setPromptPay] = useState<PromptPayWindow | null>(null);
+  const [notes, setNotes] = useState<FileNote[]>([]);
+  useEffect(() => {
+    let live = true;
+    void engine.promptPayWindow(analysis.handle, 0, PROMPT_PAY_ROWS).then((r) => live && setPromptPay(r));
+    void engine.fileNotes(handles).then((r) => live && setNotes(r));
+    return () => {
+      live = false;
+    };
+  }, [engine, analysis.handle, handles, listKey]);
+
+  // ---- bank statements ----
+  const importFiles = async (files: File[]) => {
+    // The deposits belong to the workspace active now, also when another is chosen before the files are read.
+    const workspaceId = props.activeWorkspaceId;
+    const read = await readBankFiles(files, (text, name) => engine.parseBankFile(text, name));
+    if (read.deposits.length) props.setWorkspaceDeposits((list) => [...list, ...read.deposits], workspaceId);
+    if (!mounted.current) return;
+    setLines([
+      ...(files.length > read.failures.length ? [{ tone: 'ok' as const, text: importMessage(read.deposits.length) }] : []),
+      ...read.failures.map((text) => ({ tone: 'bad' as const, text: `Could not read ${text}` })),
+    ]);
+  };
+
+  // ---- journal entries ----
+  const copyTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(copyTimer.current), []);
+  const copyJournal = async (card: PaymentCard) => {
+    const copied = await copyToClipboard(card.journalEntry ?? '');
+    if (!mounted.current) return;
+    clearTimeout(copyTimer.current);
+    setCopy({ id: card.id, state: copied ? 'copied' : 'failed' });
+    if (copied) copyTimer.current = setTimeout(() => setCopy((c) => (c?.id === card.id ? null : c)), COPIED_MS);
+  };
+
+  // ---- exports (from the remittances alone) ----
+  const exportQuickBooks = async (kind: 'qboDeposits' | 'quickbooksIif') => {
+    try {
+      const text =
+        kind === 'qboDeposits'
+          ? await engine.exportQboDepositsCsv({ remits: handles })
+          : await engine.exportQuickbooksIif({ remits: handles });
+      saveExportOf(kind, { masked: false }, text);
+    } catch (error) {
+      setLines([{ tone: 'bad', text: `The export failed: ${messageOf(error)}` }]);
+    }
+  };
+
+  // ---- the cards, drawn as they come into view ----
+  const listRef = useRef<HTMLDivElement>(null);
+  const [listTop, setListTop] = useState(0);
+  useEffect(() => {
+    setListTop((listRef.current?.getBoundingClientRect().top ?? 0) + window.scrollY);
+  }, [pages.total, tieOut]);
+  const virtualizer = useWindowVirtualizer({
+    count: pages.total ?? 0,
+    estimateSize: () => 260,
+    overscan: 4,
+    scrollMargin: listTop,
+  });
+  const visible = virtualizer.getVirtualItems();
+  const wantKey = visible.map((v) => v.index).join(',');
+  useEffect(() => {
+    pages.want(visible.map((v) => v.index));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [wantKey, listKey]);
+
+  const badges = tieOut && matchCountBadges({ ...tieOut, unmatched: tieOut.unmatched.length });
+
+  return (
+    <div className="flex flex-col gap-4">
+      <Card className="flex flex-col gap-3 p-4">
+        <div className="flex flex-wrap items-start justify-between gap-3">
+          <div>
+            <h2 className="font-semibold">Bank statement tie-out (CSV / BAI2 ↔ TRN02) &amp; QuickBooks</h2>
+            <p className="text-sm text-muted">
+              Import a bank statement CSV or BAI2 file to verify every 835 EFT actually landed in your operating account. Exports
+              contain zero PHI.
+            </p>
+          </div>
+          <div className="flex flex-wrap gap-2">
+            <Button size="sm" onClick={() => chooser.current?.click()}>
+              + Import Bank CSV / BAI2
+            </Button>
+            {deposits.length > 0 && (
+              <Button size="sm" variant="secondary" onClick={() => props.setWorkspaceDeposits([])}>
+                Clear bank ({deposits.length})
+              </Button>
+            )}
+            <Button size="sm" variant="secondary" onClick={() => void exportQuickBooks('qboDeposits')}>
+              Export QBO CSV
+            </Button>
+            <Button size="sm" variant="secondary" onClick={() => void exportQuickBooks('quickbooksIif')}>
+              Export QuickBooks .iif
+            </Button>
+          </div>
+          <input
+            ref={chooser}
+            type="file"
+            multiple
+            hidden
+            accept={BANK_FILES}
+            data-testid="bank-chooser"
+            onChange={(event) => {
+              const files = [...(event.target.files ?? [])];
+              event.target.value = '';
+              if (files.length) void importFiles(files);
+            }}
+          />
+        </div>
+        {lines.map((line, i) => (
+          <p key={i} role={line.tone === 'bad' ? 'alert' : 'status'} className={classNames('text-sm', line.tone === 'ok' ? 'text-ok' : 'text-bad')}>
+            {line.text}
+          </p>
+        ))}
+        {badges && (
+          <div className="flex flex-wrap gap-2" aria-label="Bank match">
+            {badges.map((b) => (
+              <Badge key={b.text} tone={b.tone}>
+                {b.text}
+              </Badge>
+            ))}
+          </div>
+        )}
+      </Card>
+
+      {pages.error && (
+        <p role="alert" className="text-sm text-bad">
+          The payments could not be read: {pages.error}
+        </p>
+      )}
+      <div ref={listRef} className="relative" style={{ height: virtualizer.getTotalSize() }}>
+        {visible.map((item) => {
+          const card = pages.row(item.index);
+          return (
+            <div
+              key={item.key}
+              data-index={item.index}
+              ref={virtualizer.measureElement}
+              className="absolute top-0 left-0 w-full pb-4"
+              style={{ transform: `translateY(${item.start - virtualizer.options.scrollMargin}px)` }}
+            >
+              {card ? (
+                <PaymentCardView
+                  card={card}
+                  match={tieOut?.matches[card.id]}
+                  copy={copy?.id === card.id ? copy.state : 'idle'}
+                  onCopy={() => void copyJournal(card)}
+                />
+              ) : (
+                <Card className="h-60 animate-pulse p-4" aria-busy="true" />
+              )}
+            </div>
+          );
+        })}
+      </div>
+
+      {tieOut && tieOut.unmatched.length > 0 && (
+        <Card className="flex flex-col gap-2 p-4">
+          <h3 className="font-semibold">Bank deposits with no matching 835 ERA ({tieOut.unmatched.length})</h3>
+          <p className="text-sm text-muted">Check your clearinghouse for missing ERAs corresponding to these EFT credits.</p>
+          <div className="max-h-96 overflow-auto">
+            <table className="w-full text-sm">
+              <thead className="text-left text-xs text-muted">
+                <tr>
+                  <th className="py-1 pr-3 font-medium">Date</th>
+                  <th className="py-1 pr-3 font-medium">Trace / Ref</th>
+                  <th className="py-1 pr-3 font-medium">Description</th>
+                  <th className="py-1 text-right font-medium">Amount</th>
+                </tr>
+              </thead>
+              <tbody>
+                {tieOut.unmatched.map(({ deposit, trace }, i) => (
+                  <tr key={i} className="border-t border-line">
+                    <td className="py-1 pr-3">{deposit.date || '—'}</td>
+                    <td className="py-1 pr-3 font-mono break-all">{trace || '—'}</td>
+                    <td className="py-1 pr-3">{deposit.description || deposit.fileName}</td>
+                    <td className="py-1 text-right">
+                      <Money cents={deposit.amount} />
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        </Card>
+      )}
+
+      {promptPay && promptPay.total > 0 && (
+        <Card className="flex flex-col gap-2 p-4">
+          <div className="flex flex-wrap items-center justify-between gap-2">
+            <h3 className="font-semibold">Prompt-pay late interest check ({promptPay.total})</h3>
+            <Badge tone="warn">Interest review</Badge>
+          </div>
+          <p className="text-sm text-muted">
+            Claims paid &gt;45 days after payer receipt (<code>DTM*050</code> → <code>BPR16</code>) with $0 <code>PLB*L6</code> /{' '}
+            <code>AMT*I</code> interest paid. Check your state prompt-pay statute.
+          </p>
+          <div className="overflow-x-auto">
+            <table className="w-full text-sm">
+              <thead className="text-left text-xs text-muted">
+                <tr>
+                  <th className="py-1 pr-3 font-medium">Payer</th>
+                  <th className="py-1 pr-3 font-medium">PCN</th>
+                  <th className="py-1 pr-3 font-medium">Received (DTM*050)</th>
+                  <th className="py-1 pr-3 font-medium">Paid (BPR16)</th>
+                  <th className="py-1 pr-3 font-medium">Days elapsed</th>
+                  <th className="py-1 text-right font-medium">Paid</th>
+                </tr>
+              </thead>
+              <tbody>
+                {promptPay.rows.map((row) => (
+                  <tr key={row.claimId} className="border-t border-line">
+                    <td className="py-1 pr-3">{row.payer}</td>
+                    <td className="py-1 pr-3 font-mono">{row.pcn}</td>
+                    <td className="py-1 pr-3">{row.receivedDate}</td>
+                    <td className="py-1 pr-3">{row.paymentDate}</td>
+                    <td className="py-1 pr-3 text-warn">{row.daysElapsed}d</td>
+                    <td className="py-1 text-right">
+                      <Money cents={row.paid} />
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        </Card>
+      )}
+
+      {notes.length > 0 && (
+        <Card className="flex flex-col gap-1 p-4">
+          <h3 className="font-semibold">File-level notes</h3>
+          {notes.map((note, i) => (
+            <p key={i} className="text-sm">
+              {note.fileName}: {note.issue.message}
+            </p>
+          ))}
+        </Card>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,52 @@
+// The payments view's texts and states that come from numbers: the tie-out
+// badges of a payment, its bank match badge and the badge row of the match.
+import type { DepositMatch, DepositMatchResult } from '../../engine';
+import type { Tone } from '../../app/ui';
+
+/** Cents as dollars with two decimals, signed, without grouping (-12.5 dollars: "-12.50"). */
+export const dollars = (cents: number): string => (cents / 100).toFixed(2);
+
+export interface BadgeText {
+  tone: Tone;
+  text: string;
+}
+
+/** The payment's tie-out badge. */
+export function tieOutBadge(card: { balanced: boolean; diff: number }): BadgeText {
+  return card.balanced ? { tone: 'ok', text: 'Tied out to the penny ✓' } : { tone: 'bad', text: `Out of balance by ${dollars(card.diff)}` };
+}
+
+/** The payment's bank match badge. */
+export function matchBadge(match: Pick<DepositMatch, 'status' | 'candidates' | 'diffCents'>): BadgeText {
+  switch (match.status) {
+    case 'matched_trace':
+      return { tone: 'ok', text: 'Bank matched (TRN02 exact) ✓' };
+    case 'matched_amount_date':
+      return { tone: 'brand', text: 'Low-confidence ($ + date)' };
+    case 'multiple_candidates':
+      return { tone: 'warn', text: `Multiple bank candidates (${match.candidates.length || 2}) — review` };
+    case 'amount_mismatch':
+      return { tone: 'warn', text: `Bank diff ${dollars(match.diffCents)}` };
+    case 'missing_deposit':
+      return { tone: 'bad', text: 'No bank deposit found' };
+  }
+}
+
+/** The badge row of a match: the matched count always, the others when above 0. */
+export function matchCountBadges(r: Omit<DepositMatchResult, 'deposits' | 'matches' | 'unmatchedDeposits'> & { unmatched: number }): BadgeText[] {
+  const badges: BadgeText[] = [{ tone: 'ok', text: `Exact / matched: ${r.matchedCount}` }];
+  const counted: [number, Tone, string][] = [
+    [r.lowConfidenceCount, 'brand', 'Low-confidence ($ + date)'],
+    [r.ambiguousCount, 'warn', 'Multiple candidates (review)'],
+    [r.missingDepositCount, 'bad', 'ERA with NO bank deposit'],
+    [r.mismatchCount, 'warn', 'Amount mismatch'],
+    [r.duplicateDepositsCount, 'warn', 'Duplicate bank rows'],
+    [r.unmatched, 'neutral', 'Bank deposits without ERA'],
+  ];
+  for (const [n, tone, label] of counted) if (n > 0) badges.push({ tone, text: `${label}: ${n}` });
+  return badges;
+}
+
+/** The message after an import of bank files that gave `n` deposits. */
+export const importMessage = (n: number): string =>
+  n > 0 ? `Loaded ${n} bank deposit(s) locally (0 bytes uploaded).` : 'No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.';

@@ -1,0 +1,147 @@
+// The tab "Trends": deposits, PLB takebacks, claims, denial rate, days to pay
+// and recovery money by payment month, from the loaded files (live months,
+// summed in the engine) over the workspace's saved monthly snapshots; and the
+// button that saves the current analysis as this month's snapshot.
+import { useEffect, useMemo, useState } from 'react';
+import type { TrendMonth } from '../../engine';
+import { Button, Card } from '../../app/ui';
+import type { ViewProps } from '../../app/view_props';
+import { Money } from '../cells_stand_in';
+import { barWidths, mergeTrendRows, snapshotToSave } from './trend_rows';
+
+const percent = (rate: number) => `${rate.toFixed(1)}%`;
+
+function TrendBars({ rows }: { rows: TrendMonth[] }) {
+  const width = barWidths(rows);
+  return (
+    <Card className="flex flex-col gap-3 p-4">
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <h3 className="font-semibold">Deposits vs. Active Recoverable by Month</h3>
+        <div className="flex gap-3 text-xs text-muted">
+          <span className="inline-flex items-center gap-1">
+            <span aria-hidden className="inline-block h-2.5 w-2.5 rounded-sm bg-brand" />
+            Deposits
+          </span>
+          <span className="inline-flex items-center gap-1">
+            <span aria-hidden className="inline-block h-2.5 w-2.5 rounded-sm bg-warn" />
+            Recoverable
+          </span>
+        </div>
+      </div>
+      <ul className="flex flex-col gap-2">
+        {rows.map((row) => {
+          const w = width(row);
+          return (
+            <li key={row.month} className="grid grid-cols-[5rem_1fr_auto] items-center gap-3 text-sm" data-month={row.month}>
+              <span className="font-mono">{row.month}</span>
+              <div className="flex flex-col gap-1" aria-hidden>
+                <div className="h-3 rounded-sm bg-brand" style={{ width: `${w.deposits}%` }} data-bar="deposits" />
+                <div className="h-2 rounded-sm bg-warn" style={{ width: `${w.recoverable}%` }} data-bar="recoverable" />
+              </div>
+              <span className="text-right whitespace-nowrap">
+                <Money cents={row.deposits} /> <span className="text-muted">/ {percent(row.denialRate)} denied</span>
+              </span>
+            </li>
+          );
+        })}
+      </ul>
+    </Card>
+  );
+}
+
+function TrendTable({ rows }: { rows: TrendMonth[] }) {
+  const headers = ['Month', 'Claims', 'Denial rate', 'Avg days to pay', 'PLB takebacks', 'Net deposits', 'Suspected (est.)', 'Confirmed', 'Recovered'];
+  return (
+    <Card className="overflow-x-auto p-4">
+      <table className="w-full text-sm">
+        <thead className="text-left text-xs text-muted">
+          <tr>
+            {headers.map((h, i) => (
+              <th key={h} className={i === 0 ? 'py-1 pr-3 font-medium' : 'py-1 pr-3 text-right font-medium'}>
+                {h}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((row) => (
+            <tr key={row.month} className="border-t border-line">
+              <td className="py-1 pr-3 font-mono">{row.month}</td>
+              <td className="py-1 pr-3 text-right">{row.claims}</td>
+              <td className="py-1 pr-3 text-right">{percent(row.denialRate)}</td>
+              <td className="py-1 pr-3 text-right">{row.avgDaysToPay === null ? '—' : `${row.avgDaysToPay}d`}</td>
+              <td className="py-1 pr-3 text-right">
+                <Money cents={row.plb} />
+              </td>
+              <td className="py-1 pr-3 text-right">
+                <Money cents={row.deposits} />
+              </td>
+              <td className="py-1 pr-3 text-right text-brand">
+                <Money cents={row.recoverable} />
+              </td>
+              <td className="py-1 pr-3 text-right text-warn">
+                <Money cents={row.confirmed} />
+              </td>
+              <td className="py-1 pr-3 text-right text-ok">
+                <Money cents={row.recovered} />
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </Card>
+  );
+}
+
+export function TrendsView(props: ViewProps) {
+  const { engine, analysis, items, workspace } = props;
+  const [live, setLive] = useState<TrendMonth[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  useEffect(() => {
+    let current = true;
+    void (async () => {
+      await engine.setWorkItems(items);
+      const months = await engine.trendMonths(analysis.handle);
+      if (current) setLive(months);
+    })().catch((e: unknown) => current && setError(e instanceof Error ? e.message : String(e)));
+    return () => {
+      current = false;
+    };
+  }, [engine, analysis.handle, items]);
+  const rows = useMemo(() => mergeTrendRows(workspace.snapshots, live), [workspace.snapshots, live]);
+
+  const save = async () => {
+    try {
+      await engine.setWorkItems(items);
+      const { totals } = await engine.workSummary(analysis.handle);
+      const snapshot = snapshotToSave(live, analysis.summary, totals, new Date().toISOString());
+      if (snapshot) props.saveSnapshot(snapshot);
+    } catch (e) {
+      setError(e instanceof Error ? e.message : String(e));
+    }
+  };
+
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex flex-wrap items-start justify-between gap-3">
+        <div>
+          <h2 className="text-lg font-semibold">Longitudinal remittance trends</h2>
+          <p className="text-sm text-muted">
+            Tracks denial rate, average days-to-pay (DOS → BPR16), PLB takebacks, and recovered revenue by payment month — 100%
+            locally.
+          </p>
+        </div>
+        <Button size="sm" disabled={live.length === 0} onClick={() => void save()}>
+          Save monthly snapshot to workspace
+        </Button>
+      </div>
+      {error && (
+        <p role="alert" className="text-sm text-bad">
+          The trends could not be computed: {error}
+        </p>
+      )}
+      <TrendBars rows={rows} />
+      <TrendTable rows={rows} />
+    </div>
+  );
+}

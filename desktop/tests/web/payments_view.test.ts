@@ -1,0 +1,191 @@
+// The payments view's parts: the journal entry as the engine writes it
+// (through the WebAssembly build), the card record as its type names it, the
+// tie-out with the deposits handed back, and the badge texts.
+import { describe, expect, it } from 'vitest';
+import { loadEngine, type PaymentCard } from '../../src/engine';
+import { importMessage, matchBadge, matchCountBadges, tieOutBadge } from '../../src/views/payments/payment_texts';
+import { readBankFiles } from '../../src/views/payments/bank_import';
+import { copyToClipboard } from '../../src/views/payments/clipboard';
+
+const engine = await loadEngine();
+
+/** One 835 payment of two claims (150.00 and 30.00 paid) with the PLB adjustments given as "reason[:ref]*amount". */
+function remit(plbs: string[], bpr = 'BPR*I*{net}*C*CHK************20260115'): string {
+  const plbCents = plbs.reduce((sum, p) => sum + Math.round(Number(p.split('*')[1]) * 100), 0);
+  const net = ((18000 - plbCents) / 100).toFixed(2);
+  const segments = [
+    'ST*835*0001',
+    bpr.replace('{net}', net),
+    'TRN*1*EFT12345*1512345678',
+    'N1*PR*ACME HEALTH',
+    'N1*PE*CLINIC*XX*1999999984',
+    'REF*TJ*990000002',
+    'LX*1',
+    'CLP*A1*1*200.00*150.00**12*ICN1',
+    'CAS*CO*45*50.00',
+    'CLP*A2*1*50.00*30.00**12*ICN2',
+    'CAS*CO*45*20.00',
+    ...(plbs.length ? [`PLB*1999999984*20261231*${plbs.join('*')}`] : []),
+  ];
+  return [
+    'ISA*00*          *00*          *ZZ*PAYER          *ZZ*CLINIC         *260115*1200*^*00501*000000001*0*T*:',
+    'GS*HP*PAYER*CLINIC*20260115*1200*1*X*005010X221A1',
+    ...segments,
+    `SE*${segments.length + 1}*0001`,
+    'GE*1*1',
+    'IEA*1*000000001',
+  ].join('~\n') + '~\n';
+}
+
+function card(text: string, masked = false): PaymentCard {
+  engine.clearStore();
+  const { handle } = engine.adoptFile('835', text, 'era.835', 'r1');
+  engine.resetRedactor(masked, [handle], []);
+  return engine.paymentCards({ remits: [handle] }).cards[0]!;
+}
+
+describe('the journal entry', () => {
+  it.each([
+    ['L6:ICN77*-12.50', 'CR\tPrompt-Pay Interest Income (PLB-L6) [Ref ICN77]\t$12.50'],
+    ['WO:ICN88*100.00', 'DR\tPLB Suspense — WO (Overpayment recovery) [Ref ICN88]\t$100.00'],
+    ['L6*5.00', 'DR\tPLB Suspense — L6 (Interest owed) [MISSING REF]\t$5.00'],
+    ['ZZ:R1*1.00', 'DR\tPLB Suspense — ZZ (Adjustment) [Ref R1]\t$1.00'],
+    ['72:A:B*-3.00', 'CR\tPLB Suspense — 72 (Authorized return) [Ref A:B]\t$3.00'],
+  ])('books the PLB adjustment %s as one line', (plb, line) => {
+    const lines = card(remit([plb])).journalEntry!.split('\n');
+    expect(lines[0]).toBe('Journal Entry — ACME HEALTH | Date 2026-01-15 | Trace EFT12345');
+    expect(lines[2]).toBe('CR\tInsurance Claim Payments / A/R (Sum CLP04)\t$180.00');
+    expect(lines[3]).toBe(line);
+    expect(lines).toHaveLength(4);
+  });
+
+  it('books a debit payment to the bank as a credit', () => {
+    const debit = card(remit(['WO:X*1.00'], 'BPR*I*500.00*D*CHK************20260115'));
+    expect(debit.journalEntry!.split('\n')[1]).toBe('CR\tOperating Bank / Cash (BPR02)\t$500.00');
+    expect([debit.debit, debit.net]).toEqual([true, -50000]);
+  });
+
+  it('shows tokens for the trace and the references while masking', () => {
+    const masked = card(remit(['WO:ICN88*100.00', 'FB*2.00']), true);
+    expect(masked.journalEntry).not.toMatch(/EFT12345|ICN88/);
+    expect(masked.journalEntry!.split('\n')[0]).toBe('Journal Entry — ACME HEALTH | Date 2026-01-15 | Trace TRN-1');
+    expect(masked.plbs[0]!.reference).toMatch(/^ICN-\d+$/);
+    expect(masked.plbs[1]!.reference).toBe('');
+  });
+
+  it('is absent, with the PLB rows, from a payment without PLB segments', () => {
+    const plain = card(remit([]));
+    expect(plain.journalEntry).toBeUndefined();
+    expect(plain.plbs).toEqual([]);
+  });
+});
+
+describe('the payment card', () => {
+  it('is written with the keys of its type', () => {
+    const expected: PaymentCard = {
+      id: 'r1:t0',
+      fileName: 'era.835',
+      payer: 'ACME HEALTH',
+      controlNumber: '0001',
+      version: '005010X221A1',
+      method: 'CHK',
+      trace: 'EFT12345',
+      paymentDate: '2026-01-15',
+      payeeName: 'CLINIC',
+      payeeId: '1999999984',
+      payeeTin: '990000002',
+      balanced: true,
+      diff: 0,
+      claims: 2,
+      claimPaid: 18000,
+      plbTotal: 10000,
+      expected: 8000,
+      net: 8000,
+      debit: false,
+      plbs: [{ reason: 'WO', reasonName: 'Overpayment recovery', reference: 'ICN88', fiscalPeriod: '2026-12-31', amount: 10000 }],
+      journalEntry: [
+        'Journal Entry — ACME HEALTH | Date 2026-01-15 | Trace EFT12345',
+        'DR\tOperating Bank / Cash (BPR02)\t$80.00',
+        'CR\tInsurance Claim Payments / A/R (Sum CLP04)\t$180.00',
+        'DR\tPLB Suspense — WO (Overpayment recovery) [Ref ICN88]\t$100.00',
+      ].join('\n'),
+      issues: [],
+    };
+    expect(card(remit(['WO:ICN88*100.00']))).toEqual(expected);
+  });
+});
+
+describe('the bank tie-out', () => {
+  it('hands back the deposit records and masks the unmatched traces', () => {
+    engine.clearStore();
+    const { handle } = engine.adoptFile('835', remit([]), 'era.835', 'r1');
+    engine.resetRedactor(true, [handle], []);
+    const statement = 'Date,Description,Amount,Reference\n01/16/26,ACH,180.00,EFT12345\n01/20/26,OTHER,9.99,ZZ77\n';
+    const deposits = [...engine.parseBankFile(statement, 'a.csv'), ...engine.parseBankFile(statement, 'b.csv')];
+    const tie = engine.bankTieOut([handle], deposits);
+    expect(tie.matches['r1:t0']!.status).toBe('multiple_candidates');
+    expect(tie.matches['r1:t0']!.candidates).toEqual([deposits[0], deposits[2]]);
+    expect(tie.duplicateDepositsCount).toBe(2);
+    expect(tie.unmatched.map((u) => [u.deposit, u.trace])).toEqual([
+      [deposits[0], 'TRN-1'],
+      [deposits[1], 'TRN-2'],
+      [deposits[2], 'TRN-1'],
+      [deposits[3], 'TRN-2'],
+    ]);
+  });
+});
+
+describe('the badges', () => {
+  it.each([
+    [{ balanced: true, diff: 0 }, { tone: 'ok', text: 'Tied out to the penny ✓' }],
+    [{ balanced: false, diff: -1250 }, { tone: 'bad', text: 'Out of balance by -12.50' }],
+  ])('tie out %o', (card, badge) => expect(tieOutBadge(card)).toEqual(badge));
+
+  it.each([
+    ['matched_trace', [], 0, 'ok', 'Bank matched (TRN02 exact) ✓'],
+    ['matched_amount_date', [], 0, 'brand', 'Low-confidence ($ + date)'],
+    ['multiple_candidates', [{}, {}, {}], 0, 'warn', 'Multiple bank candidates (3) — review'],
+    ['multiple_candidates', [], 0, 'warn', 'Multiple bank candidates (2) — review'],
+    ['amount_mismatch', [], -2500, 'warn', 'Bank diff -25.00'],
+    ['missing_deposit', [], -18000, 'bad', 'No bank deposit found'],
+  ] as const)('match %s', (status, candidates, diffCents, tone, text) =>
+    expect(matchBadge({ status, candidates: [...candidates] as never[], diffCents })).toEqual({ tone, text }),
+  );
+
+  it('count the match: the matched always, the others when above 0', () => {
+    const none = { matchedCount: 0, lowConfidenceCount: 0, ambiguousCount: 0, missingDepositCount: 0, mismatchCount: 0, duplicateDepositsCount: 0 };
+    expect(matchCountBadges({ ...none, unmatched: 0 }).map((b) => b.text)).toEqual(['Exact / matched: 0']);
+    expect(matchCountBadges({ ...none, matchedCount: 2, ambiguousCount: 1, duplicateDepositsCount: 3, unmatched: 4 })).toEqual([
+      { tone: 'ok', text: 'Exact / matched: 2' },
+      { tone: 'warn', text: 'Multiple candidates (review): 1' },
+      { tone: 'warn', text: 'Duplicate bank rows: 3' },
+      { tone: 'neutral', text: 'Bank deposits without ERA: 4' },
+    ]);
+  });
+
+  it('say what an import loaded', () => {
+    expect(importMessage(3)).toBe('Loaded 3 bank deposit(s) locally (0 bytes uploaded).');
+    expect(importMessage(0)).toBe('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.');
+  });
+});
+
+describe('reading bank files and copying', () => {
+  it('reads the files in order and names the ones that fail', async () => {
+    const file = (name: string, text: string | Error) => ({ name, text: () => (text instanceof Error ? Promise.reject(text) : Promise.resolve(text)) });
+    const read = await readBankFiles(
+      [file('a.csv', 'Date,Amount\n2026-01-02,5.00\n'), file('gone.csv', new Error('not readable')), file('b.csv', 'Date,Amount\n2026-01-03,6.00\n')],
+      async (text, name) => engine.parseBankFile(text, name),
+    );
+    expect(read.deposits.map((d) => [d.fileName, d.amount])).toEqual([
+      ['a.csv', 500],
+      ['b.csv', 600],
+    ]);
+    expect(read.failures).toEqual(['gone.csv: not readable']);
+  });
+
+  it('reports a copy only when the clipboard took it', async () => {
+    expect(await copyToClipboard('x', { writeText: () => Promise.resolve() })).toBe(true);
+    expect(await copyToClipboard('x', { writeText: () => Promise.reject(new Error('denied')) })).toBe(false);
+    expect(await copyToClipboard('x', undefined)).toBe(false);
+  });
+});
