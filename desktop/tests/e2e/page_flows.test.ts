@@ -1,5 +1,6 @@
 // What a person does in the built page, in Debian's Chromium under the page's
-// content security policy: dropping files, choosing the same file twice, a zip
+// content security policy (no eval, no network connections): starting it,
+// dropping files, choosing the same file twice, a zip
 // past the 200-file cap, the sample-data tour to a saved workbook, masking
 // marking the export names, "Clear all" keeping the workspaces, a workspace
 // that matches no file, and the colour scheme surviving a reload. The console
@@ -69,6 +70,19 @@ async function download(page: Page, click: () => Promise<void>): Promise<{ name:
 }
 
 describe('the page', () => {
+  it('starts with its engine under the content security policy, the pre-paint script allowed by its hash', async () => {
+    const page = await browser.newPage();
+    const problems = pageProblems(page);
+    const response = await page.goto(base);
+    expect(response?.headers()['content-security-policy']).toContain("script-src 'self' 'wasm-unsafe-eval' 'sha256-");
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await page.evaluate(() => localStorage.setItem('color-scheme', 'dark'));
+    await page.reload();
+    expect(await page.locator('meta[name="color-scheme"]').getAttribute('content')).toBe('dark');
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
   it('takes an 835, an 837, a 999 and a CSV dropped at once, and the same file chosen twice', async () => {
     const { page, problems } = await open();
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
