@@ -1,13 +1,13 @@
 // Writes a month of a large practice's remittances into a folder: eras_gen
-// <folder> [files] [claims per file]. Each file is a generated 835 whose
-// patient control numbers carry the file's own prefix, so no claim repeats.
+// <folder> [files] [claims per file]: the analysis benchmarks' generated 835
+// files, whose patient control numbers never repeat across files.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "remit_generator.h"
+#include "analysis_inputs.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -19,10 +19,7 @@ int main(int argc, char** argv) {
   const std::size_t claims = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 200;
   std::filesystem::create_directories(folder);
   for (std::size_t i = 0; i < files; ++i) {
-    std::string text = qv::bench::generateRemit({claims, 1, 1000 + i});
-    const std::string prefix = "CLP*F" + std::to_string(i) + "-";
-    for (std::size_t at = text.find("CLP*"); at != std::string::npos; at = text.find("CLP*", at + prefix.size()))
-      text.replace(at, 4, prefix);
+    const std::string text = qv::bench::analysisRemitText(i, claims);
     char name[32];
     std::snprintf(name, sizeof name, "era%03zu.835", i);
     std::ofstream out(folder / name, std::ios::binary);
