@@ -56,19 +56,27 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     const update = stateUpdater(stateRef, setState, (handles) => {
       connection.engine.releaseFiles(handles).catch(() => {});
     });
-    connection.onLost((reason) => {
-      // The worker's files are gone with it.
-      update((s) => ({
-        ...s,
-        remits: [],
-        submissions: [],
-        acks: [],
-        demo: false,
-        fileErrors: [...s.fileErrors, { name: LOST_FILES, message: `The engine worker stopped (${reason}); load the files again.` }],
-      }));
-    });
     return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
   }, [connection, engine]);
+
+  // The worker's files are gone with it: the lists are emptied, and the status
+  // line and an error line say so (the landing page shows no error lines).
+  useEffect(
+    () =>
+      connection.onLost((reason) => {
+        const message = `The engine worker stopped (${reason}); load the files again.`;
+        core.update((s) => ({
+          ...s,
+          remits: [],
+          submissions: [],
+          acks: [],
+          demo: false,
+          fileErrors: [...s.fileErrors, { name: LOST_FILES, message }],
+          toast: message,
+        }));
+      }),
+    [connection, core],
+  );
 
   const intake: Intake = useMemo(() => createIntake(core), [core]);
   const update = core.update;
