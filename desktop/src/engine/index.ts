@@ -35,7 +35,6 @@ export type * from './ack_link';
 export type * from './exports';
 export type * from './reports';
 export type * from './view_queries_types';
-export { workItemKey } from './view_queries';
 
 function buildEngine(core: EngineCore) {
   return {

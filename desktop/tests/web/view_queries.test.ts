@@ -6,11 +6,11 @@ import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import {
   loadEngine,
-  workItemKey,
   type AnalysisOptions,
   type ClaimDetail,
   type ClaimRow,
   type QueueRow,
+  type RecoveryItem,
   type WorkSummary,
 } from '../../src/engine';
 import { adoptDemoFiles } from './demo_files';
@@ -233,6 +233,13 @@ describe('the views records', () => {
   });
 });
 
+/**
+ * The key the page computes for an item's work item (the workspace model's
+ * `workItemKey`): type, payer, PCN, procedure and service date joined by "|".
+ */
+const pageWorkItemKey = (item: RecoveryItem) =>
+  [item.type, item.payer, item.pcn, item.procedure, item.serviceDate].join('|');
+
 describe('the work-item key', () => {
   it('is the same in the engine and on the page for every item of the sample data', () => {
     engine.clearStore();
@@ -242,6 +249,6 @@ describe('the work-item key', () => {
     const { handle } = engine.analyzeKeep({ remits, submissions }, { today });
     const rows = engine.queueWindow({ analysis: handle, status: 'all', count: items.length }).rows;
     expect(rows.map((r) => r.id)).toEqual(items.map((i) => i.id));
-    expect(rows.map((r) => r.key)).toEqual(items.map(workItemKey));
+    expect(rows.map((r) => r.key)).toEqual(items.map(pageWorkItemKey));
   });
 });
