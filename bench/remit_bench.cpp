@@ -1,7 +1,6 @@
 // parse835 throughput and peak heap on a generated 835 (native build).
 //
-// Every allocation of this program goes through the replaced operator new and
-// delete below, which keep the live and peak byte counts.
+// Every allocation of this program is counted (heap_counter.h).
 #include <malloc.h>
 
 #include <algorithm>
@@ -15,45 +14,11 @@
 #include <vector>
 
 #include "ingest/remit_parser.h"
+#include "heap_counter.h"
 #include "remit_generator.h"
 
-namespace {
-
-std::atomic<std::size_t> liveBytes{0};
-std::atomic<std::size_t> peakBytes{0};
-
-void* allocate(std::size_t size) {
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  const std::size_t live = liveBytes += malloc_usable_size(p);
-  std::size_t peak = peakBytes.load();
-  while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-  }
-  return p;
-}
-
-void release(void* p) noexcept {
-  if (!p) return;
-  liveBytes -= malloc_usable_size(p);
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
+using qv::bench::liveBytes;
+using qv::bench::peakBytes;
 
 int main(int argc, char** argv) {
   // Keep freed memory in the heap, as a long-running process (and the wasm heap)

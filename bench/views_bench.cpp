@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   if (!numbers.empty()) files = std::strtoul(numbers[0].c_str(), nullptr, 10);
   if (numbers.size() > 1) claimsPerFile = std::strtoul(numbers[1].c_str(), nullptr, 10);
 
-  qv::bench::AnalysisInputs inputs = qv::bench::makeAnalysisInputs(files, claimsPerFile);
+  qv::bench::AnalysisInputs inputs(files, claimsPerFile);
   if (remitsOnly) {
     inputs.submissions.clear();
     inputs.options = {};
@@ -80,8 +80,9 @@ int main(int argc, char** argv) {
   inputs.options.today = "2024-12-31";
   if (!writeDir.empty()) {
     std::filesystem::create_directories(writeDir);
-    for (const qv::RemitFile& remit : inputs.remits)
-      std::ofstream(writeDir + "/" + remit.name, std::ios::binary) << remit.segments().text();
+    for (std::size_t i = 0; i < files; ++i)
+      std::ofstream(writeDir + "/era" + std::to_string(i) + ".835", std::ios::binary)
+          << qv::bench::analysisRemitText(i, claimsPerFile);
   }
   // The files held in the engine's store, as the page's files are.
   qv::EngineStore& store = qv::engineStore();
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
       times.push_back(t.ms);
       bytes = items.dump().size();
     } else if (step.contains("setWorkItem")) {
-      const auto first = nlohmann::json::parse(call("queue_window", {{"analysis", handle}, {"count", 1}}).body);
+      const auto first = nlohmann::json::parse(call("queue_window", {{"analysis", handle}, {"status", "all"}, {"count", 1}}).body);
       const nlohmann::json args = {{"key", first["rows"][0]["key"]},
                                    {"item", {{"status", "written_off"}, {"updatedAt", "2024-12-31T10:01:00.000Z"}}}};
       times.push_back(call("set_work_item", args).ms);

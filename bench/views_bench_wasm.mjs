@@ -1,5 +1,6 @@
 // The views' queries through the WebAssembly build in Node, over the analysis
-// of the 835 files that `views_bench --remits-only --write <dir>` wrote: the
+// of the generated 835 files that `views_bench --write <dir>` (or export_bench)
+// wrote, with no submitted claims and the default options: the
 // files are adopted and analysed in the engine, then the steps of
 // views_bench_plan.json are timed as views_bench times them natively (each call
 // as the facade makes it: arguments in, JSON answer out and parsed).
@@ -71,7 +72,7 @@ for (const step of plan.steps) {
     times.push(t.ms);
     bytes = JSON.stringify(items).length;
   } else if (step.setWorkItem) {
-    const { rows } = call('queue_window', { analysis: overview.handle, count: 1 }).value;
+    const { rows } = call('queue_window', { analysis: overview.handle, status: 'all', count: 1 }).value;
     times.push(call('set_work_item', { key: rows[0].key, item: { status: 'written_off', updatedAt: '2024-12-31T10:01:00.000Z' } }).ms);
   } else if (step.scroll) {
     const args = bind(step.args);
