@@ -39,7 +39,6 @@ export type * from './exports';
 export type * from './reports';
 export type * from './intake';
 export type * from './view_queries_types';
-export { workItemKey } from './view_queries';
 export type * from './payment_queries_types';
 export type { PaymentCardsQuery } from './payment_queries';
 

@@ -1,7 +1,6 @@
 // The views' queries: the engine keeps the analysis and answers what a screen
 // shows, a window at a time, with identifiers already through its redactor.
 import type { EngineCore } from './core';
-import type { RecoveryItem } from './analysis_types';
 import type {
   ClaimDetail,
   ClaimsPage,
@@ -13,11 +12,6 @@ import type {
   WorkSummary,
 } from './view_queries_types';
 import type { WorkItem, WorkItemMap } from './reports';
-
-/** The key under which a workspace keeps an item's work item: type, payer, PCN, procedure and service date. */
-export function workItemKey(item: Pick<RecoveryItem, 'type' | 'payer' | 'pcn' | 'procedure' | 'serviceDate'>): WorkItemKey {
-  return [item.type, item.payer, item.pcn, item.procedure, item.serviceDate].map((v) => v ?? '').join('|');
-}
 
 export function viewQueriesApi(core: EngineCore) {
   let statusLabels: WorkStatusLabels | undefined;

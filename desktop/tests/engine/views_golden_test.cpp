@@ -9,11 +9,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/abi.h"
+#include "engine_entries.h"
 #include "fixture_text.h"
 #include "ingest/demo_data.h"
 
@@ -22,35 +21,15 @@ namespace {
 
 const std::string kDir = std::string(QV_FIXTURES_DIR) + "/";
 
-// The export `qv_<name>`.
-abi::EntryFunction entry(std::string_view name) {
-  for (const abi::EntryPoint& e : abi::entryPoints())
-    if (e.name.substr(0, 3) == "qv_" && e.name.substr(3) == name) return e.function;
-  throw std::invalid_argument("the engine has no export qv_" + std::string(name));
-}
-
 // Calls `qv_<entry>` as the facade does and returns the answer's text; a failure fails the test.
-std::string call(const std::string& name, const nlohmann::json& args, std::string_view payload = {}) {
-  const std::string text = args.dump();
-  QvResponse* r = entry(name)(text.data(), static_cast<std::uint32_t>(text.size()),
-                              reinterpret_cast<const std::uint8_t*>(payload.data()),
-                              static_cast<std::uint32_t>(payload.size()));
-  EXPECT_EQ(qv_response_status(r), 0) << name << ": " << r->body;
-  std::string body = r->body;
-  qv_response_free(r);
-  return body;
+std::string call(const std::string& entry, const nlohmann::json& args, std::string_view payload = {}) {
+  const test::EntryAnswer answer = test::callEntry(entry, args, payload);
+  EXPECT_EQ(answer.status, 0) << entry << ": " << answer.body;
+  return answer.body;
 }
 
 std::uint32_t adopt(const char* kind, const std::string& text, const std::string& name, const std::string& id) {
   return nlohmann::json::parse(call("store_adopt", {{"kind", kind}, {"name", name}, {"fileId", id}}, text))["handle"];
-}
-
-// The scenario's placeholders replaced by the handles.
-nlohmann::json bind(nlohmann::json value, const nlohmann::json& handles) {
-  if (value.is_string() && handles.contains(value.get<std::string>())) return handles[value.get<std::string>()];
-  if (value.is_structured())
-    for (auto& member : value) member = bind(member, handles);
-  return value;
 }
 
 std::vector<std::string> answers(const nlohmann::json& scenario) {
@@ -78,7 +57,7 @@ std::vector<std::string> answers(const nlohmann::json& scenario) {
                                                        : options}}));
   const nlohmann::json handles = {{"$analysis", overview["handle"]}, {"$remits", remits}, {"$submissions", submissions}};
   std::vector<std::string> out;
-  for (const auto& step : scenario["calls"]) out.push_back(call(step["entry"], bind(step["args"], handles)));
+  for (const auto& step : scenario["calls"]) out.push_back(call(step["entry"], test::bindPlaceholders(step["args"], handles)));
   return out;
 }
 
