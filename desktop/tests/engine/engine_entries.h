@@ -26,6 +26,11 @@ QV_DECLARE_ENTRY(qv_queue_payers)
 QV_DECLARE_ENTRY(qv_queue_window)
 QV_DECLARE_ENTRY(qv_claims_page)
 QV_DECLARE_ENTRY(qv_claim_detail)
+QV_DECLARE_ENTRY(qv_payment_cards)
+QV_DECLARE_ENTRY(qv_file_notes)
+QV_DECLARE_ENTRY(qv_bank_tie_out)
+QV_DECLARE_ENTRY(qv_prompt_pay_window)
+QV_DECLARE_ENTRY(qv_trend_months)
 #undef QV_DECLARE_ENTRY
 
 namespace qv::test {
@@ -43,7 +48,9 @@ inline EntryAnswer callEntry(const std::string& entry, const nlohmann::json& arg
       {"set_work_items", qv_set_work_items}, {"set_work_item", qv_set_work_item},
       {"work_summary", qv_work_summary},     {"queue_payers", qv_queue_payers},
       {"queue_window", qv_queue_window},     {"claims_page", qv_claims_page},
-      {"claim_detail", qv_claim_detail},
+      {"claim_detail", qv_claim_detail},     {"payment_cards", qv_payment_cards},
+      {"file_notes", qv_file_notes},         {"bank_tie_out", qv_bank_tie_out},
+      {"prompt_pay_window", qv_prompt_pay_window}, {"trend_months", qv_trend_months},
   };
   const auto fn = entries.find(entry);
   if (fn == entries.end()) throw std::invalid_argument("no entry qv_" + entry);
