@@ -12,7 +12,7 @@ const variants: Record<ButtonVariant, string> = {
   primary: 'bg-brand text-brand-fg shadow-sm hover:opacity-90',
   secondary: 'border border-line bg-card text-fg hover:bg-subtle',
   ghost: 'text-fg hover:bg-subtle',
-  danger: 'bg-bad text-white hover:opacity-90',
+  danger: 'bg-bad text-bg hover:opacity-90',
 };
 
 const sizes: Record<ButtonSize, string> = {

@@ -65,7 +65,7 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
   return (
     <Card className="flex flex-col gap-3 p-4">
       <div className="flex flex-wrap items-start justify-between gap-3">
-        <div className="flex flex-col gap-1">
+        <div className="flex flex-col items-start gap-1">
           <Badge tone="ok">Tier 1 · Strongest</Badge>
           <h2 className="font-semibold">Contract fee schedule ({rows.length})</h2>
           <p className="text-sm text-muted">
@@ -165,7 +165,7 @@ function MedicareCard({
   return (
     <Card className="flex flex-col gap-3 p-4">
       <div className="flex flex-wrap items-start justify-between gap-3">
-        <div className="flex flex-col gap-1">
+        <div className="flex flex-col items-start gap-1">
           <Badge tone="brand">Tier 2 · Medicare Reference</Badge>
           <h2 className="font-semibold">Medicare MPFS {info.version} engine</h2>
           <p className="text-sm text-muted">Checks Medicare (MB/MA) allowed amounts via RVU × GPCI × CF, excluding 2% CO-253 sequestration.</p>
@@ -250,7 +250,7 @@ function MedicareCard({
 function BaselinesCard({ baselines }: { baselines: ViewProps['analysis']['baselines'] }) {
   return (
     <Card className="flex flex-col gap-3 p-4">
-      <div className="flex flex-col gap-1">
+      <div className="flex flex-col items-start gap-1">
         <Badge tone="neutral">Tier 3 · Historical Anomaly Lead</Badge>
         <h2 className="font-semibold">Historical ERA statistical baselines</h2>
         <p className="text-sm text-muted">

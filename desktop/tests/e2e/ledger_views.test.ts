@@ -1,0 +1,352 @@
+// The payments, fee-schedule, trends and code-library views and the
+// export-layout editor in the built page, in Debian's Chromium: what a person
+// does in each on the sample data and on small files, with axe-core checking
+// every view and the dialog in both colour schemes. The console stays free of
+// errors throughout.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import type { Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { fileURLToPath } from 'node:url';
+import { AxeBuilder } from '@axe-core/playwright';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { launchChromium, pageProblems } from './browser';
+// @ts-expect-error plain JavaScript module without types
+import { startServer } from '../../../scripts/serve-web.mjs';
+
+const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));
+const fixture = (path: string) => readFileSync(fileURLToPath(new URL(`../fixtures/${path}`, import.meta.url)));
+const today = () => new Date().toISOString().slice(0, 10);
+
+let server: Server;
+let browser: Browser;
+let base: string;
+
+beforeAll(async () => {
+  server = (await startServer(0)) as Server;
+  base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+interface Opened {
+  context: BrowserContext;
+  page: Page;
+  problems: string[];
+}
+
+/** The sample data (or the landing page) in a page of its own. */
+async function open(options: { demo?: boolean; colorScheme?: 'light' | 'dark' } = {}): Promise<Opened> {
+  const context = await browser.newContext({
+    viewport: { width: 1400, height: 1000 },
+    acceptDownloads: true,
+    colorScheme: options.colorScheme ?? 'light',
+  });
+  const page = await context.newPage();
+  const problems = pageProblems(page);
+  await page.goto(base + (options.demo === false ? '' : '?demo=1'));
+  if (options.demo !== false) await page.getByRole('tab', { name: 'Payments & bank' }).waitFor();
+  return { context, page, problems };
+}
+
+const tab = (page: Page, name: string) => page.getByRole('tab', { name, exact: true }).click();
+const file = (name: string, text: string | Buffer) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(text) });
+
+async function saved(page: Page, click: () => Promise<void>): Promise<{ name: string; text: string }> {
+  const [download] = await Promise.all([page.waitForEvent('download'), click()]);
+  return { name: download.suggestedFilename(), text: readFileSync((await download.path())!, 'utf8') };
+}
+
+/** No serious or critical accessibility violation in what the page shows. */
+async function accessible(page: Page, where: string) {
+  const result = await new AxeBuilder({ page }).analyze();
+  const bad = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+  expect(bad.map((v) => `${where}: ${v.id} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`)).toEqual([]);
+}
+
+/** An 835 of one payment whose claims were received 75 days before it was paid, without interest. */
+function latePayments(claims: number): string {
+  const body = [
+    'ST*835*0001',
+    `BPR*I*${claims * 100}.00*C*CHK************20251115`,
+    'TRN*1*LATE0001*1512345678',
+    'N1*PR*SLOWPAY HEALTH',
+    'N1*PE*CLINIC*XX*1999999984',
+    'LX*1',
+  ];
+  for (let i = 1; i <= claims; i += 1) body.push(`CLP*LATE${i}*1*100.00*100.00**12*ICN${i}`, 'DTM*050*20250901');
+  return [
+    'ISA*00*          *00*          *ZZ*PAYER          *ZZ*CLINIC         *251115*1200*^*00501*000000001*0*T*:',
+    'GS*HP*PAYER*CLINIC*20251115*1200*1*X*005010X221A1',
+    ...body,
+    `SE*${body.length + 1}*0001`,
+    'GE*1*1',
+    'IEA*1*000000001',
+  ].join('~\n');
+}
+
+describe('payments and bank', () => {
+  it('imports a statement twice, counts the duplicates, and keeps the deposits of the workspace it was chosen in', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Payments & bank');
+    const cards = page.getByRole('heading', { level: 3, name: 'NORTHWIND HEALTH PLAN (DEMO)' });
+    await cards.waitFor();
+    // Before any import: no badge row and no bank badge.
+    await expect(page.getByLabel('Bank match').count()).resolves.toBe(0);
+    await expect(page.getByText('No bank deposit found').count()).resolves.toBe(0);
+
+    // A statement whose first credit carries the Northwind payment's trace.
+    const trace = (await page.getByText(/Trace NWEFT\d+/).first().textContent())!.match(/NWEFT\d+/)![0];
+    const statement = `Date,Description,Amount,Reference\n${today()},ACH CREDIT,1668.60,${trace}\n${today()},MISC,12.00,\n`;
+    const chooser = page.getByTestId('bank-chooser');
+    await chooser.setInputFiles(file('bank.csv', statement));
+    await page.getByText('Loaded 2 bank deposit(s) locally (0 bytes uploaded).').waitFor();
+    await page.getByText('Bank matched (TRN02 exact) ✓').waitFor();
+    await page.getByText('Exact / matched: 1').waitFor();
+    await page.getByText('Bank deposits with no matching 835 ERA (1)').waitFor();
+
+    await chooser.setInputFiles(file('bank.csv', statement));
+    await page.getByText('Duplicate bank rows: 2').waitFor();
+    await page.getByText('Multiple bank candidates (2) — review').waitFor();
+    await page.getByRole('button', { name: 'Clear bank (4)' }).waitFor();
+
+    await chooser.setInputFiles(file('debits.csv', `Date,Description,Amount\n${today()},FEE,-5.00\n`));
+    await page.getByText('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.').waitFor();
+    await page.getByRole('button', { name: 'Clear bank (4)' }).waitFor();
+
+    await page.getByRole('button', { name: 'Clear bank (4)' }).click();
+    await page.getByRole('button', { name: 'Export QBO CSV' }).waitFor();
+    await expect(page.getByLabel('Bank match').count()).resolves.toBe(0);
+
+    // A statement read while the user switches to a new workspace lands in the one it was chosen in.
+    await page.evaluate(() => {
+      const text = Blob.prototype.text;
+      Blob.prototype.text = async function (this: Blob) {
+        await new Promise((resolve) => setTimeout(resolve, 1500));
+        return text.call(this);
+      };
+    });
+    await chooser.setInputFiles(file('slow.csv', statement));
+    await page.getByRole('button', { name: /^\+ Isolate TIN/ }).click();
+    await page.waitForTimeout(2500);
+    await expect(page.getByRole('button', { name: /^Clear bank/ }).count()).resolves.toBe(0);
+    await page.getByLabel('Client workspace').selectOption({ label: 'Default Workspace' });
+    await page.getByRole('button', { name: 'Clear bank (2)' }).waitFor();
+    expect(problems).toEqual([]);
+  });
+
+  it('shows "Copied ✓" only when the clipboard took the journal entry', async () => {
+    const { context, page, problems } = await open();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base });
+    await tab(page, 'Payments & bank');
+    const copy = page.getByRole('button', { name: 'Copy journal entry' });
+    await copy.click();
+    await page.getByRole('button', { name: 'Copied ✓' }).waitFor();
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    expect(copied.split('\n')[1]).toMatch(/^DR\tOperating Bank \/ Cash \(BPR02\)\t\$1668\.60$/);
+    await copy.waitFor({ timeout: 5000 });
+
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = () => Promise.reject(new DOMException('Write permission denied.', 'NotAllowedError'));
+    });
+    await copy.click();
+    await page.getByText('The clipboard refused the journal entry').waitFor();
+    await expect(page.getByRole('button', { name: 'Copied ✓' }).count()).resolves.toBe(0);
+    expect(problems).toEqual([]);
+  });
+
+  it('lists the first 20 of 25 prompt-pay candidates and saves the QuickBooks files', async () => {
+    const { page, problems } = await open({ demo: false });
+    await page.getByTestId('file-chooser').setInputFiles(file('late.835', latePayments(25)));
+    await tab(page, 'Payments & bank');
+    await page.getByRole('heading', { name: 'Prompt-pay late interest check (25)' }).waitFor();
+    const table = page.locator('table', { has: page.getByRole('columnheader', { name: 'Received (DTM*050)' }) });
+    await expect(table.locator('tbody tr').count()).resolves.toBe(20);
+    await expect(table.locator('tbody tr').first().textContent()).resolves.toContain('75d');
+
+    const qbo = await saved(page, () => page.getByRole('button', { name: 'Export QBO CSV' }).click());
+    expect(qbo.name).toBe(`quorvane_qbo_deposits_${today()}.csv`);
+    expect(qbo.text).toContain('2500.00');
+    const iif = await saved(page, () => page.getByRole('button', { name: 'Export QuickBooks .iif' }).click());
+    expect(iif.name).toBe(`quorvane_quickbooks_${today()}.iif`);
+    expect(iif.text).toContain('Operating Bank');
+    expect(problems).toEqual([]);
+  });
+});
+
+describe('fee schedules and baselines', () => {
+  it('adds typed and imported rates, removes one twin, and prices the samples under the Medicare settings', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Fee schedules & baselines');
+    await page.getByLabel('Payer (or *)').fill('');
+    await page.getByLabel('CPT (e.g. 99214)').fill(' 99214 ');
+    await page.getByLabel('Mod', { exact: true }).fill('gt');
+    await page.getByLabel('Allowed $').fill('$1,234.5');
+    await page.getByRole('button', { name: 'Add', exact: true }).click();
+    await page.getByRole('heading', { name: 'Contract fee schedule (1)' }).waitFor();
+    const row = page.getByRole('row', { name: /99214-GT/ });
+    await expect(row.textContent()).resolves.toBe('*99214-GT$1,234.50✕');
+    await expect(page.getByLabel('CPT (e.g. 99214)').inputValue()).resolves.toBe('');
+
+    // An amount of 0 adds nothing and leaves the texts as typed.
+    await page.getByLabel('CPT (e.g. 99214)').fill('99213');
+    await page.getByLabel('Allowed $').fill('0');
+    await page.getByRole('button', { name: 'Add', exact: true }).click();
+    await page.waitForTimeout(300);
+    await page.getByRole('heading', { name: 'Contract fee schedule (1)' }).waitFor();
+    await expect(page.getByLabel('Allowed $').inputValue()).resolves.toBe('0');
+
+    const csv = 'Payer,CPT,Allowed\nNORTHWIND,90837,150.00\nNORTHWIND,99213,95.00\n';
+    const chooser = page.getByTestId('fee-chooser');
+    await chooser.setInputFiles(file('fees.csv', csv));
+    await page.getByText('Imported 2 contracted rates locally (0 bytes uploaded).').waitFor();
+    await chooser.setInputFiles(file('fees.csv', csv));
+    await page.getByRole('heading', { name: 'Contract fee schedule (5)' }).waitFor();
+    const rates = page.locator('table', { has: page.getByRole('columnheader', { name: 'Allowed', exact: true }) });
+    await rates.getByRole('row', { name: /90837/ }).first().getByRole('button', { name: 'Remove rate' }).click();
+    await page.getByRole('heading', { name: 'Contract fee schedule (4)' }).waitFor();
+    await expect(rates.getByRole('row', { name: /90837/ }).count()).resolves.toBe(1);
+    await chooser.setInputFiles(file('none.csv', 'Name,Notes\nA,B\n'));
+    await page.getByText('Could not find CPT and Allowed/Rate columns in that CSV.').waitFor();
+
+    const prices = page.getByLabel('Sample prices');
+    await prices.getByText(/^99213: \$/).waitFor();
+    const before = await prices.textContent();
+    await page.getByLabel('Setting & CF (CY 2026)').selectOption({ label: 'Facility · $33.5675 (QPP APM)' });
+    await expect.poll(() => prices.textContent()).not.toBe(before);
+    const facility = await prices.textContent();
+    const localities = await page.getByLabel('MAC Locality (GPCI)').locator('option').allTextContents();
+    await page.getByLabel('MAC Locality (GPCI)').selectOption({ label: localities[1]! });
+    await expect.poll(() => prices.textContent()).not.toBe(facility);
+    expect(facility).toMatch(/99213: \$[\d.,]+ · 99214: \$[\d.,]+ · 99215: \$[\d.,]+ · 90837: \$[\d.,]+ · 97110: \$[\d.,]+ \(29 CPTs built-in\)/);
+    expect(problems).toEqual([]);
+  });
+});
+
+describe('trends', () => {
+  it('keeps one snapshot per month, the later one, beside the months of the files loaded next', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Trends');
+    const save = page.getByRole('button', { name: 'Save monthly snapshot to workspace' });
+    const lastRow = page.locator('tbody tr').last();
+    await lastRow.waitFor();
+    const month = (await lastRow.locator('td').first().textContent())!;
+    await save.click();
+
+    // A contract rate far above what was paid makes more recoverable; the second save replaces the first.
+    await tab(page, 'Fee schedules & baselines');
+    await page.getByLabel('CPT (e.g. 99214)').fill('90837');
+    await page.getByLabel('Allowed $').fill('900');
+    await page.getByRole('button', { name: 'Add', exact: true }).click();
+    await tab(page, 'Trends');
+    await lastRow.waitFor();
+    // The snapshot holds the whole analysis's suspected total: every live month's together.
+    const cents = (text: string) => Math.round(Number(text.replace(/[$,]/g, '')) * 100);
+    const suspected = (await page.locator('tbody tr td:nth-child(7)').allTextContents()).reduce((sum, t) => sum + cents(t), 0);
+    await save.click();
+    await page.waitForTimeout(300);
+
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await page.getByTestId('file-chooser').setInputFiles({ name: 'era.835', mimeType: 'text/plain', buffer: readFileSync(`${corpus}/835/emedny-profee-lf.edi`) });
+    await tab(page, 'Trends');
+    const rows = page.locator('tbody tr', { hasText: month });
+    await rows.first().waitFor();
+    await expect(rows.count()).resolves.toBe(1);
+    const cells = await rows.first().locator('td').allTextContents();
+    expect(cents(cells[6]!)).toBe(suspected);
+    expect(cells[7]).toBe('$0.00');
+    await expect(page.locator('tbody tr').count()).resolves.toBeGreaterThan(1);
+    expect(problems).toEqual([]);
+  });
+});
+
+describe('code library', () => {
+  it('counts both tables, searches both, and filters only the CARCs', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Code library');
+    await page.getByRole('heading', { name: 'CARC (369 of 369)' }).waitFor();
+    await page.getByRole('heading', { name: 'RARC (1112 of 1112)' }).waitFor();
+    await page.getByText('Showing first 200 of 1112 bundled RARCs — type a code or keyword above to search all 1112.').waitFor();
+    await expect(page.getByLabel('RARC codes').locator('li').count()).resolves.toBe(200);
+
+    const search = page.getByLabel('Search a code or keyword');
+    await search.fill('n290');
+    await page.getByLabel('RARC codes').getByText('N290', { exact: true }).waitFor();
+    await expect(page.getByText(/^Showing first/).count()).resolves.toBe(0);
+    await search.fill('45');
+    const carcs = page.getByLabel('CARC codes');
+    await carcs.locator('strong', { hasText: /^145$/ }).waitFor();
+    await carcs.locator('strong', { hasText: /^45$/ }).waitFor();
+
+    await search.fill('');
+    await page.getByLabel('Filter by CAQH CORE scenario').selectOption({ label: 'CORE Scenario 3: Prior Auth / Referral' });
+    const heading = await page.getByRole('heading', { name: /^CARC \(/ }).textContent();
+    const shown = Number(heading!.match(/\((\d+) of/)![1]);
+    expect(shown).toBeGreaterThan(0);
+    expect(shown).toBeLessThan(369);
+    await expect(carcs.getByText('CORE Scenario 3: Prior Auth / Referral').count()).resolves.toBe(shown);
+    await page.getByRole('heading', { name: 'RARC (1112 of 1112)' }).waitFor();
+    expect(problems).toEqual([]);
+  });
+});
+
+describe('the export-layout editor', () => {
+  it('keeps to 25 layouts and exports a CSV with the chosen columns in their order', async () => {
+    const { page, problems } = await open();
+    await page.getByRole('button', { name: 'Custom CSV Layouts' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Custom Export Column Layouts' });
+    await dialog.getByText('(3/25 used)').waitFor();
+    for (let n = 4; n <= 24; n += 1) await dialog.getByRole('button', { name: '+ Lines' }).click();
+    await dialog.getByText('(24/25 used)').waitFor();
+    await dialog.getByRole('button', { name: '+ Claims' }).click();
+    await dialog.getByText('(25/25 used)').waitFor();
+    await expect(dialog.getByLabel('Template name').inputValue()).resolves.toBe('Custom claims layout #25');
+    for (const name of ['+ Lines', '+ Claims', '+ Queue', 'Duplicate']) await expect(dialog.getByRole('button', { name }).isDisabled()).resolves.toBe(true);
+    const ids = await page.evaluate(() => document.querySelectorAll('[aria-label="Saved templates"] li').length);
+    expect(ids).toBe(25);
+
+    await dialog.getByLabel('Template name').fill('Aging / Q1 (final)');
+    const use = dialog.getByRole('checkbox');
+    const columns = await use.count();
+    for (let i = 3; i < columns; i += 1) await use.nth(i).uncheck();
+    await dialog.getByText(`3 of ${columns} columns enabled · Original identifiers`).waitFor();
+    const headers = await Promise.all([0, 1, 2].map((i) => dialog.getByRole('textbox', { name: /^Header of / }).nth(i).inputValue()));
+    await expect(dialog.getByRole('button', { name: 'Move up' }).first().isDisabled()).resolves.toBe(true);
+    await expect(dialog.getByRole('button', { name: 'Move down' }).last().isDisabled()).resolves.toBe(true);
+    await dialog.getByRole('button', { name: 'Move down' }).first().click();
+    await dialog.getByRole('textbox', { name: /^Header of / }).nth(2).fill('Third');
+
+    const csv = await saved(page, () => dialog.getByRole('button', { name: 'Export CSV with “Aging / Q1 (final)”' }).click());
+    expect(csv.name).toBe(`quorvane_aging_q1_final_${today()}.csv`);
+    const lines = csv.text.replace(/^\uFEFF/, '').split('\r\n').filter(Boolean);
+    expect(lines[0]).toBe([headers[1], headers[0], 'Third'].join(','));
+    expect(lines.length).toBe(55);
+
+    for (let i = 0; i < 3; i += 1) await use.nth(i).uncheck();
+    await expect(dialog.getByRole('button', { name: /^Export CSV with/ }).isDisabled()).resolves.toBe(true);
+    await use.nth(0).check();
+    await expect(dialog.getByRole('button', { name: /^Export CSV with/ }).isDisabled()).resolves.toBe(false);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+    expect(problems).toEqual([]);
+  });
+});
+
+describe('accessibility', () => {
+  it.each(['light', 'dark'] as const)('finds no serious violation on the views and the dialog (%s)', async (colorScheme) => {
+    const { page, problems } = await open({ colorScheme });
+    for (const name of ['Payments & bank', 'Fee schedules & baselines', 'Trends', 'Code library']) {
+      await tab(page, name);
+      await page.waitForTimeout(400);
+      await accessible(page, name);
+    }
+    await page.getByRole('button', { name: 'Custom CSV Layouts' }).click();
+    await page.getByRole('dialog').waitFor();
+    await accessible(page, 'layout editor');
+    expect(problems).toEqual([]);
+  });
+});
