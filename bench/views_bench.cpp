@@ -126,6 +126,26 @@ int main(int argc, char** argv) {
       const nlohmann::json args = {{"key", first["rows"][0]["key"]},
                                    {"item", {{"status", "written_off"}, {"updatedAt", "2024-12-31T10:01:00.000Z"}}}};
       times.push_back(call("set_work_item", args).ms);
+    } else if (step.contains("depositsFromPayments")) {
+      // One deposit per payment (its net amount, date and trace) and as many that no payment explains.
+      const auto all = nlohmann::json::parse(
+          call("payment_cards", {{"remits", sources.remits}, {"count", 1u << 30}}).body)["cards"];
+      nlohmann::json deposits = nlohmann::json::array();
+      std::size_t n = 0;
+      for (const auto& card : all) {
+        if (card["net"].get<long long>() <= 0) continue;
+        deposits.push_back({{"id", "bcsv:" + std::to_string(n)}, {"source", "CSV"}, {"fileName", "bench.csv"},
+                            {"date", card["paymentDate"]}, {"amount", card["net"]}, {"trace", card["trace"]},
+                            {"description", "ACH CREDIT"}});
+        deposits.push_back({{"id", "bcsv:" + std::to_string(n + 1)}, {"source", "CSV"}, {"fileName", "bench.csv"},
+                            {"date", card["paymentDate"]}, {"amount", 100 + n}, {"trace", ""}, {"description", "OTHER"}});
+        n += 2;
+      }
+      nlohmann::json args = qv::test::bindPlaceholders(step["args"], handles);
+      args["deposits"] = deposits;
+      const Timed t = call(step["entry"], args);
+      times.push_back(t.ms);
+      bytes = t.body.size();
     } else if (step.contains("scroll")) {
       nlohmann::json args = qv::test::bindPlaceholders(step["args"], handles);
       const std::size_t count = args["count"];

@@ -74,6 +74,18 @@ for (const step of plan.steps) {
   } else if (step.setWorkItem) {
     const { rows } = call('queue_window', { analysis: overview.handle, status: 'all', count: 1 }).value;
     times.push(call('set_work_item', { key: rows[0].key, item: { status: 'written_off', updatedAt: '2024-12-31T10:01:00.000Z' } }).ms);
+  } else if (step.depositsFromPayments) {
+    // One deposit per payment (its net amount, date and trace) and as many that no payment explains.
+    const { cards } = call('payment_cards', { remits, count: 2 ** 30 }).value;
+    const deposits = cards
+      .filter((card) => card.net > 0)
+      .flatMap((card, i) => [
+        { id: `bcsv:${2 * i}`, source: 'CSV', fileName: 'bench.csv', date: card.paymentDate, amount: card.net, trace: card.trace, description: 'ACH CREDIT' },
+        { id: `bcsv:${2 * i + 1}`, source: 'CSV', fileName: 'bench.csv', date: card.paymentDate, amount: 100 + 2 * i, trace: '', description: 'OTHER' },
+      ]);
+    const t = call(step.entry, { ...bind(step.args), deposits });
+    times.push(t.ms);
+    bytes = t.bytes;
   } else if (step.scroll) {
     const args = bind(step.args);
     for (let offset = 0; ; offset += args.count) {

@@ -39,9 +39,12 @@ struct LineCounts {
 std::vector<TrendMonth> liveTrendMonths(const std::vector<const RemitFile*>& files, const Analysis& analysis,
                                         const WorkItemOf& workOf, std::string_view today) {
   const std::string todayMonth = monthOf(today);
-  std::unordered_map<std::string_view, LineCounts, TextHash, std::equal_to<>> byClaim;
+  // The analysis's lines point at the remittance claims they were made from;
+  // the files are the analysis's own, so a claim's lines are found by the claim.
+  std::unordered_map<const RemitClaim*, LineCounts> byClaim;
+  byClaim.reserve(analysis.claims.size());
   for (const AnalysisLine& line : analysis.lines) {
-    LineCounts& counts = byClaim[line.claim->id];
+    LineCounts& counts = byClaim[line.claim->remit];
     ++counts.lines;
     if (line.cls == LineClass::Denial || line.cls == LineClass::PartialDenial) ++counts.denied;
   }
@@ -59,7 +62,7 @@ std::vector<TrendMonth> liveTrendMonths(const std::vector<const RemitFile*>& fil
       sums.plb += payment.totals.sumPlb;
       sums.claims += static_cast<std::int64_t>(payment.claims.size());
       for (const RemitClaim& claim : payment.claims) {
-        if (const auto it = byClaim.find(claimId(payment.id, claim.index)); it != byClaim.end()) {
+        if (const auto it = byClaim.find(&claim); it != byClaim.end()) {
           sums.lines += it->second.lines;
           sums.denied += it->second.denied;
         }

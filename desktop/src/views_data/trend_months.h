@@ -30,8 +30,8 @@ struct TrendMonth {
 // The work item of the analysis's item at a position, or null.
 using WorkItemOf = std::function<const WorkItem*(std::size_t item)>;
 
-// Every month into which a payment of `files` or an item of `analysis` falls,
-// oldest first. A payment without a payment or production date, and an item
+// Every month into which a payment of `files` (the files `analysis` was made
+// from) or an item of `analysis` falls, oldest first. A payment without a payment or production date, and an item
 // without a payment or service date, falls into the month of `today`.
 std::vector<TrendMonth> liveTrendMonths(const std::vector<const RemitFile*>& files, const Analysis& analysis,
                                         const WorkItemOf& workOf, std::string_view today);
