@@ -18,6 +18,8 @@ import { tinIsolationApi } from './tin_isolation';
 import { ackLinkApi } from './ack_link';
 import { exportsApi } from './exports';
 import { reportsApi } from './reports';
+import { intakeApi } from './intake';
+import { tourApi } from './tour';
 import { viewQueriesApi } from './view_queries';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
@@ -34,6 +36,7 @@ export type * from './tin_isolation';
 export type * from './ack_link';
 export type * from './exports';
 export type * from './reports';
+export type * from './intake';
 export type * from './view_queries_types';
 
 function buildEngine(core: EngineCore) {
@@ -54,6 +57,8 @@ function buildEngine(core: EngineCore) {
     ...ackLinkApi(core),
     ...exportsApi(core),
     ...reportsApi(core),
+    ...intakeApi(core),
+    ...tourApi(core),
     ...viewQueriesApi(core),
   };
 }
