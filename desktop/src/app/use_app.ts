@@ -9,6 +9,7 @@ import { stateUpdater } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
+import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
 import { clearAll, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
@@ -107,7 +108,9 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   };
   const derived = useDerived(engine, inputs);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
-  const openItemCount = useOpenItemCount(derived.analysis, workspace.items);
+  const workSummary = useWorkSummary(connection.engine, workspace.items, derived.analysis?.handle ?? null);
+  // Until the engine has answered for this analysis, every item counts as open.
+  const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
 
   // ---- toast ----
   useEffect(() => {
@@ -236,17 +239,6 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     ops,
     onDemoStep,
   };
-}
-
-/**
- * The recovery items still open in the workspace (written-off and recovered
- * ones leave the count).
- */
-function useOpenItemCount(analysis: { itemCount: number } | null, items: WorkItems): number {
-  // Closed items are subtracted once the engine keeps the work items; until
-  // then every item counts.
-  void items;
-  return analysis?.itemCount ?? 0;
 }
 
 export type AppModel = ReturnType<typeof useApp>;

@@ -8,13 +8,11 @@ import type {
   QueueQuery,
   QueueWindow,
   WorkItemKey,
-  WorkStatusLabels,
   WorkSummary,
 } from './view_queries_types';
 import type { WorkItem, WorkItemMap } from './reports';
 
 export function viewQueriesApi(core: EngineCore) {
-  let statusLabels: WorkStatusLabels | undefined;
   return {
     /** Replaces the engine's copy of the active workspace's work items. */
     setWorkItems: (items: WorkItemMap): void => {
@@ -26,8 +24,6 @@ export function viewQueriesApi(core: EngineCore) {
     },
     /** The open-item count, the reviewer totals and the items due soon, over every item. */
     workSummary: (analysis: number): WorkSummary => core.json('work_summary', { analysis }),
-    /** The work statuses in list order with their labels (read once). */
-    workStatusLabels: (): WorkStatusLabels => (statusLabels ??= core.json<WorkStatusLabels>('work_status_labels')),
     /** The items passing the filters, in the analysis's order: count, recoverable sum and a window of rows. */
     queueWindow: (query: QueueQuery): QueueWindow => core.json('queue_window', query),
     /** The distinct payers of all items, sorted by character code. */

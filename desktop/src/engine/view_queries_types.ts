@@ -1,7 +1,7 @@
 // Records of the views' queries as the engine writes them: the reviewer's work
 // items, the recovery queue's windows, the claims browser's pages and one
 // claim's detail. Identifiers in them have passed the page engine's redactor.
-import type { LineClass, RecoveryItem, RecoveryItemType, ValueLabel } from './analysis_types';
+import type { LineClass, RecoveryItem, RecoveryItemType } from './analysis_types';
 import type { SegmentView } from './phi_redactor';
 import type { WorkItem, WorkStatus } from './reports';
 
@@ -191,5 +191,3 @@ export interface ClaimDetail {
   masked: boolean;
   segments: SegmentView[];
 }
-
-export type WorkStatusLabels = ValueLabel<WorkStatus>[];

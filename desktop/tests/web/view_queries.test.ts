@@ -11,9 +11,9 @@ import {
   type ClaimDetail,
   type ClaimRow,
   type QueueRow,
-  type RecoveryItem,
   type WorkSummary,
 } from '../../src/engine';
+import { workItemKey } from '../../src/app/workspaces';
 import { adoptDemoFiles } from './demo_files';
 
 const engine = await loadEngine();
@@ -211,9 +211,6 @@ describe('the views records', () => {
     };
     expect(engine.claimDetail(analysis, 'r1:t0:c3')).toEqual(detail);
     expect(engine.claimDetail(analysis, 'r1:t0:c99')).toBeNull();
-    expect(engine.workStatusLabels().map((l) => l.label)).toEqual([
-      'To do', 'Confirmed variance', 'Appealed', 'Rebilled', 'Written off', 'Recovered',
-    ]);
   });
 
   it('refuses ill-formed queries and work items by name', () => {
@@ -237,15 +234,8 @@ describe('the views records', () => {
   });
 });
 
-/**
- * The key the page computes for an item's work item (the workspace model's
- * `workItemKey`): type, payer, PCN, procedure and service date joined by "|".
- */
-const pageWorkItemKey = (item: RecoveryItem) =>
-  [item.type, item.payer, item.pcn, item.procedure, item.serviceDate].join('|');
-
 describe('the work-item key', () => {
-  it('is the same in the engine and on the page for every item of the sample data', () => {
+  it('is the same in the engine and in the page\'s workspace model for every item of the sample data', () => {
     engine.clearStore();
     const today = '2026-03-15';
     const { remits, submissions } = adoptDemoFiles(engine, today);
@@ -253,6 +243,6 @@ describe('the work-item key', () => {
     const { handle } = engine.analyzeKeep({ remits, submissions }, { today });
     const rows = engine.queueWindow({ analysis: handle, status: 'all', count: items.length }).rows;
     expect(rows.map((r) => r.id)).toEqual(items.map((i) => i.id));
-    expect(rows.map((r) => r.key)).toEqual(items.map(pageWorkItemKey));
+    expect(rows.map((r) => r.key)).toEqual(items.map(workItemKey));
   });
 });
