@@ -1,8 +1,9 @@
 // The whole product in the real window, from start to export: the sample data
 // loaded from the menu, every tab of the workbench opened and photographed (the
-// screenshots stay in the output folder), and a workbook, a monthly report and
-// an appeal letter saved through the save dialog and checked on disk by the
-// programs that read them (openpyxl, qpdf, python-docx). Run by run.sh under
+// screenshots stay in the output folder), a journal entry copied to the
+// clipboard, and a workbook, a monthly report and an appeal letter saved through
+// the save dialog and checked on disk by the programs that read them
+// (openpyxl, qpdf, python-docx). Run by run.sh under
 // Xvfb and a D-Bus session.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -35,6 +36,12 @@ function openTab(session, label) {
      return tab.getAttribute('aria-selected');`,
     label,
   );
+}
+
+/** Clicks the button of this name as a person does (WebDriver's element click), so the page sees a user gesture. */
+async function press(session, name) {
+  const found = await session.call('POST', '/element', { using: 'xpath', value: `//button[normalize-space()='${name}']` });
+  await session.call('POST', `/element/${Object.values(found)[0]}/click`, {});
 }
 
 /** Answers the next save dialog with a path in the fixtures folder and waits for the file. */
@@ -74,6 +81,13 @@ test('the sample data from the menu, every tab, and three exports saved and read
       await session.waitForText(shown);
       await session.screenshot(`product-${label.toLowerCase().replace(/[^a-z]+/g, '-').replace(/-$/, '')}`);
     }
+
+    // The journal entry reaches the system clipboard on a person's click.
+    await openTab(session, 'Payments & bank');
+    await session.waitForText('Copy journal entry');
+    await press(session, 'Copy journal entry');
+    const copied = await session.waitForText(/Copied ✓|The clipboard refused/);
+    assert.ok(copied.includes('Copied ✓'), 'the clipboard took the journal entry');
 
     const date = new Date().toISOString().slice(0, 10);
     await session.click('Excel (6 tabs)');
