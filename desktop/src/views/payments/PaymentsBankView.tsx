@@ -3,7 +3,7 @@
 // deposits and matched to the payments, the deposits no remittance explains,
 // the prompt-pay candidates, the files' own notes, and the QuickBooks exports.
 // The engine answers what each part shows, identifiers through its redactor.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useWindowVirtualizer } from '@tanstack/react-virtual';
 import type { BankTieOut, FileNote, PaymentCard, PromptPayWindow } from '../../engine';
 import { saveExportOf } from '../../app/save_export';
@@ -116,10 +116,12 @@ export function PaymentsBankView(props: ViewProps) {
 
   // ---- the cards, drawn as they come into view ----
   const listRef = useRef<HTMLDivElement>(null);
+  // Where the list starts on the page; what stands above it (messages, badges, the tour) changes it.
   const [listTop, setListTop] = useState(0);
-  useEffect(() => {
-    setListTop((listRef.current?.getBoundingClientRect().top ?? 0) + window.scrollY);
-  }, [pages.total, tieOut]);
+  useLayoutEffect(() => {
+    const top = (listRef.current?.getBoundingClientRect().top ?? 0) + window.scrollY;
+    if (top !== listTop) setListTop(top);
+  });
   const virtualizer = useWindowVirtualizer({
     count: pages.total ?? 0,
     estimateSize: () => 260,
