@@ -132,18 +132,7 @@ void writePattern(JsonWriter& w, const SystemicPattern& p) {
       .endObject();
 }
 
-void writeCandidate(JsonWriter& w, const PromptPayCandidate& c) {
-  w.beginObject()
-      .field("claimId", c.claimId)
-      .field("paymentId", c.paymentId)
-      .field("payer", c.payer)
-      .field("pcn", c.pcn)
-      .field("receivedDate", c.receivedDate)
-      .field("paymentDate", c.paymentDate)
-      .field("daysElapsed", c.daysElapsed)
-      .field("paid", c.paid)
-      .endObject();
-}
+void writeCandidate(JsonWriter& w, const PromptPayCandidate& c) { writeJson(w, c); }
 
 void writeSummary(JsonWriter& w, const AnalysisSummary& s) {
   w.beginObject()
@@ -431,6 +420,19 @@ AnalysisOptions readAnalysisOptions(const nlohmann::json& options) {
   for (const auto& row : list(options, "feeSchedule", where)) o.feeSchedule.push_back(readFeeScheduleRow(row));
   if (const auto* mpfs = member(options, "mpfs")) o.mpfs = readMpfsSettings(*mpfs);
   return o;
+}
+
+void writeJson(JsonWriter& w, const PromptPayCandidate& c, std::optional<std::string_view> shownPcn) {
+  w.beginObject()
+      .field("claimId", c.claimId)
+      .field("paymentId", c.paymentId)
+      .field("payer", c.payer)
+      .field("pcn", shownPcn.value_or(c.pcn))
+      .field("receivedDate", c.receivedDate)
+      .field("paymentDate", c.paymentDate)
+      .field("daysElapsed", c.daysElapsed)
+      .field("paid", c.paid)
+      .endObject();
 }
 
 }  // namespace qv

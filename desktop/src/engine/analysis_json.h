@@ -30,6 +30,8 @@ struct ShownItem {
 // The members of the item's object (without its braces), as writeJson writes
 // them, or with `shown`'s PCN and reason and without the patient key.
 void writeItemFields(JsonWriter& w, const RecoveryItem& item, const ShownItem* shown = nullptr);
+// A prompt-pay candidate, with the PCN a view shows in place of its own.
+void writeJson(JsonWriter& w, const PromptPayCandidate& candidate, std::optional<std::string_view> shownPcn = {});
 void writeJson(JsonWriter& w, const FeeScheduleRow& row);
 void writeJson(JsonWriter& w, const MpfsSettings& settings);
 

@@ -1,5 +1,6 @@
 #include "payments_json.h"
 
+#include "analysis_json.h"
 #include "bank_json.h"
 #include "ingest_json.h"
 
@@ -76,19 +77,7 @@ void writeJson(JsonWriter& w, const BankTieOut& tieOut) {
 
 void writeJson(JsonWriter& w, const PromptPayWindow& window) {
   w.beginObject().field("total", window.total).key("rows").beginArray();
-  for (const PromptPayRow& row : window.rows) {
-    const PromptPayCandidate& c = *row.candidate;
-    w.beginObject()
-        .field("claimId", c.claimId)
-        .field("paymentId", c.paymentId)
-        .field("payer", c.payer)
-        .field("pcn", row.pcn)
-        .field("receivedDate", c.receivedDate)
-        .field("paymentDate", c.paymentDate)
-        .field("daysElapsed", c.daysElapsed)
-        .field("paid", c.paid)
-        .endObject();
-  }
+  for (const PromptPayRow& row : window.rows) writeJson(w, *row.candidate, row.pcn);
   w.endArray().endObject();
 }
 

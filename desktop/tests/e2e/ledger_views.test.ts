@@ -3,35 +3,18 @@
 // does in each on the sample data and on small files, with axe-core checking
 // every view and the dialog in both colour schemes. The console stays free of
 // errors throughout.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
-import type { Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { AxeBuilder } from '@axe-core/playwright';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchChromium, pageProblems } from './browser';
-// @ts-expect-error plain JavaScript module without types
-import { startServer } from '../../../scripts/serve-web.mjs';
+import type { BrowserContext, Page } from 'playwright-core';
+import { pageProblems, servedPage } from './browser';
 
 const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));
 const fixture = (path: string) => readFileSync(fileURLToPath(new URL(`../fixtures/${path}`, import.meta.url)));
 const today = () => new Date().toISOString().slice(0, 10);
 
-let server: Server;
-let browser: Browser;
-let base: string;
-
-beforeAll(async () => {
-  server = (await startServer(0)) as Server;
-  base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servedPage();
 
 interface Opened {
   context: BrowserContext;
@@ -41,14 +24,14 @@ interface Opened {
 
 /** The sample data (or the landing page) in a page of its own. */
 async function open(options: { demo?: boolean; colorScheme?: 'light' | 'dark' } = {}): Promise<Opened> {
-  const context = await browser.newContext({
+  const context = await served.browser.newContext({
     viewport: { width: 1400, height: 1000 },
     acceptDownloads: true,
     colorScheme: options.colorScheme ?? 'light',
   });
   const page = await context.newPage();
   const problems = pageProblems(page);
-  await page.goto(base + (options.demo === false ? '' : '?demo=1'));
+  await page.goto(served.base + (options.demo === false ? '' : '?demo=1'));
   if (options.demo !== false) await page.getByRole('tab', { name: 'Payments & bank' }).waitFor();
   return { context, page, problems };
 }
@@ -141,7 +124,7 @@ describe('payments and bank', () => {
 
   it('shows "Copied ✓" only when the clipboard took the journal entry', async () => {
     const { context, page, problems } = await open();
-    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: served.base });
     await tab(page, 'Payments & bank');
     const copy = page.getByRole('button', { name: 'Copy journal entry' });
     await copy.click();

@@ -1,25 +1,31 @@
 // The tab "Code library": the CARC and RARC tables the product explains,
 // searchable, with the CARCs filtered by action category and CAQH CORE
 // scenario. The tables are the engine's static reference, read once.
-import { useEffect, useMemo, useState } from 'react';
-import type { CarcCategory, CodeTables, CoreScenarioId } from '../../engine';
+import { useMemo, useState } from 'react';
+import type { CarcCategory, CoreScenarioId } from '../../engine';
 import { Badge, Card } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
+import { useAnswer } from '../shared/use_answer';
 import { codeLists, type CodeFilter } from './code_filter';
 
 const field = 'h-9 rounded-lg border border-line bg-card px-2 text-sm';
 const scenarioIds: CoreScenarioId[] = ['S1', 'S2', 'S3', 'S4'];
 
+function FilterSelect({ label, value, options, onValue }: { label: string; value: string; options: { value: string; label: string }[]; onValue(value: string): void }) {
+  return (
+    <select className={field} aria-label={label} value={value} onChange={(event) => onValue(event.currentTarget.value)}>
+      {options.map((o) => (
+        <option key={o.value} value={o.value}>
+          {o.label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
 export function CodeLibraryView({ engine }: Pick<ViewProps, 'engine'>) {
-  const [tables, setTables] = useState<CodeTables | null>(null);
+  const tables = useAnswer(() => engine.codeTables(), [engine]).value;
   const [filter, setFilter] = useState<CodeFilter>({ search: '', category: 'all', scenario: 'all' });
-  useEffect(() => {
-    let live = true;
-    void engine.codeTables().then((t) => live && setTables(t));
-    return () => {
-      live = false;
-    };
-  }, [engine]);
   const lists = useMemo(() => tables && codeLists(tables.carcTable, tables.rarcList, filter), [tables, filter]);
   if (!tables || !lists) return null;
   const categories = Object.entries(tables.carcCategoryLabels) as [CarcCategory, string][];
@@ -38,38 +44,18 @@ export function CodeLibraryView({ engine }: Pick<ViewProps, 'engine'>) {
             setFilter((f) => ({ ...f, search }));
           }}
         />
-        <select
-          className={field}
-          aria-label="Filter by action category"
+        <FilterSelect
+          label="Filter by action category"
           value={filter.category}
-          onChange={(event) => {
-            const category = event.currentTarget.value as CodeFilter['category'];
-            setFilter((f) => ({ ...f, category }));
-          }}
-        >
-          <option value="all">All categories</option>
-          {categories.map(([value, label]) => (
-            <option key={value} value={value}>
-              {label}
-            </option>
-          ))}
-        </select>
-        <select
-          className={field}
-          aria-label="Filter by CAQH CORE scenario"
+          options={[{ value: 'all', label: 'All categories' }, ...categories.map(([value, label]) => ({ value, label }))]}
+          onValue={(category) => setFilter((f) => ({ ...f, category: category as CodeFilter['category'] }))}
+        />
+        <FilterSelect
+          label="Filter by CAQH CORE scenario"
           value={filter.scenario}
-          onChange={(event) => {
-            const scenario = event.currentTarget.value as CodeFilter['scenario'];
-            setFilter((f) => ({ ...f, scenario }));
-          }}
-        >
-          <option value="all">All CAQH CORE scenarios</option>
-          {scenarioIds.map((id) => (
-            <option key={id} value={id}>
-              {tables.coreScenarios[id].label}
-            </option>
-          ))}
-        </select>
+          options={[{ value: 'all', label: 'All CAQH CORE scenarios' }, ...scenarioIds.map((id) => ({ value: id, label: tables.coreScenarios[id].label }))]}
+          onValue={(scenario) => setFilter((f) => ({ ...f, scenario: scenario as CodeFilter['scenario'] }))}
+        />
       </div>
       <div className="grid gap-4 lg:grid-cols-2">
         <Card className="flex max-h-[70vh] flex-col p-4">

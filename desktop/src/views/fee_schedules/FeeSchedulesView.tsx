@@ -3,11 +3,13 @@
 // contract rates (typed or read from a CSV), its Medicare pricing settings
 // with sample prices, and the baselines the analysis built from the loaded
 // remittances. Changes to the first two replace the workspace's values at once.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import type { AnalysisTables, FeeScheduleRow, MpfsSettings } from '../../engine';
 import { Badge, Button, Card } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
 import { Money } from '../cells_stand_in';
+import { Cell, PlainTable, Row } from '../shared/plain_table';
+import { useAnswer } from '../shared/use_answer';
 import {
   emptyFeeForm,
   feeRowFromForm,
@@ -20,6 +22,17 @@ import {
 
 const FEE_FILES = '.csv,.tsv,.txt';
 const field = 'h-9 rounded-lg border border-line bg-card px-2 text-sm';
+
+const rateColumns = [{ header: 'Payer' }, { header: 'CPT' }, { header: 'Allowed', numeric: true }, { header: <span className="sr-only">Remove</span> }];
+const baselineColumns = [
+  { header: 'Payer' },
+  { header: 'CPT' },
+  { header: 'Modifiers' },
+  { header: 'Samples', numeric: true },
+  { header: 'Mode', numeric: true },
+  { header: 'Median', numeric: true },
+  { header: 'Baseline used', numeric: true },
+];
 
 function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { rows: FeeScheduleRow[]; setRows: ViewProps['setFeeSchedule'] }) {
   const [form, setForm] = useState<FeeForm>(emptyFeeForm);
@@ -104,41 +117,29 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
         </Button>
       </form>
       {rows.length > 0 && (
-        <div className="max-h-72 overflow-auto">
-          <table className="w-full text-sm">
-            <thead className="sticky top-0 bg-card text-left text-xs text-muted">
-              <tr>
-                <th className="py-1 pr-3 font-medium">Payer</th>
-                <th className="py-1 pr-3 font-medium">CPT</th>
-                <th className="py-1 pr-3 text-right font-medium">Allowed</th>
-                <th className="w-8 py-1">
-                  <span className="sr-only">Remove</span>
-                </th>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((row, i) => (
-                <tr key={i} className="border-t border-line">
-                  <td className="py-1 pr-3">{row.payerPattern}</td>
-                  <td className="py-1 pr-3 font-mono">{row.modifier ? `${row.procedure}-${row.modifier}` : row.procedure}</td>
-                  <td className="py-1 pr-3 text-right">
-                    <Money cents={row.allowedCents} />
-                  </td>
-                  <td className="py-1 text-right">
-                    <Button
-                      size="sm"
-                      variant="ghost"
-                      className="h-7 px-2"
-                      aria-label="Remove rate"
-                      onClick={() => setRows((list) => list.filter((r) => r !== row))}
-                    >
-                      ✕
-                    </Button>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+        <div className="max-h-72 overflow-auto" tabIndex={0}>
+          <PlainTable columns={rateColumns} stickyHead>
+            {rows.map((row, i) => (
+              <Row key={i}>
+                <Cell>{row.payerPattern}</Cell>
+                <Cell mono>{row.modifier ? `${row.procedure}-${row.modifier}` : row.procedure}</Cell>
+                <Cell numeric>
+                  <Money cents={row.allowedCents} />
+                </Cell>
+                <Cell numeric>
+                  <Button
+                    size="sm"
+                    variant="ghost"
+                    className="h-7 px-2"
+                    aria-label="Remove rate"
+                    onClick={() => setRows((list) => list.filter((r) => r !== row))}
+                  >
+                    ✕
+                  </Button>
+                </Cell>
+              </Row>
+            ))}
+          </PlainTable>
         </div>
       )}
     </Card>
@@ -153,14 +154,7 @@ function MedicareCard({
   skipped,
 }: Pick<ViewProps, 'engine'> & { tables: AnalysisTables; mpfs: MpfsSettings; setMpfs(settings: MpfsSettings): void; skipped: number }) {
   const info = tables.mpfsScheduleInfo;
-  const [prices, setPrices] = useState<{ cpt: string; cents: number | null }[]>([]);
-  useEffect(() => {
-    let live = true;
-    void samplePrices((cpt, settings) => engine.mpfsPrice(cpt, settings), mpfs).then((p) => live && setPrices(p));
-    return () => {
-      live = false;
-    };
-  }, [engine, mpfs]);
+  const prices = useAnswer(() => samplePrices((cpt, settings) => engine.mpfsPrice(cpt, settings), mpfs), [engine, mpfs]).value ?? [];
 
   return (
     <Card className="flex flex-col gap-3 p-4">
@@ -259,48 +253,35 @@ function BaselinesCard({ baselines }: { baselines: ViewProps['analysis']['baseli
           unless overridden by Tier 1 (contract rate) or Tier 2 (MPFS) above.
         </p>
       </div>
-      <div className="max-h-[32rem] overflow-auto">
-        <table className="w-full text-sm">
-          <thead className="sticky top-0 bg-card text-left text-xs text-muted">
-            <tr>
-              <th className="py-1 pr-3 font-medium">Payer</th>
-              <th className="py-1 pr-3 font-medium">CPT</th>
-              <th className="py-1 pr-3 font-medium">Modifiers</th>
-              <th className="py-1 pr-3 text-right font-medium">Samples</th>
-              <th className="py-1 pr-3 text-right font-medium">Mode</th>
-              <th className="py-1 pr-3 text-right font-medium">Median</th>
-              <th className="py-1 text-right font-medium">Baseline used</th>
-            </tr>
-          </thead>
-          <tbody>
-            {baselines.length === 0 ? (
-              <tr className="border-t border-line">
-                <td colSpan={7} className="py-2 text-muted">
-                  Not enough history yet — baselines need 5+ paid lines for the same payer and code.
-                </td>
-              </tr>
-            ) : (
-              baselines.map((b) => (
-                <tr key={b.key} className="border-t border-line">
-                  <td className="py-1 pr-3">{b.payer}</td>
-                  <td className="py-1 pr-3 font-mono">{b.procedure}</td>
-                  <td className="py-1 pr-3 font-mono">{b.modifiers || '—'}</td>
-                  <td className="py-1 pr-3 text-right">{b.n}</td>
-                  <td className="py-1 pr-3 text-right">{b.mode === null ? '—' : <Money cents={b.mode} />}</td>
-                  <td className="py-1 pr-3 text-right">
-                    <Money cents={b.median} />
-                  </td>
-                  <td className="py-1 text-right">
-                    <span className="inline-flex items-center gap-2">
-                      <Money cents={b.baseline} className="font-semibold" />
-                      <Badge>{b.method}</Badge>
-                    </span>
-                  </td>
-                </tr>
-              ))
-            )}
-          </tbody>
-        </table>
+      <div className="max-h-[32rem] overflow-auto" tabIndex={0}>
+        <PlainTable columns={baselineColumns} stickyHead>
+          {baselines.length === 0 ? (
+            <Row>
+              <Cell colSpan={7} className="py-2 text-muted">
+                Not enough history yet — baselines need 5+ paid lines for the same payer and code.
+              </Cell>
+            </Row>
+          ) : (
+            baselines.map((b) => (
+              <Row key={b.key}>
+                <Cell>{b.payer}</Cell>
+                <Cell mono>{b.procedure}</Cell>
+                <Cell mono>{b.modifiers || '—'}</Cell>
+                <Cell numeric>{b.n}</Cell>
+                <Cell numeric>{b.mode === null ? '—' : <Money cents={b.mode} />}</Cell>
+                <Cell numeric>
+                  <Money cents={b.median} />
+                </Cell>
+                <Cell numeric>
+                  <span className="inline-flex items-center gap-2">
+                    <Money cents={b.baseline} className="font-semibold" />
+                    <Badge>{b.method}</Badge>
+                  </span>
+                </Cell>
+              </Row>
+            ))
+          )}
+        </PlainTable>
       </div>
     </Card>
   );
@@ -308,14 +289,7 @@ function BaselinesCard({ baselines }: { baselines: ViewProps['analysis']['baseli
 
 export function FeeSchedulesView(props: ViewProps) {
   const { engine, workspace, analysis } = props;
-  const [tables, setTables] = useState<AnalysisTables | null>(null);
-  useEffect(() => {
-    let live = true;
-    void engine.analysisTables().then((t) => live && setTables(t));
-    return () => {
-      live = false;
-    };
-  }, [engine]);
+  const tables = useAnswer(() => engine.analysisTables(), [engine]).value;
   return (
     <div className="flex flex-col gap-4">
       <div className="grid gap-4 lg:grid-cols-2">

@@ -8,6 +8,7 @@ import type { ExportColumnCatalog, ExportTarget } from '../../engine';
 import { saveExportOf } from '../../app/save_export';
 import { Badge, Button, classNames } from '../../app/ui';
 import type { ExportLayoutEditorProps } from '../../app/view_props';
+import { Cell, PlainTable, Row } from '../shared/plain_table';
 import { addLayout, deleteLayout, duplicateLayout, MAX_LAYOUTS, moveColumn, selectedLayout, updateLayout, type Edit } from './layout_edits';
 
 const targets: { target: ExportTarget; label: string }[] = [
@@ -17,6 +18,12 @@ const targets: { target: ExportTarget; label: string }[] = [
 ];
 
 const field = 'h-8 rounded-md border border-line bg-card px-2 text-sm';
+
+const columnHeads = [{ header: 'Use' }, { header: 'Field' }, { header: 'Custom Header' }, { header: 'Order' }];
+const moves = [
+  { by: -1, label: 'Move up', arrow: '↑' },
+  { by: 1, label: 'Move down', arrow: '↓' },
+] as const;
 
 export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, analysis, remits, red }: ExportLayoutEditorProps) {
   // Kept while the dialog is closed (the editor stays mounted with the App).
@@ -127,67 +134,50 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
                   </Button>
                 </div>
                 <div className="overflow-x-auto">
-                  <table className="w-full text-sm">
-                    <thead className="text-left text-xs text-muted">
-                      <tr>
-                        <th className="py-1 pr-2 font-medium">Use</th>
-                        <th className="py-1 pr-2 font-medium">Field</th>
-                        <th className="py-1 pr-2 font-medium">Custom Header</th>
-                        <th className="py-1 font-medium">Order</th>
-                      </tr>
-                    </thead>
-                    <tbody>
-                      {layout.columns.map((column, index) => (
-                        <tr key={`${column.key}-${index}`} className="border-t border-line">
-                          <td className="py-1 pr-2">
-                            <input
-                              type="checkbox"
-                              aria-label={`Use ${column.key}`}
-                              checked={column.enabled}
-                              onChange={(event) => {
-                                const on = event.currentTarget.checked;
-                                patch((l) => ({ columns: l.columns.map((c, i) => (i === index ? { ...c, enabled: on } : c)) }));
-                              }}
-                            />
-                          </td>
-                          <td className="py-1 pr-2 font-mono text-xs">{column.key}</td>
-                          <td className="py-1 pr-2">
-                            <input
-                              className={`${field} w-full`}
-                              aria-label={`Header of ${column.key}`}
-                              value={column.header}
-                              onChange={(event) => {
-                                const header = event.currentTarget.value;
-                                patch((l) => ({ columns: l.columns.map((c, i) => (i === index ? { ...c, header } : c)) }));
-                              }}
-                            />
-                          </td>
-                          <td className="py-1 whitespace-nowrap">
+                  <PlainTable columns={columnHeads}>
+                    {layout.columns.map((column, index) => (
+                      <Row key={`${column.key}-${index}`}>
+                        <Cell>
+                          <input
+                            type="checkbox"
+                            aria-label={`Use ${column.key}`}
+                            checked={column.enabled}
+                            onChange={(event) => {
+                              const on = event.currentTarget.checked;
+                              patch((l) => ({ columns: l.columns.map((c, i) => (i === index ? { ...c, enabled: on } : c)) }));
+                            }}
+                          />
+                        </Cell>
+                        <Cell className="font-mono text-xs">{column.key}</Cell>
+                        <Cell>
+                          <input
+                            className={`${field} w-full`}
+                            aria-label={`Header of ${column.key}`}
+                            value={column.header}
+                            onChange={(event) => {
+                              const header = event.currentTarget.value;
+                              patch((l) => ({ columns: l.columns.map((c, i) => (i === index ? { ...c, header } : c)) }));
+                            }}
+                          />
+                        </Cell>
+                        <Cell className="whitespace-nowrap">
+                          {moves.map(({ by, label, arrow }) => (
                             <Button
+                              key={label}
                               size="sm"
                               variant="ghost"
                               className="h-7 px-2"
-                              aria-label="Move up"
-                              disabled={index === 0}
-                              onClick={() => patch((l) => ({ columns: moveColumn(l.columns, index, -1) }))}
+                              aria-label={label}
+                              disabled={by < 0 ? index === 0 : index === layout.columns.length - 1}
+                              onClick={() => patch((l) => ({ columns: moveColumn(l.columns, index, by) }))}
                             >
-                              ↑
+                              {arrow}
                             </Button>
-                            <Button
-                              size="sm"
-                              variant="ghost"
-                              className="h-7 px-2"
-                              aria-label="Move down"
-                              disabled={index === layout.columns.length - 1}
-                              onClick={() => patch((l) => ({ columns: moveColumn(l.columns, index, 1) }))}
-                            >
-                              ↓
-                            </Button>
-                          </td>
-                        </tr>
-                      ))}
-                    </tbody>
-                  </table>
+                          ))}
+                        </Cell>
+                      </Row>
+                    ))}
+                  </PlainTable>
                 </div>
                 <div className="flex flex-wrap items-center justify-between gap-2 border-t border-line pt-3">
                   <p className="text-sm text-muted">

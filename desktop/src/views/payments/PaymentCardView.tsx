@@ -4,7 +4,10 @@
 import type { DepositMatch, PaymentCard } from '../../engine';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import { Money } from '../cells_stand_in';
+import { Cell, PlainTable, Row } from '../shared/plain_table';
 import { matchBadge, tieOutBadge } from './payment_texts';
+
+const plbColumns = [{ header: 'PLB reason' }, { header: 'Reference' }, { header: 'Fiscal period' }, { header: 'Amount', numeric: true }];
 
 /** What the copy button of a card shows. */
 export type CopyState = 'idle' | 'copied' | 'failed';
@@ -60,31 +63,21 @@ export function PaymentCardView({
       </div>
       {card.plbs.length > 0 && (
         <div className="overflow-x-auto">
-          <table className="w-full text-sm">
-            <thead className="text-left text-xs text-muted">
-              <tr>
-                <th className="py-1 pr-3 font-medium">PLB reason</th>
-                <th className="py-1 pr-3 font-medium">Reference</th>
-                <th className="py-1 pr-3 font-medium">Fiscal period</th>
-                <th className="py-1 text-right font-medium">Amount</th>
-              </tr>
-            </thead>
-            <tbody>
-              {card.plbs.map((plb, i) => (
-                <tr key={i} className="border-t border-line">
-                  <td className="py-1 pr-3">
-                    <span className="font-mono">{plb.reason}</span>
-                    {plb.reasonName !== undefined && ` · ${plb.reasonName}`}
-                  </td>
-                  <td className="py-1 pr-3 font-mono break-all">{plb.reference || <Badge tone="warn">missing</Badge>}</td>
-                  <td className="py-1 pr-3">{plb.fiscalPeriod}</td>
-                  <td className="py-1 text-right">
-                    <Money cents={plb.amount} />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <PlainTable columns={plbColumns}>
+            {card.plbs.map((plb, i) => (
+              <Row key={i}>
+                <Cell>
+                  <span className="font-mono">{plb.reason}</span>
+                  {plb.reasonName !== undefined && ` · ${plb.reasonName}`}
+                </Cell>
+                <Cell mono>{plb.reference || <Badge tone="warn">missing</Badge>}</Cell>
+                <Cell>{plb.fiscalPeriod}</Cell>
+                <Cell numeric>
+                  <Money cents={plb.amount} />
+                </Cell>
+              </Row>
+            ))}
+          </PlainTable>
         </div>
       )}
       {card.journalEntry !== undefined && (

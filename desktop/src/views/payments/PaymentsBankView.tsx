@@ -5,11 +5,13 @@
 // The engine answers what each part shows, identifiers through its redactor.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useWindowVirtualizer } from '@tanstack/react-virtual';
-import type { BankTieOut, FileNote, PaymentCard, PromptPayWindow } from '../../engine';
+import type { BankTieOut, PaymentCard } from '../../engine';
 import { saveExportOf } from '../../app/save_export';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
 import { Money } from '../cells_stand_in';
+import { Cell, PlainTable, Row } from '../shared/plain_table';
+import { useAnswer } from '../shared/use_answer';
 import { readBankFiles } from './bank_import';
 import { copyToClipboard } from './clipboard';
 import { PaymentCardView, type CopyState } from './PaymentCardView';
@@ -24,6 +26,16 @@ const COPIED_MS = 2000;
 const PROMPT_PAY_ROWS = 20;
 
 const BANK_FILES = '.csv,.bai,.bai2,.txt';
+
+const unmatchedColumns = [{ header: 'Date' }, { header: 'Trace / Ref' }, { header: 'Description' }, { header: 'Amount', numeric: true }];
+const promptPayColumns = [
+  { header: 'Payer' },
+  { header: 'PCN' },
+  { header: 'Received (DTM*050)' },
+  { header: 'Paid (BPR16)' },
+  { header: 'Days elapsed' },
+  { header: 'Paid', numeric: true },
+];
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
@@ -51,31 +63,13 @@ export function PaymentsBankView(props: ViewProps) {
   const pages = usePages<PaymentCard>(listKey, CARD_PAGE, (offset, count) =>
     engine.paymentCards({ remits: handles, offset, count }).then((r) => ({ total: r.total, rows: r.cards })),
   );
-  const [tieOut, setTieOut] = useState<BankTieOut | null>(null);
-  useEffect(() => {
-    if (!deposits.length) {
-      setTieOut(null);
-      return;
-    }
-    let live = true;
-    engine.bankTieOut(handles, deposits).then(
-      (r) => live && setTieOut(r),
-      (error: unknown) => live && setLines((l) => [...l, { tone: 'bad', text: `The bank match failed: ${messageOf(error)}` }]),
-    );
-    return () => {
-      live = false;
-    };
-  }, [engine, handles, deposits, listKey]);
-  const [promptPay, setPromptPay] = useState<PromptPayWindow | null>(null);
-  const [notes, setNotes] = useState<FileNote[]>([]);
-  useEffect(() => {
-    let live = true;
-    void engine.promptPayWindow(analysis.handle, 0, PROMPT_PAY_ROWS).then((r) => live && setPromptPay(r));
-    void engine.fileNotes(handles).then((r) => live && setNotes(r));
-    return () => {
-      live = false;
-    };
-  }, [engine, analysis.handle, handles, listKey]);
+  const tie = useAnswer<BankTieOut | null>(
+    () => (deposits.length ? engine.bankTieOut(handles, deposits) : Promise.resolve(null)),
+    [engine, handles, deposits, listKey],
+  );
+  const tieOut = deposits.length ? tie.value : null;
+  const promptPay = useAnswer(() => engine.promptPayWindow(analysis.handle, 0, PROMPT_PAY_ROWS), [engine, analysis.handle, listKey]).value;
+  const notes = useAnswer(() => engine.fileNotes(handles), [engine, handles]).value ?? [];
 
   // ---- bank statements ----
   const importFiles = async (files: File[]) => {
@@ -194,6 +188,11 @@ export function PaymentsBankView(props: ViewProps) {
         )}
       </Card>
 
+      {tie.error && (
+        <p role="alert" className="text-sm text-bad">
+          The bank match failed: {tie.error}
+        </p>
+      )}
       {pages.error && (
         <p role="alert" className="text-sm text-bad">
           The payments could not be read: {pages.error}
@@ -229,29 +228,19 @@ export function PaymentsBankView(props: ViewProps) {
         <Card className="flex flex-col gap-2 p-4">
           <h3 className="font-semibold">Bank deposits with no matching 835 ERA ({tieOut.unmatched.length})</h3>
           <p className="text-sm text-muted">Check your clearinghouse for missing ERAs corresponding to these EFT credits.</p>
-          <div className="max-h-96 overflow-auto">
-            <table className="w-full text-sm">
-              <thead className="text-left text-xs text-muted">
-                <tr>
-                  <th className="py-1 pr-3 font-medium">Date</th>
-                  <th className="py-1 pr-3 font-medium">Trace / Ref</th>
-                  <th className="py-1 pr-3 font-medium">Description</th>
-                  <th className="py-1 text-right font-medium">Amount</th>
-                </tr>
-              </thead>
-              <tbody>
-                {tieOut.unmatched.map(({ deposit, trace }, i) => (
-                  <tr key={i} className="border-t border-line">
-                    <td className="py-1 pr-3">{deposit.date || '—'}</td>
-                    <td className="py-1 pr-3 font-mono break-all">{trace || '—'}</td>
-                    <td className="py-1 pr-3">{deposit.description || deposit.fileName}</td>
-                    <td className="py-1 text-right">
-                      <Money cents={deposit.amount} />
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
+          <div className="max-h-96 overflow-auto" tabIndex={0}>
+            <PlainTable columns={unmatchedColumns} stickyHead>
+              {tieOut.unmatched.map(({ deposit, trace }, i) => (
+                <Row key={i}>
+                  <Cell>{deposit.date || '—'}</Cell>
+                  <Cell mono>{trace || '—'}</Cell>
+                  <Cell>{deposit.description || deposit.fileName}</Cell>
+                  <Cell numeric>
+                    <Money cents={deposit.amount} />
+                  </Cell>
+                </Row>
+              ))}
+            </PlainTable>
           </div>
         </Card>
       )}
@@ -267,32 +256,20 @@ export function PaymentsBankView(props: ViewProps) {
             <code>AMT*I</code> interest paid. Check your state prompt-pay statute.
           </p>
           <div className="overflow-x-auto">
-            <table className="w-full text-sm">
-              <thead className="text-left text-xs text-muted">
-                <tr>
-                  <th className="py-1 pr-3 font-medium">Payer</th>
-                  <th className="py-1 pr-3 font-medium">PCN</th>
-                  <th className="py-1 pr-3 font-medium">Received (DTM*050)</th>
-                  <th className="py-1 pr-3 font-medium">Paid (BPR16)</th>
-                  <th className="py-1 pr-3 font-medium">Days elapsed</th>
-                  <th className="py-1 text-right font-medium">Paid</th>
-                </tr>
-              </thead>
-              <tbody>
-                {promptPay.rows.map((row) => (
-                  <tr key={row.claimId} className="border-t border-line">
-                    <td className="py-1 pr-3">{row.payer}</td>
-                    <td className="py-1 pr-3 font-mono">{row.pcn}</td>
-                    <td className="py-1 pr-3">{row.receivedDate}</td>
-                    <td className="py-1 pr-3">{row.paymentDate}</td>
-                    <td className="py-1 pr-3 text-warn">{row.daysElapsed}d</td>
-                    <td className="py-1 text-right">
-                      <Money cents={row.paid} />
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
+            <PlainTable columns={promptPayColumns}>
+              {promptPay.rows.map((row) => (
+                <Row key={row.claimId}>
+                  <Cell>{row.payer}</Cell>
+                  <Cell mono>{row.pcn}</Cell>
+                  <Cell>{row.receivedDate}</Cell>
+                  <Cell>{row.paymentDate}</Cell>
+                  <Cell className="text-warn">{row.daysElapsed}d</Cell>
+                  <Cell numeric>
+                    <Money cents={row.paid} />
+                  </Cell>
+                </Row>
+              ))}
+            </PlainTable>
           </div>
         </Card>
       )}

@@ -7,9 +7,17 @@ import type { TrendMonth } from '../../engine';
 import { Button, Card } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
 import { Money } from '../cells_stand_in';
+import { Cell, PlainTable, Row } from '../shared/plain_table';
 import { barWidths, mergeTrendRows, snapshotToSave } from './trend_rows';
 
 const percent = (rate: number) => `${rate.toFixed(1)}%`;
+
+const trendColumns = [
+  { header: 'Month' },
+  ...['Claims', 'Denial rate', 'Avg days to pay', 'PLB takebacks', 'Net deposits', 'Suspected (est.)', 'Confirmed', 'Recovered'].map(
+    (header) => ({ header, numeric: true }),
+  ),
+];
 
 function TrendBars({ rows }: { rows: TrendMonth[] }) {
   const width = barWidths(rows);
@@ -50,45 +58,33 @@ function TrendBars({ rows }: { rows: TrendMonth[] }) {
 }
 
 function TrendTable({ rows }: { rows: TrendMonth[] }) {
-  const headers = ['Month', 'Claims', 'Denial rate', 'Avg days to pay', 'PLB takebacks', 'Net deposits', 'Suspected (est.)', 'Confirmed', 'Recovered'];
   return (
     <Card className="overflow-x-auto p-4">
-      <table className="w-full text-sm">
-        <thead className="text-left text-xs text-muted">
-          <tr>
-            {headers.map((h, i) => (
-              <th key={h} className={i === 0 ? 'py-1 pr-3 font-medium' : 'py-1 pr-3 text-right font-medium'}>
-                {h}
-              </th>
-            ))}
-          </tr>
-        </thead>
-        <tbody>
-          {rows.map((row) => (
-            <tr key={row.month} className="border-t border-line">
-              <td className="py-1 pr-3 font-mono">{row.month}</td>
-              <td className="py-1 pr-3 text-right">{row.claims}</td>
-              <td className="py-1 pr-3 text-right">{percent(row.denialRate)}</td>
-              <td className="py-1 pr-3 text-right">{row.avgDaysToPay === null ? '—' : `${row.avgDaysToPay}d`}</td>
-              <td className="py-1 pr-3 text-right">
-                <Money cents={row.plb} />
-              </td>
-              <td className="py-1 pr-3 text-right">
-                <Money cents={row.deposits} />
-              </td>
-              <td className="py-1 pr-3 text-right text-brand">
-                <Money cents={row.recoverable} />
-              </td>
-              <td className="py-1 pr-3 text-right text-warn">
-                <Money cents={row.confirmed} />
-              </td>
-              <td className="py-1 pr-3 text-right text-ok">
-                <Money cents={row.recovered} />
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <PlainTable columns={trendColumns}>
+        {rows.map((row) => (
+          <Row key={row.month}>
+            <Cell mono>{row.month}</Cell>
+            <Cell numeric>{row.claims}</Cell>
+            <Cell numeric>{percent(row.denialRate)}</Cell>
+            <Cell numeric>{row.avgDaysToPay === null ? '—' : `${row.avgDaysToPay}d`}</Cell>
+            <Cell numeric>
+              <Money cents={row.plb} />
+            </Cell>
+            <Cell numeric>
+              <Money cents={row.deposits} />
+            </Cell>
+            <Cell numeric className="text-brand">
+              <Money cents={row.recoverable} />
+            </Cell>
+            <Cell numeric className="text-warn">
+              <Money cents={row.confirmed} />
+            </Cell>
+            <Cell numeric className="text-ok">
+              <Money cents={row.recovered} />
+            </Cell>
+          </Row>
+        ))}
+      </PlainTable>
     </Card>
   );
 }
