@@ -1,8 +1,37 @@
-// What the page flows share: the sample corpus, dropping files on the page as a
-// person dragging them from the file manager would, and reading a download.
+// What the page flows share: the built page served with Chromium to open it,
+// the sample corpus, dropping files on the page as a person dragging them from
+// the file manager would, and reading a download.
+import { afterAll, beforeAll } from 'vitest';
 import { readFileSync } from 'node:fs';
+import type { Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { fileURLToPath } from 'node:url';
-import type { Download, Page } from 'playwright-core';
+import type { Browser, Download, Page } from 'playwright-core';
+import { launchChromium } from './browser';
+// @ts-expect-error plain JavaScript module without types
+import { startServer } from '../../../scripts/serve-web.mjs';
+
+export interface ServedPage {
+  browser: Browser;
+  /** The page's address. */
+  base: string;
+}
+
+/** Serves the built page (as `make web` does) and starts Chromium for the test file that calls it. */
+export function serveBuiltPage(): ServedPage {
+  const served = {} as ServedPage;
+  let server: Server | undefined;
+  beforeAll(async () => {
+    server = (await startServer(0)) as Server;
+    served.base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+    served.browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await served.browser?.close();
+    server?.close();
+  });
+  return served;
+}
 
 const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));
 /** A file of the shared sample corpus. */

@@ -4,47 +4,30 @@
 // with a second tab open; bundles exported and imported; the settings fields
 // and payer rules; templates imported, exported and deleted; two
 // practice-management CSV files dropped at once and mapped one after the other.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { launchChromium, pageProblems } from './browser';
-import { download, drop, fixture, today } from './page_helpers';
-// @ts-expect-error plain JavaScript module without types
-import { startServer } from '../../../scripts/serve-web.mjs';
+import { pageProblems } from './browser';
+import { download, drop, fixture, serveBuiltPage, today } from './page_helpers';
 
 const PASS = 'purple otter 42 ledger';
 
-let server: Server;
-let browser: Browser;
-let base: string;
-
-beforeAll(async () => {
-  server = (await startServer(0)) as Server;
-  base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = serveBuiltPage();
 
 /** One browser profile: its pages share the IndexedDB vault. */
 async function profile(): Promise<BrowserContext> {
-  return browser.newContext({ viewport: { width: 1400, height: 1000 }, acceptDownloads: true });
+  return served.browser.newContext({ viewport: { width: 1400, height: 1000 }, acceptDownloads: true });
 }
 
 async function open(context: BrowserContext, query = ''): Promise<{ page: Page; problems: string[] }> {
   const page = await context.newPage();
   const problems = pageProblems(page);
-  await page.goto(base + query);
+  await page.goto(served.base + query);
   return { page, problems };
 }
 
 /** The sample data's workbench with the Settings & vault tab chosen. */
 async function settingsTab(page: Page) {
-  if (!new URL(page.url()).search.includes('demo=1')) await page.goto(`${base}?demo=1`);
+  if (!new URL(page.url()).search.includes('demo=1')) await page.goto(`${served.base}?demo=1`);
   await page.getByRole('tab', { name: 'Settings & vault' }).click();
   await page.getByRole('heading', { name: 'Encrypted local vault & team handoff (optional)' }).waitFor();
 }
@@ -123,7 +106,7 @@ describe('the encrypted vault', () => {
     expect(await vaultCard(page).getByRole('button', { name: 'Unlock & restore' }).isVisible()).toBe(true);
 
     // A new page of the same profile: the landing page offers the vault.
-    await page.goto(base);
+    await page.goto(served.base);
     await page.getByText('Encrypted local vault detected on this browser').waitFor();
     await page.getByRole('button', { name: 'Unlock vault' }).first().click();
     const dialog = page.getByRole('dialog', { name: 'Unlock encrypted local vault' });
@@ -168,7 +151,7 @@ describe('the encrypted vault', () => {
     expect(await passphrase(page).inputValue()).toBe('');
     expect(await vaultCard(page).getByRole('button', { name: 'Create vault' }).isVisible()).toBe(true);
     expect(await storedRecord(page)).toBeNull();
-    await page.goto(base);
+    await page.goto(served.base);
     await page.getByRole('button', { name: 'Vault / templates' }).waitFor();
     expect(await page.getByText('Encrypted local vault detected on this browser').count()).toBe(0);
     expect([...problems, ...second.problems]).toEqual([]);
@@ -211,7 +194,7 @@ describe('the encrypted vault', () => {
     await status(vaultCard(other.page)).filter({ hasText: 'Encrypted workspace bundle imported.' }).waitFor();
     await expect.poll(() => selector.locator('option').count()).toBe(2);
 
-    await other.page.goto(base);
+    await other.page.goto(served.base);
     await other.page.getByRole('button', { name: 'Vault / templates' }).click();
     const dialog = other.page.getByRole('dialog', { name: 'Unlock encrypted local vault' });
     expect(await dialog.getByRole('button', { name: 'Unlock & restore vault' }).count()).toBe(0);
