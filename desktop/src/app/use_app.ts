@@ -9,6 +9,7 @@ import { stateUpdater } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
+import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
 import { clearAll, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
@@ -56,19 +57,27 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     const update = stateUpdater(stateRef, setState, (handles) => {
       connection.engine.releaseFiles(handles).catch(() => {});
     });
-    connection.onLost((reason) => {
-      // The worker's files are gone with it.
-      update((s) => ({
-        ...s,
-        remits: [],
-        submissions: [],
-        acks: [],
-        demo: false,
-        fileErrors: [...s.fileErrors, { name: LOST_FILES, message: `The engine worker stopped (${reason}); load the files again.` }],
-      }));
-    });
     return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
   }, [connection, engine]);
+
+  // The worker's files are gone with it: the lists are emptied, and the status
+  // line and an error line say so (the landing page shows no error lines).
+  useEffect(
+    () =>
+      connection.onLost((reason) => {
+        const message = `The engine worker stopped (${reason}); load the files again.`;
+        core.update((s) => ({
+          ...s,
+          remits: [],
+          submissions: [],
+          acks: [],
+          demo: false,
+          fileErrors: [...s.fileErrors, { name: LOST_FILES, message }],
+          toast: message,
+        }));
+      }),
+    [connection, core],
+  );
 
   const intake: Intake = useMemo(() => createIntake(core), [core]);
   const update = core.update;
@@ -99,7 +108,9 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   };
   const derived = useDerived(engine, inputs);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
-  const openItemCount = useOpenItemCount(derived.analysis, workspace.items);
+  const workSummary = useWorkSummary(connection.engine, workspace.items, derived.analysis?.handle ?? null);
+  // Until the engine has answered for this analysis, every item counts as open.
+  const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
 
   // ---- toast ----
   useEffect(() => {
@@ -228,17 +239,6 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     ops,
     onDemoStep,
   };
-}
-
-/**
- * The recovery items still open in the workspace (written-off and recovered
- * ones leave the count).
- */
-function useOpenItemCount(analysis: { itemCount: number } | null, items: WorkItems): number {
-  // Closed items are subtracted once the engine keeps the work items; until
-  // then every item counts.
-  void items;
-  return analysis?.itemCount ?? 0;
 }
 
 export type AppModel = ReturnType<typeof useApp>;
