@@ -220,6 +220,10 @@ describe('the Settings & vault view', () => {
     await leaveAndReturn(page);
     expect(await unpaid.inputValue()).toBe('400');
     expect(await samples.inputValue()).toBe('5');
+    // A fraction counts as its whole days; the analysis (and with it the tabs) goes on.
+    await unpaid.fill('12.5');
+    await leaveAndReturn(page);
+    expect(await unpaid.inputValue()).toBe('12');
     // A keystroke that leaves no number: the default.
     await unpaid.fill('');
     await unpaid.pressSequentially('-');
