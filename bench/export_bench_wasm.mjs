@@ -1,11 +1,13 @@
-// The six-sheet workbook through the WebAssembly build in Node, over the 835
-// files that export_bench wrote (the files alone, analysed under the same
-// options; no submitted claims): the files are adopted into the engine store,
-// analysed and kept there, and the workbook is written from the kept analysis
-// with the facade's fflate codec, as the page does it.
+// The six-sheet workbook, the monthly report and an appeal letter through the
+// WebAssembly build in Node, over the 835 files that export_bench wrote (the
+// files alone, analysed under the same options; no submitted claims): the files
+// are adopted into the engine store, analysed and kept there, and each export
+// is written from the kept analysis (the workbook with the facade's fflate
+// codec), as the page does it. The letter is that of the item export_bench named
+// in letter-item.txt.
 //
 //   node bench/export_bench_wasm.mjs <folder of .835 files> [rounds]
-import { readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { decoder, loadBenchEngine } from './wasm_engine.mjs';
 
@@ -57,3 +59,29 @@ console.log(
     `${(size / 1e6).toFixed(1)} MB (${rounds} rounds); the native benchmark's "files alone" line gives the cells`,
 );
 console.log(`wasm heap      grew by ${((m.HEAPU8.length - heapBefore) / size).toFixed(2)} x output while writing`);
+
+// The printed documents, with masking on as in a shared report.
+call('redactor_reset', { enabled: true });
+call('redactor_seed', { remits, subs: [] });
+const timed = (label, entry, args) => {
+  const times = [];
+  let bytes = 0;
+  for (let i = 0; i < rounds; i++) {
+    const start = process.hrtime.bigint();
+    bytes = call(entry, args).length;
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  times.sort((a, b) => a - b);
+  console.log(
+    `${label.padEnd(14)} ${times[0].toFixed(1)} ms best, ${times[Math.floor(times.length / 2)].toFixed(1)} ms median, ` +
+      `${bytes} bytes (${rounds} rounds)`,
+  );
+};
+const now = '2024-12-31T12:00:00.000Z';
+const workspace = { workspaceName: 'Bench Practice', tin: '12-3456789' };
+timed('report wasm', 'monthly_report_pdf', { remits, analysis: overview.handle, ...workspace, workItems: {}, now });
+const itemFile = join(folder, 'letter-item.txt');
+if (existsSync(itemFile)) {
+  const itemId = readFileSync(itemFile, 'utf8');
+  timed('letter wasm', 'appeal_letter_pdf', { remits, analysis: overview.handle, itemId, ...workspace, now });
+}

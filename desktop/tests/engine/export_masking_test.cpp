@@ -48,9 +48,9 @@ std::set<std::string> identifiers(const test::ExportSet& set) {
   return out;
 }
 
-// The export's text; a spreadsheet package's parts inflated and joined.
+// The export's text; a spreadsheet or word-processing package's parts inflated and joined.
 std::string textOf(const test::ExportSample& sample) {
-  if (!sample.name.ends_with(".xlsx")) return sample.bytes;
+  if (!sample.name.ends_with(".xlsx") && !sample.name.ends_with(".docx")) return sample.bytes;
   const ZipArchive zip(bytesOf(sample.bytes));
   std::string text;
   for (const auto& e : zip.entries()) {
@@ -79,7 +79,7 @@ TEST(ExportMasking, NoPlainIdentifierInAnyMaskedExport) {
       ++checked;
     }
   }
-  EXPECT_EQ(checked, 14u);
+  EXPECT_EQ(checked, 47u);
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 native engine (the program named on the command line) and checks each with
 what users open it with: the workbook with openpyxl and LibreOffice (every XML
 part through xmllint), the CSV files with Python's csv reader, the calendar with
-python icalendar, and the IIF file's transactions for summing to zero.
+python icalendar, the IIF file's transactions for summing to zero, and the
+printed documents as document_checks.py says.
 
     /usr/bin/python3 check_exports.py <write_export_samples program>"""
 
 import datetime
 import decimal
 import glob
+import json
 import os
 import subprocess
 import sys
@@ -20,6 +22,9 @@ from icalendar import Calendar
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from export_checks import CheckError, expect, libreoffice_convert, read_csv, xml_parts_well_formed  # noqa: E402
+from document_checks import check_docx, check_libreoffice_letters, check_pdf, document_kind  # noqa: E402
+
+MANIFEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "exports", "samples.json")
 
 NOW = "2026-03-15T14:05:09.123Z"
 SHEETS = ["Summary", "Claims", "ServiceLines", "CAS_Adjustments", "PLB_Adjustments", "Recovery_Queue"]
@@ -182,14 +187,31 @@ def check_iif(path):
 
 def main():
     writer = sys.argv[1]
-    with tempfile.TemporaryDirectory() as outdir:
-        subprocess.run([writer, outdir], check=True)
+    with open(MANIFEST, encoding="utf-8") as f:
+        runs = {run["name"]: run for run in json.load(f)["runs"]}
+    with tempfile.TemporaryDirectory() as outdir, tempfile.TemporaryDirectory() as scratch:
+        ids_path = os.path.join(scratch, "identifiers.json")
+        subprocess.run([writer, outdir, ids_path], check=True)
+        with open(ids_path, encoding="utf-8") as f:
+            identifiers = json.load(f)
         files = sorted(glob.glob(os.path.join(outdir, "*")))
         expect(files, "the writer wrote nothing")
         checked = 0
         workbooks = []
+        letters = {}
         for path in files:
             name = os.path.basename(path)
+            kind = document_kind(name)
+            if kind:
+                run = runs[name.split(f"_{kind}")[0]]
+                masked_ids = identifiers[run["set"]] if run["masking"] else None
+                if name.endswith(".pdf"):
+                    check_pdf(path, kind, masked_ids)
+                else:
+                    expect(name.endswith(".docx") and kind == "appeal", f"unexpected file {name}")
+                    letters[path] = check_docx(path, path.removesuffix(".docx") + ".pdf", masked_ids)
+                checked += 1
+                continue
             run = name.split("_lines")[0].split("_preset")[0].split("_layout")[0].split("_deadlines")[0]
             run = run.split("_qbo")[0].split("_quickbooks")[0].removesuffix(".xlsx")
             if name.endswith(".xlsx"):
@@ -209,7 +231,8 @@ def main():
                 raise CheckError(f"unexpected file {name}")
             checked += 1
         check_libreoffice(workbooks, outdir)
-        print(f"checked {checked} exports ({len(workbooks)} workbooks converted by LibreOffice)")
+        check_libreoffice_letters(letters, scratch)
+        print(f"checked {checked} exports ({len(workbooks)} workbooks and {len(letters)} letters converted by LibreOffice)")
 
 
 if __name__ == "__main__":

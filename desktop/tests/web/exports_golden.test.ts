@@ -1,12 +1,13 @@
 // The export writers through the WebAssembly build: every export of the sample
 // data and of the export fixtures, as fixtures/exports/samples.json lists them,
-// must equal the files the native build stored (spreadsheet packages compared
-// part by part after inflating: the two builds deflate with different codecs).
+// must equal the files the native build stored (spreadsheet and word-processing
+// packages compared part by part after inflating: the two builds deflate with
+// different codecs; PDF documents byte for byte).
 import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { unzipSync } from 'fflate';
 import { afterEach, describe, expect, it } from 'vitest';
-import { loadEngine, type ExportLayout, type ExportTarget } from '../../src/engine';
+import { loadEngine, type ExportLayout, type ExportTarget, type WorkItemMap } from '../../src/engine';
 
 const engine = await loadEngine();
 const dir = fileURLToPath(new URL('../fixtures/exports/', import.meta.url));
@@ -18,15 +19,20 @@ interface ExportSet {
   remits?: string[];
   submissions?: string[];
   acks?: string[];
+  letterItems?: string[];
+  eobClaims?: string[];
+  workItems?: WorkItemMap;
 }
 interface Manifest {
   now: string;
+  workspace: { name: string; tin: string };
   sets: Record<string, ExportSet>;
   claimsLayout: { id: string; name: string; target: ExportTarget };
   runs: { name: string; set: string; masking: boolean; exports: string[] }[];
 }
 const manifest = JSON.parse(readText('samples.json')) as Manifest;
 const baseName = (path: string) => path.slice(path.lastIndexOf('/') + 1);
+const slug = (id: string) => id.replaceAll(':', '-');
 
 /** Loads a set as the page does: adopt, reset and seed the redactor, keep the analysis. */
 function load(set: ExportSet, masking: boolean) {
@@ -51,7 +57,9 @@ function load(set: ExportSet, masking: boolean) {
 }
 
 function exportsOf(run: Manifest['runs'][number]): [string, Uint8Array | string][] {
-  const source = load(manifest.sets[run.set]!, run.masking);
+  const set = manifest.sets[run.set]!;
+  const source = load(set, run.masking);
+  const { workspace, now } = manifest;
   const out: [string, Uint8Array | string][] = [];
   for (const kind of run.exports) {
     if (kind === 'workbook') out.push([`${run.name}.xlsx`, engine.exportWorkbookXlsx(source, manifest.now)]);
@@ -65,6 +73,18 @@ function exportsOf(run: Manifest['runs'][number]): [string, Uint8Array | string]
     if (kind === 'quickbooks') {
       out.push([`${run.name}_qbo_deposits.csv`, engine.exportQboDepositsCsv(source)]);
       out.push([`${run.name}_quickbooks.iif`, engine.exportQuickbooksIif(source)]);
+    }
+    if (kind === 'report')
+      out.push([`${run.name}_monthly_report.pdf`, engine.exportMonthlyReportPdf(source, workspace, set.workItems ?? {}, now)]);
+    if (kind === 'letters') {
+      for (const id of set.letterItems ?? []) {
+        out.push([`${run.name}_appeal_${slug(id)}.pdf`, engine.appealLetterPdf(source, id, workspace, now)]);
+        out.push([`${run.name}_appeal_${slug(id)}.docx`, engine.appealLetterDocx(source, id, workspace, now)]);
+      }
+    }
+    if (kind === 'eobs') {
+      for (const id of set.eobClaims ?? [])
+        out.push([`${run.name}_eob_${slug(id)}.pdf`, engine.exportClaimEobPdf(source, id, now)]);
     }
   }
   return out;
@@ -85,7 +105,10 @@ describe('exports through the engine', () => {
       for (const [name, content] of exportsOf(run)) {
         written.push(name);
         const stored = readFileSync(`${dir}golden/${name}`);
-        if (content instanceof Uint8Array) {
+        if (name.endsWith('.pdf')) {
+          // Documents are plain bytes: the same file, byte for byte.
+          expect(Buffer.from(content as Uint8Array).equals(stored), name).toBe(true);
+        } else if (content instanceof Uint8Array) {
           expect(parts(content), name).toEqual(parts(stored));
         } else {
           // Text answers are whole, the CSV's byte-order mark included.

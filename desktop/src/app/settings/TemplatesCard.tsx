@@ -2,11 +2,12 @@
 // saved mapping templates as JSON, list them, delete one.
 import { useState } from 'react';
 import type { CsvTemplate } from '../../engine';
-import { Badge, Button, Card } from '../ui_stand_in';
+import { Badge, Button, Card } from '../ui';
 import type { CsvTemplateTools } from '../csv_mapping/template_tools';
-import { templatesFileName, withImportedTemplates, withoutTemplate } from '../csv_mapping/template_list';
+import { withImportedTemplates, withoutTemplate } from '../csv_mapping/template_list';
+import { exportFileName, exportKinds } from '../save_export';
 import { vaultTexts } from '../vault/messages';
-import type { StatusMessage } from '../vault/session';
+import { failed as failure, type StatusMessage } from '../vault/session';
 import { JsonFileButton } from './JsonFileButton';
 import { StatusLine } from './StatusLine';
 
@@ -17,11 +18,6 @@ export interface TemplatesCardProps {
   saveExport: (fileName: string, data: string, mimeType: string) => void;
 }
 
-const failure = (error: unknown): StatusMessage => ({
-  ok: false,
-  text: error instanceof Error ? error.message : String(error),
-});
-
 /** Saves the templates as a bundle file; shared by the settings card and the mapping dialog. */
 export async function exportTemplatesFile(
   tools: Pick<CsvTemplateTools, 'exportCsvTemplates'>,
@@ -29,7 +25,7 @@ export async function exportTemplatesFile(
   saveExport: TemplatesCardProps['saveExport'],
 ): Promise<void> {
   const text = await tools.exportCsvTemplates(templates);
-  saveExport(templatesFileName(new Date().toISOString().slice(0, 10)), text, 'application/json');
+  saveExport(exportFileName('csvTemplates', { masked: false }), text, exportKinds.csvTemplates.mimeType);
 }
 
 export function TemplatesCard({ templates, setTemplates, tools, saveExport }: TemplatesCardProps) {
