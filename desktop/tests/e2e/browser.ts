@@ -1,10 +1,5 @@
 // Debian's Chromium driven by playwright-core (never a downloaded browser).
-import type { Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { chromium, type Browser, type Page } from 'playwright-core';
-import { afterAll, beforeAll } from 'vitest';
-// @ts-expect-error plain JavaScript module without types
-import { startServer } from '../../../scripts/serve-web.mjs';
 
 export function launchChromium(): Promise<Browser> {
   return chromium.launch({
@@ -30,23 +25,4 @@ export function pageProblems(page: Page): string[] {
   });
   page.on('pageerror', (e) => problems.push(String(e)));
   return problems;
-}
-
-/**
- * The built page served on a free port and Debian's Chromium, started before a
- * test file's tests and stopped after them. Read `base` and `browser` inside tests.
- */
-export function servedPage(): { readonly base: string; readonly browser: Browser } {
-  let server: Server | undefined;
-  const served = { base: '', browser: undefined as unknown as Browser };
-  beforeAll(async () => {
-    server = (await startServer(0)) as Server;
-    served.base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-    served.browser = await launchChromium();
-  });
-  afterAll(async () => {
-    await served.browser?.close();
-    server?.close();
-  });
-  return served;
 }

@@ -4,17 +4,12 @@
 // every view and the dialog in both colour schemes. The console stays free of
 // errors throughout.
 import { describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import { AxeBuilder } from '@axe-core/playwright';
 import type { BrowserContext, Page } from 'playwright-core';
-import { pageProblems, servedPage } from './browser';
+import { pageProblems } from './browser';
+import { download, sample, serveBuiltPage, today } from './page_helpers';
 
-const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));
-const fixture = (path: string) => readFileSync(fileURLToPath(new URL(`../fixtures/${path}`, import.meta.url)));
-const today = () => new Date().toISOString().slice(0, 10);
-
-const served = servedPage();
+const served = serveBuiltPage();
 
 interface Opened {
   context: BrowserContext;
@@ -39,9 +34,10 @@ async function open(options: { demo?: boolean; colorScheme?: 'light' | 'dark' } 
 const tab = (page: Page, name: string) => page.getByRole('tab', { name, exact: true }).click();
 const file = (name: string, text: string | Buffer) => ({ name, mimeType: 'text/plain', buffer: Buffer.from(text) });
 
+/** The file a click saves, as text. */
 async function saved(page: Page, click: () => Promise<void>): Promise<{ name: string; text: string }> {
-  const [download] = await Promise.all([page.waitForEvent('download'), click()]);
-  return { name: download.suggestedFilename(), text: readFileSync((await download.path())!, 'utf8') };
+  const { name, bytes } = await download(page, click);
+  return { name, text: bytes.toString('utf8') };
 }
 
 /** No serious or critical accessibility violation in what the page shows. */
@@ -234,7 +230,7 @@ describe('trends', () => {
     await page.waitForTimeout(300);
 
     await page.getByRole('button', { name: 'Clear all' }).click();
-    await page.getByTestId('file-chooser').setInputFiles({ name: 'era.835', mimeType: 'text/plain', buffer: readFileSync(`${corpus}/835/emedny-profee-lf.edi`) });
+    await page.getByTestId('file-chooser').setInputFiles({ name: 'era.835', mimeType: 'text/plain', buffer: sample('835/emedny-profee-lf.edi') });
     await tab(page, 'Trends');
     const rows = page.locator('tbody tr', { hasText: month });
     await rows.first().waitFor();
