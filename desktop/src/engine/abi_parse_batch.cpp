@@ -5,16 +5,17 @@
 
 #include "../ingest/parse_batch.h"
 #include "abi.h"
+#include "engine_batch.h"
 #include "engine_heap.h"
 #include "json_writer.h"
 #include "parse_entry_json.h"
 
-namespace {
-
-qv::ParseBatch& engineBatch() {
+qv::ParseBatch& qv::abi::engineBatch() {
   static qv::ParseBatch batch;
   return batch;
 }
+
+namespace {
 
 // The entries of the last batch that have not been taken yet.
 std::vector<qv::ParseEntry>& pendingEntries() {
@@ -24,11 +25,6 @@ std::vector<qv::ParseEntry>& pendingEntries() {
 
 // Drops the entries with their capacity, so nothing of a batch outlives it.
 void releaseEntries() { std::vector<qv::ParseEntry>().swap(pendingEntries()); }
-
-// Parsing holds the input, its decoded text, the records and one entry's JSON
-// at a time: about this many bytes of heap per input byte (measured on large
-// generated 835 files).
-constexpr std::size_t kParseHeapPerInputByte = 8;
 
 }  // namespace
 
@@ -55,8 +51,8 @@ QV_ENTRY(qv_parse_files) {
   }
   // The heap grows once, to about what parsing these bytes takes, rather than
   // step by step while the records are built.
-  qv::reserveEngineHeap(payload.size() * kParseHeapPerInputByte);
-  pendingEntries() = engineBatch().parseFiles(files);
+  qv::reserveEngineHeap(payload.size() * qv::abi::kParseHeapPerInputByte);
+  pendingEntries() = qv::abi::engineBatch().parseFiles(files);
   qv::JsonWriter w;
   w.beginObject().field("count", pendingEntries().size()).key("names").beginArray();
   for (const auto& entry : pendingEntries()) w.value(entry.name);

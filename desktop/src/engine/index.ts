@@ -18,6 +18,8 @@ import { tinIsolationApi } from './tin_isolation';
 import { ackLinkApi } from './ack_link';
 import { exportsApi } from './exports';
 import { reportsApi } from './reports';
+import { intakeApi } from './intake';
+import { tourApi } from './tour';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -33,6 +35,7 @@ export type * from './tin_isolation';
 export type * from './ack_link';
 export type * from './exports';
 export type * from './reports';
+export type * from './intake';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -52,6 +55,8 @@ function buildEngine(core: EngineCore) {
     ...ackLinkApi(core),
     ...exportsApi(core),
     ...reportsApi(core),
+    ...intakeApi(core),
+    ...tourApi(core),
   };
 }
 

@@ -42,6 +42,10 @@ EngineHandle EngineStore::keepSubmission(std::shared_ptr<const SubmissionFile> f
   return add({StoredKind::Submission, nullptr, std::move(file), nullptr, nullptr});
 }
 
+EngineHandle EngineStore::keepAck(std::shared_ptr<const AckFile> file) {
+  return add({StoredKind::Ack, nullptr, nullptr, std::move(file), nullptr});
+}
+
 EngineHandle EngineStore::keepAnalysis(std::shared_ptr<const Analysis> analysis) {
   return add({StoredKind::Analysis, nullptr, nullptr, nullptr, std::move(analysis)});
 }

@@ -33,9 +33,11 @@ class EngineStore {
   EngineHandle adoptAck(std::string text, std::string_view name, std::string_view fileId);
   // A mapped practice-management CSV file.
   EngineHandle adoptSubmission(SubmissionFile file);
-  // Files made from stored ones (workspace isolation keeps its narrowed copies here).
+  // Files parsed elsewhere (the intake batch) or made from stored ones
+  // (workspace isolation keeps its narrowed copies here).
   EngineHandle keepRemit(std::shared_ptr<const RemitFile> file);
   EngineHandle keepSubmission(std::shared_ptr<const SubmissionFile> file);
+  EngineHandle keepAck(std::shared_ptr<const AckFile> file);
   // An analysis of stored files, so that the views' queries and the export
   // writers read it by handle instead of receiving it back as JSON.
   EngineHandle keepAnalysis(std::shared_ptr<const Analysis> analysis);
