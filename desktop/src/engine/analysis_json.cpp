@@ -202,7 +202,8 @@ void writeJson(JsonWriter& w, const Analysis& a) {
   w.endObject();
 }
 
-void writeOverview(JsonWriter& w, const Analysis& a, std::uint32_t handle) {
+void writeOverview(JsonWriter& w, const Analysis& a, std::uint32_t handle,
+                   const std::vector<const RemitFile*>& remits) {
   w.beginObject().field("handle", handle);
   writeList(w, "baselines", a.baselines, writeBaseline);
   writeList(w, "payers", a.payers, writePayer);
@@ -216,7 +217,11 @@ void writeOverview(JsonWriter& w, const Analysis& a, std::uint32_t handle) {
       .endObject()
       .key("summary");
   writeSummary(w, a.summary);
-  w.field("lineCount", static_cast<std::int64_t>(a.lines.size()))
+  std::int64_t paymentIssues = 0;
+  for (const RemitFile* file : remits)
+    for (const Payment& payment : file->payments) paymentIssues += static_cast<std::int64_t>(payment.issues.size());
+  w.field("paymentIssues", paymentIssues)
+      .field("lineCount", static_cast<std::int64_t>(a.lines.size()))
       .field("itemCount", static_cast<std::int64_t>(a.items.size()));
   // Every item type in label order, also those without items.
   std::array<std::int64_t, kItemTypeCount> counts{};

@@ -13,8 +13,10 @@ namespace qv {
 void writeJson(JsonWriter& w, const Analysis& analysis);
 // What the page holds of a kept analysis: its handle and the small parts whole
 // (summary, payers, baselines, patterns, prompt-pay candidates, match summary,
-// counts per item type); the lines and items stay in the engine.
-void writeOverview(JsonWriter& w, const Analysis& analysis, std::uint32_t handle);
+// counts per item type, the number of issues of the payments of `remits`, the
+// files it was made from); the lines and items stay in the engine.
+void writeOverview(JsonWriter& w, const Analysis& analysis, std::uint32_t handle,
+                   const std::vector<const RemitFile*>& remits);
 void writeJson(JsonWriter& w, const AnalysisLine& line);
 void writeJson(JsonWriter& w, const RecoveryItem& item);
 void writeJson(JsonWriter& w, const FeeScheduleRow& row);

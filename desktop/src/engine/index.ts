@@ -20,6 +20,7 @@ import { exportsApi } from './exports';
 import { reportsApi } from './reports';
 import { intakeApi } from './intake';
 import { tourApi } from './tour';
+import { viewQueriesApi } from './view_queries';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -36,6 +37,8 @@ export type * from './ack_link';
 export type * from './exports';
 export type * from './reports';
 export type * from './intake';
+export type * from './view_queries_types';
+export { workItemKey } from './view_queries';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -57,6 +60,7 @@ function buildEngine(core: EngineCore) {
     ...reportsApi(core),
     ...intakeApi(core),
     ...tourApi(core),
+    ...viewQueriesApi(core),
   };
 }
 

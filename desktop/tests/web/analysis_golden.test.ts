@@ -41,8 +41,10 @@ describe('analyze through the engine', () => {
     const whole = engine.analyze({ remits: [r1], submissions: [s1] }, options);
     const first = engine.analyzeKeep({ remits: [r1], submissions: [s1] }, options);
     const { lines, items, ...smallParts } = whole;
-    const { handle, lineCount, itemCount, itemsByType, ...overviewParts } = first;
+    const { handle, lineCount, itemCount, itemsByType, paymentIssues, ...overviewParts } = first;
     expect(overviewParts).toEqual(smallParts);
+    const slim = engine.adoptFile('835', fixture('acme.835'), 'acme.835', 'r1').file;
+    expect(paymentIssues).toBe(slim.payments.reduce((n, p) => n + p.issues.length, 0));
     expect([lineCount, itemCount]).toEqual([lines.length, items.length]);
     expect(itemsByType.map((t) => t.type)).toEqual(engine.analysisTables().itemTypeLabels.map((l) => l.value));
     for (const { type, count, recoverable } of itemsByType) {
