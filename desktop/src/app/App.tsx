@@ -233,6 +233,12 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           <ErrorBox errors={state.fileErrors} analysisError={derived.error} />
           {viewProps ? (
             <ViewTabs tab={state.tab} setTab={ops.setTab} openItems={model.openItemCount} viewProps={viewProps} />
+          ) : derived.pending ? (
+            !parsing && (
+              <p className="text-sm text-muted" role="status">
+                Analysing…
+              </p>
+            )
           ) : (
             !derived.error &&
             !parsing && (

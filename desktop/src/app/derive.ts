@@ -41,6 +41,14 @@ export interface Derived {
   redactor: RedactorState;
   /** The last derivation's failure (the files stay loaded). */
   error: string | null;
+  /** The step keys of the inputs these values were made from. */
+  keys: StepKeys;
+}
+
+export interface StepKeys {
+  isolation: string;
+  analysis: string;
+  redactor: string;
 }
 
 export const emptyDerived: Derived = {
@@ -51,12 +59,13 @@ export const emptyDerived: Derived = {
   analysis: null,
   redactor: { enabled: false, epoch: 0 },
   error: null,
+  keys: { isolation: '', analysis: '', redactor: '' },
 };
 
 const handles = (files: readonly FileSummary[]) => files.map((f) => f.handle);
 
 /** The keys of each step's inputs: a step runs again only when its key changed. */
-export function stepKeys(inputs: DeriveInputs): { isolation: string; analysis: string; redactor: string } {
+export function stepKeys(inputs: DeriveInputs): StepKeys {
   const isolation = JSON.stringify([handles(inputs.remits), handles(inputs.submissions), inputs.tin, inputs.includeUnknownTin]);
   return {
     isolation,
@@ -105,7 +114,7 @@ export class Deriver {
 
   private async step(inputs: DeriveInputs): Promise<Derived> {
     const keys = stepKeys(inputs);
-    let next: Derived = { ...this.current, error: null };
+    let next: Derived = { ...this.current, error: null, keys };
     try {
       const engine = await this.engine();
       if (keys.isolation !== this.done.isolation) {
@@ -158,8 +167,11 @@ export class Deriver {
   }
 }
 
-/** The derived values of the inputs, recomputed in the engine as they change. */
-export function useDerived(engine: () => Promise<AsyncEngine>, inputs: DeriveInputs): Derived {
+/**
+ * The derived values of the inputs, recomputed in the engine as they change;
+ * `pending` while the values shown are not yet those of the current inputs.
+ */
+export function useDerived(engine: () => Promise<AsyncEngine>, inputs: DeriveInputs): Derived & { pending: boolean } {
   const [derived, setDerived] = useState<Derived>(emptyDerived);
   const deriver = useRef<Deriver | null>(null);
   deriver.current ??= new Deriver(engine, setDerived);
@@ -169,5 +181,7 @@ export function useDerived(engine: () => Promise<AsyncEngine>, inputs: DeriveInp
   useEffect(() => {
     void deriver.current!.request(latest.current);
   }, [keys.isolation, keys.analysis, keys.redactor]);
-  return derived;
+  const pending =
+    derived.keys.isolation !== keys.isolation || derived.keys.analysis !== keys.analysis || derived.keys.redactor !== keys.redactor;
+  return { ...derived, pending };
 }

@@ -21,25 +21,6 @@ extern "C" void qv_js_progress(std::uint32_t done, std::uint32_t total);
 
 namespace {
 
-std::vector<qv::ParseInputFile> inputFiles(const qv::abi::Args& args) {
-  const auto& list = args.json().contains("files") ? args.json()["files"] : nlohmann::json::array();
-  if (!list.is_array()) throw qv::abi::ArgumentError("files must be a list");
-  const qv::ByteView payload = qv::bytesOf(args.payloadText());
-  std::vector<qv::ParseInputFile> files;
-  files.reserve(list.size());
-  std::size_t offset = 0;
-  for (const auto& f : list) {
-    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("size") ||
-        !f["size"].is_number_unsigned())
-      throw qv::abi::ArgumentError("each file needs a name and a size");
-    const auto size = f["size"].get<std::uint64_t>();
-    if (size > payload.size() - offset) throw qv::abi::ArgumentError("file sizes exceed the payload");
-    files.push_back({f["name"].get<std::string>(), payload.subspan(offset, static_cast<std::size_t>(size))});
-    offset += static_cast<std::size_t>(size);
-  }
-  return files;
-}
-
 // Keeps the entry's file in the store (its handle in `kept`) and writes
 // {type, file: summary}; other entries are written as they are.
 void keepAndWrite(qv::JsonWriter& w, qv::ParseEntry& entry, qv::EngineHandle& kept) {
@@ -74,7 +55,7 @@ void keepAndWrite(qv::JsonWriter& w, qv::ParseEntry& entry, qv::EngineHandle& ke
 // one after the other. Answers one entry per file, in batch order. With
 // `progress`, the engine reports files parsed of total as it goes.
 QV_ENTRY(qv_intake_files) {
-  const auto files = inputFiles(args);
+  const auto files = qv::abi::batchInputFiles(args);
   qv::ParseProgress progress;
 #ifdef __EMSCRIPTEN__
   if (args.boolean("progress"))

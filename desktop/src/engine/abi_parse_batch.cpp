@@ -15,6 +15,25 @@ qv::ParseBatch& qv::abi::engineBatch() {
   return batch;
 }
 
+std::vector<qv::ParseInputFile> qv::abi::batchInputFiles(const Args& args) {
+  const auto& list = args.json().contains("files") ? args.json()["files"] : nlohmann::json::array();
+  if (!list.is_array()) throw ArgumentError("files must be a list");
+  const ByteView payload = bytesOf(args.payloadText());
+  std::vector<ParseInputFile> files;
+  files.reserve(list.size());
+  std::size_t offset = 0;
+  for (const auto& f : list) {
+    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("size") ||
+        !f["size"].is_number_unsigned())
+      throw ArgumentError("each file needs a name and a size");
+    const auto size = f["size"].get<std::uint64_t>();
+    if (size > payload.size() - offset) throw ArgumentError("file sizes exceed the payload");
+    files.push_back({f["name"].get<std::string>(), payload.subspan(offset, static_cast<std::size_t>(size))});
+    offset += static_cast<std::size_t>(size);
+  }
+  return files;
+}
+
 namespace {
 
 // The entries of the last batch that have not been taken yet.
@@ -34,21 +53,8 @@ void releaseEntries() { std::vector<qv::ParseEntry>().swap(pendingEntries()); }
 // taken).
 QV_ENTRY(qv_parse_files) {
   releaseEntries();
-  const auto& list = args.json().contains("files") ? args.json()["files"] : nlohmann::json::array();
-  if (!list.is_array()) throw qv::abi::ArgumentError("files must be a list");
+  const auto files = qv::abi::batchInputFiles(args);
   const qv::ByteView payload = qv::bytesOf(args.payloadText());
-  std::vector<qv::ParseInputFile> files;
-  files.reserve(list.size());
-  std::size_t offset = 0;
-  for (const auto& f : list) {
-    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("size") ||
-        !f["size"].is_number_unsigned())
-      throw qv::abi::ArgumentError("each file needs a name and a size");
-    const auto size = f["size"].get<std::uint64_t>();
-    if (size > payload.size() - offset) throw qv::abi::ArgumentError("file sizes exceed the payload");
-    files.push_back({f["name"].get<std::string>(), payload.subspan(offset, static_cast<std::size_t>(size))});
-    offset += static_cast<std::size_t>(size);
-  }
   // The heap grows once, to about what parsing these bytes takes, rather than
   // step by step while the records are built.
   qv::reserveEngineHeap(payload.size() * qv::abi::kParseHeapPerInputByte);

@@ -2,7 +2,10 @@
 // for every entry that parses files, so ids never repeat within an engine.
 #pragma once
 
+#include <vector>
+
 #include "../ingest/parse_batch.h"
+#include "abi.h"
 
 namespace qv::abi {
 
@@ -12,5 +15,9 @@ namespace qv::abi {
 inline constexpr std::size_t kParseHeapPerInputByte = 8;
 
 ParseBatch& engineBatch();
+
+// The files of a batch call: args {files: [{name, size}]} and the payload of
+// their bytes, one after the other. Raises an ArgumentError for a bad list.
+std::vector<ParseInputFile> batchInputFiles(const Args& args);
 
 }  // namespace qv::abi
