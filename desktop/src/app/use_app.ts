@@ -10,6 +10,7 @@ import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
 import { vaultExists } from './vault/vault';
+import { useWorkSync } from './work_sync';
 import { clearAll, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
 import type { Change } from './view_props';
@@ -99,7 +100,9 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   };
   const derived = useDerived(engine, inputs);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
-  const openItemCount = useOpenItemCount(derived.analysis, workspace.items);
+  const work = useWorkSync(connection.engine, derived.analysis, workspace.id, workspace.items);
+  // Until the engine has counted with the work items, every item counts as open.
+  const openItemCount = derived.analysis ? (work.summary?.openItems ?? derived.analysis.itemCount) : 0;
 
   // ---- toast ----
   useEffect(() => {
@@ -224,21 +227,11 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     notAnalysed: state.remits.length - analysedRemits.length,
     unassigned,
     openItemCount,
+    work,
     persisted,
     ops,
     onDemoStep,
   };
-}
-
-/**
- * The recovery items still open in the workspace (written-off and recovered
- * ones leave the count).
- */
-function useOpenItemCount(analysis: { itemCount: number } | null, items: WorkItems): number {
-  // Closed items are subtracted once the engine keeps the work items; until
-  // then every item counts.
-  void items;
-  return analysis?.itemCount ?? 0;
 }
 
 export type AppModel = ReturnType<typeof useApp>;

@@ -8,6 +8,7 @@ import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSu
 import type { AsyncEngine } from '../engine/async_engine';
 import type { IsolatedFile, RedactorState } from './derive';
 import type { ViewTab } from './tabs';
+import type { WorkState } from './work_sync';
 import type {
   ExportLayout,
   MonthlySnapshot,
@@ -35,6 +36,8 @@ export interface ViewProps {
   workspace: Workspace;
   /** The active workspace's work items. */
   items: WorkItems;
+  /** The engine's summary over them; `version` changes whenever the engine holds new work items. */
+  work: WorkState;
   selectWorkspace(id: string): void;
   addWorkspace(name: string, tin: string): void;
   removeWorkspace(id: string): void;
