@@ -1,6 +1,6 @@
 // Every claim of the analysed remittances, searched and filtered by outcome in
 // the engine, shown a page of rows at a time; a row opens its claim.
-import { useCallback, useState } from 'react';
+import { memo, useCallback, useState } from 'react';
 import type { ClaimRow, LineClass } from '../../engine';
 import type { ViewProps } from '../../app/view_props';
 import { Badge, Button, classNames } from '../../app/ui';
@@ -30,7 +30,7 @@ const columns: Column[] = [
 
 const cell = 'border-b border-line px-2 py-2';
 
-function ClaimTableRow({ row, tables, rowIndex, open }: { row: ClaimRow; tables: ViewTables; rowIndex: number; open(id: string): void }) {
+const ClaimTableRow = memo(function ClaimTableRow({ row, tables, rowIndex, open }: { row: ClaimRow; tables: ViewTables; rowIndex: number; open(id: string): void }) {
   return (
     <tr aria-rowindex={rowIndex} className="cursor-pointer hover:bg-subtle" onClick={() => open(row.id)}>
       <td className={cell}>
@@ -76,7 +76,7 @@ function ClaimTableRow({ row, tables, rowIndex, open }: { row: ClaimRow; tables:
       </td>
     </tr>
   );
-}
+});
 
 export function ClaimsView(props: ViewProps) {
   const { engine, analysis, red } = props;
@@ -129,7 +129,7 @@ export function ClaimsView(props: ViewProps) {
           label="Claims"
           columns={columns}
           count={shown}
-          estimate={41}
+          estimate={38}
           resetKey={filterKey}
           onRange={onRange}
           className="h-[calc(100vh-19rem)]"
@@ -138,7 +138,7 @@ export function ClaimsView(props: ViewProps) {
             if (!row)
               return (
                 <tr aria-rowindex={index + 2} aria-busy="true">
-                  <td colSpan={columns.length} className={classNames(cell, 'h-10 text-muted')}>
+                  <td colSpan={columns.length} className={classNames(cell, 'h-[38px] text-muted')}>
                     …
                   </td>
                 </tr>

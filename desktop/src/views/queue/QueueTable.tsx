@@ -1,6 +1,6 @@
 // The recovery queue's rows: one per item passing the filters, fetched from the
 // engine a block at a time as the list scrolls; a click expands an item.
-import { useCallback, type MouseEvent } from 'react';
+import { memo, useCallback, type MouseEvent } from 'react';
 import type { QueueRow } from '../../engine';
 import type { WorkStatus } from '../../app/workspaces';
 import { workStatusLabels } from '../../app/workspaces';
@@ -26,6 +26,8 @@ const columns: Column[] = [
 ];
 
 const MAX_CODES = 4;
+// Most rows are this tall (their cells hold two lines); a row measured at its estimate costs no new layout of the list.
+const ROW_HEIGHT = 56;
 
 export interface QueueTableProps {
   windows: RowWindows<QueueRow, unknown>;
@@ -55,12 +57,13 @@ function Recoverable({ row }: { row: QueueRow }) {
   );
 }
 
-function ItemRow({ row, tables, expanded, rowIndex, toggle, setStatus }: { row: QueueRow; tables: ViewTables; expanded: boolean; rowIndex: number; toggle(id: string): void; setStatus(row: QueueRow, status: WorkStatus): void }) {
+// Drawn again only when its own row changes, so scrolling draws only the rows that come into view.
+const ItemRow = memo(function ItemRow({ row, tables, expanded, rowIndex, toggle, setStatus }: { row: QueueRow; tables: ViewTables; expanded: boolean; rowIndex: number; toggle(id: string): void; setStatus(row: QueueRow, status: WorkStatus): void }) {
   const stop = (event: MouseEvent) => event.stopPropagation();
   return (
     <tr
       aria-rowindex={rowIndex}
-      className={classNames('cursor-pointer hover:bg-subtle', row.expired && 'opacity-60', expanded && 'bg-subtle')}
+      className={classNames('h-14 cursor-pointer hover:bg-subtle', row.expired && 'opacity-60', expanded && 'bg-subtle')}
       onClick={() => toggle(row.id)}
     >
       <td className={cell}>
@@ -129,12 +132,12 @@ function ItemRow({ row, tables, expanded, rowIndex, toggle, setStatus }: { row: 
       </td>
     </tr>
   );
-}
+});
 
 function LoadingRow({ rowIndex }: { rowIndex: number }) {
   return (
-    <tr aria-rowindex={rowIndex} aria-busy="true">
-      <td colSpan={columns.length} className={classNames(cell, 'h-14 text-muted')}>
+    <tr aria-rowindex={rowIndex} aria-busy="true" className="h-14">
+      <td colSpan={columns.length} className={classNames(cell, 'text-muted')}>
         …
       </td>
     </tr>
@@ -155,7 +158,7 @@ export function QueueTable(props: QueueTableProps) {
       columns={columns}
       count={total ?? 0}
       extraRows={expandedAt !== null ? 1 : 0}
-      estimate={60}
+      estimate={ROW_HEIGHT}
       resetKey={props.filterKey}
       onRange={onRange}
       empty={total === null ? undefined : 'No items match these filters.'}
@@ -170,7 +173,7 @@ export function QueueTable(props: QueueTableProps) {
             {expanded && (
               <tr aria-rowindex={rowIndex(index) + 1}>
                 <td colSpan={columns.length} className="border-b border-line bg-subtle/50">
-                  <QueueItemDetail row={row} tables={props.tables} actions={props.actions} />
+                  <QueueItemDetail key={row.id} row={row} tables={props.tables} actions={props.actions} />
                 </td>
               </tr>
             )}

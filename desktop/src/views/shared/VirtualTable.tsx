@@ -43,7 +43,7 @@ export function VirtualTable(props: VirtualTableProps) {
     count: props.count,
     getScrollElement: () => scroller.current,
     estimateSize: () => props.estimate,
-    overscan: 8,
+    overscan: 5,
   });
   const items = virtualizer.getVirtualItems();
   const first = items[0]?.index ?? 0;
@@ -70,7 +70,8 @@ export function VirtualTable(props: VirtualTableProps) {
     );
 
   return (
-    <div ref={scroller} className={classNames('min-h-96 overflow-auto rounded-xl border border-line bg-card', props.className)}>
+    // Strict containment keeps the rows' layout inside the box: scrolling lays out the table, never the page.
+    <div ref={scroller} className={classNames('min-h-96 overflow-auto rounded-xl border border-line bg-card [contain:strict]', props.className)}>
       <table
         aria-label={props.label}
         aria-rowcount={props.count + (props.extraRows ?? 0) + 1}

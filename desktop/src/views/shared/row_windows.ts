@@ -2,7 +2,7 @@
 // scrolls: the engine filters, sorts and totals; the page keeps only the blocks
 // asked for under the current query. A new query keeps the old rows on screen
 // until its own first answer arrives, so filtering does not flash empty.
-import { useCallback, useEffect, useReducer, useRef } from 'react';
+import { startTransition, useCallback, useEffect, useReducer, useRef } from 'react';
 
 export interface RowAnswer<Row, Extra> {
   /** Rows passing the query. */
@@ -32,7 +32,7 @@ interface Shown<Row, Extra> {
   blocks: Map<number, Row[]>;
 }
 
-export const ROW_BLOCK = 100;
+export const ROW_BLOCK = 50;
 
 /**
  * The rows of the query named `key` (a new key is a new query: other filters,
@@ -68,7 +68,8 @@ export function useRowWindows<Row, Extra>(
             if (at < answer.rows.length || b === firstBlock) blocks.set(b, answer.rows.slice(at, at + block));
           }
           shown.current = { key: forKey, total: answer.total, extra: answer.extra, blocks };
-          redraw();
+          // Drawing the rows that arrived may be cut into slices, so typing and scrolling stay answered.
+          startTransition(redraw);
         })
         .catch((error: unknown) => console.error('rows could not be read', error))
         .finally(() => pending.current.delete(tag));
