@@ -5,14 +5,7 @@
 //
 //   node bench/parse_files_bench_wasm.mjs <eras.zip> [rounds]
 import { readFileSync } from 'node:fs';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const here = dirname(fileURLToPath(import.meta.url));
-// The engine's ES module reads __dirname when it runs under Node.
-globalThis.__dirname ??= resolve(here, '../desktop/src/engine/wasm');
-const { default: createQvEngine } = await import('../desktop/src/engine/wasm/qv_engine.mjs');
-const { fflateCodec } = await import('../desktop/src/engine/codec.mjs');
+import { openEngine } from './wasm_engine.mjs';
 
 const [path, roundsText] = process.argv.slice(2);
 if (!path) {
@@ -21,26 +14,8 @@ if (!path) {
 }
 const rounds = Number(roundsText ?? 5);
 const zip = readFileSync(path);
-const m = await createQvEngine({ qvCodec: fflateCodec });
-const encoder = new TextEncoder();
+const { module: m, call } = await openEngine();
 const decoder = new TextDecoder();
-
-function call(entry, args, payload) {
-  const a = encoder.encode(JSON.stringify(args));
-  const argsPtr = m._malloc(a.length) >>> 0;
-  m.HEAPU8.set(a, argsPtr);
-  const payloadPtr = payload ? m._malloc(payload.length) >>> 0 : 0;
-  if (payload) m.HEAPU8.set(payload, payloadPtr);
-  const response = m[`_qv_${entry}`](argsPtr, a.length, payloadPtr, payload ? payload.length : 0) >>> 0;
-  const status = m._qv_response_status(response);
-  const data = m._qv_response_data(response) >>> 0;
-  const body = m.HEAPU8.slice(data, data + (m._qv_response_size(response) >>> 0));
-  m._qv_response_free(response);
-  m._free(argsPtr);
-  if (payloadPtr) m._free(payloadPtr);
-  if (status !== 0) throw new Error(decoder.decode(body));
-  return body;
-}
 
 function parseFiles() {
   const { count } = JSON.parse(decoder.decode(call('parse_files', { files: [{ name: 'eras.zip', size: zip.length }] }, zip)));

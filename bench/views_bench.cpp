@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,30 +24,12 @@
 
 #include "analysis/analyze.h"
 #include "analysis_inputs.h"
-#include "engine/abi.h"
 #include "engine/store.h"
-
-using Entry = QvResponse* (*)(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
-#define QV_DECLARE(name) QV_EXPORT QvResponse* name(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
-QV_DECLARE(qv_redactor_reset)
-QV_DECLARE(qv_redactor_seed)
-QV_DECLARE(qv_set_work_items)
-QV_DECLARE(qv_set_work_item)
-QV_DECLARE(qv_work_summary)
-QV_DECLARE(qv_queue_payers)
-QV_DECLARE(qv_queue_window)
-QV_DECLARE(qv_claims_page)
-QV_DECLARE(qv_claim_detail)
+#include "engine_entries.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::map<std::string, Entry, std::less<>> kEntries = {
-    {"redactor_reset", qv_redactor_reset}, {"redactor_seed", qv_redactor_seed}, {"set_work_items", qv_set_work_items},
-    {"set_work_item", qv_set_work_item},   {"work_summary", qv_work_summary},   {"queue_payers", qv_queue_payers},
-    {"queue_window", qv_queue_window},     {"claims_page", qv_claims_page},     {"claim_detail", qv_claim_detail},
-};
 
 struct Timed {
   double ms = 0;
@@ -57,24 +38,13 @@ struct Timed {
 
 Timed call(const std::string& entry, const nlohmann::json& args) {
   const auto start = Clock::now();
-  const std::string text = args.dump();
-  QvResponse* r = kEntries.at(entry)(text.data(), static_cast<std::uint32_t>(text.size()), nullptr, 0);
-  Timed t{0, r->body};
-  const int status = qv_response_status(r);
-  qv_response_free(r);
-  t.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  if (status != 0) {
-    std::fprintf(stderr, "%s failed: %s\n", entry.c_str(), t.body.c_str());
+  qv::test::EntryAnswer answer = qv::test::callEntry(entry, args);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (answer.status != 0) {
+    std::fprintf(stderr, "%s failed: %s\n", entry.c_str(), answer.body.c_str());
     std::exit(1);
   }
-  return t;
-}
-
-nlohmann::json bind(nlohmann::json value, const nlohmann::json& handles) {
-  if (value.is_string() && handles.contains(value.get<std::string>())) return handles[value.get<std::string>()];
-  if (value.is_structured())
-    for (auto& member : value) member = bind(member, handles);
-  return value;
+  return {ms, std::move(answer.body)};
 }
 
 void report(const std::string& label, std::vector<double> times, std::size_t bytes) {
@@ -110,8 +80,9 @@ int main(int argc, char** argv) {
   inputs.options.today = "2024-12-31";
   if (!writeDir.empty()) {
     std::filesystem::create_directories(writeDir);
-    for (const qv::RemitFile& remit : inputs.remits)
-      std::ofstream(writeDir + "/" + remit.name, std::ios::binary) << remit.segments().text();
+    for (std::size_t i = 0; i < files; ++i)
+      std::ofstream(writeDir + "/era" + std::to_string(i) + ".835", std::ios::binary)
+          << qv::bench::analysisRemitText(i, claimsPerFile);
   }
   // The files held in the engine's store, as the page's files are.
   qv::EngineStore& store = qv::engineStore();
@@ -151,12 +122,12 @@ int main(int argc, char** argv) {
       times.push_back(t.ms);
       bytes = items.dump().size();
     } else if (step.contains("setWorkItem")) {
-      const auto first = nlohmann::json::parse(call("queue_window", {{"analysis", handle}, {"count", 1}}).body);
+      const auto first = nlohmann::json::parse(call("queue_window", {{"analysis", handle}, {"status", "all"}, {"count", 1}}).body);
       const nlohmann::json args = {{"key", first["rows"][0]["key"]},
                                    {"item", {{"status", "written_off"}, {"updatedAt", "2024-12-31T10:01:00.000Z"}}}};
       times.push_back(call("set_work_item", args).ms);
     } else if (step.contains("scroll")) {
-      nlohmann::json args = bind(step["args"], handles);
+      nlohmann::json args = qv::test::bindPlaceholders(step["args"], handles);
       const std::size_t count = args["count"];
       for (std::size_t offset = 0;; offset += count) {
         args["offset"] = offset;
@@ -169,14 +140,14 @@ int main(int argc, char** argv) {
       std::printf("%-48s %8.1f ms in all\n", (label + " (all windows)").c_str(), total);
     } else if (step.contains("searches")) {
       for (const auto& search : step["searches"]) {
-        nlohmann::json args = bind(step["args"], handles);
+        nlohmann::json args = qv::test::bindPlaceholders(step["args"], handles);
         args["search"] = search;
         const Timed t = call(step["entry"], args);
         times.push_back(t.ms);
         bytes = std::max(bytes, t.body.size());
       }
     } else {
-      const Timed t = call(step["entry"], bind(step["args"], handles));
+      const Timed t = call(step["entry"], qv::test::bindPlaceholders(step["args"], handles));
       times.push_back(t.ms);
       bytes = t.body.size();
     }

@@ -1,44 +1,30 @@
 // The views' queries through the WebAssembly build in Node, over the analysis
-// of the 835 files that `views_bench --remits-only --write <dir>` wrote: the
+// of the generated 835 files that `views_bench --write <dir>` (or export_bench)
+// wrote, with no submitted claims and the default options: the
 // files are adopted and analysed in the engine, then the steps of
 // views_bench_plan.json are timed as views_bench times them natively (each call
 // as the facade makes it: arguments in, JSON answer out and parsed).
 //
 //   node bench/views_bench_wasm.mjs <dir>
 import { readdirSync, readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { openEngine } from './wasm_engine.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-// The engine's ES module reads __dirname when it runs under Node.
-globalThis.__dirname ??= resolve(here, '../desktop/src/engine/wasm');
-const { default: createQvEngine } = await import('../desktop/src/engine/wasm/qv_engine.mjs');
-const { fflateCodec } = await import('../desktop/src/engine/codec.mjs');
-
 const [dir] = process.argv.slice(2);
 if (!dir) {
   console.error('usage: node bench/views_bench_wasm.mjs <dir of 835 files>');
   process.exit(2);
 }
-const m = await createQvEngine({ qvCodec: fflateCodec });
-const encoder = new TextEncoder();
+const engine = await openEngine();
+const m = engine.module;
 const decoder = new TextDecoder();
 
+/** Calls `qv_<entry>` and parses its answer, as the facade does, timing both. */
 function call(entry, args, payload) {
   const start = performance.now();
-  const a = encoder.encode(JSON.stringify(args));
-  const argsPtr = m._malloc(a.length) >>> 0;
-  m.HEAPU8.set(a, argsPtr);
-  const payloadPtr = payload ? m._malloc(payload.length) >>> 0 : 0;
-  if (payload) m.HEAPU8.set(payload, payloadPtr);
-  const response = m[`_qv_${entry}`](argsPtr, a.length, payloadPtr, payload ? payload.length : 0) >>> 0;
-  const status = m._qv_response_status(response);
-  const data = m._qv_response_data(response) >>> 0;
-  const text = decoder.decode(m.HEAPU8.subarray(data, data + (m._qv_response_size(response) >>> 0)));
-  m._qv_response_free(response);
-  m._free(argsPtr);
-  if (payloadPtr) m._free(payloadPtr);
-  if (status !== 0) throw new Error(`${entry}: ${text}`);
+  const text = decoder.decode(engine.call(entry, args, payload));
   const value = JSON.parse(text);
   return { ms: performance.now() - start, bytes: text.length, value };
 }
@@ -86,7 +72,7 @@ for (const step of plan.steps) {
     times.push(t.ms);
     bytes = JSON.stringify(items).length;
   } else if (step.setWorkItem) {
-    const { rows } = call('queue_window', { analysis: overview.handle, count: 1 }).value;
+    const { rows } = call('queue_window', { analysis: overview.handle, status: 'all', count: 1 }).value;
     times.push(call('set_work_item', { key: rows[0].key, item: { status: 'written_off', updatedAt: '2024-12-31T10:01:00.000Z' } }).ms);
   } else if (step.scroll) {
     const args = bind(step.args);

@@ -9,11 +9,11 @@ import { stateUpdater } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
+import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
-import { useWorkSync } from './work_sync';
 import { clearAll, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
-import type { Change } from './view_props';
+import type { Change, WorkState } from './view_props';
 import {
   activeWorkspaceOf,
   newWorkspace,
@@ -57,19 +57,27 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     const update = stateUpdater(stateRef, setState, (handles) => {
       connection.engine.releaseFiles(handles).catch(() => {});
     });
-    connection.onLost((reason) => {
-      // The worker's files are gone with it.
-      update((s) => ({
-        ...s,
-        remits: [],
-        submissions: [],
-        acks: [],
-        demo: false,
-        fileErrors: [...s.fileErrors, { name: LOST_FILES, message: `The engine worker stopped (${reason}); load the files again.` }],
-      }));
-    });
     return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
   }, [connection, engine]);
+
+  // The worker's files are gone with it: the lists are emptied, and the status
+  // line and an error line say so (the landing page shows no error lines).
+  useEffect(
+    () =>
+      connection.onLost((reason) => {
+        const message = `The engine worker stopped (${reason}); load the files again.`;
+        core.update((s) => ({
+          ...s,
+          remits: [],
+          submissions: [],
+          acks: [],
+          demo: false,
+          fileErrors: [...s.fileErrors, { name: LOST_FILES, message }],
+          toast: message,
+        }));
+      }),
+    [connection, core],
+  );
 
   const intake: Intake = useMemo(() => createIntake(core), [core]);
   const update = core.update;
@@ -100,9 +108,12 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   };
   const derived = useDerived(engine, inputs);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
-  const work = useWorkSync(connection.engine, derived.analysis, workspace.id, workspace.items);
-  // Until the engine has counted with the work items, every item counts as open.
-  const openItemCount = derived.analysis ? (work.summary?.openItems ?? derived.analysis.itemCount) : 0;
+  const workSummary = useWorkSummary(connection.engine, workspace.items, derived.analysis?.handle ?? null);
+  // Until the engine has answered for this analysis, every item counts as open.
+  const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
+  // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.
+  const workVersion = useRef(0);
+  const work: WorkState = useMemo(() => ({ summary: workSummary, version: ++workVersion.current }), [workSummary]);
 
   // ---- toast ----
   useEffect(() => {

@@ -15,9 +15,10 @@ import type {
   MpfsSettings,
   PayeeKey,
   RecoveryItem,
+  RecoveryTotals,
 } from '../engine';
 
-export type { ExportLayout, WorkItem, WorkStatus };
+export type { ExportLayout, RecoveryTotals, WorkItem, WorkStatus };
 
 /** The review statuses in their order, with their labels. */
 export const workStatusLabels: readonly { value: WorkStatus; label: string }[] = [
@@ -73,14 +74,6 @@ export interface PersistedState {
   activeWorkspaceId: string;
   workspaces: Workspace[];
   csvTemplates: CsvTemplate[];
-}
-
-export interface RecoveryTotals {
-  suspectedCents: number;
-  confirmedCents: number;
-  recoveredCents: number;
-  confirmedCount: number;
-  recoveredCount: number;
 }
 
 /** The engine's defaults a new workspace starts from (read once from the engine). */

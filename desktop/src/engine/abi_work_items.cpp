@@ -43,13 +43,3 @@ QV_ENTRY(qv_work_summary) {
   qv::writeJson(w, index.summary());
   return w.take();
 }
-
-// The work statuses in the order of every status list, with their labels.
-QV_ENTRY(qv_work_status_labels) {
-  (void)args;
-  JsonWriter w;
-  w.beginArray();
-  for (const qv::ValueLabel& l : qv::workStatusLabels) w.beginObject().field("value", l.value).field("label", l.label).endObject();
-  w.endArray();
-  return w.take();
-}

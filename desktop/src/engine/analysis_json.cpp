@@ -54,17 +54,11 @@ void writeJson(JsonWriter& w, const AnalysisLine& l) {
       .endObject();
 }
 
-void writeJson(JsonWriter& w, const RecoveryItem& i) {
-  w.beginObject()
-      .field("id", i.id)
-      .field("type", itemTypeName(i.type))
-      .field("payer", i.payer)
-      .field("pcn", i.pcn)
-      .field("patientKey", i.patientKey)
-      .field("procedure", i.procedure)
-      .field("serviceDate", i.serviceDate)
-      .field("billed", i.billed)
-      .field("paid", i.paid);
+void writeItemFields(JsonWriter& w, const RecoveryItem& i, const ShownItem* shown) {
+  w.field("id", i.id).field("type", itemTypeName(i.type)).field("payer", i.payer);
+  if (shown) w.field("pcn", shown->pcn);
+  else w.field("pcn", i.pcn).field("patientKey", i.patientKey);
+  w.field("procedure", i.procedure).field("serviceDate", i.serviceDate).field("billed", i.billed).field("paid", i.paid);
   writeOptionalCents(w, "allowed", i.allowed);
   writeOptionalCents(w, "expected", i.expected);
   w.field("recoverable", i.recoverable)
@@ -75,13 +69,19 @@ void writeJson(JsonWriter& w, const RecoveryItem& i) {
       .field("urgency", i.urgency)
       .field("score", i.score);
   writeTexts(w, "codes", i.codes);
-  w.field("reason", i.reason)
+  w.field("reason", shown ? shown->reason : i.reason)
       .optionalField("claimId", i.claimId)
       .optionalField("lineId", i.lineId)
       .optionalField("paymentId", i.paymentId);
   // Provider-level items have no submitted claim; every other item names it or null.
   if (i.type != RecoveryItemType::Plb) w.nullableField("submittedId", i.submittedId);
-  w.field("ruleLabel", i.ruleLabel).field("evidenceTier", evidenceTierName(i.evidenceTier)).endObject();
+  w.field("ruleLabel", i.ruleLabel).field("evidenceTier", evidenceTierName(i.evidenceTier));
+}
+
+void writeJson(JsonWriter& w, const RecoveryItem& i) {
+  w.beginObject();
+  writeItemFields(w, i);
+  w.endObject();
 }
 
 namespace {

@@ -38,7 +38,6 @@ export type * from './exports';
 export type * from './reports';
 export type * from './intake';
 export type * from './view_queries_types';
-export { workItemKey } from './view_queries';
 
 function buildEngine(core: EngineCore) {
   return {

@@ -1,7 +1,6 @@
 // The views' queries: the engine keeps the analysis and answers what a screen
 // shows, a window at a time, with identifiers already through its redactor.
 import type { EngineCore } from './core';
-import type { RecoveryItem } from './analysis_types';
 import type {
   ClaimDetail,
   ClaimsPage,
@@ -9,18 +8,11 @@ import type {
   QueueQuery,
   QueueWindow,
   WorkItemKey,
-  WorkStatusLabels,
   WorkSummary,
 } from './view_queries_types';
 import type { WorkItem, WorkItemMap } from './reports';
 
-/** The key under which a workspace keeps an item's work item: type, payer, PCN, procedure and service date. */
-export function workItemKey(item: Pick<RecoveryItem, 'type' | 'payer' | 'pcn' | 'procedure' | 'serviceDate'>): WorkItemKey {
-  return [item.type, item.payer, item.pcn, item.procedure, item.serviceDate].map((v) => v ?? '').join('|');
-}
-
 export function viewQueriesApi(core: EngineCore) {
-  let statusLabels: WorkStatusLabels | undefined;
   return {
     /** Replaces the engine's copy of the active workspace's work items. */
     setWorkItems: (items: WorkItemMap): void => {
@@ -32,8 +24,6 @@ export function viewQueriesApi(core: EngineCore) {
     },
     /** The open-item count, the reviewer totals and the items due soon, over every item. */
     workSummary: (analysis: number): WorkSummary => core.json('work_summary', { analysis }),
-    /** The work statuses in list order with their labels (read once). */
-    workStatusLabels: (): WorkStatusLabels => (statusLabels ??= core.json<WorkStatusLabels>('work_status_labels')),
     /** The items passing the filters, in the analysis's order: count, recoverable sum and a window of rows. */
     queueWindow: (query: QueueQuery): QueueWindow => core.json('queue_window', query),
     /** The distinct payers of all items, sorted by character code. */

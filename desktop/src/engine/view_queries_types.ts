@@ -1,7 +1,7 @@
 // Records of the views' queries as the engine writes them: the reviewer's work
 // items, the recovery queue's windows, the claims browser's pages and one
 // claim's detail. Identifiers in them have passed the page engine's redactor.
-import type { EvidenceTier, LineClass, RecoveryItemType, ValueLabel } from './analysis_types';
+import type { LineClass, RecoveryItem, RecoveryItemType } from './analysis_types';
 import type { SegmentView } from './phi_redactor';
 import type { WorkItem, WorkStatus } from './reports';
 
@@ -61,46 +61,25 @@ export interface CodeExplanation {
   scenario?: string;
 }
 
-/** One row of the recovery queue with what its expansion shows. */
-export interface QueueRow {
+/**
+ * One row of the recovery queue with what its expansion shows: the item's own
+ * fields, with `pcn` through the redactor (category icn for a PLB item, else
+ * pcn; empty when the item has none) and `reason` with a PLB item's reference
+ * by its token while masking is on; the patient key only as `patient`.
+ */
+export interface QueueRow extends Omit<RecoveryItem, 'patientKey'> {
   /** Position in the filtered list, from 1. */
   position: number;
-  id: string;
-  type: RecoveryItemType;
-  payer: string;
-  /** Through the redactor: category icn for a PLB item, else pcn; empty when the item has none. */
-  pcn: string;
   /** The patient key for display, through the redactor. */
   patient: string;
-  procedure: string;
-  serviceDate: string;
-  billed: number;
-  paid: number;
-  recoverable: number;
-  appealability: number;
-  expired: boolean;
-  daysLeft: number | null;
-  /** Empty when there is no deadline. */
-  deadline: string;
-  /** Every code; the table shows the first four. */
-  codes: string[];
   key: WorkItemKey;
   /** The work item's status, `todo` without one. */
   status: WorkStatus;
   /** The stored work item, absent when the item has none. */
   work?: WorkItem;
-  claimId?: string;
-  paymentId?: string;
-  /** The item's reason; a PLB item's reference in it shown as `pcn` shows it. */
-  reason: string;
   /** The next-step sentence. */
   advice: string;
   explanations: CodeExplanation[];
-  evidenceTier: EvidenceTier;
-  expected: number | null;
-  allowed: number | null;
-  ruleLabel: string;
-  score: number;
 }
 
 export interface QueueWindow {
@@ -212,5 +191,3 @@ export interface ClaimDetail {
   masked: boolean;
   segments: SegmentView[];
 }
-
-export type WorkStatusLabels = ValueLabel<WorkStatus>[];

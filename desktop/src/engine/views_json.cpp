@@ -1,48 +1,22 @@
 #include "views_json.h"
 
+#include "analysis_json.h"
 #include "work_items_json.h"
 
 namespace qv {
 
 namespace {
 
-template <class Texts>
-void writeTexts(JsonWriter& w, std::string_view key, const Texts& texts) {
-  w.key(key).beginArray();
-  for (const std::string_view text : texts) w.value(text);
-  w.endArray();
-}
-
 void writeRow(JsonWriter& w, const QueueRow& row) {
-  const RecoveryItem& i = *row.item;
-  w.beginObject()
-      .field("position", row.position)
-      .field("id", i.id)
-      .field("type", itemTypeName(i.type))
-      .field("payer", i.payer)
-      .field("pcn", row.pcn)
-      .field("patient", row.patient)
-      .field("procedure", i.procedure)
-      .field("serviceDate", i.serviceDate)
-      .field("billed", i.billed)
-      .field("paid", i.paid)
-      .field("recoverable", i.recoverable)
-      .field("appealability", i.appealability)
-      .field("expired", i.expired)
-      .nullableField("daysLeft", i.daysLeft)
-      .field("deadline", i.deadline);
-  writeTexts(w, "codes", i.codes);
-  w.field("key", row.key).field("status", workStatusName(row.status));
+  const ShownItem shown{row.pcn, row.reason};
+  w.beginObject().field("position", row.position);
+  writeItemFields(w, *row.item, &shown);
+  w.field("patient", row.patient).field("key", row.key).field("status", workStatusName(row.status));
   if (row.work) {
     w.key("work");
     writeJson(w, *row.work);
   }
-  w.optionalField("claimId", i.claimId)
-      .optionalField("paymentId", i.paymentId)
-      .field("reason", row.reason)
-      .field("advice", row.advice)
-      .key("explanations")
-      .beginArray();
+  w.field("advice", row.advice).key("explanations").beginArray();
   for (const CodeExplanation& e : row.explanations)
     w.beginObject()
         .field("code", e.code)
@@ -50,13 +24,18 @@ void writeRow(JsonWriter& w, const QueueRow& row) {
         .field("patientResponsibility", e.patientResponsibility)
         .optionalField("scenario", e.scenario)
         .endObject();
-  w.endArray()
-      .field("evidenceTier", evidenceTierName(i.evidenceTier))
-      .nullableField("expected", i.expected)
-      .nullableField("allowed", i.allowed)
-      .field("ruleLabel", i.ruleLabel)
-      .field("score", i.score)
-      .endObject();
+  w.endArray().endObject();
+}
+
+// CLP02 and the claim's amounts and tie-out, as the browser's rows and the
+// claim detail show them.
+void writeClaimFigures(JsonWriter& w, const RemitClaim& claim) {
+  w.field("status", claim.status())
+      .field("billed", claim.charge)
+      .field("paid", claim.paid)
+      .field("patientResp", claim.patientResponsibility)
+      .field("balanced", claim.balanced)
+      .field("balanceDiff", claim.balanceDiff);
 }
 
 void writeAdjustments(JsonWriter& w, const std::vector<AdjustmentView>& adjustments) {
@@ -83,8 +62,9 @@ void writeLine(JsonWriter& w, const ClaimDetail& d, const ClaimDetailLine& l) {
   w.beginObject()
       .field("id", lineId(d.id, line.index))
       .field("procedure", l.code.procedure);
-  writeTexts(w, "modifiers", l.code.modifiers);
-  w.field("originalProcedure", l.original.procedure)
+  w.key("modifiers").beginArray();
+  for (const std::string_view modifier : l.code.modifiers) w.value(modifier);
+  w.endArray().field("originalProcedure", l.original.procedure)
       .field("serviceDate", l.serviceDate)
       .field("units", line.units())
       .field("billed", line.charge)
@@ -120,19 +100,11 @@ void writeJson(JsonWriter& w, const ClaimsPage& page) {
         .field("id", row.claim->id)
         .field("pcn", row.pcn)
         .field("patient", row.patient)
-        .field("payer", row.claim->payment->payer.name)
-        .field("status", claim.status())
-        .key("procedures")
-        .beginArray();
+        .field("payer", row.claim->payment->payer.name);
+    writeClaimFigures(w, claim);
+    w.key("procedures").beginArray();
     for (const ServiceLine& line : claim.serviceLines) w.value(line.procedure());
-    w.endArray()
-        .field("billed", claim.charge)
-        .field("paid", claim.paid)
-        .field("patientResp", claim.patientResponsibility)
-        .field("balanced", claim.balanced)
-        .field("balanceDiff", claim.balanceDiff)
-        .key("classes")
-        .beginArray();
+    w.endArray().key("classes").beginArray();
     for (const LineClass c : row.classes) w.value(lineClassName(c));
     w.endArray().endObject();
   }
@@ -150,14 +122,9 @@ void writeJson(JsonWriter& w, const ClaimDetail& d, bool masked) {
       .field("memberId", d.memberId)
       .field("payer", d.payment->payer.name)
       .field("icn", d.icn)
-      .field("status", claim.status())
       .optionalField("renderingNpi", d.renderingNpi)
-      .optionalField("crossoverPayer", d.crossoverPayer)
-      .field("billed", claim.charge)
-      .field("paid", claim.paid)
-      .field("patientResp", claim.patientResponsibility)
-      .field("balanced", claim.balanced)
-      .field("balanceDiff", claim.balanceDiff);
+      .optionalField("crossoverPayer", d.crossoverPayer);
+  writeClaimFigures(w, claim);
   writeAdjustments(w, d.adjustments);
   writeRemarks(w, d.remarks);
   w.key("lines").beginArray();

@@ -31,21 +31,8 @@ void QueueIndex::build(const Analysis& analysis) {
 
   keys_.clear();
   keyEnds_.clear();
-  keyEnds_.reserve(n);
-  for (const RecoveryItem& item : items) {
-    appendWorkItemKey(keys_, item);
-    keyEnds_.push_back(static_cast<std::uint32_t>(keys_.size()));
-  }
-  // The keys are in place now; the table may view them.
-  firstOfKey_ = TextTable<std::uint32_t>(n);
-  nextOfKey_.assign(n, kNone);
-  std::vector<std::uint32_t> lastOfFirst(n, kNone);  // by a key's first item: its last item so far
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const auto [first, added] = firstOfKey_.insert(key(i), i);
-    std::uint32_t& last = lastOfFirst[*first];
-    if (!added) nextOfKey_[last] = i;
-    last = i;
-  }
+  firstOfKey_ = TextTable<std::uint32_t>();
+  nextOfKey_.clear();
 
   // Payers: distinct, sorted by character code.
   payers_.clear();
@@ -70,9 +57,33 @@ void QueueIndex::build(const Analysis& analysis) {
   searchGeneration_.reset();
 }
 
+void QueueIndex::buildKeys() {
+  const std::vector<RecoveryItem>& items = analysis_->items;
+  const std::size_t n = items.size();
+  keyEnds_.reserve(n);
+  for (const RecoveryItem& item : items) {
+    appendWorkItemKey(keys_, item);
+    keyEnds_.push_back(static_cast<std::uint32_t>(keys_.size()));
+  }
+  // The keys are in place now; the table may view them.
+  firstOfKey_ = TextTable<std::uint32_t>(n);
+  nextOfKey_.assign(n, kNone);
+  std::vector<std::uint32_t> lastOfFirst(n, kNone);  // by a key's first item: its last item so far
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const auto [first, added] = firstOfKey_.insert(key(i), i);
+    std::uint32_t& last = lastOfFirst[*first];
+    if (!added) nextOfKey_[last] = i;
+    last = i;
+  }
+}
+
 void QueueIndex::syncWork(const HeldWorkItems& work) {
+  // Every item is to do until a work item names it; the keys are made once
+  // there is one (a queue that nobody has worked needs none).
+  if (keyEnds_.empty() && !analysis_->items.empty() && (!work.items().empty() || !work.changes().empty()))
+    buildKeys();
   const auto applyKey = [&](std::string_view key, const WorkItem* w) {
-    const std::uint32_t* first = firstOfKey_.find(key);
+    const std::uint32_t* first = keyEnds_.empty() ? nullptr : firstOfKey_.find(key);
     if (!first) return;
     for (std::uint32_t i = *first; i != kNone; i = nextOfKey_[i]) {
       work_[i] = w;
@@ -153,7 +164,7 @@ QueueWindow QueueIndex::window(const QueueFilter& f, std::size_t offset, std::si
     row.pcn = itemPcnShown(item, redactor);
     row.patient = redactor.patientKeyDisplay(item.patientKey);
     row.reason = itemReasonShown(item, redactor);
-    row.key = key(i);
+    row.key = keyEnds_.empty() ? workItemKey(item) : std::string(key(i));
     row.status = status_[i];
     row.work = work_[i];
     row.advice = nextStepAdvice(item);

@@ -59,7 +59,7 @@ struct QueueRow {
   std::string pcn;      // through the redactor: category icn for a PLB item, else pcn
   std::string patient;  // the patient key for display
   std::string reason;   // through the redactor: a PLB item's reference by its token
-  std::string_view key;  // workItemKey
+  std::string key;  // workItemKey
   WorkStatus status = WorkStatus::Todo;
   const WorkItem* work = nullptr;  // null when the item has none
   std::string_view advice;
@@ -95,16 +95,19 @@ class QueueIndex {
 
   WorkStatus status(std::size_t item) const noexcept { return status_[item]; }
   const WorkItem* work(std::size_t item) const noexcept { return work_[item]; }
+  // The item's key, once the keys are made (see syncWork).
   std::string_view key(std::size_t item) const noexcept;
 
  private:
   void build(const Analysis& analysis);
+  void buildKeys();
   void syncWork(const HeldWorkItems& work);
   void buildSearch(PhiRedactor& redactor);
 
   std::uint32_t handle_ = 0;
   const Analysis* analysis_ = nullptr;
-  // Work-item keys, one after the other, and where each ends.
+  // Work-item keys, one after the other, and where each ends; made when the
+  // first work item arrives.
   std::string keys_;
   std::vector<std::uint32_t> keyEnds_;
   // The first item of each key, and the next item with the same key.

@@ -184,6 +184,27 @@ describe('the page', () => {
     await page.close();
   });
 
+  it('falls back to the page when the engine worker fails, says so, and takes later files', async () => {
+    const { page, problems } = await open('?demo=1');
+    await page.getByRole('region', { name: 'Demo mode' }).waitFor();
+    const worker = page.workers().find((w) => w.url().includes('engine.worker'));
+    expect(worker).toBeDefined();
+    // An uncaught error in the worker: the page's Worker hears an error event.
+    await worker!.evaluate(() => setTimeout(() => {
+      throw new Error('worker crashed');
+    }));
+    const stopped = /The engine worker stopped \(.*worker crashed.*\); load the files again\.$/;
+    await page.getByRole('status').filter({ hasText: stopped }).waitFor();
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await page.getByTestId('file-chooser').setInputFiles({ name: 'era.835', mimeType: 'text/plain', buffer: remit() });
+    await expect.poll(() => counts(page).textContent()).toMatch(/^1 ERA file · [1-9]\d* payments/);
+    await page.getByRole('alert').getByText(/^Loaded files: The engine worker stopped/).waitFor();
+    expect(await page.getByText('Parsing locally…').count()).toBe(0);
+    // The worker's uncaught error is the only problem the page reports.
+    expect(problems.filter((p) => !p.includes('worker crashed'))).toEqual([]);
+    await page.close();
+  });
+
   it('keeps the colour scheme through a reload', async () => {
     const { page, problems } = await open();
     await page.emulateMedia({ colorScheme: 'light' });

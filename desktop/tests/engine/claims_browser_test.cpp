@@ -90,7 +90,6 @@ TEST(ClaimsBrowser, SearchesPcnPatientPayerAndProceduresThroughTheRedactor) {
   EXPECT_EQ(index.page(byOutcome({}, "nothing like it"), 0, 200, plain, 1).total, 0u);
 
   PhiRedactor masked(true);
-  masked.seed(files(ran), {});
   const ClaimsPage found = index.page(byOutcome({}, "pcn-2"), 0, 200, masked, 2);
   ASSERT_EQ(found.total, 1u);
   EXPECT_EQ(found.rows[0].pcn, "PCN-2");
@@ -171,7 +170,6 @@ TEST(ClaimDetail, MasksIdentifiersAndSegmentsButNotAmounts) {
   ClaimIndex index;
   index.sync(1, ran);
   PhiRedactor masked(true);
-  masked.seed(files(ran), {});
   const auto d = claimDetail(index, ran, files(ran), "r1:t0:c0", masked);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->pcn, "PCN-1");

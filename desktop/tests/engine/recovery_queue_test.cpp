@@ -197,6 +197,22 @@ TEST_F(RecoveryQueue, ListsThePayersOfAllItemsByCharacterCode) {
   EXPECT_EQ(index.payers(), expected);
 }
 
+TEST(RecoveryQueueSummary, AnAnalysisWithoutItemsAnswersEmpty) {
+  const Items none({});
+  HeldWorkItems work;
+  work.set("denial|P|1|x|2026-01-05", WorkItem{WorkStatus::Recovered, {}, {}, 100, ""});
+  QueueIndex index;
+  index.sync(4, none, work);
+  PhiRedactor plain;
+  const QueueWindow w = index.window(QueueFilter{}, 0, 50, plain, 1);
+  EXPECT_EQ(w.total, 0u);
+  EXPECT_TRUE(w.rows.empty());
+  EXPECT_TRUE(index.payers().empty());
+  const WorkSummary s = index.summary();
+  EXPECT_EQ(s.openItems, 0);
+  EXPECT_EQ(s.totals.recoveredCount, 0);
+}
+
 TEST(RecoveryQueueSummary, CountsOpenItemsTotalsAndWhatIsDueSoon) {
   // Days left at the boundaries: 0 to 30 is due soon, 14 and less critical.
   const Items a({{T::Denial, "P", "1", "x", 100, 0, {}, ""},

@@ -8,63 +8,27 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/abi.h"
+#include "engine_entries.h"
 #include "fixture_text.h"
 #include "ingest/demo_data.h"
-
-using Entry = QvResponse* (*)(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
-
-#define QV_DECLARE(name) QV_EXPORT QvResponse* name(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
-QV_DECLARE(qv_store_adopt)
-QV_DECLARE(qv_analyze_keep)
-QV_DECLARE(qv_redactor_reset)
-QV_DECLARE(qv_redactor_seed)
-QV_DECLARE(qv_set_work_items)
-QV_DECLARE(qv_set_work_item)
-QV_DECLARE(qv_work_summary)
-QV_DECLARE(qv_queue_payers)
-QV_DECLARE(qv_queue_window)
-QV_DECLARE(qv_claims_page)
-QV_DECLARE(qv_claim_detail)
 
 namespace qv {
 namespace {
 
 const std::string kDir = std::string(QV_FIXTURES_DIR) + "/";
 
-const std::map<std::string, Entry, std::less<>> kEntries = {
-    {"store_adopt", qv_store_adopt},       {"analyze_keep", qv_analyze_keep},   {"redactor_reset", qv_redactor_reset},
-    {"redactor_seed", qv_redactor_seed},   {"set_work_items", qv_set_work_items}, {"set_work_item", qv_set_work_item},
-    {"work_summary", qv_work_summary},     {"queue_payers", qv_queue_payers},   {"queue_window", qv_queue_window},
-    {"claims_page", qv_claims_page},       {"claim_detail", qv_claim_detail},
-};
-
 // Calls `qv_<entry>` as the facade does and returns the answer's text; a failure fails the test.
 std::string call(const std::string& entry, const nlohmann::json& args, std::string_view payload = {}) {
-  const std::string text = args.dump();
-  QvResponse* r = kEntries.at(entry)(text.data(), static_cast<std::uint32_t>(text.size()),
-                                     reinterpret_cast<const std::uint8_t*>(payload.data()),
-                                     static_cast<std::uint32_t>(payload.size()));
-  EXPECT_EQ(qv_response_status(r), 0) << entry << ": " << r->body;
-  std::string body = r->body;
-  qv_response_free(r);
-  return body;
+  const test::EntryAnswer answer = test::callEntry(entry, args, payload);
+  EXPECT_EQ(answer.status, 0) << entry << ": " << answer.body;
+  return answer.body;
 }
 
 std::uint32_t adopt(const char* kind, const std::string& text, const std::string& name, const std::string& id) {
   return nlohmann::json::parse(call("store_adopt", {{"kind", kind}, {"name", name}, {"fileId", id}}, text))["handle"];
-}
-
-// The scenario's placeholders replaced by the handles.
-nlohmann::json bind(nlohmann::json value, const nlohmann::json& handles) {
-  if (value.is_string() && handles.contains(value.get<std::string>())) return handles[value.get<std::string>()];
-  if (value.is_structured())
-    for (auto& member : value) member = bind(member, handles);
-  return value;
 }
 
 std::vector<std::string> answers(const nlohmann::json& scenario) {
@@ -92,7 +56,7 @@ std::vector<std::string> answers(const nlohmann::json& scenario) {
                                                        : options}}));
   const nlohmann::json handles = {{"$analysis", overview["handle"]}, {"$remits", remits}, {"$submissions", submissions}};
   std::vector<std::string> out;
-  for (const auto& step : scenario["calls"]) out.push_back(call(step["entry"], bind(step["args"], handles)));
+  for (const auto& step : scenario["calls"]) out.push_back(call(step["entry"], test::bindPlaceholders(step["args"], handles)));
   return out;
 }
 

@@ -12,6 +12,7 @@ import { createIntake } from '../../src/app/intake';
 import { exportFileName, layoutSlug, pcnSlug } from '../../src/app/save_export';
 import { clearAll, initialState, type AppState } from '../../src/app/state';
 import { toolbarCounts } from '../../src/app/Toolbar';
+import { changedKeys } from '../../src/app/work_items';
 import { incomingToast } from '../../src/app/use_app';
 import type { WorkspaceDefaults } from '../../src/app/workspaces';
 
@@ -218,6 +219,16 @@ describe('derived values', () => {
     await new Deriver(async () => failing, (d) => published.push(d)).request(inputsOf(s));
     expect(published.at(-1)).toMatchObject({ analysis: null, error: 'analysis broke' });
     expect(published.at(-1)!.remits).toHaveLength(3);
+  });
+});
+
+describe('work items in the engine', () => {
+  it('sends only the entries that changed', () => {
+    const a = { status: 'todo' as const, updatedAt: '' };
+    const b = { status: 'written_off' as const, updatedAt: '' };
+    expect(changedKeys({ x: a, y: a }, { x: a, y: b, z: a }).sort()).toEqual(['y', 'z']);
+    expect(changedKeys({ x: a, y: a }, { x: a })).toEqual(['y']);
+    expect(changedKeys({ x: a }, { x: a })).toEqual([]);
   });
 });
 

@@ -4,7 +4,6 @@
 // reviewer's edits of a work item.
 import { describe, expect, it } from 'vitest';
 import { loadEngine } from '../../src/engine';
-import { changedKeys } from '../../src/app/work_sync';
 import type { WorkItems } from '../../src/app/workspaces';
 import { countOf, daysLeftView, dollarsText, formatMoneyCell } from '../../src/views/shared/format';
 import { claimStatusTone, lineClassTone } from '../../src/views/shared/tones';
@@ -162,8 +161,5 @@ describe("the reviewer's edits", () => {
     const recovered = withStatus(noted, key, 'recovered', now);
     expect(recovered[key]).toEqual({ ...noted[key], status: 'recovered' });
     expect(confirmed[key]!.updatedAt).toBe('then');
-    expect(changedKeys(confirmed, recovered)).toEqual([key]);
-    expect(changedKeys(recovered, {})).toEqual([key]);
-    expect(changedKeys(recovered, { ...recovered })).toEqual([]);
   });
 });

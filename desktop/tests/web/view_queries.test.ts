@@ -6,13 +6,14 @@ import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import {
   loadEngine,
-  workItemKey,
   type AnalysisOptions,
   type ClaimDetail,
   type ClaimRow,
   type QueueRow,
   type WorkSummary,
 } from '../../src/engine';
+import { workItemKey } from '../../src/app/workspaces';
+import { adoptDemoFiles } from './demo_files';
 
 const engine = await loadEngine();
 const fixture = (path: string) => readFileSync(fileURLToPath(new URL(`../fixtures/${path}`, import.meta.url)), 'utf8');
@@ -28,14 +29,8 @@ interface Scenario {
 
 /** Adopts the scenario's files and keeps their analysis; the handles for the placeholders. */
 function load(scenario: Scenario) {
-  const remits: number[] = [];
-  const submissions: number[] = [];
+  const { remits, submissions } = scenario.demo ? adoptDemoFiles(engine, scenario.demo) : { remits: [], submissions: [] };
   const base = (path: string) => path.slice(path.lastIndexOf('/') + 1);
-  if (scenario.demo)
-    for (const file of engine.buildDemoFiles(scenario.demo).files) {
-      if (file.name.endsWith('.837')) submissions.push(engine.adoptFile('837', file.text, file.name, 's1').handle);
-      else remits.push(engine.adoptFile('835', file.text, file.name, `r${remits.length + 1}`).handle);
-    }
   for (const [path, id] of scenario.remits ?? []) remits.push(engine.adoptFile('835', fixture(path), base(path), id).handle);
   for (const [path, id] of scenario.submissions ?? [])
     submissions.push(engine.adoptFile('837', fixture(path), base(path), id).handle);
@@ -94,23 +89,31 @@ describe('the views records', () => {
       type: 'denial',
       payer: 'ACME HEALTH PLAN',
       pcn: 'A103',
-      patient: 'LEE, A.',
       procedure: '97110',
       serviceDate: '2026-01-08',
       billed: 12000,
       paid: 0,
+      allowed: 0,
+      expected: 8000,
       recoverable: 8000,
       appealability: 1,
-      expired: false,
-      daysLeft: 41,
       deadline: '2026-04-11',
+      daysLeft: 41,
+      expired: false,
+      urgency: 1,
+      score: 8000,
       codes: ['CO-197', 'N54'],
+      reason: 'Denied CO-197: Precertification/authorization/notification absent.',
+      claimId: 'r1:t0:c3',
+      lineId: 'r1:t0:c3:l0',
+      paymentId: 'r1:t0',
+      submittedId: null,
+      ruleLabel: 'Custom: acme',
+      evidenceTier: 'era_code',
+      patient: 'LEE, A.',
       key: 'denial|ACME HEALTH PLAN|A103|97110|2026-01-08',
       status: 'appealed',
       work: { status: 'appealed', note: 'sent', confirmedCents: 7000, updatedAt: '2026-03-01T10:00:00.000Z' },
-      claimId: 'r1:t0:c3',
-      paymentId: 'r1:t0',
-      reason: 'Denied CO-197: Precertification/authorization/notification absent.',
       advice: 'Request retro-authorization if the payer allows it, then appeal. Fix front-desk auth workflow.',
       explanations: [
         {
@@ -125,11 +128,6 @@ describe('the views records', () => {
           patientResponsibility: false,
         },
       ],
-      evidenceTier: 'era_code',
-      expected: 8000,
-      allowed: 0,
-      ruleLabel: 'Custom: acme',
-      score: 8000,
     };
     const window = engine.queueWindow({ analysis, status: 'appealed' });
     expect(window).toEqual({ total: 1, recoverable: 8000, rows: [row] });
@@ -209,9 +207,6 @@ describe('the views records', () => {
     };
     expect(engine.claimDetail(analysis, 'r1:t0:c3')).toEqual(detail);
     expect(engine.claimDetail(analysis, 'r1:t0:c99')).toBeNull();
-    expect(engine.workStatusLabels().map((l) => l.label)).toEqual([
-      'To do', 'Confirmed variance', 'Appealed', 'Rebilled', 'Written off', 'Recovered',
-    ]);
   });
 
   it('refuses ill-formed queries and work items by name', () => {
@@ -236,15 +231,10 @@ describe('the views records', () => {
 });
 
 describe('the work-item key', () => {
-  it('is the same in the engine and on the page for every item of the sample data', () => {
+  it('is the same in the engine and in the page\'s workspace model for every item of the sample data', () => {
     engine.clearStore();
     const today = '2026-03-15';
-    const remits: number[] = [];
-    const submissions: number[] = [];
-    for (const file of engine.buildDemoFiles(today).files) {
-      if (file.name.endsWith('.837')) submissions.push(engine.adoptFile('837', file.text, file.name, 's1').handle);
-      else remits.push(engine.adoptFile('835', file.text, file.name, `r${remits.length + 1}`).handle);
-    }
+    const { remits, submissions } = adoptDemoFiles(engine, today);
     const { items } = engine.analyze({ remits, submissions }, { today });
     const { handle } = engine.analyzeKeep({ remits, submissions }, { today });
     const rows = engine.queueWindow({ analysis: handle, status: 'all', count: items.length }).rows;
