@@ -11,12 +11,9 @@
 //
 //   node bench/views_page_bench.mjs <folder of 835 files>
 import { readdirSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { launchChromium, loadFiles, mb, sampleHeap } from './page_bench_tools.mjs';
 
-const desktop = fileURLToPath(new URL('../desktop/', import.meta.url));
-const { chromium } = createRequire(join(desktop, 'package.json'))('playwright-core');
 const { startServer } = await import('../scripts/serve-web.mjs');
 
 const [folder] = process.argv.slice(2);
@@ -28,7 +25,6 @@ const files = readdirSync(folder)
   .filter((name) => name.endsWith('.835'))
   .sort()
   .map((name) => join(folder, name));
-const BATCH = 200;
 const QUIET_MS = 250;
 
 // The desktop window's IPC (nothing queued, saves accepted), long tasks recorded,
@@ -75,38 +71,23 @@ const initScript = ({ quietMs }) => {
 
 const server = await startServer(0);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-});
+const browser = await launchChromium();
 const context = await browser.newContext({ viewport: { width: 1360, height: 880 } });
 const page = await context.newPage();
 page.on('pageerror', (e) => console.error('page error:', String(e)));
 await page.addInitScript(initScript, { quietMs: QUIET_MS });
 const cdp = await context.newCDPSession(page);
-await cdp.send('Performance.enable');
 await page.goto(base);
 await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
 
 const loadStarted = Date.now();
-const chooser = page.getByTestId('file-chooser');
-for (let at = 0; at < files.length; at += BATCH) await chooser.setInputFiles(files.slice(at, at + BATCH));
-await page.getByTestId('toolbar-counts').filter({ hasText: `${files.length} ERA files · ${files.length} payments` }).waitFor({ timeout: 180_000 });
+await loadFiles(page, files, 180_000);
 const tabs = page.getByRole('tablist', { name: 'Workbench views' });
 await tabs.waitFor();
 await page.getByText('Balanced ✓').or(page.getByText(/^\d+ off$/)).waitFor({ timeout: 60_000 });
 console.log(`${files.length} files loaded and analysed in ${Date.now() - loadStarted} ms; ${await page.getByTestId('toolbar-counts').textContent()}`);
 
-let peakHeap = 0;
-let sampling = true;
-const sampler = (async () => {
-  while (sampling) {
-    const { metrics } = await cdp.send('Performance.getMetrics');
-    peakHeap = Math.max(peakHeap, metrics.find((m) => m.name === 'JSHeapUsedSize')?.value ?? 0);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-})();
+const heap = await sampleHeap(cdp);
 await page.evaluate(() => (window.__longTasks.length = 0));
 
 const results = [];
@@ -172,8 +153,7 @@ await timed('open a claim', () => page.getByRole('table', { name: 'Claims' }).ge
 await timed('close the claim with Escape', () => page.keyboard.press('Escape'));
 await timed('show 500 more claims', () => page.getByRole('button', { name: /^Show more/ }).click(), busyRows);
 
-sampling = false;
-await sampler;
+const peakHeap = await heap.stop();
 const longest = await page.evaluate(() => Math.max(0, ...window.__longTasks));
 const longTasks = await page.evaluate(() => window.__longTasks.length);
 
@@ -187,7 +167,7 @@ for (const r of results)
   console.log(`  ${r.label.padEnd(width)}  ${String(Math.round(r.ms)).padStart(4)} ms${r.task ? `, longest task ${Math.round(r.task)} ms` : ''}${r.ms > 100 ? '  (over 100 ms)' : ''}`);
 console.log(`  scrolling the whole queue in ${JUMPS} jumps: ${stats(scrolls)}`);
 console.log(`  scrolling by the wheel, 30 turns: ${stats(wheel)}`);
-console.log(`longest task on the page's thread: ${Math.round(longest)} ms (${longTasks} tasks over 50 ms); page heap peak ${(peakHeap / 2 ** 20).toFixed(0)} MB`);
+console.log(`longest task on the page's thread: ${Math.round(longest)} ms (${longTasks} tasks over 50 ms); page heap peak ${mb(peakHeap)} MB`);
 
 await browser.close();
 server.close();

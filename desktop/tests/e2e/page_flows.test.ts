@@ -5,16 +5,13 @@
 // marking the export names, "Clear all" keeping the workspaces, a workspace
 // that matches no file, and the colour scheme surviving a reload. The console
 // stays free of errors (policy refusals among them) throughout.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
-import type { Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { zipSync } from 'fflate';
-import type { Browser, Download, Page } from 'playwright-core';
-import { launchChromium, pageProblems } from './browser';
-// @ts-expect-error plain JavaScript module without types
-import { startServer } from '../../../scripts/serve-web.mjs';
+import type { Download, Page } from 'playwright-core';
+import { pageProblems } from './browser';
+import { servePage } from './served_page';
 
 const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));
 const sample = (path: string) => readFileSync(`${corpus}/${path}`);
@@ -22,20 +19,7 @@ const remit = () => sample('835/emedny-profee-lf.edi');
 const k999 = 'ST*999*1~AK1*HC*1~AK2*837*1~IK5*R~AK9*R*1*1*0~SE*6*1~';
 const today = () => new Date().toISOString().slice(0, 10);
 
-let server: Server;
-let browser: Browser;
-let base: string;
-
-beforeAll(async () => {
-  server = (await startServer(0)) as Server;
-  base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servePage();
 
 interface Opened {
   page: Page;
@@ -43,9 +27,9 @@ interface Opened {
 }
 
 async function open(query = ''): Promise<Opened> {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
+  const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
   const problems = pageProblems(page);
-  await page.goto(base + query);
+  await page.goto(served.base + query);
   return { page, problems };
 }
 
@@ -71,9 +55,9 @@ async function download(page: Page, click: () => Promise<void>): Promise<{ name:
 
 describe('the page', () => {
   it('starts with its engine under the content security policy, the pre-paint script allowed by its hash', async () => {
-    const page = await browser.newPage();
+    const page = await served.browser.newPage();
     const problems = pageProblems(page);
-    const response = await page.goto(base);
+    const response = await page.goto(served.base);
     expect(response?.headers()['content-security-policy']).toContain("script-src 'self' 'wasm-unsafe-eval' 'sha256-");
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
     await page.evaluate(() => localStorage.setItem('color-scheme', 'dark'));

@@ -4,38 +4,22 @@
 // search, the paging of a thousand claims, the drawer's segments and Escape;
 // axe-core finds no serious or critical violation on any of them in either
 // colour scheme. The console stays free of errors throughout.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { readFileSync } from 'node:fs';
-import type { Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import type { Browser, Download, Locator, Page } from 'playwright-core';
+import type { Download, Locator, Page } from 'playwright-core';
 import { seriousViolations } from './axe';
-import { launchChromium, pageProblems } from './browser';
+import { pageProblems } from './browser';
+import { servePage } from './served_page';
 import { manyClaimsRemit } from './remit_text';
-// @ts-expect-error plain JavaScript module without types
-import { startServer } from '../../../scripts/serve-web.mjs';
 
-let server: Server;
-let browser: Browser;
-let base: string;
-
-beforeAll(async () => {
-  server = (await startServer(0)) as Server;
-  base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = servePage();
 
 async function open(query: string, colorScheme: 'light' | 'dark' = 'light') {
   // axe reads the page through its own context.
-  const context = await browser.newContext({ viewport: { width: 1360, height: 880 }, acceptDownloads: true, colorScheme });
+  const context = await served.browser.newContext({ viewport: { width: 1360, height: 880 }, acceptDownloads: true, colorScheme });
   const page = await context.newPage();
   const problems = pageProblems(page);
-  await page.goto(base + query);
+  await page.goto(served.base + query);
   return { page, problems };
 }
 

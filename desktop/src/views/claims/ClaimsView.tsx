@@ -1,10 +1,11 @@
 // Every claim of the analysed remittances, searched and filtered by outcome in
 // the engine, shown a page of rows at a time; a row opens its claim.
-import { memo, useCallback, useState } from 'react';
+import { memo, useCallback, useMemo, useState } from 'react';
 import type { ClaimRow, LineClass } from '../../engine';
 import type { ViewProps } from '../../app/view_props';
 import { Badge, Button, classNames } from '../../app/ui';
 import { Money } from '../shared/cells';
+import { FilterSelect, SearchField } from '../shared/controls';
 import { dollarsText } from '../shared/format';
 import { useRowWindows } from '../shared/row_windows';
 import { claimStatusTone, lineClassTone } from '../shared/tones';
@@ -85,6 +86,7 @@ export function ClaimsView(props: ViewProps) {
   const [outcome, setOutcome] = useState<LineClass | 'all'>('all');
   const [limit, setLimit] = useState(FIRST_ROWS);
 
+  const outcomeOptions = useMemo(() => [{ value: 'all' as const, label: 'All outcomes' }, ...(tables?.lineClassLabels ?? [])], [tables]);
   const filterKey = JSON.stringify([analysis.handle, outcome, search]);
   const fetch = useCallback(
     (offset: number, count: number) =>
@@ -99,27 +101,8 @@ export function ClaimsView(props: ViewProps) {
   return (
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-center gap-2">
-        <input
-          type="search"
-          aria-label="Search claims"
-          placeholder="Search PCN, patient, payer, CPT…"
-          className="h-9 w-72 rounded-lg border border-line bg-card px-3 text-sm placeholder:text-muted"
-          value={search}
-          onChange={(e) => setSearch(e.target.value)}
-        />
-        <select
-          aria-label="Outcome"
-          className="h-9 rounded-lg border border-line bg-card px-2 text-sm"
-          value={outcome}
-          onChange={(e) => setOutcome(e.target.value as LineClass | 'all')}
-        >
-          <option value="all">All outcomes</option>
-          {tables?.lineClassLabels.map((c) => (
-            <option key={c.value} value={c.value}>
-              {c.label}
-            </option>
-          ))}
-        </select>
+        <SearchField label="Search claims" placeholder="Search PCN, patient, payer, CPT…" value={search} onChange={setSearch} className="w-72" />
+        <FilterSelect<LineClass | 'all'> label="Outcome" value={outcome} options={outcomeOptions} onChange={setOutcome} />
         <p className="ml-auto text-sm text-muted" data-testid="claims-count" aria-live="polite">
           {total === null ? '…' : `${total} claims`}
         </p>

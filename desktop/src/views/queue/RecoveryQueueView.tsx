@@ -2,10 +2,11 @@
 // in the analysis's order, each to be explained, worked and appealed. The
 // engine filters and totals; the page shows the rows on screen.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import type { QueueRow, RecoveryItemType } from '../../engine';
+import type { QueueRow, RecoveryItemType, ValueLabel } from '../../engine';
 import type { ViewProps } from '../../app/view_props';
 import { workStatusLabels, type WorkStatus } from '../../app/workspaces';
-import { Button, classNames } from '../../app/ui';
+import { Button } from '../../app/ui';
+import { FilterSelect, SearchField } from '../shared/controls';
 import { Money } from '../shared/cells';
 import { useRowWindows } from '../shared/row_windows';
 import { useViewTables } from '../shared/view_tables';
@@ -17,7 +18,11 @@ import { withAmount, withNote, withStatus } from './work_item_edits';
 type StatusFilter = WorkStatus | 'open' | 'all';
 
 const MAX_CLUSTERS = 5;
-const selectClass = 'h-9 rounded-lg border border-line bg-card px-2 text-sm';
+const statusOptions: ValueLabel<StatusFilter>[] = [
+  { value: 'open', label: 'Open items' },
+  { value: 'all', label: 'All statuses' },
+  ...workStatusLabels,
+];
 
 const report = (what: string) => (error: unknown) => console.error(`${what} failed`, error);
 
@@ -96,6 +101,8 @@ export function RecoveryQueueView(props: ViewProps) {
   );
   const toggle = useCallback((id: string) => setExpandedId((current) => (current === id ? null : id)), []);
 
+  const typeOptions = useMemo(() => [{ value: 'all' as const, label: 'All types' }, ...(tables?.itemTypeLabels ?? [])], [tables]);
+  const payerOptions = useMemo(() => [{ value: 'all', label: 'All payers' }, ...payers.map((p) => ({ value: p, label: p }))], [payers]);
   const totals = work.summary?.totals;
   const clusters = analysis.systemicPatterns.slice(0, MAX_CLUSTERS);
 
@@ -123,39 +130,10 @@ export function RecoveryQueueView(props: ViewProps) {
         </div>
       )}
       <div className="flex flex-wrap items-center gap-2">
-        <select aria-label="Type" className={selectClass} value={type} onChange={(e) => setType(e.target.value as RecoveryItemType | 'all')}>
-          <option value="all">All types</option>
-          {tables?.itemTypeLabels.map((t) => (
-            <option key={t.value} value={t.value}>
-              {t.label}
-            </option>
-          ))}
-        </select>
-        <select aria-label="Payer" className={classNames(selectClass, 'max-w-64')} value={payer} onChange={(e) => setPayer(e.target.value)}>
-          <option value="all">All payers</option>
-          {payers.map((p) => (
-            <option key={p} value={p}>
-              {p}
-            </option>
-          ))}
-        </select>
-        <select aria-label="Status" className={selectClass} value={status} onChange={(e) => setStatus(e.target.value as StatusFilter)}>
-          <option value="open">Open items</option>
-          <option value="all">All statuses</option>
-          {workStatusLabels.map((s) => (
-            <option key={s.value} value={s.value}>
-              {s.label}
-            </option>
-          ))}
-        </select>
-        <input
-          type="search"
-          aria-label="Search the queue"
-          placeholder="Search PCN, CPT, code…"
-          className="h-9 w-64 rounded-lg border border-line bg-card px-3 text-sm placeholder:text-muted"
-          value={search}
-          onChange={(e) => setSearch(e.target.value)}
-        />
+        <FilterSelect<RecoveryItemType | 'all'> label="Type" value={type} options={typeOptions} onChange={setType} />
+        <FilterSelect label="Payer" value={payer} options={payerOptions} onChange={setPayer} className="max-w-64" />
+        <FilterSelect<StatusFilter> label="Status" value={status} options={statusOptions} onChange={setStatus} />
+        <SearchField label="Search the queue" placeholder="Search PCN, CPT, code…" value={search} onChange={setSearch} className="w-64" />
         <p className="ml-auto text-sm" data-testid="queue-totals" aria-live="polite">
           {windows.total === null ? (
             '…'
