@@ -95,6 +95,22 @@ describe('the views over the sample data', () => {
     expect(await text(alert)).toMatch(/^⚠ Appeal & timely-filing deadline alert: \d+ open items? due within 30 days/);
     await expectAccessible(page, 'dashboard');
 
+    // Client workspaces: a blank name cannot be added; the new one is active; "Remove" only while two exist.
+    const name = page.getByRole('textbox', { name: 'Client practice name' });
+    await name.fill('   ');
+    expect(await page.getByRole('button', { name: '+ Add client' }).isDisabled()).toBe(true);
+    expect(await page.getByRole('button', { name: 'Remove' }).count()).toBe(0);
+    await name.fill(' Summit PT ');
+    await page.getByRole('button', { name: '+ Add client' }).click();
+    expect(await name.inputValue()).toBe('');
+    const portfolio = page.getByRole('heading', { name: 'Multi-client TIN portfolio (2)' });
+    await portfolio.waitFor();
+    await page.getByRole('row', { name: /^Summit PT Active/ }).waitFor();
+    expect(await page.getByRole('button', { name: 'Switch →' }).count()).toBe(1);
+    await page.getByRole('row', { name: /^Summit PT Active/ }).getByRole('button', { name: 'Remove' }).click();
+    await page.getByRole('heading', { name: 'Multi-client TIN portfolio (1)' }).waitFor();
+    expect(await page.getByRole('button', { name: 'Remove' }).count()).toBe(0);
+
     // A pattern's "Filter queue →" hands its search to the queue.
     await page.getByRole('button', { name: 'Filter queue →' }).click();
     expect(await page.getByRole('searchbox', { name: 'Search the queue' }).inputValue()).not.toBe('');
@@ -156,6 +172,13 @@ describe('the views over the sample data', () => {
     const references = await queueTable(page).locator('tbody tr[aria-rowindex] td:nth-child(4) > div:first-child').allTextContents();
     const token = references.find((r) => r !== '—')!;
     expect(token).toMatch(/^ICN-/);
+    // A takeback bills nothing: its "Billed" cell is empty.
+    expect(await text(queueRow(page, 1).locator('td:nth-child(6)'))).toBe('—');
+    // An item past its deadline recovers nothing without proof of timely filing.
+    await page.getByRole('combobox', { name: 'Type' }).selectOption('ghost_ar');
+    const expired = queueTable(page).locator('tr', { hasText: 'Needs 277CA proof' }).first();
+    expect(await text(expired.locator('td:nth-child(8)'))).toBe('$0.00Needs 277CA proof');
+    expect(await text(expired.locator('td:nth-child(9)'))).toMatch(/^Expired \d+d ago/);
     await page.getByRole('combobox', { name: 'Type' }).selectOption('all');
     await search.fill(token);
     await expect.poll(() => text(queuePcn(page, 1))).toBe(token);

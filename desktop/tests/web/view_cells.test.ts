@@ -18,6 +18,7 @@ import {
   tieOutValue,
 } from '../../src/views/dashboard/dashboard_text';
 import { withAmount, withNote, withStatus } from '../../src/views/queue/work_item_edits';
+import { claimLine, recodedNote } from '../../src/views/claims/claim_text';
 
 describe('money cells', () => {
   it.each([
@@ -161,5 +162,25 @@ describe("the reviewer's edits", () => {
     const recovered = withStatus(noted, key, 'recovered', now);
     expect(recovered[key]).toEqual({ ...noted[key], status: 'recovered' });
     expect(confirmed[key]!.updatedAt).toBe('then');
+  });
+});
+
+describe('claim detail sentences', () => {
+  const analysed = (submittedProcedure: string) => ({ cls: 'paid' as const, reason: '', submittedProcedure });
+  it.each([
+    ['SVC06 and a differing 837 procedure: only the payer\'s original', { procedure: '99213', originalProcedure: '99214', analysis: analysed('99215') }, 'billed as 99214'],
+    ['a differing 837 procedure', { procedure: '99213', originalProcedure: '', analysis: analysed('99215') }, '837 billed 99215'],
+    ['SVC06 equal to the procedure, 837 the same', { procedure: '99213', originalProcedure: '99213', analysis: analysed('99213') }, null],
+    ['neither', { procedure: '99213', originalProcedure: '' }, null],
+  ])('%s', (_, line, note) => {
+    expect(recodedNote(line)).toBe(note);
+  });
+
+  it('name the rendering NPI and the crossover payer only when the claim has them', () => {
+    const claim = { patient: 'DOE, JANE', memberId: 'M1', payer: 'ACME', icn: 'I1', status: '1' };
+    expect(claimLine(claim)).toBe('DOE, JANE · Member M1 · ACME · ICN I1 · CLP02 1');
+    expect(claimLine({ ...claim, renderingNpi: '1999999992', crossoverPayer: 'SECOND PLAN' })).toBe(
+      'DOE, JANE · Member M1 · ACME · ICN I1 · CLP02 1 · Rendering NPI 1999999992 · Crossover: SECOND PLAN',
+    );
   });
 });

@@ -8,6 +8,7 @@ import { Badge, Button, Card } from '../../app/ui';
 import { Money } from '../shared/cells';
 import { dollarsText } from '../shared/format';
 import { labelOf, type ViewTables } from '../shared/view_tables';
+import { claimLine, recodedNote } from './claim_text';
 import { RawSegments } from './RawSegments';
 
 function TieOut({ balanced, diff }: { balanced: boolean; diff: number }) {
@@ -55,13 +56,7 @@ function Remark({ remark }: { remark: RemarkView }) {
 
 function LineCard({ line, tables }: { line: ClaimDetailLine; tables: ViewTables }) {
   const code = line.modifiers.length ? `${line.procedure}-${line.modifiers.join('-')}` : line.procedure;
-  const submitted = line.analysis?.submittedProcedure ?? '';
-  const recoded =
-    line.originalProcedure && line.originalProcedure !== line.procedure
-      ? `billed as ${line.originalProcedure}`
-      : submitted && submitted !== line.procedure
-        ? `837 billed ${submitted}`
-        : null;
+  const recoded = recodedNote(line);
   return (
     <Card className="flex flex-col gap-2 p-3">
       <div className="flex flex-wrap items-center gap-2">
@@ -117,20 +112,13 @@ function LineCard({ line, tables }: { line: ClaimDetailLine; tables: ViewTables 
   );
 }
 
-function describe(detail: ClaimDetailRecord): string {
-  let text = `${detail.patient} · Member ${detail.memberId} · ${detail.payer} · ICN ${detail.icn} · CLP02 ${detail.status}`;
-  if (detail.renderingNpi) text += ` · Rendering NPI ${detail.renderingNpi}`;
-  if (detail.crossoverPayer) text += ` · Crossover: ${detail.crossoverPayer}`;
-  return text;
-}
-
 export function ClaimDetail({ detail, tables, downloadEob }: { detail: ClaimDetailRecord; tables: ViewTables; downloadEob(): void }) {
   return (
     <div className="flex flex-col gap-4 p-5">
       <div className="flex flex-wrap items-start justify-between gap-3 pr-10">
         <div className="min-w-0">
           <Dialog.Title className="font-mono text-xl font-semibold">Claim {detail.pcn}</Dialog.Title>
-          <Dialog.Description className="text-sm text-muted">{describe(detail)}</Dialog.Description>
+          <Dialog.Description className="text-sm text-muted">{claimLine(detail)}</Dialog.Description>
         </div>
         <Button
           size="sm"
