@@ -18,15 +18,15 @@ export const MORE_ROWS = 500;
 
 const columns: Column[] = [
   { header: 'PCN', width: '9rem' },
-  { header: 'Patient', width: '10rem' },
-  { header: 'Payer', width: '11rem' },
+  { header: 'Patient', width: '9rem' },
+  { header: 'Payer', width: '10rem' },
   { header: 'Status', width: '9rem' },
-  { header: 'Lines', width: '9rem' },
+  { header: 'Lines', width: '8rem' },
   { header: 'Billed', width: '6.5rem', align: 'right' },
   { header: 'Paid', width: '6.5rem', align: 'right' },
   { header: 'Patient resp.', width: '6.5rem', align: 'right' },
   { header: 'Tie-out', width: '5.5rem' },
-  { header: 'Outcome', width: '10rem' },
+  { header: 'Outcome', width: '12rem' },
 ];
 
 const cell = 'border-b border-line px-2 py-2';

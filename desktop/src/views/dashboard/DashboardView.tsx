@@ -87,7 +87,7 @@ export function DashboardView(props: ViewProps) {
         </div>
       )}
 
-      <div className="grid grid-cols-2 gap-3 md:grid-cols-3 xl:grid-cols-6">
+      <div className="grid grid-cols-2 gap-3 md:grid-cols-3 2xl:grid-cols-6">
         <StatCard label="Total billed (ΣCLP03)" cents={summary.billed} />
         <StatCard label="Paid on claims (ΣCLP04)" cents={summary.paid} />
         <StatCard label="PLB offsets (ΣPLB)" cents={summary.plb} tone={summary.plb > 0 ? 'bad' : undefined} />

@@ -12,17 +12,17 @@ import { VirtualTable, type Column } from '../shared/VirtualTable';
 import { QueueItemDetail, type ItemActions } from './QueueItemDetail';
 
 const columns: Column[] = [
-  { header: '#', width: '3rem' },
-  { header: 'Type', width: '9.5rem' },
-  { header: 'Payer', width: '8.5rem' },
+  { header: '#', width: '3.5rem' },
+  { header: 'Type', width: '9rem' },
+  { header: 'Payer', width: '8rem' },
   { header: 'PCN / Patient', width: '8.5rem' },
-  { header: 'Procedure · DOS', width: '7rem' },
-  { header: 'Billed', width: '6.5rem', align: 'right' },
-  { header: 'Paid', width: '6.5rem', align: 'right' },
-  { header: 'Recoverable', width: '8rem', align: 'right' },
-  { header: 'Deadline', width: '7rem' },
-  { header: 'Codes', width: '9rem' },
-  { header: 'Status', width: '9rem' },
+  { header: 'Procedure · DOS', width: '6.5rem' },
+  { header: 'Billed', width: '6rem', align: 'right' },
+  { header: 'Paid', width: '6rem', align: 'right' },
+  { header: 'Recoverable', width: '7.5rem', align: 'right' },
+  { header: 'Deadline', width: '8.5rem' },
+  { header: 'Codes', width: '9.5rem' },
+  { header: 'Status', width: '8.5rem' },
 ];
 
 const MAX_CODES = 4;
@@ -46,7 +46,7 @@ function Recoverable({ row }: { row: QueueRow }) {
     return (
       <>
         <Money cents={0} className="text-muted" />
-        <div className="text-xs text-muted">Needs 277CA proof</div>
+        <div className="text-xs whitespace-nowrap text-muted">Needs 277CA proof</div>
       </>
     );
   return (

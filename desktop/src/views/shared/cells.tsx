@@ -32,7 +32,7 @@ export function StatFrame({ label, value, hint }: { label: string; value: ReactN
   return (
     <Card className="flex min-w-0 flex-col gap-1 p-4">
       <span className="text-xs text-muted">{label}</span>
-      <span className="text-2xl font-semibold">{value}</span>
+      <span className="text-2xl font-semibold break-words">{value}</span>
       {hint ? <span className="text-xs text-muted">{hint}</span> : null}
     </Card>
   );
