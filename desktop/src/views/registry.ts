@@ -5,13 +5,20 @@ import type { ComponentType } from 'react';
 import { SettingsTab } from '../app/settings/SettingsTab';
 import type { ClaimDrawerProps, ExportLayoutEditorProps, ViewProps } from '../app/view_props';
 import type { ViewTab } from '../app/tabs';
+import { ClaimDrawer } from './claims/ClaimDrawer';
+import { ClaimsView } from './claims/ClaimsView';
 import { CodeLibraryView } from './codes/CodeLibraryView';
+import { DashboardView } from './dashboard/DashboardView';
 import { FeeSchedulesView } from './fee_schedules/FeeSchedulesView';
 import { ExportLayoutEditor } from './layouts/ExportLayoutEditor';
 import { PaymentsBankView } from './payments/PaymentsBankView';
+import { RecoveryQueueView } from './queue/RecoveryQueueView';
 import { TrendsView } from './trends/TrendsView';
 
 export const views: Partial<Record<ViewTab, ComponentType<ViewProps>>> = {
+  dashboard: DashboardView,
+  queue: RecoveryQueueView,
+  claims: ClaimsView,
   payments: PaymentsBankView,
   baselines: FeeSchedulesView,
   trends: TrendsView,
@@ -22,4 +29,4 @@ export const views: Partial<Record<ViewTab, ComponentType<ViewProps>>> = {
 export const panels: {
   ClaimDrawer?: ComponentType<ClaimDrawerProps>;
   ExportLayoutEditor?: ComponentType<ExportLayoutEditorProps>;
-} = { ExportLayoutEditor };
+} = { ClaimDrawer, ExportLayoutEditor };

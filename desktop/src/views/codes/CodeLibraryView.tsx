@@ -5,23 +5,11 @@ import { useMemo, useState } from 'react';
 import type { CarcCategory, CoreScenarioId } from '../../engine';
 import { Badge, Card } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
+import { FilterSelect, SearchField } from '../shared/controls';
 import { useAnswer } from '../shared/use_answer';
 import { codeLists, type CodeFilter } from './code_filter';
 
-const field = 'h-9 rounded-lg border border-line bg-card px-2 text-sm';
 const scenarioIds: CoreScenarioId[] = ['S1', 'S2', 'S3', 'S4'];
-
-function FilterSelect({ label, value, options, onValue }: { label: string; value: string; options: { value: string; label: string }[]; onValue(value: string): void }) {
-  return (
-    <select className={field} aria-label={label} value={value} onChange={(event) => onValue(event.currentTarget.value)}>
-      {options.map((o) => (
-        <option key={o.value} value={o.value}>
-          {o.label}
-        </option>
-      ))}
-    </select>
-  );
-}
 
 export function CodeLibraryView({ engine }: Pick<ViewProps, 'engine'>) {
   const tables = useAnswer(() => engine.codeTables(), [engine]).value;
@@ -33,28 +21,24 @@ export function CodeLibraryView({ engine }: Pick<ViewProps, 'engine'>) {
   return (
     <div className="flex flex-col gap-4">
       <div className="flex flex-wrap gap-2">
-        <input
-          type="search"
-          className={`${field} min-w-72 flex-1`}
+        <SearchField
+          className="min-w-72 flex-1"
+          label="Search a code or keyword"
           placeholder="Search a code or keyword (e.g. 45, 186, N290, authorization)…"
-          aria-label="Search a code or keyword"
           value={filter.search}
-          onChange={(event) => {
-            const search = event.currentTarget.value;
-            setFilter((f) => ({ ...f, search }));
-          }}
+          onChange={(search) => setFilter((f) => ({ ...f, search }))}
         />
         <FilterSelect
           label="Filter by action category"
           value={filter.category}
-          options={[{ value: 'all', label: 'All categories' }, ...categories.map(([value, label]) => ({ value, label }))]}
-          onValue={(category) => setFilter((f) => ({ ...f, category: category as CodeFilter['category'] }))}
+          options={[{ value: 'all' as const, label: 'All categories' }, ...categories.map(([value, label]) => ({ value, label }))]}
+          onChange={(category) => setFilter((f) => ({ ...f, category }))}
         />
         <FilterSelect
           label="Filter by CAQH CORE scenario"
           value={filter.scenario}
-          options={[{ value: 'all', label: 'All CAQH CORE scenarios' }, ...scenarioIds.map((id) => ({ value: id, label: tables.coreScenarios[id].label }))]}
-          onValue={(scenario) => setFilter((f) => ({ ...f, scenario: scenario as CodeFilter['scenario'] }))}
+          options={[{ value: 'all' as const, label: 'All CAQH CORE scenarios' }, ...scenarioIds.map((id) => ({ value: id, label: tables.coreScenarios[id].label }))]}
+          onChange={(scenario) => setFilter((f) => ({ ...f, scenario }))}
         />
       </div>
       <div className="grid gap-4 lg:grid-cols-2">

@@ -7,7 +7,7 @@ import { useRef, useState, type FormEvent } from 'react';
 import type { AnalysisTables, FeeScheduleRow, MpfsSettings } from '../../engine';
 import { Badge, Button, Card } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
-import { Money } from '../cells_stand_in';
+import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
 import { useAnswer } from '../shared/use_answer';
 import {

@@ -3,7 +3,7 @@
 // entry to copy, and its issues.
 import type { DepositMatch, PaymentCard } from '../../engine';
 import { Badge, Button, Card, classNames } from '../../app/ui';
-import { Money } from '../cells_stand_in';
+import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
 import { matchBadge, tieOutBadge } from './payment_texts';
 

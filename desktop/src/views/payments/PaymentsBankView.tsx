@@ -9,14 +9,14 @@ import type { BankTieOut, PaymentCard } from '../../engine';
 import { saveExportOf } from '../../app/save_export';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
-import { Money } from '../cells_stand_in';
+import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
+import { useRowWindows } from '../shared/row_windows';
 import { useAnswer } from '../shared/use_answer';
 import { readBankFiles } from './bank_import';
 import { copyToClipboard } from './clipboard';
 import { PaymentCardView, type CopyState } from './PaymentCardView';
 import { importMessage, matchCountBadges } from './payment_texts';
-import { usePages } from './use_pages';
 
 /** Cards asked of the engine at a time. */
 const CARD_PAGE = 40;
@@ -60,8 +60,10 @@ export function PaymentsBankView(props: ViewProps) {
   }, []);
 
   // ---- the engine's answers ----
-  const pages = usePages<PaymentCard>(listKey, CARD_PAGE, (offset, count) =>
-    engine.paymentCards({ remits: handles, offset, count }).then((r) => ({ total: r.total, rows: r.cards })),
+  const pages = useRowWindows<PaymentCard, null>(
+    listKey,
+    (offset, count) => engine.paymentCards({ remits: handles, offset, count }).then((r) => ({ total: r.total, rows: r.cards, extra: null })),
+    CARD_PAGE,
   );
   const tie = useAnswer<BankTieOut | null>(
     () => (deposits.length ? engine.bankTieOut(handles, deposits) : Promise.resolve(null)),
@@ -123,11 +125,9 @@ export function PaymentsBankView(props: ViewProps) {
     scrollMargin: listTop,
   });
   const visible = virtualizer.getVirtualItems();
-  const wantKey = visible.map((v) => v.index).join(',');
-  useEffect(() => {
-    pages.want(visible.map((v) => v.index));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [wantKey, listKey]);
+  const first = visible[0]?.index ?? 0;
+  const last = visible.at(-1)?.index ?? 0;
+  useEffect(() => pages.want(first, last), [pages, first, last]);
 
   const badges = tieOut && matchCountBadges({ ...tieOut, unmatched: tieOut.unmatched.length });
 
@@ -191,11 +191,6 @@ export function PaymentsBankView(props: ViewProps) {
       {tie.error && (
         <p role="alert" className="text-sm text-bad">
           The bank match failed: {tie.error}
-        </p>
-      )}
-      {pages.error && (
-        <p role="alert" className="text-sm text-bad">
-          The payments could not be read: {pages.error}
         </p>
       )}
       <div ref={listRef} className="relative" style={{ height: virtualizer.getTotalSize() }}>

@@ -2,9 +2,7 @@
 // badges of a payment, its bank match badge and the badge row of the match.
 import type { DepositMatch, DepositMatchResult } from '../../engine';
 import type { Tone } from '../../app/ui';
-
-/** Cents as dollars with two decimals, signed, without grouping (-12.5 dollars: "-12.50"). */
-export const dollars = (cents: number): string => (cents / 100).toFixed(2);
+import { dollarsText as dollars } from '../shared/format';
 
 export interface BadgeText {
   tone: Tone;

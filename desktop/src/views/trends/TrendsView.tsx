@@ -2,12 +2,13 @@
 // and recovery money by payment month, from the loaded files (live months,
 // summed in the engine) over the workspace's saved monthly snapshots; and the
 // button that saves the current analysis as this month's snapshot.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import type { TrendMonth } from '../../engine';
 import { Button, Card } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
-import { Money } from '../cells_stand_in';
+import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
+import { useAnswer } from '../shared/use_answer';
 import { barWidths, mergeTrendRows, snapshotToSave } from './trend_rows';
 
 const percent = (rate: number) => `${rate.toFixed(1)}%`;
@@ -90,31 +91,24 @@ function TrendTable({ rows }: { rows: TrendMonth[] }) {
 }
 
 export function TrendsView(props: ViewProps) {
-  const { engine, analysis, items, workspace } = props;
-  const [live, setLive] = useState<TrendMonth[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  useEffect(() => {
-    let current = true;
-    void (async () => {
-      await engine.setWorkItems(items);
-      const months = await engine.trendMonths(analysis.handle);
-      if (current) setLive(months);
-    })().catch((e: unknown) => current && setError(e instanceof Error ? e.message : String(e)));
-    return () => {
-      current = false;
-    };
-  }, [engine, analysis.handle, items]);
+  const { engine, analysis, workspace, work } = props;
+  // Asked again whenever the engine holds other work items (`work.version`).
+  const answer = useAnswer(() => engine.trendMonths(analysis.handle), [engine, analysis.handle, work.version]);
+  const live = useMemo(() => answer.value ?? [], [answer.value]);
   const rows = useMemo(() => mergeTrendRows(workspace.snapshots, live), [workspace.snapshots, live]);
+  const [saveError, setSaveError] = useState<string | null>(null);
+  const error = answer.error ?? saveError;
 
-  const save = async () => {
-    try {
-      await engine.setWorkItems(items);
-      const { totals } = await engine.workSummary(analysis.handle);
-      const snapshot = snapshotToSave(live, analysis.summary, totals, new Date().toISOString());
-      if (snapshot) props.saveSnapshot(snapshot);
-    } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
+  const save = () => {
+    // The engine's totals over every item, counted with the work items it holds.
+    const totals = work.summary?.totals;
+    if (!totals) {
+      setSaveError('the work items are still being counted; try again in a moment');
+      return;
     }
+    setSaveError(null);
+    const snapshot = snapshotToSave(live, analysis.summary, totals, new Date().toISOString());
+    if (snapshot) props.saveSnapshot(snapshot);
   };
 
   return (
@@ -127,7 +121,7 @@ export function TrendsView(props: ViewProps) {
             locally.
           </p>
         </div>
-        <Button size="sm" disabled={live.length === 0} onClick={() => void save()}>
+        <Button size="sm" disabled={live.length === 0} onClick={save}>
           Save monthly snapshot to workspace
         </Button>
       </div>
