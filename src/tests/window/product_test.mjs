@@ -16,8 +16,8 @@ after(stopDriver);
 
 // Each tab with a text its view shows once it has drawn.
 const tabs = [
-  ['Dashboard', 'Multi-client TIN portfolio'],
-  ['Recovery queue', 'Appeal'],
+  ['Dashboard', 'Recovery queue by type'],
+  ['Recovery queue', 'DMO'],
   ['Claims', 'DMO'],
   ['Payments & bank', 'PLB Suspense / Balancing Journal Entry'],
   ['Fee schedules & baselines', 'Historical ERA statistical baselines'],
@@ -105,11 +105,8 @@ test('the sample data from the menu, every tab, and three exports saved and read
 
     // The first item of the queue, opened, gives its appeal letter.
     await openTab(session, 'Recovery queue');
-    await session.run(
-      `const row = document.querySelector('[aria-expanded="false"]');
-       if (!row) throw new Error('no queue row to open');
-       row.click(); return null;`,
-    );
+    await poll('a queue row', () => session.run(`return !!document.querySelector('button[aria-expanded="false"][aria-label^="Item "]')`));
+    await session.run(`document.querySelector('button[aria-expanded="false"][aria-label^="Item "]').click(); return null;`);
     await poll('the appeal buttons', () => session.run(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Appeal .docx')`));
     await session.click('Appeal .docx');
     const letter = await saveTo(/^quorvane_appeal_.+\.docx$/, 'appeal.docx');
