@@ -1,13 +1,27 @@
 // The raw deflate codec that the WebAssembly engine imports (deflate.lib.js):
 // fflate, synchronous, level 6 when compressing. Plain JavaScript (typed by
 // codec.d.mts) so that the benchmarks in Node load the same codec as the page.
-import { Inflate, deflateSync } from 'fflate';
+import { Deflate, Inflate, deflateSync } from 'fflate';
 
 // Input is fed in slices so that output beyond the limit is noticed early
 // instead of after the whole (possibly enormous) result was built.
 const SLICE = 32 * 1024;
 
 class OverLimit extends Error {}
+
+/** @param {Uint8Array[]} chunks */
+function concat(chunks) {
+  if (chunks.length === 1) return chunks[0];
+  let total = 0;
+  for (const chunk of chunks) total += chunk.length;
+  const out = new Uint8Array(total);
+  let offset = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, offset);
+    offset += chunk.length;
+  }
+  return out;
+}
 
 /** @type {import('./codec.d.mts').QvCodec} */
 export const fflateCodec = {
@@ -29,16 +43,24 @@ export const fflateCodec = {
       if (error instanceof OverLimit) return null;
       throw error;
     }
-    if (chunks.length === 1) return chunks[0];
-    const out = new Uint8Array(total);
-    let offset = 0;
-    for (const chunk of chunks) {
-      out.set(chunk, offset);
-      offset += chunk.length;
-    }
-    return out;
+    return concat(chunks);
   },
   deflateRaw(data) {
     return deflateSync(data, { level: 6 });
+  },
+  deflateStream() {
+    /** @type {Uint8Array[]} */
+    let chunks = [];
+    const deflater = new Deflate({ level: 6 }, (chunk) => {
+      if (chunk.length) chunks.push(chunk);
+    });
+    return {
+      push(data, last) {
+        deflater.push(data, last);
+        const out = concat(chunks);
+        chunks = [];
+        return out;
+      },
+    };
   },
 };

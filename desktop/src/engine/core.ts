@@ -7,7 +7,9 @@ import { EngineError } from './errors';
 export type Payload = Uint8Array | readonly Uint8Array[] | string | undefined;
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
+// A text the engine answers is passed on whole: a leading byte-order mark (which
+// the CSV exports start with) is kept, not eaten by the decoder.
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
 /** The arguments as JSON; what JSON cannot carry (a cycle, a BigInt) is the caller's mistake. */
 function argumentsText(args: unknown): string {

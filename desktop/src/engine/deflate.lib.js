@@ -1,5 +1,5 @@
 // Raw deflate for the engine's zip reader and writers. The engine imports these
-// two functions; the facade installs the codec on the module before it starts
+// functions; the facade installs the codec on the module before it starts
 // (the `qvCodec` option of createQvEngine, see codec.mjs). Status codes: 0 done
 // (*out is a malloc'ed buffer of *outLength bytes, freed by the engine),
 // 1 damaged data, 2 over the limit, 3 no codec installed, 4 out of memory.
@@ -42,5 +42,37 @@ mergeInto(LibraryManager.library, {
       return 4;
     }
     return qvCopyOut(result, outPtr, outLengthPtr);
+  },
+
+  // Deflate streams by id, for writers that compress their output as they write it.
+  $qvDeflateStreams: { next: 1, open: new Map() },
+
+  qv_js_deflate_stream_open__deps: ['$qvDeflateStreams'],
+  qv_js_deflate_stream_open: function () {
+    var codec = Module['qvCodec'];
+    if (!codec || !codec.deflateStream) return 0;
+    var id = qvDeflateStreams.next++;
+    qvDeflateStreams.open.set(id, codec.deflateStream());
+    return id;
+  },
+
+  qv_js_deflate_stream_push__deps: ['$qvDeflateStreams', '$qvCopyOut'],
+  qv_js_deflate_stream_push: function (id, data, length, last, outPtr, outLengthPtr) {
+    var stream = qvDeflateStreams.open.get(id >>> 0);
+    if (!stream) return 3;
+    var start = data >>> 0;
+    var result;
+    try {
+      // The codec copies the piece before this returns: the view may not outlive the call.
+      result = stream.push(HEAPU8.subarray(start, start + (length >>> 0)), last !== 0);
+    } catch (e) {
+      return 4;
+    }
+    return qvCopyOut(result, outPtr, outLengthPtr);
+  },
+
+  qv_js_deflate_stream_close__deps: ['$qvDeflateStreams'],
+  qv_js_deflate_stream_close: function (id) {
+    qvDeflateStreams.open.delete(id >>> 0);
   },
 });

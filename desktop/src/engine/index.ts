@@ -16,6 +16,7 @@ import { bankApi } from './bank';
 import { phiRedactorApi } from './phi_redactor';
 import { tinIsolationApi } from './tin_isolation';
 import { ackLinkApi } from './ack_link';
+import { exportsApi } from './exports';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -29,6 +30,7 @@ export type * from './bank';
 export type * from './phi_redactor';
 export type * from './tin_isolation';
 export type * from './ack_link';
+export type * from './exports';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -46,6 +48,7 @@ function buildEngine(core: EngineCore) {
     ...phiRedactorApi(core),
     ...tinIsolationApi(core),
     ...ackLinkApi(core),
+    ...exportsApi(core),
   };
 }
 

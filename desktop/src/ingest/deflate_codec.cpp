@@ -12,6 +12,13 @@ extern "C" int qv_js_inflate_raw(const std::uint8_t* data, std::uint32_t length,
                                  std::uint8_t** out, std::uint32_t* outLength);
 extern "C" int qv_js_deflate_raw(const std::uint8_t* data, std::uint32_t length, std::uint8_t** out,
                                  std::uint32_t* outLength);
+// A deflate stream held in JavaScript: open gives its id (0 when no codec is
+// installed), push compresses one piece (last: 1 for the final one) with the
+// status codes above, close forgets the stream.
+extern "C" std::uint32_t qv_js_deflate_stream_open();
+extern "C" int qv_js_deflate_stream_push(std::uint32_t id, const std::uint8_t* data, std::uint32_t length, int last,
+                                         std::uint8_t** out, std::uint32_t* outLength);
+extern "C" void qv_js_deflate_stream_close(std::uint32_t id);
 #else
 #include <zlib.h>
 #endif
@@ -123,6 +130,84 @@ std::vector<std::uint8_t> deflateRaw(ByteView data) {
   out.resize(zs.total_out);
   return out;
 #endif
+}
+
+#ifdef __EMSCRIPTEN__
+
+struct DeflateStream::State {
+  std::uint32_t id = 0;
+};
+
+DeflateStream::DeflateStream(Sink sink) : sink_(std::move(sink)), state_(std::make_unique<State>()) {
+  state_->id = qv_js_deflate_stream_open();
+  if (state_->id == 0) throw std::runtime_error("no deflate codec is installed in this engine");
+}
+
+DeflateStream::~DeflateStream() { qv_js_deflate_stream_close(state_->id); }
+
+void DeflateStream::push(ByteView data, bool last) {
+  // Modest slices: the codec grows its window buffer to the size of a piece.
+  constexpr std::size_t kSlice = 256 * 1024;
+  do {
+    const ByteView piece = data.first(std::min(data.size(), kSlice));
+    data = data.subspan(piece.size());
+    const bool end = last && data.empty();
+    std::uint8_t* out = nullptr;
+    std::uint32_t length = 0;
+    const int status = qv_js_deflate_stream_push(state_->id, piece.data(), static_cast<std::uint32_t>(piece.size()),
+                                                 end ? 1 : 0, &out, &length);
+    const auto compressed = takeJsOutput(status, out, length);
+    if (!compressed.empty()) sink_(compressed);
+  } while (!data.empty());
+}
+
+#else
+
+struct DeflateStream::State {
+  z_stream zs{};
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(64 * 1024);
+};
+
+DeflateStream::DeflateStream(Sink sink) : sink_(std::move(sink)), state_(std::make_unique<State>()) {
+  if (deflateInit2(&state_->zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+}
+
+DeflateStream::~DeflateStream() { deflateEnd(&state_->zs); }
+
+void DeflateStream::push(ByteView data, bool last) {
+  z_stream& zs = state_->zs;
+  std::vector<std::uint8_t>& buffer = state_->buffer;
+  // zlib counts input in 32 bits: feed larger data in slices.
+  constexpr std::size_t kSlice = std::size_t{1} << 30;
+  do {
+    const ByteView piece = data.first(std::min(data.size(), kSlice));
+    data = data.subspan(piece.size());
+    const int flush = last && data.empty() ? Z_FINISH : Z_NO_FLUSH;
+    zs.next_in = const_cast<Bytef*>(piece.data());
+    zs.avail_in = static_cast<uInt>(piece.size());
+    int rc = Z_OK;
+    do {
+      zs.next_out = buffer.data();
+      zs.avail_out = static_cast<uInt>(buffer.size());
+      rc = deflate(&zs, flush);
+      if (rc == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
+      const std::size_t produced = buffer.size() - zs.avail_out;
+      if (produced > 0) sink_(ByteView(buffer.data(), produced));
+    } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+  } while (!data.empty());
+}
+
+#endif
+
+void DeflateStream::write(ByteView data) {
+  if (finished_) throw std::logic_error("deflate stream already finished");
+  if (!data.empty()) push(data, false);
+}
+
+void DeflateStream::finish() {
+  if (finished_) throw std::logic_error("deflate stream already finished");
+  finished_ = true;
+  push({}, true);
 }
 
 }  // namespace qv

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -35,5 +37,30 @@ std::vector<std::uint8_t> inflateRaw(ByteView data, std::size_t limit, std::size
 
 // Deflates at level 6.
 std::vector<std::uint8_t> deflateRaw(ByteView data);
+
+// One raw deflate stream (level 6) fed in pieces, so that a large output (an
+// export's XML) is compressed as it is written and never held whole. Each call
+// hands the compressed bytes produced so far to the sink.
+class DeflateStream {
+ public:
+  using Sink = std::function<void(ByteView compressed)>;
+
+  explicit DeflateStream(Sink sink);
+  ~DeflateStream();
+  DeflateStream(const DeflateStream&) = delete;
+  DeflateStream& operator=(const DeflateStream&) = delete;
+
+  void write(ByteView data);
+  // Ends the stream; nothing may be written after it.
+  void finish();
+
+ private:
+  struct State;
+  void push(ByteView data, bool last);
+
+  Sink sink_;
+  std::unique_ptr<State> state_;
+  bool finished_ = false;
+};
 
 }  // namespace qv

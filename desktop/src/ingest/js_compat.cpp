@@ -202,6 +202,39 @@ std::string jsNumberToString(double v) {
   return sign + out;
 }
 
+std::string jsToFixed(double v, int digits) {
+  digits = std::clamp(digits, 0, 20);
+  if (!std::isfinite(v) || std::fabs(v) >= 1e21) return jsNumberToString(v);
+  const double a = std::fabs(v);
+  // Both C libraries print the exact binary value; with 30 digits more than
+  // asked, the digit after the kept ones decides the rounding as toFixed does.
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", digits + 30, a);
+  std::string text(buf);
+  const std::size_t point = text.find('.');
+  std::string kept = text.substr(0, point + 1 + static_cast<std::size_t>(digits));
+  if (digits == 0) kept.pop_back();
+  if (text[point + 1 + static_cast<std::size_t>(digits)] >= '5') {
+    std::size_t i = kept.size();
+    for (;;) {
+      if (i == 0) {
+        kept.insert(kept.begin(), '1');
+        break;
+      }
+      --i;
+      if (kept[i] == '.') continue;
+      if (kept[i] == '9') {
+        kept[i] = '0';
+        continue;
+      }
+      ++kept[i];
+      break;
+    }
+  }
+  // JavaScript keeps the sign of a negative value even when it rounds to zero.
+  return (v < 0 ? "-" : "") + kept;
+}
+
 double jsToNumber(std::string_view raw) {
   const std::string_view s = jsTrim(raw);
   if (s.empty()) return 0.0;

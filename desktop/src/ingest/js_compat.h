@@ -61,6 +61,10 @@ std::optional<std::int64_t> safeInteger(double value) noexcept;
 // JavaScript's choice between plain and exponential notation.
 std::string jsNumberToString(double value);
 
+// Number.prototype.toFixed(digits) for digits 0 to 20: the exact value rounded to
+// that many decimals, a tie going away from zero; 1e21 and above as toString.
+std::string jsToFixed(double value, int digits);
+
 // Number(text): the text read as a JavaScript number (white space trimmed, the
 // empty text is 0, decimal with exponent, Infinity, 0x/0o/0b integers); NaN
 // when it is none of these.

@@ -127,5 +127,15 @@ TEST(JsCompat, TrimUpperRoundAndNumbers) {
   EXPECT_EQ(utf16Advance("a\xC3\xA9z", 2), 3u);
 }
 
+TEST(JsCompat, ToFixedRoundsTheExactValue) {
+  const struct { double v; int digits; const char* s; } cases[] = {
+      {0, 1, "0.0"}, {10.909090909090908, 1, "10.9"}, {12.25, 1, "12.3"},  // an exact tie goes up
+      {1.005, 2, "1.00"},                                                    // 1.005 is stored below the tie
+      {0.05, 1, "0.1"}, {99.95, 1, "100.0"}, {9.96, 1, "10.0"}, {2.5, 0, "3"}, {-2.5, 0, "-3"},
+      {-0.01, 1, "-0.0"}, {-0.0, 1, "0.0"}, {100, 1, "100.0"}, {1e21, 2, "1e+21"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsToFixed(c.v, c.digits), c.s) << c.v;
+}
+
 }  // namespace
 }  // namespace qv

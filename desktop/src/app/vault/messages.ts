@@ -1,0 +1,51 @@
+// Texts of the vault and bundle flows.
+
+export const vaultTexts = {
+  noVault: 'No vault found on this browser.',
+  wrongPassphrase: 'Wrong passphrase.',
+  invalidBundle: 'Invalid Quorvane encrypted workspace bundle.',
+  wrongBundlePassphrase: 'Wrong passphrase for this encrypted bundle.',
+  tooShort: 'Use at least 12 characters.',
+  bundleNeedsPassphrase: 'Enter the bundle passphrase above first.',
+  created: 'Vault created.',
+  unlocked: 'Vault unlocked and restored.',
+  wiped: 'Vault wiped from this browser.',
+  passphraseChanged: 'Vault passphrase changed.',
+  bundleExported: 'Encrypted workspace bundle exported.',
+  bundleImported: 'Encrypted workspace bundle imported.',
+  noTemplates: 'No valid PM CSV mapping templates found in that JSON file.',
+} as const;
+
+/** The least passphrase length (UTF-16 code units) for a new vault, a new passphrase or a bundle. */
+export const MIN_PASSPHRASE_LENGTH = 12;
+
+const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+
+/** "Saved <n> workspace(s)." */
+export const savedText = (workspaces: number) => `Saved ${workspaces} workspace(s).`;
+
+/** Counts of a decrypted state before it is normalised: its workspaces (1 without any) and its templates. */
+export function restoredCounts(saved: unknown): { workspaces: number; templates: number } {
+  const object = (saved ?? {}) as { workspaces?: unknown; csvTemplates?: unknown };
+  return {
+    workspaces: Array.isArray(object.workspaces) ? object.workspaces.length : 1,
+    templates: Array.isArray(object.csvTemplates) ? object.csvTemplates.length : 0,
+  };
+}
+
+/** The restore dialog's message after unlocking the vault. */
+export function restoredVaultText(saved: unknown): string {
+  const { workspaces, templates } = restoredCounts(saved);
+  const tail = templates ? ` and ${plural(templates, 'custom PM CSV template', 'custom PM CSV templates')}` : '';
+  return `Restored ${plural(workspaces, 'workspace', 'workspaces')}${tail}.`;
+}
+
+/** The restore dialog's message after importing a bundle. */
+export function importedBundleText(saved: unknown): string {
+  const { workspaces, templates } = restoredCounts(saved);
+  const tail = templates ? `, ${plural(templates, 'CSV template', 'CSV templates')}` : '';
+  return `Imported bundle: ${plural(workspaces, 'workspace', 'workspaces')}${tail}.`;
+}
+
+/** The restore dialog's message after loading template files. */
+export const loadedTemplatesText = (n: number) => `Loaded ${plural(n, 'custom PM CSV template', 'custom PM CSV templates')}.`;

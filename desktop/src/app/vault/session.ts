@@ -1,0 +1,161 @@
+// The flows of the vault card: create, unlock, save, automatic save, change of
+// passphrase, wipe, and the bundle export and import. A session remembers the
+// passphrase that created or unlocked the vault and saves only under it; what
+// is typed into the passphrase field afterwards changes nothing until the user
+// changes the passphrase on purpose. Writes of one session run one after
+// another, so a save begun before a change of passphrase or a wipe can never
+// land after it.
+import { exportBundle, importBundle, loadVault, saveVault, vaultExists, wipeVault } from './vault';
+import { MIN_PASSPHRASE_LENGTH, savedText, vaultTexts } from './messages';
+
+/** One line of outcome under the controls it concerns: green when ok, red otherwise. */
+export interface StatusMessage {
+  ok: boolean;
+  text: string;
+}
+
+const ok = (text: string): StatusMessage => ({ ok: true, text });
+const failed = (error: unknown): StatusMessage => ({
+  ok: false,
+  text: error instanceof Error ? error.message : String(error),
+});
+
+/** The state to save and the number of workspaces it holds. */
+export interface SavedStateSource {
+  state: unknown;
+  workspaceCount: number;
+}
+
+export class VaultSession {
+  private passphrase: string | null = null;
+  private writes: Promise<unknown> = Promise.resolve();
+
+  get unlocked(): boolean {
+    return this.passphrase !== null;
+  }
+
+  /** Forgets the passphrase; later automatic saves do nothing. */
+  lock(): void {
+    this.passphrase = null;
+  }
+
+  private serial<T>(work: () => Promise<T>): Promise<T> {
+    const run = this.writes.then(work, work);
+    this.writes = run.catch(() => undefined);
+    return run;
+  }
+
+  /** "Create vault": at least 12 characters; the vault then counts as unlocked under this passphrase. */
+  async create(passphrase: string, state: unknown): Promise<StatusMessage> {
+    if (passphrase.length < MIN_PASSPHRASE_LENGTH) return failed(new Error(vaultTexts.tooShort));
+    try {
+      await this.serial(() => saveVault(passphrase, state));
+      this.passphrase = passphrase;
+      return ok(vaultTexts.created);
+    } catch (error) {
+      return failed(error);
+    }
+  }
+
+  /** "Unlock & restore": decrypts the vault, hands it to restore, and unlocks under this passphrase. */
+  async unlock(passphrase: string, restore: (saved: unknown) => void): Promise<StatusMessage> {
+    try {
+      const saved = await loadVault(passphrase);
+      restore(saved);
+      this.passphrase = passphrase;
+      return ok(vaultTexts.unlocked);
+    } catch (error) {
+      return failed(error);
+    }
+  }
+
+  /** "Save now": saves under the passphrase that unlocked the vault, whatever the field holds. */
+  async save(source: SavedStateSource): Promise<StatusMessage> {
+    try {
+      await this.serial(() => this.write(source.state));
+      return ok(savedText(source.workspaceCount));
+    } catch (error) {
+      return failed(error);
+    }
+  }
+
+  /** The automatic save: silent, and nothing at all while locked. */
+  async autoSave(state: unknown): Promise<void> {
+    if (!this.unlocked) return;
+    await this.serial(() => (this.unlocked ? this.write(state) : Promise.resolve())).catch(() => undefined);
+  }
+
+  private write(state: unknown): Promise<void> {
+    const passphrase = this.passphrase;
+    if (passphrase === null) return Promise.reject(new Error('The vault is locked.'));
+    return saveVault(passphrase, state);
+  }
+
+  /** Re-encrypts the unlocked vault under a new passphrase (at least 12 characters); the salt stays. */
+  async changePassphrase(passphrase: string, state: unknown): Promise<StatusMessage> {
+    if (!this.unlocked) return failed(new Error('The vault is locked.'));
+    if (passphrase.length < MIN_PASSPHRASE_LENGTH) return failed(new Error(vaultTexts.tooShort));
+    try {
+      await this.serial(async () => {
+        await saveVault(passphrase, state);
+        this.passphrase = passphrase;
+      });
+      return ok(vaultTexts.passphraseChanged);
+    } catch (error) {
+      return failed(error);
+    }
+  }
+
+  /** Whether the unlocked passphrase differs from this text (so changing to it means something). */
+  differsFrom(passphrase: string): boolean {
+    return this.passphrase !== null && this.passphrase !== passphrase;
+  }
+
+  /** "Wipe vault": deletes the database after any write in flight; the session is locked. */
+  async wipe(): Promise<StatusMessage> {
+    this.passphrase = null;
+    try {
+      await this.serial(() => wipeVault());
+      return ok(vaultTexts.wiped);
+    } catch (error) {
+      return failed(error);
+    }
+  }
+}
+
+/** "Export encrypted bundle": the bundle's text under the field's passphrase, handed to save. */
+export async function exportBundleFlow(
+  passphrase: string,
+  state: unknown,
+  save: (text: string) => void,
+): Promise<StatusMessage> {
+  if (passphrase.length < MIN_PASSPHRASE_LENGTH) return failed(new Error(vaultTexts.tooShort));
+  try {
+    save(await exportBundle(passphrase, state));
+    return ok(vaultTexts.bundleExported);
+  } catch (error) {
+    return failed(error);
+  }
+}
+
+/**
+ * Decrypts a bundle file's text under the field's passphrase and hands it to
+ * restore; returns the decrypted object with the outcome, for callers that
+ * word their own message.
+ */
+export async function importBundleFlow(
+  passphrase: string,
+  text: string,
+  restore: (saved: unknown) => void,
+): Promise<{ message: StatusMessage; saved?: unknown }> {
+  if (!passphrase) return { message: failed(new Error(vaultTexts.bundleNeedsPassphrase)) };
+  try {
+    const saved = await importBundle(passphrase, text);
+    restore(saved);
+    return { message: ok(vaultTexts.bundleImported), saved };
+  } catch (error) {
+    return { message: failed(error) };
+  }
+}
+
+export { vaultExists };

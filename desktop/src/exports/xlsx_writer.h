@@ -1,0 +1,153 @@
+// A small writer of spreadsheet packages (.xlsx, Office Open XML transitional):
+// sheets of a bold, shaded, frozen header row and typed cells, an auto filter
+// over the data, money in a two-decimal number format and text kept as text.
+// No formulas, no shared-string table, no document properties.
+//
+// Rows are written as they are made and compressed as they go (XlsxWriter), so
+// a workbook of millions of cells never holds its XML whole; buildXlsx takes
+// whole sheets for callers that have them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../ingest/money.h"
+#include "zip_writer.h"
+
+namespace qv {
+
+// The kind of a cell, by its tag: "s" text, "m" money (cents), "n" number.
+enum class XlsxCellKind { Text, Money, Number };
+
+struct XlsxCell {
+  XlsxCellKind t = XlsxCellKind::Text;
+  std::string text;  // Text
+  Cents cents = 0;   // Money
+  double number = 0; // Number
+};
+
+using XlsxRow = std::vector<std::optional<XlsxCell>>;  // a null writes nothing at its position
+
+struct XlsxSheet {
+  std::string name;                 // only its first 31 characters name the sheet
+  std::vector<std::string> header;  // row 1; fixes the columns and the filter
+  std::vector<double> widths;       // by column; a missing entry takes the width rule
+  std::vector<XlsxRow> rows;        // row 2 onward
+};
+
+// Always a cell; an absent value is the empty text.
+XlsxCell textCell(std::optional<std::string_view> value);
+// Null when the value is absent.
+std::optional<XlsxCell> moneyCell(std::optional<Cents> cents);
+std::optional<XlsxCell> numberCell(std::optional<double> value);
+
+// The letters of a zero-based column index: 0 A, 25 Z, 26 AA, 701 ZZ, 702 AAA.
+std::string columnLetters(std::size_t index);
+
+// The width of a column without a given one: the header's length + 2, kept
+// between 10 and 40.
+double ruleWidth(std::string_view header);
+
+// Where the rows of one sheet go, cell by cell. Cells are placed from column A;
+// `skip` leaves a position empty so the next cell keeps its column letter.
+class XlsxRowSink {
+ public:
+  virtual ~XlsxRowSink() = default;
+  virtual void text(std::string_view value) = 0;
+  virtual void money(Cents cents) = 0;
+  virtual void number(double value) = 0;
+  virtual void skip() = 0;
+  virtual void endRow() = 0;
+
+  void money(std::optional<Cents> cents) {
+    if (cents) money(*cents);
+    else skip();
+  }
+  void number(std::optional<double> value) {
+    if (value) number(*value);
+    else skip();
+  }
+  void cell(const std::optional<XlsxCell>& cell);
+};
+
+// Collects the rows into a sheet's `rows`.
+class XlsxRowCollector final : public XlsxRowSink {
+ public:
+  explicit XlsxRowCollector(XlsxSheet& sheet) : sheet_(sheet) {}
+  void text(std::string_view value) override { row_.push_back(textCell(value)); }
+  void money(Cents cents) override { row_.push_back(moneyCell(cents)); }
+  void number(double value) override { row_.push_back(numberCell(value)); }
+  void skip() override { row_.emplace_back(); }
+  void endRow() override;
+
+ private:
+  XlsxSheet& sheet_;
+  XlsxRow row_;
+};
+
+// One worksheet part being written, row by row, as XML.
+class XlsxSheetWriter final : public XlsxRowSink {
+ public:
+  using XlsxRowSink::money;
+  using XlsxRowSink::number;
+  void text(std::string_view value) override;
+  void money(Cents cents) override;
+  void number(double value) override;
+  void skip() override;
+  void endRow() override;
+
+  std::uint64_t cellsWritten() const noexcept { return cells_; }
+
+ private:
+  friend class XlsxWriter;
+  friend std::string worksheetXml(const XlsxSheet& sheet);
+  using Output = std::function<void(std::string_view)>;
+
+  // Writes the part's start and the header row.
+  XlsxSheetWriter(const XlsxSheet& sheet, Output output);
+  void startRow();
+  void reference();
+  void flushIfFull();
+  // Writes the part's end and hands over what is left.
+  void finish();
+
+  Output output_;
+  std::string buffer_;
+  std::vector<std::string> letters_;  // column letters made so far
+  std::string rowNumber_;              // the current row's number as text
+  std::size_t headerColumns_ = 0;
+  std::uint64_t rows_ = 0;             // rows written, the header included
+  std::uint64_t cells_ = 0;
+  std::size_t column_ = 0;
+  bool rowOpen_ = false;
+};
+
+// A package being written: every part is opened at once, the sheets' rows are
+// written through sheet(i) (in any order between sheets), and finish() gives the
+// bytes. The rows of the given sheets are ignored: they are written through the
+// sheet writers.
+class XlsxWriter {
+ public:
+  explicit XlsxWriter(const std::vector<XlsxSheet>& sheets);
+  ~XlsxWriter();
+  XlsxSheetWriter& sheet(std::size_t index) { return *sheets_.at(index); }
+  std::string finish();
+
+ private:
+  ZipBuilder zip_;
+  std::vector<ZipBuilder::Entry> sheetEntries_;
+  std::vector<std::unique_ptr<XlsxSheetWriter>> sheets_;
+};
+
+// The text of one worksheet part.
+std::string worksheetXml(const XlsxSheet& sheet);
+
+// The bytes of the .xlsx package of the sheets. Never fails for any content.
+std::string buildXlsx(const std::vector<XlsxSheet>& sheets);
+
+}  // namespace qv

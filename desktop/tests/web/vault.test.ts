@@ -1,0 +1,200 @@
+// The vault and bundle envelope against an IndexedDB stand-in, with Web Crypto.
+import 'fake-indexeddb/auto';
+import { afterEach, describe, expect, it } from 'vitest';
+import { openVaultDb, VAULT_KEY, vaultGet, vaultPut } from '../../src/app/vault/db';
+import {
+  exportBundle,
+  importBundle,
+  loadVault,
+  saveVault,
+  vaultExists,
+  wipeVault,
+  type VaultRecord,
+} from '../../src/app/vault/vault';
+import { exportBundleFlow, importBundleFlow, VaultSession } from '../../src/app/vault/session';
+import { importedBundleText, restoredVaultText } from '../../src/app/vault/messages';
+import { base64ToBytes } from '../../src/app/vault/base64';
+
+const PASS = 'correct horse battery';
+const state = {
+  v: 2,
+  activeWorkspaceId: 'default',
+  workspaces: [{ id: 'default', name: 'Default Workspace — Zürich', tin: '', items: {} }],
+  csvTemplates: [],
+};
+
+const stored = async () => (await vaultGet(VAULT_KEY)) as VaultRecord;
+
+afterEach(async () => {
+  await wipeVault();
+});
+
+describe('vault', () => {
+  it('round-trips the state and keeps the salt across saves while the IV and data change', async () => {
+    expect(await vaultExists()).toBe(false);
+    await saveVault(PASS, state);
+    expect(await vaultExists()).toBe(true);
+    const first = await stored();
+    expect(Object.keys(first).sort()).toEqual(['data', 'iv', 'salt', 'v']);
+    expect(first.v).toBe(1);
+    expect(base64ToBytes(first.salt)).toHaveLength(16);
+    expect(base64ToBytes(first.iv)).toHaveLength(12);
+    expect(await loadVault(PASS)).toEqual(state);
+
+    await saveVault(PASS, state);
+    const second = await stored();
+    expect(second.salt).toBe(first.salt);
+    expect(second.iv).not.toBe(first.iv);
+    expect(second.data).not.toBe(first.data);
+    expect(await loadVault(PASS)).toEqual(state);
+  });
+
+  it('names a missing vault, and a wrong passphrase or a damaged record as a wrong passphrase', async () => {
+    await expect(loadVault(PASS)).rejects.toThrow('No vault found on this browser.');
+    await saveVault(PASS, state);
+    const good = await stored();
+    await expect(loadVault('not the passphrase')).rejects.toThrow('Wrong passphrase.');
+    const damaged: unknown[] = [
+      { ...good, data: good.data.slice(0, -4) + 'AAAA' },
+      { ...good, iv: '***' },
+      { v: 1 },
+      'text, not a record',
+    ];
+    for (const record of damaged) {
+      await vaultPut(VAULT_KEY, record);
+      await expect(loadVault(PASS)).rejects.toThrow('Wrong passphrase.');
+    }
+  });
+
+  it('wipes while another page holds the database open, and leaves no vault behind', async () => {
+    await saveVault(PASS, state);
+    const otherPage = await openVaultDb();
+    await wipeVault();
+    expect(await vaultExists()).toBe(false);
+    otherPage.close();
+  });
+});
+
+describe('bundles', () => {
+  it('draws a new salt for every export and opens under its passphrase', async () => {
+    const a = JSON.parse(await exportBundle(PASS, state)) as VaultRecord;
+    const b = JSON.parse(await exportBundle(PASS, state)) as VaultRecord;
+    expect(a.v).toBe(1);
+    expect(a.salt).not.toBe(b.salt);
+    expect(a.iv).not.toBe(b.iv);
+    expect(await importBundle(PASS, JSON.stringify(b))).toEqual(state);
+  });
+
+  it('rejects text that is not an envelope with its own messages', async () => {
+    const good = JSON.parse(await exportBundle(PASS, state)) as VaultRecord;
+    let jsonMessage = '';
+    try {
+      JSON.parse('not json');
+    } catch (error) {
+      jsonMessage = (error as Error).message;
+    }
+    await expect(importBundle(PASS, 'not json')).rejects.toThrow(jsonMessage);
+    for (const envelope of [null, [], 'text', { ...good, v: 2 }, { ...good, iv: undefined }, { ...good, salt: '' }]) {
+      await expect(importBundle(PASS, JSON.stringify(envelope))).rejects.toThrow(
+        'Invalid Quorvane encrypted workspace bundle.',
+      );
+    }
+    await expect(importBundle('wrong passphrase!', JSON.stringify(good))).rejects.toThrow(
+      'Wrong passphrase for this encrypted bundle.',
+    );
+    await expect(importBundle(PASS, JSON.stringify({ ...good, data: 'AAAA' }))).rejects.toThrow(
+      'Wrong passphrase for this encrypted bundle.',
+    );
+  });
+
+  it('leaves the page unchanged when an import fails, and counts what a restore brings', async () => {
+    const text = await exportBundle(PASS, { ...state, csvTemplates: [{}, {}] });
+    const restored: unknown[] = [];
+    const wrong = await importBundleFlow('another passphrase', text, (s) => restored.push(s));
+    expect(wrong.message).toEqual({ ok: false, text: 'Wrong passphrase for this encrypted bundle.' });
+    expect(await importBundleFlow('', text, (s) => restored.push(s))).toEqual({
+      message: { ok: false, text: 'Enter the bundle passphrase above first.' },
+    });
+    expect(restored).toEqual([]);
+    const right = await importBundleFlow(PASS, text, (s) => restored.push(s));
+    expect(right.message).toEqual({ ok: true, text: 'Encrypted workspace bundle imported.' });
+    expect(restored).toHaveLength(1);
+    expect(importedBundleText(right.saved)).toBe('Imported bundle: 1 workspace, 2 CSV templates.');
+    expect(restoredVaultText({ items: {} })).toBe('Restored 1 workspace.');
+    expect(restoredVaultText({ workspaces: [{}, {}], csvTemplates: [{}] })).toBe(
+      'Restored 2 workspaces and 1 custom PM CSV template.',
+    );
+  });
+
+  it('exports only under a passphrase of 12 characters or more', async () => {
+    const saved: string[] = [];
+    expect(await exportBundleFlow('elevenchars', state, (t) => saved.push(t))).toEqual({
+      ok: false,
+      text: 'Use at least 12 characters.',
+    });
+    expect(await exportBundleFlow('twelve chars', state, (t) => saved.push(t))).toEqual({
+      ok: true,
+      text: 'Encrypted workspace bundle exported.',
+    });
+    expect(saved).toHaveLength(1);
+  });
+});
+
+describe('the vault session', () => {
+  it('creates a vault only with 12 characters or more', async () => {
+    const session = new VaultSession();
+    expect(await session.create('elevenchars', state)).toEqual({ ok: false, text: 'Use at least 12 characters.' });
+    expect(session.unlocked).toBe(false);
+    expect(await vaultExists()).toBe(false);
+    expect(await session.create('twelve chars', state)).toEqual({ ok: true, text: 'Vault created.' });
+    expect(session.unlocked).toBe(true);
+  });
+
+  it('saves under the passphrase that unlocked the vault, whatever is typed afterwards', async () => {
+    await saveVault(PASS, state);
+    const { salt } = await stored();
+    const session = new VaultSession();
+    const restored: unknown[] = [];
+    expect(await session.unlock('a wrong passphrase', (s) => restored.push(s))).toEqual({
+      ok: false,
+      text: 'Wrong passphrase.',
+    });
+    expect(session.unlocked).toBe(false);
+    expect(restored).toEqual([]);
+    expect(await session.unlock(PASS, (s) => restored.push(s))).toEqual({
+      ok: true,
+      text: 'Vault unlocked and restored.',
+    });
+    expect(restored).toEqual([state]);
+
+    // A keystroke in the field after unlocking: the field now reads PASS + 'x'.
+    const later = { ...state, activeWorkspaceId: 'ws-2' };
+    expect(session.differsFrom(PASS + 'x')).toBe(true);
+    expect(await session.save({ state: later, workspaceCount: 1 })).toEqual({ ok: true, text: 'Saved 1 workspace(s).' });
+    await session.autoSave(later);
+    expect(await loadVault(PASS)).toEqual(later);
+    await expect(loadVault(PASS + 'x')).rejects.toThrow('Wrong passphrase.');
+
+    // Changing the passphrase is its own act; the salt stays.
+    expect(await session.changePassphrase('short', later)).toEqual({ ok: false, text: 'Use at least 12 characters.' });
+    expect(await session.changePassphrase('a new passphrase', later)).toEqual({
+      ok: true,
+      text: 'Vault passphrase changed.',
+    });
+    await session.autoSave(state);
+    expect(await loadVault('a new passphrase')).toEqual(state);
+    expect((await stored()).salt).toBe(salt);
+  });
+
+  it('stops saving once locked or wiped, even with a save in flight', async () => {
+    const session = new VaultSession();
+    await session.create(PASS, state);
+    const inFlight = session.autoSave({ ...state, activeWorkspaceId: 'late' });
+    expect(await session.wipe()).toEqual({ ok: true, text: 'Vault wiped from this browser.' });
+    await inFlight;
+    expect(session.unlocked).toBe(false);
+    await session.autoSave(state);
+    expect(await vaultExists()).toBe(false);
+    expect(await session.save({ state, workspaceCount: 1 })).toEqual({ ok: false, text: 'The vault is locked.' });
+  });
+});
