@@ -19,8 +19,7 @@
 
 #include "analysis/analyze.h"
 #include "engine/analysis_json.h"
-#include "ingest/remit_parser.h"
-#include "remit_generator.h"
+#include "analysis_inputs.h"
 
 namespace {
 
@@ -38,67 +37,6 @@ double cpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Submitted claims mirroring the remittance claims: nine of ten are paired by
-// their PCN, every twentieth remittance claim has none, and each file adds a few
-// claims that no remittance answers.
-qv::SubmissionFile submissionsFor(const qv::RemitFile& remit, std::size_t fileNumber) {
-  qv::SubmissionFile file;
-  file.id = "s" + std::to_string(fileNumber);
-  file.name = file.id + ".837";
-  file.kind = "837P";
-  std::size_t n = 0;
-  for (const qv::Payment& payment : remit.payments)
-    for (const qv::RemitClaim& claim : payment.claims) {
-      if (++n % 20 == 0 || claim.status() == "22") continue;
-      qv::SubmittedClaim s;
-      s.id = file.id + ":c" + std::to_string(file.claims.size());
-      s.source = "837P";
-      s.pcn = n % 10 == 0 ? "X" + std::string(claim.pcn()) : std::string(claim.pcn());
-      s.charge = claim.charge;
-      const qv::PersonName patient = claim.patient();
-      s.patient.last = patient.last;
-      s.patient.first = patient.first;
-      s.payerName = payment.payer.name;
-      s.submittedDate = "2024-01-02";
-      for (const qv::ServiceLine& line : claim.serviceLines) {
-        const qv::ProcedureCode code = line.code();
-        qv::SubmittedLine l;
-        l.procedure = code.procedure;
-        l.modifiers.assign(code.modifiers.begin(), code.modifiers.end());
-        l.charge = line.charge;
-        l.serviceDate = line.serviceDate.text();
-        l.controlNumber = line.controlNumber();
-        if (s.serviceDate.empty()) s.serviceDate = l.serviceDate;
-        s.lines.push_back(std::move(l));
-      }
-      file.claims.push_back(std::move(s));
-    }
-  for (int extra = 0; extra < 5; ++extra) {
-    qv::SubmittedClaim s;
-    s.id = file.id + ":c" + std::to_string(file.claims.size());
-    s.pcn = "GHOST" + std::to_string(fileNumber) + "-" + std::to_string(extra);
-    s.charge = 15000;
-    s.serviceDate = "2024-06-01";
-    file.claims.push_back(std::move(s));
-  }
-  return file;
-}
-
-qv::AnalysisOptions benchOptions() {
-  qv::AnalysisOptions options;
-  options.today = "2024-12-31";
-  options.rules = qv::effectiveDeadlineRules({{"blue", 90, 180}, {"health", 120, 365}});
-  const char* codes[] = {"99213", "99214", "99203", "85025", "80053", "36415", "93000", "71046", "97110"};
-  int id = 0;
-  for (const char* code : codes) {
-    options.feeSchedule.push_back({"fs-" + std::to_string(++id), "*", code, std::nullopt, 9000, std::nullopt});
-    options.feeSchedule.push_back({"fs-" + std::to_string(++id), "AETNA", code, "25", 11000, std::nullopt});
-  }
-  options.mpfs = qv::MpfsSettings{};
-  options.mpfs->enabled = true;
-  return options;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,26 +49,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
 
   auto start = Clock::now();
-  std::vector<qv::RemitFile> remits;
-  std::vector<qv::SubmissionFile> submissions;
-  remits.reserve(files);
-  for (std::size_t i = 0; i < files; ++i) {
-    // The generator numbers claims from 1 in every file; a practice's patient
-    // control numbers are unique, so each file gets its own prefix.
-    std::string text = qv::bench::generateRemit({claimsPerFile, 1, 1000 + i});
-    const std::string prefix = "CLP*F" + std::to_string(i) + "-";
-    for (std::size_t at = text.find("CLP*"); at != std::string::npos; at = text.find("CLP*", at + prefix.size()))
-      text.replace(at, 4, prefix);
-    remits.push_back(qv::parse835(text, "era" + std::to_string(i) + ".835", {"r" + std::to_string(i + 1), std::nullopt}));
-    submissions.push_back(submissionsFor(remits.back(), i + 1));
-  }
+  const qv::bench::AnalysisInputs inputs = qv::bench::makeAnalysisInputs(files, claimsPerFile);
   std::printf("inputs: %zu files, %zu claims each, built in %.0f ms\n", files, claimsPerFile, msSince(start));
-
-  std::vector<const qv::RemitFile*> remitPointers;
-  for (const auto& f : remits) remitPointers.push_back(&f);
-  std::vector<const qv::SubmissionFile*> submissionPointers;
-  for (const auto& f : submissions) submissionPointers.push_back(&f);
-  const qv::AnalysisOptions options = benchOptions();
+  const auto remitPointers = inputs.remitPointers();
+  const auto submissionPointers = inputs.submissionPointers();
+  const qv::AnalysisOptions& options = inputs.options;
 
   std::vector<double> times, cpuTimes;
   qv::Analysis analysis;

@@ -7,7 +7,6 @@
 #include "../exports/quickbooks.h"
 #include "../exports/service_lines_csv.h"
 #include "../exports/workbook.h"
-#include "../ingest/js_compat.h"
 #include "abi.h"
 #include "export_layout_json.h"
 #include "handle_args.h"
@@ -15,26 +14,10 @@
 
 using qv::JsonWriter;
 
-namespace {
-
-// The argument `now`: the moment of export as an ISO 8601 UTC timestamp with
-// milliseconds (2026-03-01T14:05:09.123Z), as the page's clock gives it.
-std::string exportMoment(const qv::abi::Args& args) {
-  const std::string now = args.requiredString("now");
-  constexpr std::string_view form = "dddd-dd-ddTdd:dd:dd.dddZ";
-  bool ok = now.size() == form.size();
-  for (std::size_t i = 0; ok && i < form.size(); ++i)
-    ok = form[i] == 'd' ? qv::isAsciiDigit(now[i]) : now[i] == form[i];
-  if (!ok) throw qv::abi::ArgumentError("argument now must be a UTC timestamp such as 2026-03-01T14:05:09.123Z");
-  return now;
-}
-
-}  // namespace
-
 // args: {remits, analysis, now}: the six-sheet workbook (.xlsx bytes).
 QV_ENTRY(qv_export_workbook_xlsx) {
   const auto remits = qv::abi::remitFiles(args, "remits");
-  return qv::exportWorkbookXlsx(remits, qv::abi::analysisOf(args), qv::pageRedactor(), exportMoment(args));
+  return qv::exportWorkbookXlsx(remits, qv::abi::analysisOf(args), qv::pageRedactor(), qv::abi::exportMoment(args));
 }
 
 // args: {remits, analysis}: the fixed service-line CSV.
@@ -54,7 +37,7 @@ QV_ENTRY(qv_export_layout_csv) {
 // args: {analysis, now}: the deadline calendar of the recovery queue.
 QV_ENTRY(qv_export_deadlines_ics) {
   const qv::Analysis& analysis = qv::abi::analysisOf(args);
-  return qv::exportDeadlinesIcs(analysis.items, qv::pageRedactor(), exportMoment(args));
+  return qv::exportDeadlinesIcs(analysis.items, qv::pageRedactor(), qv::abi::exportMoment(args));
 }
 
 // args: {remits}: the QuickBooks Online deposits CSV.

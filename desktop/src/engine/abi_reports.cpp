@@ -7,7 +7,6 @@
 #include "../exports/appeal_letter.h"
 #include "../exports/claim_extract.h"
 #include "../exports/monthly_report.h"
-#include "../ingest/dates.h"
 #include "abi.h"
 #include "handle_args.h"
 #include "json_writer.h"
@@ -18,15 +17,8 @@ using qv::abi::ArgumentError;
 
 namespace {
 
-// The date of the argument now: an ISO 8601 UTC timestamp (or a bare date).
-std::string today(const qv::abi::Args& args) {
-  const std::string now = args.requiredString("now");
-  qv::CivilDate date;
-  if (now.size() < 10 || !qv::parseIsoDate(std::string_view(now).substr(0, 10), date) ||
-      (now.size() > 10 && now[10] != 'T'))
-    throw ArgumentError("argument now must be an ISO 8601 date and time (YYYY-MM-DDTHH:MM:SS.sssZ)");
-  return now.substr(0, 10);
-}
+// The date of the moment of export (YYYY-MM-DD, UTC).
+std::string today(const qv::abi::Args& args) { return qv::abi::exportMoment(args).substr(0, 10); }
 
 const qv::RecoveryItem& itemOf(const qv::Analysis& analysis, const std::string& id) {
   for (const qv::RecoveryItem& item : analysis.items)
@@ -75,6 +67,8 @@ QV_ENTRY(qv_compose_appeal_letter) {
 }
 
 QV_ENTRY(qv_appeal_letter_pdf) { return withLetter(args, qv::appealLetterPdf); }
+
+QV_ENTRY(qv_appeal_letter_docx) { return withLetter(args, qv::appealLetterDocx); }
 
 // args: {remits, claimId, now}: the single-claim extract of the claim with that
 // id among the files.

@@ -53,21 +53,22 @@ mergeInto(LibraryManager.library, {
     return qvCopyOut(result, outPtr, outLengthPtr);
   },
 
-  // Deflate streams by id, for writers that compress their output as they write it.
-  $qvDeflateStreams: { next: 1, open: new Map() },
+  // Deflate streams by id, for writers that compress their output as they write
+  // it (a plain object: library values are copied into the module as literals).
+  $qvDeflateStreams: { next: 1, open: {} },
 
   qv_js_deflate_stream_open__deps: ['$qvDeflateStreams'],
   qv_js_deflate_stream_open: function () {
     var codec = Module['qvCodec'];
     if (!codec || !codec.deflateStream) return 0;
     var id = qvDeflateStreams.next++;
-    qvDeflateStreams.open.set(id, codec.deflateStream());
+    qvDeflateStreams.open[id] = codec.deflateStream();
     return id;
   },
 
   qv_js_deflate_stream_push__deps: ['$qvDeflateStreams', '$qvCopyOut'],
   qv_js_deflate_stream_push: function (id, data, length, last, outPtr, outLengthPtr) {
-    var stream = qvDeflateStreams.open.get(id >>> 0);
+    var stream = qvDeflateStreams.open[id >>> 0];
     if (!stream) return 3;
     var start = data >>> 0;
     var result;
@@ -82,6 +83,6 @@ mergeInto(LibraryManager.library, {
 
   qv_js_deflate_stream_close__deps: ['$qvDeflateStreams'],
   qv_js_deflate_stream_close: function (id) {
-    qvDeflateStreams.open.delete(id >>> 0);
+    delete qvDeflateStreams.open[id >>> 0];
   },
 });

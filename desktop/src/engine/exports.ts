@@ -39,7 +39,8 @@ export interface ExportSource {
   analysis: EngineHandle;
 }
 
-const currentMoment = (): string => new Date().toISOString();
+/** The moment of an export as the writers take it: now, as an ISO 8601 UTC timestamp. */
+export const currentMoment = (): string => new Date().toISOString();
 
 export function exportsApi(core: EngineCore) {
   let catalog: ExportColumnCatalog | undefined;

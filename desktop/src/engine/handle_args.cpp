@@ -4,6 +4,8 @@
 #include <string>
 
 #include "../analysis/analysis_records.h"
+#include "../ingest/dates.h"
+#include "../ingest/js_compat.h"
 #include "../ingest/remit_records.h"
 
 namespace qv::abi {
@@ -57,6 +59,18 @@ const RemitFile& remitFile(const Args& args) {
   const RemitFile* file = engineStore().remit(handle);
   if (!file) throw ArgumentError("no remittance file is held under handle " + std::to_string(handle));
   return *file;
+}
+
+std::string exportMoment(const Args& args) {
+  const std::string now = args.requiredString("now");
+  constexpr std::string_view form = "dddd-dd-ddTdd:dd:dd.dddZ";
+  bool ok = now.size() == form.size();
+  for (std::size_t i = 0; ok && i < form.size(); ++i)
+    ok = form[i] == 'd' ? isAsciiDigit(now[i]) : now[i] == form[i];
+  CivilDate date;
+  if (!ok || !parseIsoDate(std::string_view(now).substr(0, 10), date))
+    throw ArgumentError("argument now must be a UTC timestamp such as 2026-03-01T14:05:09.123Z");
+  return now;
 }
 
 const Analysis& analysisOf(const Args& args, const char* name) {

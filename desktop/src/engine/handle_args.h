@@ -21,6 +21,11 @@ std::vector<const AckFile*> ackFiles(const Args& args, const char* name);
 // The one stored remittance file of the argument "handle".
 const RemitFile& remitFile(const Args& args);
 
+// The argument `now`: the moment of an export as an ISO 8601 UTC timestamp with
+// milliseconds (2026-03-01T14:05:09.123Z), as the page's clock gives it. Every
+// date an export prints is taken from it, so the same call gives the same file.
+std::string exportMoment(const Args& args);
+
 // The stored analysis of the named handle argument ("analysis" unless named).
 const Analysis& analysisOf(const Args& args, const char* name = "analysis");
 

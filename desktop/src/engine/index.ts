@@ -17,6 +17,7 @@ import { phiRedactorApi } from './phi_redactor';
 import { tinIsolationApi } from './tin_isolation';
 import { ackLinkApi } from './ack_link';
 import { exportsApi } from './exports';
+import { reportsApi } from './reports';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -31,6 +32,7 @@ export type * from './phi_redactor';
 export type * from './tin_isolation';
 export type * from './ack_link';
 export type * from './exports';
+export type * from './reports';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -49,6 +51,7 @@ function buildEngine(core: EngineCore) {
     ...tinIsolationApi(core),
     ...ackLinkApi(core),
     ...exportsApi(core),
+    ...reportsApi(core),
   };
 }
 

@@ -1,34 +1,15 @@
 #include "appeal_letter.h"
 
 
-#include "../codes/carc.h"
 #include "../ingest/js_compat.h"
+#include "docx_writer.h"
+#include "export_values.h"
 #include "pdf_writer.h"
 #include "usd_text.h"
 
 namespace qv {
 
 namespace {
-
-bool isAlnum(char c) noexcept { return isAsciiDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// `text` with every stand-alone occurrence of `plain` (not inside a longer run of
-// letters and digits) replaced by `shown`. Item reasons quote a takeback's claim
-// reference as read from the remittance; with masking on it must carry the token.
-std::string replaceIdentifier(std::string_view text, std::string_view plain, std::string_view shown) {
-  if (plain.empty() || plain == shown) return std::string(text);
-  std::string out;
-  std::size_t from = 0;
-  for (std::size_t at = text.find(plain); at != std::string_view::npos; at = text.find(plain, at + 1)) {
-    const std::size_t end = at + plain.size();
-    const bool alone = (at == 0 || !isAlnum(text[at - 1])) && (end == text.size() || !isAlnum(text[end]));
-    if (!alone || at < from) continue;
-    out.append(text.substr(from, at - from)).append(shown);
-    from = end;
-  }
-  out.append(text.substr(from));
-  return out;
-}
 
 bool endsWithAny(std::span<const std::string_view> codes, std::initializer_list<std::string_view> endings) {
   for (std::string_view code : codes)
@@ -42,7 +23,7 @@ std::optional<std::string_view> knownCarcTitle(std::span<const std::string_view>
   for (std::string_view code : codes) {
     const std::size_t dash = code.find('-');
     if (dash == std::string_view::npos) continue;
-    if (const CarcEntry* entry = lookupCarc(code.substr(dash + 1))) return entry->title;
+    if (const std::string_view title = carcTitle(code.substr(dash + 1)); !title.empty()) return title;
   }
   return std::nullopt;
 }
@@ -91,17 +72,13 @@ AppealLetter composeAppealLetter(const AppealLetterInput& in) {
     return value.empty() ? std::string(placeholder) : value;
   };
 
-  const RedactionCategory pcnCategory =
-      item.type == RecoveryItemType::Plb ? RedactionCategory::Icn : RedactionCategory::Pcn;
-  const std::string pcn = item.pcn.empty() ? "[PCN]" : red.token(pcnCategory, item.pcn);
+  const std::string pcn = or_(itemPcnShown(item, red), "[PCN]");
   const std::string icn =
       or_(in.claim ? red.token(RedactionCategory::Icn, in.claim->payerClaimControl()) : "", "[Payer ICN]");
-  PersonName patientName;
-  if (in.claim) patientName = in.claim->patient();
-  const std::string patient = or_(in.claim ? red.displayName(patientName.last, patientName.first)
-                                           : red.patientKeyDisplay(item.patientKey),
-                                  "[Patient Name]");
-  const std::string member = or_(red.token(RedactionCategory::Member, patientName.id), "[Member ID]");
+  const std::string patient =
+      or_(in.claim ? patientDisplayName(*in.claim, red) : red.patientKeyDisplay(item.patientKey), "[Patient Name]");
+  const std::string member =
+      or_(in.claim ? red.token(RedactionCategory::Member, in.claim->patient().id) : "", "[Member ID]");
   const PayeeIdentity* payee = in.payment ? &in.payment->payee : nullptr;
   const std::string practice =
       payee && !payee->name.empty() ? red.token(RedactionCategory::Org, payee->name)
@@ -112,7 +89,7 @@ AppealLetter composeAppealLetter(const AppealLetterInput& in) {
   const std::string codes = item.codes.empty() ? "N/A" : join(item.codes, ", ");
   const std::string dos = item.serviceDate.empty() ? "[DOS]" : std::string(item.serviceDate);
   const std::string procedure(item.procedure);
-  const std::string reason = replaceIdentifier(item.reason, item.pcn, pcn);
+  const std::string reason = itemReasonShown(item, red);
   const std::string recoverable = letterMoney(item.recoverable);
   const std::string ref = " \u2014 PCN " + pcn + " / ICN " + icn;
 
@@ -222,6 +199,14 @@ std::string appealLetterPdf(const AppealLetterInput& input) {
   doc.hr();
   for (const std::string& paragraph : letter.paragraphs) doc.paragraph(paragraph, paragraphAt(10));
   return doc.toBytes();
+}
+
+std::string appealLetterDocx(const AppealLetterInput& input) {
+  const AppealLetter letter = composeAppealLetter(input);
+  std::vector<DocxParagraph> paragraphs;
+  paragraphs.reserve(letter.paragraphs.size());
+  for (std::size_t i = 0; i < letter.paragraphs.size(); ++i) paragraphs.push_back({letter.paragraphs[i], i == 3});
+  return docxDocument(paragraphs);
 }
 
 }  // namespace qv

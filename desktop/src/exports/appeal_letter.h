@@ -1,8 +1,7 @@
 // Appeal letters: a ready-to-edit reconsideration request to the payer for one
 // recovery item, composed from the item's type, codes, amounts and deadline rule,
 // with the claim's and payee's identifiers filled in (through the redactor) and
-// bracketed placeholders where the loaded data has none. Written as PDF here and
-// as DOCX by docx_letter.
+// bracketed placeholders where the loaded data has none. Written as PDF or DOCX.
 #pragma once
 
 #include <string>
@@ -33,7 +32,11 @@ struct AppealLetter {
 
 AppealLetter composeAppealLetter(const AppealLetterInput& input);
 
-// The letter as PDF bytes.
+// The letter as PDF bytes: a heading, the subject, a rule and the twelve paragraphs.
 std::string appealLetterPdf(const AppealLetterInput& input);
+
+// The letter as DOCX bytes: the twelve paragraphs alone, the RE line in bold; the
+// text keeps its dashes and other non-ASCII characters.
+std::string appealLetterDocx(const AppealLetterInput& input);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "../codes/carc.h"
 #include "../codes/payment_codes.h"
 #include "../codes/rarc.h"
+#include "export_values.h"
 #include "pdf_writer.h"
 #include "usd_text.h"
 
@@ -51,8 +52,8 @@ void codeExplanations(PdfDocument& doc, const RemitClaim& claim) {
     for (const CasAdjustment& a : adjustments) {
       std::string code = adjustmentCode(a);
       if (!seen.insert(code).second) continue;
-      const CarcEntry* entry = lookupCarc(a.carc());
-      const std::string_view title = entry ? entry->title : std::string_view("Claim adjustment reason code");
+      const std::string_view known = carcTitle(a.carc());
+      const std::string_view title = known.empty() ? std::string_view("Claim adjustment reason code") : known;
       const std::string_view group = casGroupLabel(a.group()).value_or(a.group());
       rows.push_back({std::move(code), "CARC", std::string(title) + " (" + std::string(group) + ")"});
     }
@@ -116,7 +117,7 @@ std::string exportClaimEobPdf(const Payment& payment, const RemitClaim& claim, P
   doc.subheading("Patient & Claim Summary");
   doc.table({"Field", "Value", "Field", "Value"},
             {
-                {"Patient Name", orDash(red.displayName(patient.last, patient.first)), "PCN (CLP01)",
+                {"Patient Name", orDash(patientDisplayName(claim, red)), "PCN (CLP01)",
                  masked(RedactionCategory::Pcn, claim.pcn())},
                 {"Member ID", masked(RedactionCategory::Member, patient.id), "Payer ICN (CLP07)",
                  masked(RedactionCategory::Icn, claim.payerClaimControl())},
@@ -138,7 +139,7 @@ std::string exportClaimEobPdf(const Payment& payment, const RemitClaim& claim, P
       adjustmentTotal += a.amount;
       if (a.group() == "PR") patientShare += a.amount;
     }
-    lines.push_back({orDash(!line.serviceDate.empty() ? line.serviceDate.text() : from), procedureText(line),
+    lines.push_back({orDash(lineServiceDate(line, claim)), procedureText(line),
                      std::string(line.units()), money(line.charge), money(line.allowed), money(line.paid),
                      money(patientShare), adjustmentsCell(line.adjustments)});
   }

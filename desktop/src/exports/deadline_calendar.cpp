@@ -80,7 +80,7 @@ std::string exportDeadlinesIcs(std::span<const RecoveryItem> items, PhiRedactor&
     line("DTEND;VALUE=DATE:" + icsNextDay(item.deadline));
     line("SUMMARY:" + icsText("Deadline: " + std::string(item.payer) + " " + itemPcnShown(item, redactor) + " " +
                               std::string(item.procedure) + " ($" + centsToDecimal(item.recoverable) + ")"));
-    line("DESCRIPTION:" + icsText(std::string(item.reason) + "\nRule: " + std::string(item.ruleLabel)));
+    line("DESCRIPTION:" + icsText(itemReasonShown(item, redactor) + "\nRule: " + std::string(item.ruleLabel)));
     line("BEGIN:VALARM");
     line("TRIGGER:-P7D");
     line("ACTION:DISPLAY");

@@ -185,7 +185,7 @@ std::string queueValue(int column, std::size_t rank, const RecoveryItem& item, P
     case kQDeadline: return std::string(item.deadline);
     case kQDaysLeft: return item.daysLeft ? std::to_string(*item.daysLeft) : std::string();
     case kQCodes: return joinBlank(item.codes);
-    case kQReason: return std::string(item.reason);
+    case kQReason: return itemReasonShown(item, redactor);
     default: return {};
   }
 }

@@ -65,6 +65,16 @@ std::string itemPcnShown(const RecoveryItem& item, PhiRedactor& redactor) {
   return redactor.token(category, item.pcn);
 }
 
+std::string itemReasonShown(const RecoveryItem& item, PhiRedactor& redactor) {
+  std::string reason(item.reason);
+  if (!redactor.enabled() || item.type != RecoveryItemType::Plb || item.pcn.empty()) return reason;
+  const std::string plain = "(ref " + std::string(item.pcn) + ")";
+  const std::string masked = "(ref " + redactor.token(RedactionCategory::Icn, item.pcn) + ")";
+  for (std::size_t at = reason.find(plain); at != std::string::npos; at = reason.find(plain, at + masked.size()))
+    reason.replace(at, plain.size(), masked);
+  return reason;
+}
+
 std::string_view lineServiceDate(const ServiceLine& line, const RemitClaim& claim) {
   return line.serviceDate.empty() ? claim.statementFrom.text() : line.serviceDate.text();
 }

@@ -60,6 +60,11 @@ std::string patientDisplayName(const RemitClaim& claim, PhiRedactor& redactor);
 // other item's PCN in the pcn category; empty when it has none.
 std::string itemPcnShown(const RecoveryItem& item, PhiRedactor& redactor);
 
+// An item's reason as shown. A PLB item's reason quotes the PLB reference (its
+// `pcn`), "(ref ICN0099)": with masking on that reference is shown by its
+// token, as everywhere else, so no export leaks it.
+std::string itemReasonShown(const RecoveryItem& item, PhiRedactor& redactor);
+
 // The date printed for a line: its own service date, else its claim's
 // statement start.
 std::string_view lineServiceDate(const ServiceLine& line, const RemitClaim& claim);

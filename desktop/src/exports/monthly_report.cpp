@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
-#include "../codes/carc.h"
 #include "../ingest/js_compat.h"
+#include "export_values.h"
 #include "pdf_writer.h"
 #include "usd_text.h"
 
@@ -101,9 +101,9 @@ void topCodesSection(PdfDocument& doc, const Analysis& analysis) {
   if (codes.empty()) return;
   std::vector<PdfRow> rows;
   for (const CodeImpact& c : codes) {
-    const CarcEntry* entry = lookupCarc(c.carc);
+    const std::string_view title = carcTitle(c.carc);
     rows.push_back({c.code, std::to_string(c.count), PdfCell::amount(formatUsd(c.sum)),
-                    entry ? entry->title : std::string_view("Adjustment code")});
+                    title.empty() ? std::string_view("Adjustment code") : title});
   }
   doc.subheading("Top Non-Contractual Adjustment Codes");
   doc.table({"Code", "Lines", "Total Impact", "Plain-English Meaning"}, rows, {62, 44, 80, 330});
@@ -113,9 +113,8 @@ void topItemsSection(PdfDocument& doc, const Analysis& analysis, PhiRedactor& re
   std::vector<PdfRow> rows;
   for (const RecoveryItem& item : analysis.items) {
     if (item.recoverable <= 0) continue;
-    const RedactionCategory category = item.type == RecoveryItemType::Plb ? RedactionCategory::Icn : RedactionCategory::Pcn;
-    rows.push_back({itemTypeLabels[static_cast<std::size_t>(item.type)].label, item.payer,
-                    item.pcn.empty() ? std::string("-") : red.token(category, item.pcn), item.procedure,
+    const std::string pcn = itemPcnShown(item, red);
+    rows.push_back({itemTypeLabel(item.type), item.payer, pcn.empty() ? std::string("-") : pcn, item.procedure,
                     PdfCell::amount(formatUsd(item.recoverable)),
                     item.deadline.empty() ? std::string_view("-") : item.deadline});
     if (rows.size() == 12) break;

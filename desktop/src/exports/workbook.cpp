@@ -192,7 +192,7 @@ void writeQueue(XlsxRowSink& s, const Analysis& analysis, PhiRedactor& redactor)
     s.number(item.daysLeft ? std::optional<double>(static_cast<double>(*item.daysLeft)) : std::nullopt);
     s.money(static_cast<Cents>(jsRound(item.score)));
     s.text(joinBlank(item.codes));
-    s.text(item.reason);
+    s.text(itemReasonShown(item, redactor));
     s.text(item.ruleLabel);
     s.endRow();
   }

@@ -7,12 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/analyze.h"
+#include "analysis/claim_context.h"
+#include "engine/work_items_json.h"
+#include "exports/appeal_letter.h"
+#include "exports/claim_extract.h"
 #include "exports/deadline_calendar.h"
 #include "exports/export_layouts.h"
+#include "exports/monthly_report.h"
 #include "exports/quickbooks.h"
 #include "exports/service_lines_csv.h"
 #include "exports/workbook.h"
@@ -99,6 +106,46 @@ struct ExportRun {
   }
 };
 
+// A record id as part of a file name: "denial:r1:t0:c2:l0" gives "denial-r1-t0-c2-l0".
+inline std::string fileSlug(std::string id) {
+  for (char& c : id)
+    if (c == ':') c = '-';
+  return id;
+}
+
+// The printed documents of one run: the monthly report, the appeal letters of
+// the set's listed items (PDF and DOCX) and the extracts of its listed claims.
+inline void addDocuments(std::vector<ExportSample>& out, const std::string& kind, const std::string& prefix,
+                         const nlohmann::json& manifest, const nlohmann::json& set, ExportRun& r) {
+  const std::string today = manifest["now"].get<std::string>().substr(0, 10);
+  const std::string workspace = manifest["workspace"]["name"].get<std::string>();
+  const std::string tin = manifest["workspace"]["tin"].get<std::string>();
+  const auto files = r.set.remitPointers();
+  if (kind == "report") {
+    const WorkItemMap workItems = readWorkItems(set.value("workItems", nlohmann::json()), "workItems");
+    out.push_back({prefix + "_monthly_report.pdf",
+                   exportMonthlyReportPdf({workspace, tin, files.size(), r.analysis, workItems, r.redactor, today})});
+  } else if (kind == "letters") {
+    for (const auto& id : set["letterItems"]) {
+      const auto item = std::find_if(r.analysis.items.begin(), r.analysis.items.end(),
+                                     [&](const RecoveryItem& i) { return i.id == id.get<std::string>(); });
+      if (item == r.analysis.items.end()) throw std::runtime_error("no recovery item " + id.get<std::string>());
+      const ClaimContext context = findClaimContext(files, *item);
+      const AppealLetterInput input{*item, context.claim, context.payment, r.redactor, workspace, tin, today};
+      const std::string name = prefix + "_appeal_" + fileSlug(id.get<std::string>());
+      out.push_back({name + ".pdf", appealLetterPdf(input)});
+      out.push_back({name + ".docx", appealLetterDocx(input)});
+    }
+  } else if (kind == "eobs") {
+    for (const auto& id : set["eobClaims"]) {
+      const ClaimContext context = findClaim(files, id.get<std::string>());
+      if (!context.claim) throw std::runtime_error("no claim " + id.get<std::string>());
+      out.push_back({prefix + "_eob_" + fileSlug(id.get<std::string>()) + ".pdf",
+                     exportClaimEobPdf(*context.payment, *context.claim, r.redactor, today)});
+    }
+  }
+}
+
 inline std::vector<ExportSample> exportSamples() {
   const nlohmann::json manifest = exportManifest();
   const std::string now = manifest["now"].get<std::string>();
@@ -106,7 +153,8 @@ inline std::vector<ExportSample> exportSamples() {
   std::vector<ExportSample> out;
   for (const auto& run : manifest["runs"]) {
     const std::string prefix = run["name"].get<std::string>();
-    ExportRun r(loadExportSet(manifest["sets"][run["set"].get<std::string>()]), run["masking"].get<bool>());
+    const nlohmann::json& set = manifest["sets"][run["set"].get<std::string>()];
+    ExportRun r(loadExportSet(set), run["masking"].get<bool>());
     const auto files = r.set.remitPointers();
     for (const auto& kind : run["exports"]) {
       const std::string k = kind.get<std::string>();
@@ -125,6 +173,8 @@ inline std::vector<ExportSample> exportSamples() {
       } else if (k == "quickbooks") {
         out.push_back({prefix + "_qbo_deposits.csv", exportQboDepositsCsv(files)});
         out.push_back({prefix + "_quickbooks.iif", exportQuickbooksIif(files)});
+      } else {
+        addDocuments(out, k, prefix, manifest, set, r);
       }
     }
   }

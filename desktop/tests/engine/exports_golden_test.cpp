@@ -41,7 +41,7 @@ TEST(ExportsGolden, SampleDataAndFixtures) {
   EXPECT_EQ(stored, samples.size());
   for (const auto& s : samples) {
     const std::string expected = test::readFileBytes(dir / s.name);
-    if (s.name.ends_with(".xlsx")) {
+    if (s.name.ends_with(".xlsx") || s.name.ends_with(".docx")) {
       // The deflated bytes may differ between zlib versions; the parts may not.
       EXPECT_EQ(zipParts(s.bytes), zipParts(expected)) << s.name;
     } else {

@@ -8,6 +8,7 @@ import { Badge, Button } from '../ui_stand_in';
 import { JsonFileButton } from '../settings/JsonFileButton';
 import { exportTemplatesFile } from '../settings/TemplatesCard';
 import { vaultTexts } from '../vault/messages';
+import { failed as failedStatus } from '../vault/session';
 import { columnOptions, confirmLabel, fileLine, unmappedRequired, type PendingCsvMapping } from './mapping_rows';
 import type { CsvCatalog, CsvTemplateTools } from './template_tools';
 
@@ -81,7 +82,7 @@ function MappingForm({
     setMapping(value);
     return true;
   };
-  const failed = (error: unknown) => setMessage(error instanceof Error ? error.message : String(error));
+  const failed = (error: unknown) => setMessage(failedStatus(error).text);
 
   const matched = templates.find((t) => t.id === entry.matchedTemplateId);
   const selected = templates.find((t) => t.id === selectedId);

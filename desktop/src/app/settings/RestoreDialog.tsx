@@ -8,7 +8,7 @@ import type { CsvTemplate } from '../../engine';
 import { Button } from '../ui_stand_in';
 import type { CsvTemplateTools } from '../csv_mapping/template_tools';
 import { importedBundleText, loadedTemplatesText, restoredVaultText, vaultTexts } from '../vault/messages';
-import type { StatusMessage } from '../vault/session';
+import { failed, type StatusMessage } from '../vault/session';
 import { importBundle, loadVault } from '../vault/vault';
 import { JsonFileButton } from './JsonFileButton';
 import { StatusLine } from './StatusLine';
@@ -35,7 +35,7 @@ export function RestoreDialog({ open, onClose, vaultExists, restoreState, import
     try {
       setMessage({ ok: true, text: await operation() });
     } catch (error) {
-      setMessage({ ok: false, text: error instanceof Error ? error.message : String(error) });
+      setMessage(failed(error));
     } finally {
       setBusy(false);
     }
@@ -67,8 +67,7 @@ export function RestoreDialog({ open, onClose, vaultExists, restoreState, import
       return loadedTemplatesText(imported.length);
     });
 
-  const fileError = (error: unknown) =>
-    setMessage({ ok: false, text: error instanceof Error ? error.message : String(error) });
+  const fileError = (error: unknown) => setMessage(failed(error));
 
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>

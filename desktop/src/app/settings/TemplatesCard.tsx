@@ -6,7 +6,7 @@ import { Badge, Button, Card } from '../ui_stand_in';
 import type { CsvTemplateTools } from '../csv_mapping/template_tools';
 import { templatesFileName, withImportedTemplates, withoutTemplate } from '../csv_mapping/template_list';
 import { vaultTexts } from '../vault/messages';
-import type { StatusMessage } from '../vault/session';
+import { failed as failure, type StatusMessage } from '../vault/session';
 import { JsonFileButton } from './JsonFileButton';
 import { StatusLine } from './StatusLine';
 
@@ -16,11 +16,6 @@ export interface TemplatesCardProps {
   tools: Pick<CsvTemplateTools, 'importCsvTemplates' | 'exportCsvTemplates'>;
   saveExport: (fileName: string, data: string, mimeType: string) => void;
 }
-
-const failure = (error: unknown): StatusMessage => ({
-  ok: false,
-  text: error instanceof Error ? error.message : String(error),
-});
 
 /** Saves the templates as a bundle file; shared by the settings card and the mapping dialog. */
 export async function exportTemplatesFile(

@@ -5,7 +5,14 @@
 import { useEffect, useRef, useState } from 'react';
 import { Button, Card } from '../ui_stand_in';
 import { MIN_PASSPHRASE_LENGTH } from '../vault/messages';
-import { exportBundleFlow, importBundleFlow, vaultExists, VaultSession, type StatusMessage } from '../vault/session';
+import {
+  exportBundleFlow,
+  failed,
+  importBundleFlow,
+  vaultExists,
+  VaultSession,
+  type StatusMessage,
+} from '../vault/session';
 import { JsonFileButton } from './JsonFileButton';
 import { StatusLine } from './StatusLine';
 
@@ -149,7 +156,7 @@ export function VaultCard({ persistedState, restoreState, saveExport }: VaultCar
           <JsonFileButton
             disabled={!passphrase}
             onText={(text) => void importBundle(text)}
-            onError={(error) => setMessage({ ok: false, text: String(error) })}
+            onError={(error) => setMessage(failed(error))}
           >
             Import encrypted bundle
           </JsonFileButton>

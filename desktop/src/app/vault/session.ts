@@ -15,7 +15,8 @@ export interface StatusMessage {
 }
 
 const ok = (text: string): StatusMessage => ({ ok: true, text });
-const failed = (error: unknown): StatusMessage => ({
+/** A failure as a red line: the error's own text. */
+export const failed = (error: unknown): StatusMessage => ({
   ok: false,
   text: error instanceof Error ? error.message : String(error),
 });

@@ -1,0 +1,88 @@
+// The export facade through the WebAssembly build: the layout records as the
+// workspace stores them, the catalog, and the writers' argument checks.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterEach, describe, expect, it } from 'vitest';
+import { EngineError, loadEngine, type ExportLayout } from '../../src/engine';
+
+const engine = await loadEngine();
+const edge = readFileSync(fileURLToPath(new URL('../fixtures/exports/edge.835', import.meta.url)), 'utf8');
+
+afterEach(() => engine.clearStore());
+
+function held() {
+  const remit = engine.adoptFile('835', edge, 'edge.835', 'r1').handle;
+  engine.resetRedactor(false);
+  const { handle } = engine.analyzeKeep({ remits: [remit] }, { today: '2026-03-01' });
+  return { remits: [remit], analysis: handle };
+}
+
+describe('export layouts', () => {
+  it('are records of exactly the stored keys, and round-trip through the writer', () => {
+    const presets = engine.presetExportLayouts();
+    expect(presets.map((l) => [l.id, l.name, l.target, l.columns.filter((c) => c.enabled).length])).toEqual([
+      ['preset-full-lines', 'Quorvane Full Service Lines', 'lines', 27],
+      ['preset-pm-posting', 'PM Posting Compact', 'lines', 13],
+      ['preset-recovery-queue', 'Recovery Queue Summary', 'queue', 15],
+    ]);
+    for (const layout of presets) {
+      expect(Object.keys(layout)).toEqual(['id', 'name', 'target', 'columns']);
+      for (const column of layout.columns) expect(Object.keys(column)).toEqual(['key', 'header', 'enabled']);
+    }
+    // A stored layout (JSON text) comes back as the same record and the same export.
+    const source = held();
+    const edited: ExportLayout = JSON.parse(JSON.stringify(presets[1]));
+    edited.columns.reverse();
+    edited.columns.find((c) => c.enabled)!.header = 'Amount, adjusted';
+    const stored = JSON.parse(JSON.stringify(edited)) as ExportLayout;
+    expect(stored).toEqual(edited);
+    expect(engine.exportLayoutCsv(stored, source)).toBe(engine.exportLayoutCsv(edited, source));
+    expect(engine.exportLayoutCsv(stored, source).split('\r\n')[0]).toBe(
+      '\ufeff"Amount, adjusted",CARC,CAS Group,Paid (SVC03),Allowed (AMT*B6),Billed (SVC02),Paid CPT (SVC01),DOS,Patient,PCN (CLP01),Payment Date,Trace (TRN02),Payer',
+    );
+  });
+
+  it('are made from the catalog', () => {
+    const catalog = engine.exportColumnCatalog();
+    expect([catalog.lines.length, catalog.claims.length, catalog.queue.length]).toEqual([27, 13, 15]);
+    const layout = engine.makeExportLayout('custom-1', 'Mine', 'claims', ['balanced', 'pcn']);
+    expect(layout.columns.map((c) => c.key)).toEqual(catalog.claims.map((c) => c.key));
+    expect(layout.columns.filter((c) => c.enabled).map((c) => c.header)).toEqual(['PCN (CLP01)', 'Balanced']);
+    expect(engine.makeExportLayout('custom-2', 'All', 'queue').columns.every((c) => c.enabled)).toBe(true);
+  });
+});
+
+describe('export writers', () => {
+  it('answer texts whole, the byte-order mark included', () => {
+    const source = held();
+    for (const text of [engine.exportServiceLinesCsv(source), engine.exportQboDepositsCsv(source)]) {
+      expect(text.charCodeAt(0)).toBe(0xfeff);
+      expect(text.endsWith('\r\n')).toBe(true);
+    }
+    expect(engine.exportQuickbooksIif(source).startsWith('!TRNS\t')).toBe(true);
+    const bytes = engine.exportWorkbookXlsx(source, '2026-03-01T10:00:00.000Z');
+    expect([bytes[0], bytes[1], bytes[2], bytes[3]]).toEqual([0x50, 0x4b, 0x03, 0x04]);
+  });
+
+  it('refuse a missing or malformed moment, layout or handle', () => {
+    const source = held();
+    const fails = (call: () => unknown, message: RegExp) => {
+      try {
+        call();
+      } catch (error) {
+        expect(error).toBeInstanceOf(EngineError);
+        expect((error as EngineError).name).toBe('ArgumentError');
+        expect((error as Error).message).toMatch(message);
+        return;
+      }
+      throw new Error('expected a failure');
+    };
+    fails(() => engine.exportDeadlinesIcs(source, '2026-03-01'), /argument now must be a UTC timestamp/);
+    fails(() => engine.exportWorkbookXlsx(source, '2026-03-01T10:00:00Z'), /UTC timestamp/);
+    fails(() => engine.exportWorkbookXlsx({ remits: source.remits, analysis: 999 }, '2026-03-01T10:00:00.000Z'), /no analysis/);
+    fails(() => engine.exportServiceLinesCsv({ remits: [999], analysis: source.analysis }), /no remittance file/);
+    const layout = { ...engine.presetExportLayouts()[0]!, target: 'payments' } as unknown as ExportLayout;
+    fails(() => engine.exportLayoutCsv(layout, source), /layout.target must be lines, claims or queue/);
+    fails(() => engine.makeExportLayout('x', 'X', 'nope' as 'lines'), /target must be lines, claims or queue/);
+  });
+});
