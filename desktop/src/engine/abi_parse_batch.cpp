@@ -25,9 +25,9 @@ std::vector<qv::ParseEntry>& pendingEntries() {
 // Drops the entries with their capacity, so nothing of a batch outlives it.
 void releaseEntries() { std::vector<qv::ParseEntry>().swap(pendingEntries()); }
 
-// Parsing holds the input, its decoded text, the records and one entry's JSON
-// at a time: about this many bytes of heap per input byte (measured on large
-// generated 835 files).
+// Heap per input byte that a batch is grown by ahead of its parse. Measured on
+// large generated 835 files: the input, its decoded text and the records take
+// about 4 bytes per input byte; one entry's JSON, taken afterwards, up to 5 more.
 constexpr std::size_t kParseHeapPerInputByte = 8;
 
 }  // namespace
