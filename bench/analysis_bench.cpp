@@ -19,6 +19,7 @@
 
 #include "analysis/analyze.h"
 #include "engine/analysis_json.h"
+#include "ingest/remit_parser.h"
 #include "analysis_inputs.h"
 
 namespace {
@@ -49,10 +50,10 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
 
   auto start = Clock::now();
-  const qv::bench::AnalysisInputs inputs = qv::bench::makeAnalysisInputs(files, claimsPerFile);
+  const qv::bench::AnalysisInputs inputs(files, claimsPerFile);
   std::printf("inputs: %zu files, %zu claims each, built in %.0f ms\n", files, claimsPerFile, msSince(start));
-  const auto remitPointers = inputs.remitPointers();
-  const auto submissionPointers = inputs.submissionPointers();
+  const auto& remitPointers = inputs.remitPointers;
+  const auto& submissionPointers = inputs.submissionPointers;
   const qv::AnalysisOptions& options = inputs.options;
 
   std::vector<double> times, cpuTimes;

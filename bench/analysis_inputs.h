@@ -1,9 +1,10 @@
-// The inputs of the analysis benchmarks: generated remittance files (each with
-// its own PCN prefix), submitted claims mirroring most of their claims, and
-// options with a contract fee schedule, Medicare pricing and custom deadline rules.
+// The inputs of the analysis benchmarks: generated remittance files (by default
+// 500 files of 200 claims, 100,000 claims), submitted claims for most of their
+// claims, a contract fee schedule, Medicare pricing and custom deadline rules.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "analysis/analyze.h"
@@ -12,16 +13,18 @@
 
 namespace qv::bench {
 
+// The 835 text of generated file `index` (from 0): its claims' PCNs carry the
+// file's own prefix, as a practice's patient control numbers are unique.
+std::string analysisRemitText(std::size_t index, std::size_t claimsPerFile);
+
 struct AnalysisInputs {
+  AnalysisInputs(std::size_t files, std::size_t claimsPerFile);
+
   std::vector<RemitFile> remits;
   std::vector<SubmissionFile> submissions;
   AnalysisOptions options;
-
-  std::vector<const RemitFile*> remitPointers() const;
-  std::vector<const SubmissionFile*> submissionPointers() const;
+  std::vector<const RemitFile*> remitPointers;
+  std::vector<const SubmissionFile*> submissionPointers;
 };
-
-// `files` generated 835 files of `claimsPerFile` claims each, with their submissions.
-AnalysisInputs makeAnalysisInputs(std::size_t files, std::size_t claimsPerFile);
 
 }  // namespace qv::bench

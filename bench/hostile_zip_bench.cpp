@@ -60,12 +60,12 @@ int main(int argc, char** argv) {
     } catch (const qv::ZipError&) {
     }
     qv::ParseBatch batch;
-    const std::size_t before = qv::bench::liveHeapBytes();
-    qv::bench::resetHeapPeak();
+    const std::size_t before = qv::bench::liveBytes.load();
+    qv::bench::peakBytes = qv::bench::liveBytes.load();
     const auto start = std::chrono::steady_clock::now();
     const auto entries = batch.parseFiles({{archive.name, qv::bytesOf(archive.bytes)}});
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const std::size_t peak = qv::bench::peakHeapBytes() - before;
+    const std::size_t peak = qv::bench::peakBytes.load() - before;
     std::printf("%-32s %10zu %14zu %14zu %9.1f  %zu (%s)\n", archive.name.c_str(), archive.bytes.size(), produced, peak,
                 ms, entries.size(), entries.empty() ? "" : entries.front().message.substr(0, 60).c_str());
   }

@@ -1,7 +1,7 @@
 // parse835 throughput and peak heap on a generated 835 (native build). The
 // first parse runs in a fresh process, as a user's first file does (cold:
 // nothing of the heap or the code warmed up); the rounds after it are warm.
-// Every allocation is counted (heap_counter.cpp).
+// Every allocation is counted (heap_counter.h).
 #include <malloc.h>
 
 #include <algorithm>
@@ -44,15 +44,15 @@ int main(int argc, char** argv) {
   double peakRatio = 0, recordRatio = 0, cold = 0;
   {
     std::string input = text;
-    const std::size_t before = qv::bench::liveHeapBytes();  // includes the input text
-    qv::bench::resetHeapPeak();
+    const std::size_t before = qv::bench::liveBytes.load();  // includes the input text
+    qv::bench::peakBytes = qv::bench::liveBytes.load();
     const std::size_t textBytes = malloc_usable_size(input.data());
     const std::size_t base = before - textBytes;
     const auto start = std::chrono::steady_clock::now();
     qv::RemitFile file = qv::parse835(std::move(input), "bench.835", {"r1", size});
     cold = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    peakRatio = static_cast<double>(qv::bench::peakHeapBytes() - base) / static_cast<double>(text.size());
-    recordRatio = static_cast<double>(qv::bench::liveHeapBytes() - base - textBytes) / static_cast<double>(text.size());
+    peakRatio = static_cast<double>(qv::bench::peakBytes.load() - base) / static_cast<double>(text.size());
+    recordRatio = static_cast<double>(qv::bench::liveBytes.load() - base - textBytes) / static_cast<double>(text.size());
     footprint = file.footprint();
     segments = file.segments().size();
     for (const auto& p : file.payments) {

@@ -1,6 +1,5 @@
 #include "appeal_letter.h"
 
-
 #include "../ingest/js_compat.h"
 #include "docx_writer.h"
 #include "export_values.h"
