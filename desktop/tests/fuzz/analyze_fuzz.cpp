@@ -4,6 +4,7 @@
 // analysis runs on what it reads (on a fixed date), and its JSON is written;
 // then the files are isolated by tax ID, masked by a seeded redactor and their
 // acknowledgements linked.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,9 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qv::writeJson(w, analysis);
   qv::writeOverview(w, analysis, 1);
 
+  // The workspace without a tax ID, one that matches nothing, and the first few
+  // payees' own (each isolation reads every file once more).
   std::vector<std::string> tins = {"", "UNKNOWN"};
   for (const auto* r : remits)
-    for (const auto& p : r->payments) tins.push_back(p.payee.tin);
+    for (const auto& p : r->payments)
+      if (tins.size() < 5 && std::find(tins.begin(), tins.end(), p.payee.tin) == tins.end()) tins.push_back(p.payee.tin);
   for (const auto& tin : tins) {
     for (const bool unknown : {false, true}) {
       const qv::TinFilterResult kept = qv::filterByTin(remits, subs, tin, {unknown});
