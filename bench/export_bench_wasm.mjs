@@ -8,14 +8,8 @@
 //
 //   node bench/export_bench_wasm.mjs <folder of .835 files> [rounds]
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const here = dirname(fileURLToPath(import.meta.url));
-// The engine's ES module reads __dirname when it runs under Node.
-globalThis.__dirname ??= resolve(here, '../desktop/src/engine/wasm');
-const { default: createQvEngine } = await import('../desktop/src/engine/wasm/qv_engine.mjs');
-const { fflateCodec } = await import('../desktop/src/engine/codec.mjs');
+import { join } from 'node:path';
+import { openEngine } from './wasm_engine.mjs';
 
 const [folder, roundsText] = process.argv.slice(2);
 if (!folder) {
@@ -23,26 +17,8 @@ if (!folder) {
   process.exit(2);
 }
 const rounds = Number(roundsText ?? 3);
-const m = await createQvEngine({ qvCodec: fflateCodec });
-const encoder = new TextEncoder();
+const { module: m, call } = await openEngine();
 const decoder = new TextDecoder();
-
-function call(entry, args, payload) {
-  const a = encoder.encode(JSON.stringify(args));
-  const argsPtr = m._malloc(a.length) >>> 0;
-  m.HEAPU8.set(a, argsPtr);
-  const payloadPtr = payload ? m._malloc(payload.length) >>> 0 : 0;
-  if (payload) m.HEAPU8.set(payload, payloadPtr);
-  const response = m[`_qv_${entry}`](argsPtr, a.length, payloadPtr, payload ? payload.length : 0) >>> 0;
-  const status = m._qv_response_status(response);
-  const data = m._qv_response_data(response) >>> 0;
-  const body = m.HEAPU8.slice(data, data + (m._qv_response_size(response) >>> 0));
-  m._qv_response_free(response);
-  m._free(argsPtr);
-  if (payloadPtr) m._free(payloadPtr);
-  if (status !== 0) throw new Error(decoder.decode(body));
-  return body;
-}
 
 // The options of the native benchmark's inputs (analysis_inputs.cpp).
 const codes = ['99213', '99214', '99203', '85025', '80053', '36415', '93000', '71046', '97110'];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -104,7 +105,8 @@ TEST(EmbeddedAssets, ServeTheFrontEndBuildWithMatchingHashes) {
   const std::filesystem::path dist = QV_DIST_DIR;
   const AssetTable& table = embeddedAssets();
   std::size_t files = 0;
-  std::vector<std::string> servedScriptHashes;
+  // The scripts' hashes by path: the policy lists them in path order.
+  std::map<std::string, std::string> servedScriptHashes;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
     if (!entry.is_regular_file()) continue;
     ++files;
@@ -112,7 +114,7 @@ TEST(EmbeddedAssets, ServeTheFrontEndBuildWithMatchingHashes) {
     const std::optional<std::string> served = table.get(key);
     ASSERT_TRUE(served) << key;
     EXPECT_EQ(*served, readFile(entry.path())) << key;
-    if (key.ends_with(".js")) servedScriptHashes.push_back(cspHashSource(*served));
+    if (key.ends_with(".js")) servedScriptHashes.emplace(key, cspHashSource(*served));
   }
   EXPECT_EQ(table.entries().size(), files);
 
@@ -120,7 +122,8 @@ TEST(EmbeddedAssets, ServeTheFrontEndBuildWithMatchingHashes) {
   const std::string header = contentSecurityPolicy(embeddedPolicy(), table.scriptHashes("/index.html"));
   const std::string sources = scriptSrc(header);
   EXPECT_EQ(sources.rfind("script-src 'self' 'wasm-unsafe-eval' 'sha256-", 0), 0u) << sources;
-  std::vector<std::string> expected = servedScriptHashes;
+  std::vector<std::string> expected;
+  for (const auto& [key, hash] : servedScriptHashes) expected.push_back(hash);
   for (const std::string& script : inlineScripts(page)) expected.push_back(cspHashSource(script));
   std::string expectedSources = "script-src 'self' 'wasm-unsafe-eval'";
   for (const std::string& hash : expected) expectedSources += " " + hash;

@@ -17,12 +17,17 @@ std::optional<WorkStatus> workStatusFromName(std::string_view name) noexcept {
   return std::nullopt;
 }
 
-std::string workItemKey(const RecoveryItem& item) {
-  std::string key(itemTypeName(item.type));
+void appendWorkItemKey(std::string& out, const RecoveryItem& item) {
+  out.append(itemTypeName(item.type));
   for (std::string_view part : {item.payer, item.pcn, item.procedure, item.serviceDate}) {
-    key.push_back('|');
-    key.append(part);
+    out.push_back('|');
+    out.append(part);
   }
+}
+
+std::string workItemKey(const RecoveryItem& item) {
+  std::string key;
+  appendWorkItemKey(key, item);
   return key;
 }
 
@@ -33,13 +38,38 @@ ReviewerTotals reviewerTotals(std::span<const RecoveryItem> items, const WorkIte
     const auto hit = workItems.find(workItemKey(item));
     if (hit == workItems.end()) continue;
     const WorkItem& work = hit->second;
-    const Cents confirmed = work.confirmedCents.value_or(item.recoverable);
-    const WorkStatus s = work.status;
-    if (work.confirmedCents || s == WorkStatus::Confirmed || s == WorkStatus::Appealed || s == WorkStatus::Rebilled ||
-        s == WorkStatus::Recovered)
-      totals.confirmed += confirmed;
-    if (s == WorkStatus::Appealed || s == WorkStatus::Rebilled) totals.inAppeal += confirmed;
-    if (s == WorkStatus::Recovered) totals.recovered += work.recoveredCents.value_or(confirmed);
+    // Confirmed and recovered as the recovery totals count them.
+    RecoveryTotals one;
+    addToTotals(one, item, &work);
+    totals.confirmed += one.confirmedCents;
+    totals.recovered += one.recoveredCents;
+    if (work.status == WorkStatus::Appealed || work.status == WorkStatus::Rebilled)
+      totals.inAppeal += work.confirmedCents.value_or(item.recoverable);
+  }
+  return totals;
+}
+
+void addToTotals(RecoveryTotals& totals, const RecoveryItem& item, const WorkItem* work) noexcept {
+  totals.suspectedCents += item.recoverable;
+  if (!work) return;
+  const WorkStatus s = work->status;
+  const Cents confirmed = work->confirmedCents.value_or(item.recoverable);
+  if (work->confirmedCents || s == WorkStatus::Confirmed || s == WorkStatus::Appealed || s == WorkStatus::Rebilled ||
+      s == WorkStatus::Recovered) {
+    totals.confirmedCents += confirmed;
+    ++totals.confirmedCount;
+  }
+  if (s == WorkStatus::Recovered) {
+    totals.recoveredCents += work->recoveredCents.value_or(confirmed);
+    ++totals.recoveredCount;
+  }
+}
+
+RecoveryTotals recoveryTotals(std::span<const RecoveryItem> items, const WorkItemMap& workItems) {
+  RecoveryTotals totals;
+  for (const RecoveryItem& item : items) {
+    const auto hit = workItems.find(workItemKey(item));
+    addToTotals(totals, item, hit == workItems.end() ? nullptr : &hit->second);
   }
   return totals;
 }

@@ -23,6 +23,9 @@ extern const std::array<ValueLabel, kWorkStatusCount> workStatusLabels;
 inline std::string_view workStatusName(WorkStatus s) { return workStatusLabels[static_cast<std::size_t>(s)].value; }
 std::optional<WorkStatus> workStatusFromName(std::string_view name) noexcept;
 
+// An item is open until it is written off or recovered (no work item: to do).
+constexpr bool isOpenStatus(WorkStatus s) noexcept { return s != WorkStatus::WrittenOff && s != WorkStatus::Recovered; }
+
 struct WorkItem {
   WorkStatus status = WorkStatus::Todo;
   std::optional<std::string> note;
@@ -36,6 +39,8 @@ using WorkItemMap = std::unordered_map<std::string, WorkItem>;
 
 // The item's type, payer, PCN, procedure and service date joined by "|".
 std::string workItemKey(const RecoveryItem& item);
+// Appends workItemKey(item) to `out`.
+void appendWorkItemKey(std::string& out, const RecoveryItem& item);
 
 // What the reviewers confirmed, have in appeal and recovered, over the items that
 // have a work item (items without one count nowhere).
@@ -46,5 +51,20 @@ struct ReviewerTotals {
 };
 
 ReviewerTotals reviewerTotals(std::span<const RecoveryItem> items, const WorkItemMap& workItems);
+
+// The recoverable amount of every item (suspected), and what the reviewers
+// confirmed and recovered with the number of such items; the dashboard's and
+// the recovery queue's totals.
+struct RecoveryTotals {
+  Cents suspectedCents = 0;
+  Cents confirmedCents = 0;
+  Cents recoveredCents = 0;
+  std::int64_t confirmedCount = 0;
+  std::int64_t recoveredCount = 0;
+};
+
+// Adds one item, with its work item (null when it has none), to the totals.
+void addToTotals(RecoveryTotals& totals, const RecoveryItem& item, const WorkItem* work) noexcept;
+RecoveryTotals recoveryTotals(std::span<const RecoveryItem> items, const WorkItemMap& workItems);
 
 }  // namespace qv

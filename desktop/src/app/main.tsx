@@ -1,25 +1,28 @@
-import { StrictMode, useEffect, useState } from 'react';
+// The page's entry: the desktop bridge and the window's rules are installed
+// before anything renders, the stored colour scheme is applied, the engine is
+// connected (its worker, or in process) and the application is mounted.
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { loadEngine } from '../engine';
+import { connectEngine } from '../engine/async_engine';
+import { App } from './App';
+import { installDesktopBridge } from './bridge';
+import { startColorScheme } from './theme';
+import type { WorkspaceDefaults } from './workspaces';
+import './styles.css';
 
-function App() {
-  const [status, setStatus] = useState('Loading the engine…');
-  useEffect(() => {
-    loadEngine().then(
-      (engine) => setStatus(`Engine ready (${engine.formatCents(0)})`),
-      (error: unknown) => setStatus(`The engine could not be loaded: ${String(error)}`),
-    );
-  }, []);
-  return (
-    <main>
-      <h1>Quorvane</h1>
-      <p data-testid="engine-status">{status}</p>
-    </main>
-  );
-}
+installDesktopBridge();
+startColorScheme();
+
+const connection = await connectEngine();
+const defaults: WorkspaceDefaults = {
+  mpfs: (await connection.engine.analysisTables()).defaultMpfsSettings,
+  exportLayouts: await connection.engine.presetExportLayouts(),
+};
+const catalog = { csvFields: await connection.engine.csvFields, pmSystems: await connection.engine.pmSystems };
+const initialDemo = new URLSearchParams(window.location.search).get('demo') === '1';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <App initialDemo={initialDemo} connection={connection} defaults={defaults} catalog={catalog} />
   </StrictMode>,
 );

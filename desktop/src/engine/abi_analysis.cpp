@@ -44,11 +44,15 @@ QV_ENTRY(qv_analyze) {
 // Arguments as qv_analyze.
 QV_ENTRY(qv_analyze_keep) {
   auto analysis = std::make_shared<const qv::Analysis>(analyzeHeld(args));
+  // The analysis holds its files, so that releasing one of their handles
+  // leaves the kept records valid.
+  const qv::AnalysisSources sources{qv::abi::handleList(args, "remits"), qv::abi::handleList(args, "submissions"),
+                                    qv::abi::handleList(args, "acks")};
   qv::EngineStore& store = qv::engineStore();
   if (keptAnalysis() != 0) store.release(keptAnalysis());
-  keptAnalysis() = store.keepAnalysis(analysis);
+  keptAnalysis() = store.keepAnalysis(analysis, sources);
   JsonWriter w;
-  qv::writeOverview(w, *analysis, keptAnalysis());
+  qv::writeOverview(w, *analysis, keptAnalysis(), store.analysedRemits(keptAnalysis()));
   return w.take();
 }
 

@@ -5,16 +5,36 @@
 
 #include "../ingest/parse_batch.h"
 #include "abi.h"
+#include "engine_batch.h"
 #include "engine_heap.h"
 #include "json_writer.h"
 #include "parse_entry_json.h"
 
-namespace {
-
-qv::ParseBatch& engineBatch() {
+qv::ParseBatch& qv::abi::engineBatch() {
   static qv::ParseBatch batch;
   return batch;
 }
+
+std::vector<qv::ParseInputFile> qv::abi::batchInputFiles(const Args& args) {
+  const auto& list = args.json().contains("files") ? args.json()["files"] : nlohmann::json::array();
+  if (!list.is_array()) throw ArgumentError("files must be a list");
+  const ByteView payload = bytesOf(args.payloadText());
+  std::vector<ParseInputFile> files;
+  files.reserve(list.size());
+  std::size_t offset = 0;
+  for (const auto& f : list) {
+    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("size") ||
+        !f["size"].is_number_unsigned())
+      throw ArgumentError("each file needs a name and a size");
+    const auto size = f["size"].get<std::uint64_t>();
+    if (size > payload.size() - offset) throw ArgumentError("file sizes exceed the payload");
+    files.push_back({f["name"].get<std::string>(), payload.subspan(offset, static_cast<std::size_t>(size))});
+    offset += static_cast<std::size_t>(size);
+  }
+  return files;
+}
+
+namespace {
 
 // The entries of the last batch that have not been taken yet.
 std::vector<qv::ParseEntry>& pendingEntries() {
@@ -25,11 +45,6 @@ std::vector<qv::ParseEntry>& pendingEntries() {
 // Drops the entries with their capacity, so nothing of a batch outlives it.
 void releaseEntries() { std::vector<qv::ParseEntry>().swap(pendingEntries()); }
 
-// Heap per input byte that a batch is grown by ahead of its parse. Measured on
-// large generated 835 files: the input, its decoded text and the records take
-// about 4 bytes per input byte; one entry's JSON, taken afterwards, up to 5 more.
-constexpr std::size_t kParseHeapPerInputByte = 8;
-
 }  // namespace
 
 // args: {files: [{name, size}]}; payload: the files' bytes, one after the other.
@@ -38,25 +53,12 @@ constexpr std::size_t kParseHeapPerInputByte = 8;
 // taken).
 QV_ENTRY(qv_parse_files) {
   releaseEntries();
-  const auto& list = args.json().contains("files") ? args.json()["files"] : nlohmann::json::array();
-  if (!list.is_array()) throw qv::abi::ArgumentError("files must be a list");
+  const auto files = qv::abi::batchInputFiles(args);
   const qv::ByteView payload = qv::bytesOf(args.payloadText());
-  std::vector<qv::ParseInputFile> files;
-  files.reserve(list.size());
-  std::size_t offset = 0;
-  for (const auto& f : list) {
-    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("size") ||
-        !f["size"].is_number_unsigned())
-      throw qv::abi::ArgumentError("each file needs a name and a size");
-    const auto size = f["size"].get<std::uint64_t>();
-    if (size > payload.size() - offset) throw qv::abi::ArgumentError("file sizes exceed the payload");
-    files.push_back({f["name"].get<std::string>(), payload.subspan(offset, static_cast<std::size_t>(size))});
-    offset += static_cast<std::size_t>(size);
-  }
   // The heap grows once, to about what parsing these bytes takes, rather than
   // step by step while the records are built.
-  qv::reserveEngineHeap(payload.size() * kParseHeapPerInputByte);
-  pendingEntries() = engineBatch().parseFiles(files);
+  qv::reserveEngineHeap(payload.size() * qv::abi::kParseHeapPerInputByte);
+  pendingEntries() = qv::abi::engineBatch().parseFiles(files);
   qv::JsonWriter w;
   w.beginObject().field("count", pendingEntries().size()).key("names").beginArray();
   for (const auto& entry : pendingEntries()) w.value(entry.name);

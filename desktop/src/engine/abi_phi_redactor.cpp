@@ -16,14 +16,22 @@ PhiRedactor& instance() {
   static PhiRedactor redactor;
   return redactor;
 }
+
+std::uint64_t& generation() {
+  static std::uint64_t count = 0;
+  return count;
+}
 }  // namespace
 
 PhiRedactor& pageRedactor() { return instance(); }
 
 PhiRedactor& resetPageRedactor(bool enabled) {
   instance() = PhiRedactor(enabled);
+  ++generation();
   return instance();
 }
+
+std::uint64_t pageRedactorGeneration() { return generation(); }
 
 }  // namespace qv
 

@@ -54,17 +54,11 @@ void writeJson(JsonWriter& w, const AnalysisLine& l) {
       .endObject();
 }
 
-void writeJson(JsonWriter& w, const RecoveryItem& i) {
-  w.beginObject()
-      .field("id", i.id)
-      .field("type", itemTypeName(i.type))
-      .field("payer", i.payer)
-      .field("pcn", i.pcn)
-      .field("patientKey", i.patientKey)
-      .field("procedure", i.procedure)
-      .field("serviceDate", i.serviceDate)
-      .field("billed", i.billed)
-      .field("paid", i.paid);
+void writeItemFields(JsonWriter& w, const RecoveryItem& i, const ShownItem* shown) {
+  w.field("id", i.id).field("type", itemTypeName(i.type)).field("payer", i.payer);
+  if (shown) w.field("pcn", shown->pcn);
+  else w.field("pcn", i.pcn).field("patientKey", i.patientKey);
+  w.field("procedure", i.procedure).field("serviceDate", i.serviceDate).field("billed", i.billed).field("paid", i.paid);
   writeOptionalCents(w, "allowed", i.allowed);
   writeOptionalCents(w, "expected", i.expected);
   w.field("recoverable", i.recoverable)
@@ -75,13 +69,19 @@ void writeJson(JsonWriter& w, const RecoveryItem& i) {
       .field("urgency", i.urgency)
       .field("score", i.score);
   writeTexts(w, "codes", i.codes);
-  w.field("reason", i.reason)
+  w.field("reason", shown ? shown->reason : i.reason)
       .optionalField("claimId", i.claimId)
       .optionalField("lineId", i.lineId)
       .optionalField("paymentId", i.paymentId);
   // Provider-level items have no submitted claim; every other item names it or null.
   if (i.type != RecoveryItemType::Plb) w.nullableField("submittedId", i.submittedId);
-  w.field("ruleLabel", i.ruleLabel).field("evidenceTier", evidenceTierName(i.evidenceTier)).endObject();
+  w.field("ruleLabel", i.ruleLabel).field("evidenceTier", evidenceTierName(i.evidenceTier));
+}
+
+void writeJson(JsonWriter& w, const RecoveryItem& i) {
+  w.beginObject();
+  writeItemFields(w, i);
+  w.endObject();
 }
 
 namespace {
@@ -202,7 +202,8 @@ void writeJson(JsonWriter& w, const Analysis& a) {
   w.endObject();
 }
 
-void writeOverview(JsonWriter& w, const Analysis& a, std::uint32_t handle) {
+void writeOverview(JsonWriter& w, const Analysis& a, std::uint32_t handle,
+                   const std::vector<const RemitFile*>& remits) {
   w.beginObject().field("handle", handle);
   writeList(w, "baselines", a.baselines, writeBaseline);
   writeList(w, "payers", a.payers, writePayer);
@@ -216,7 +217,11 @@ void writeOverview(JsonWriter& w, const Analysis& a, std::uint32_t handle) {
       .endObject()
       .key("summary");
   writeSummary(w, a.summary);
-  w.field("lineCount", static_cast<std::int64_t>(a.lines.size()))
+  std::int64_t paymentIssues = 0;
+  for (const RemitFile* file : remits)
+    for (const Payment& payment : file->payments) paymentIssues += static_cast<std::int64_t>(payment.issues.size());
+  w.field("paymentIssues", paymentIssues)
+      .field("lineCount", static_cast<std::int64_t>(a.lines.size()))
       .field("itemCount", static_cast<std::int64_t>(a.items.size()));
   // Every item type in label order, also those without items.
   std::array<std::int64_t, kItemTypeCount> counts{};

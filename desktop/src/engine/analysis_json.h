@@ -13,10 +13,23 @@ namespace qv {
 void writeJson(JsonWriter& w, const Analysis& analysis);
 // What the page holds of a kept analysis: its handle and the small parts whole
 // (summary, payers, baselines, patterns, prompt-pay candidates, match summary,
-// counts per item type); the lines and items stay in the engine.
-void writeOverview(JsonWriter& w, const Analysis& analysis, std::uint32_t handle);
+// counts per item type, the number of issues of the payments of `remits`, the
+// files it was made from); the lines and items stay in the engine.
+void writeOverview(JsonWriter& w, const Analysis& analysis, std::uint32_t handle,
+                   const std::vector<const RemitFile*>& remits);
 void writeJson(JsonWriter& w, const AnalysisLine& line);
 void writeJson(JsonWriter& w, const RecoveryItem& item);
+
+// What a view shows of an item in place of its own values: the PCN and the
+// reason through the redactor. A view shows the patient key for display under
+// a name of its own, so the key itself is left out.
+struct ShownItem {
+  std::string_view pcn;
+  std::string_view reason;
+};
+// The members of the item's object (without its braces), as writeJson writes
+// them, or with `shown`'s PCN and reason and without the patient key.
+void writeItemFields(JsonWriter& w, const RecoveryItem& item, const ShownItem* shown = nullptr);
 void writeJson(JsonWriter& w, const FeeScheduleRow& row);
 void writeJson(JsonWriter& w, const MpfsSettings& settings);
 

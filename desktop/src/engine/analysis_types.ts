@@ -187,6 +187,8 @@ export interface ItemTypeCount {
  */
 export interface AnalysisOverview extends Omit<Analysis, 'lines' | 'items'> {
   handle: number;
+  /** The number of issues (every severity) of the payments of the analysed remittance files. */
+  paymentIssues: number;
   lineCount: number;
   itemCount: number;
   /** Every item type in the order of `itemTypeLabels`, also those without items. */

@@ -160,16 +160,3 @@ export type ParseEntry =
   | { type: 'ack'; file: AckFile; text: string }
   | { type: 'csv'; name: string; rows: string[][] }
   | { type: 'error'; name: string; message: string };
-
-/** The message to the parsing worker; the buffers are transferred with it. */
-export interface ParseRequest {
-  id: number;
-  files: ParseInputFile[];
-}
-
-/** The worker's answer: the request's id, the entries in batch order, the parse time. */
-export interface ParseResponse {
-  id: number;
-  entries: ParseEntry[];
-  ms: number;
-}

@@ -18,6 +18,9 @@ import { tinIsolationApi } from './tin_isolation';
 import { ackLinkApi } from './ack_link';
 import { exportsApi } from './exports';
 import { reportsApi } from './reports';
+import { intakeApi } from './intake';
+import { tourApi } from './tour';
+import { viewQueriesApi } from './view_queries';
 
 export { EngineError, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
@@ -33,6 +36,8 @@ export type * from './tin_isolation';
 export type * from './ack_link';
 export type * from './exports';
 export type * from './reports';
+export type * from './intake';
+export type * from './view_queries_types';
 
 function buildEngine(core: EngineCore) {
   return {
@@ -52,6 +57,9 @@ function buildEngine(core: EngineCore) {
     ...ackLinkApi(core),
     ...exportsApi(core),
     ...reportsApi(core),
+    ...intakeApi(core),
+    ...tourApi(core),
+    ...viewQueriesApi(core),
   };
 }
 

@@ -3,6 +3,8 @@
 // the isolated files change.
 #pragma once
 
+#include <cstdint>
+
 #include "../analysis/phi_redactor.h"
 
 namespace qv {
@@ -10,5 +12,8 @@ namespace qv {
 PhiRedactor& pageRedactor();
 // Replaces the page redactor with a new, empty one.
 PhiRedactor& resetPageRedactor(bool enabled);
+// Counts the rebuilds, so that texts made through an earlier redactor (the
+// views' search texts) are made again.
+std::uint64_t pageRedactorGeneration();
 
 }  // namespace qv

@@ -1,5 +1,8 @@
 #include "store.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "../analysis/analysis_records.h"
 #include "../ingest/ack_parser.h"
 #include "../ingest/remit_parser.h"
@@ -42,8 +45,33 @@ EngineHandle EngineStore::keepSubmission(std::shared_ptr<const SubmissionFile> f
   return add({StoredKind::Submission, nullptr, std::move(file), nullptr, nullptr});
 }
 
-EngineHandle EngineStore::keepAnalysis(std::shared_ptr<const Analysis> analysis) {
-  return add({StoredKind::Analysis, nullptr, nullptr, nullptr, std::move(analysis)});
+EngineHandle EngineStore::keepAck(std::shared_ptr<const AckFile> file) {
+  return add({StoredKind::Ack, nullptr, nullptr, std::move(file), nullptr});
+}
+
+EngineHandle EngineStore::keepAnalysis(std::shared_ptr<const Analysis> analysis, const AnalysisSources& sources) {
+  AnalysisInputs inputs;
+  const auto held = [&](EngineHandle handle, StoredKind kind) -> const Item& {
+    const auto it = items_.find(handle);
+    if (it == items_.end() || it->second.kind != kind)
+      throw std::invalid_argument("no file of the analysis is held under handle " + std::to_string(handle));
+    return it->second;
+  };
+  for (const EngineHandle h : sources.remits) {
+    const Item& file = held(h, StoredKind::Remit);
+    inputs.files.push_back(file.remit);
+    inputs.remits.push_back(file.remit.get());
+  }
+  for (const EngineHandle h : sources.submissions) inputs.files.push_back(held(h, StoredKind::Submission).submission);
+  for (const EngineHandle h : sources.acks) inputs.files.push_back(held(h, StoredKind::Ack).ack);
+  const EngineHandle handle = add({StoredKind::Analysis, nullptr, nullptr, nullptr, std::move(analysis)});
+  analysisInputs_.emplace(handle, std::move(inputs));
+  return handle;
+}
+
+std::vector<const RemitFile*> EngineStore::analysedRemits(EngineHandle handle) const {
+  const auto it = analysisInputs_.find(handle);
+  return it == analysisInputs_.end() ? std::vector<const RemitFile*>{} : it->second.remits;
 }
 
 const Analysis* EngineStore::analysis(EngineHandle handle) const {
@@ -73,9 +101,15 @@ std::vector<EngineHandle> EngineStore::handles(StoredKind kind) const {
   return out;
 }
 
-bool EngineStore::release(EngineHandle handle) { return items_.erase(handle) > 0; }
+bool EngineStore::release(EngineHandle handle) {
+  analysisInputs_.erase(handle);
+  return items_.erase(handle) > 0;
+}
 
-void EngineStore::clear() { items_.clear(); }
+void EngineStore::clear() {
+  analysisInputs_.clear();
+  items_.clear();
+}
 
 EngineStore& engineStore() {
   static EngineStore store;

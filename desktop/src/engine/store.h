@@ -21,6 +21,13 @@ struct Analysis;
 
 using EngineHandle = std::uint32_t;
 
+// The handles of the files an analysis was made from.
+struct AnalysisSources {
+  std::vector<EngineHandle> remits;
+  std::vector<EngineHandle> submissions;
+  std::vector<EngineHandle> acks;
+};
+
 enum class StoredKind { Remit, Submission, Ack, Analysis };
 
 class EngineStore {
@@ -33,18 +40,26 @@ class EngineStore {
   EngineHandle adoptAck(std::string text, std::string_view name, std::string_view fileId);
   // A mapped practice-management CSV file.
   EngineHandle adoptSubmission(SubmissionFile file);
-  // Files made from stored ones (workspace isolation keeps its narrowed copies here).
+  // Files parsed elsewhere (the intake batch) or made from stored ones
+  // (workspace isolation keeps its narrowed copies here).
   EngineHandle keepRemit(std::shared_ptr<const RemitFile> file);
   EngineHandle keepSubmission(std::shared_ptr<const SubmissionFile> file);
+  EngineHandle keepAck(std::shared_ptr<const AckFile> file);
   // An analysis of stored files, so that the views' queries and the export
-  // writers read it by handle instead of receiving it back as JSON.
-  EngineHandle keepAnalysis(std::shared_ptr<const Analysis> analysis);
+  // writers read it by handle instead of receiving it back as JSON. The files of
+  // `sources` stay held with it (its records point into them), also after their
+  // own handles are released. Raises std::invalid_argument for a handle that
+  // holds no file of the kind.
+  EngineHandle keepAnalysis(std::shared_ptr<const Analysis> analysis, const AnalysisSources& sources = {});
 
   // The record of a handle, or nullptr when the handle is unknown or of another kind.
   const RemitFile* remit(EngineHandle handle) const;
   const SubmissionFile* submission(EngineHandle handle) const;
   const AckFile* ack(EngineHandle handle) const;
   const Analysis* analysis(EngineHandle handle) const;
+  // The remittance files a kept analysis was made from, in the order given;
+  // empty for a handle that holds no analysis.
+  std::vector<const RemitFile*> analysedRemits(EngineHandle handle) const;
 
   // The handles of one kind, in adoption order.
   std::vector<EngineHandle> handles(StoredKind kind) const;
@@ -61,9 +76,15 @@ class EngineStore {
     std::shared_ptr<const AckFile> ack;
     std::shared_ptr<const Analysis> analysis;
   };
+  // The files a kept analysis was made from, held while it is.
+  struct AnalysisInputs {
+    std::vector<std::shared_ptr<const void>> files;
+    std::vector<const RemitFile*> remits;
+  };
   EngineHandle add(Item item);
 
   std::map<EngineHandle, Item> items_;
+  std::map<EngineHandle, AnalysisInputs> analysisInputs_;
   EngineHandle next_ = 1;
 };
 

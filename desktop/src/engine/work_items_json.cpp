@@ -17,8 +17,10 @@ std::optional<Cents> amount(const nlohmann::json& item, const char* name, const 
   if (it->is_number_integer()) value = static_cast<double>(it->get<std::int64_t>());
   else if (it->is_number_float()) value = it->get<double>();
   else refuse(where + "." + name, "a whole number of cents");
-  if (value != static_cast<double>(static_cast<std::int64_t>(value)) || value < -static_cast<double>(kMaxCents) ||
-      value > static_cast<double>(kMaxCents))
+  // The range first: converting a number beyond it to an integer is undefined
+  // (and traps in WebAssembly).
+  if (!(value >= -static_cast<double>(kMaxCents) && value <= static_cast<double>(kMaxCents)) ||
+      value != static_cast<double>(static_cast<std::int64_t>(value)))
     refuse(where + "." + name, "a whole number of cents");
   return static_cast<Cents>(value);
 }
@@ -38,25 +40,59 @@ std::string statusChoices() {
 
 }  // namespace
 
+WorkItem readWorkItem(const nlohmann::json& item, const std::string& where) {
+  if (!item.is_object()) refuse(where, "an object");
+  WorkItem work;
+  const std::string status = text(item, "status", where);
+  if (const auto known = workStatusFromName(status)) work.status = *known;
+  else refuse(where + ".status", statusChoices());
+  if (item.contains("note") && !item["note"].is_null()) work.note = text(item, "note", where);
+  work.confirmedCents = amount(item, "confirmedCents", where);
+  work.recoveredCents = amount(item, "recoveredCents", where);
+  work.updatedAt = text(item, "updatedAt", where);
+  return work;
+}
+
 WorkItemMap readWorkItems(const nlohmann::json& items, const std::string& where) {
   WorkItemMap map;
   if (items.is_null()) return map;
   if (!items.is_object()) refuse(where, "an object of work items by key");
   map.reserve(items.size());
-  for (const auto& [key, item] : items.items()) {
-    const std::string at = where + "[" + nlohmann::json(key).dump() + "]";
-    if (!item.is_object()) refuse(at, "an object");
-    WorkItem work;
-    const std::string status = text(item, "status", at);
-    if (const auto known = workStatusFromName(status)) work.status = *known;
-    else refuse(at + ".status", statusChoices());
-    if (item.contains("note") && !item["note"].is_null()) work.note = text(item, "note", at);
-    work.confirmedCents = amount(item, "confirmedCents", at);
-    work.recoveredCents = amount(item, "recoveredCents", at);
-    work.updatedAt = text(item, "updatedAt", at);
-    map.emplace(key, std::move(work));
-  }
+  for (const auto& [key, item] : items.items())
+    map.emplace(key, readWorkItem(item, where + "[" + nlohmann::json(key).dump() + "]"));
   return map;
+}
+
+void writeJson(JsonWriter& w, const WorkItem& item) {
+  w.beginObject()
+      .field("status", workStatusName(item.status))
+      .optionalField("note", item.note)
+      .optionalField("confirmedCents", item.confirmedCents)
+      .optionalField("recoveredCents", item.recoveredCents)
+      .field("updatedAt", item.updatedAt)
+      .endObject();
+}
+
+void writeJson(JsonWriter& w, const RecoveryTotals& t) {
+  w.beginObject()
+      .field("suspectedCents", t.suspectedCents)
+      .field("confirmedCents", t.confirmedCents)
+      .field("recoveredCents", t.recoveredCents)
+      .field("confirmedCount", t.confirmedCount)
+      .field("recoveredCount", t.recoveredCount)
+      .endObject();
+}
+
+void writeJson(JsonWriter& w, const WorkSummary& s) {
+  w.beginObject().field("openItems", s.openItems).key("totals");
+  writeJson(w, s.totals);
+  w.key("dueSoon")
+      .beginObject()
+      .field("count", s.dueSoon.count)
+      .field("critical", s.dueSoon.critical)
+      .field("atRisk", s.dueSoon.atRisk)
+      .endObject()
+      .endObject();
 }
 
 }  // namespace qv

@@ -312,4 +312,24 @@ std::size_t utf16Advance(std::string_view s, std::size_t units) noexcept {
   return pos;
 }
 
+bool jsLessUtf16(std::string_view a, std::string_view b) noexcept {
+  // The first UTF-16 code unit of a code point; a surrogate pair's order after
+  // that is the code points' own.
+  const auto firstUnit = [](char32_t cp) { return cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10); };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i] == b[j] && static_cast<unsigned char>(a[i]) < 0x80) {
+      ++i;
+      ++j;
+      continue;
+    }
+    const char32_t x = decodeUtf8(a, i);
+    const char32_t y = decodeUtf8(b, j);
+    if (x == y) continue;
+    const char32_t ux = firstUnit(x), uy = firstUnit(y);
+    return ux != uy ? ux < uy : x < y;
+  }
+  return i >= a.size() && j < b.size();
+}
+
 }  // namespace qv

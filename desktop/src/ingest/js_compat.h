@@ -77,6 +77,11 @@ std::size_t utf16Length(std::string_view text) noexcept;
 // of `text` (clamped to the text's end). Used where a rule counts characters.
 std::size_t utf16Advance(std::string_view text, std::size_t units) noexcept;
 
+// The order of Array.prototype.sort without a compare function (and of `<` on
+// strings): by UTF-16 code units, which for UTF-8 text is code point order
+// except that a character beyond U+FFFF sorts before U+E000 to U+FFFF.
+bool jsLessUtf16(std::string_view a, std::string_view b) noexcept;
+
 // Array.prototype.sort is stable; so is this. A short range is sorted by
 // insertion (also stable), which spares the temporary buffer std::stable_sort
 // allocates on every call.

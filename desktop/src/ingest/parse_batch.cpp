@@ -134,12 +134,13 @@ std::string_view parseEntryTypeName(ParseEntryType type) noexcept {
   return "error";
 }
 
-std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>& inputs) {
+std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>& inputs, const ParseProgress& progress) {
   Expansion expansion(limits_);
   for (const auto& input : inputs) expansion.add(input);
 
   std::vector<ParseEntry> entries = std::move(expansion.errors);
   entries.reserve(entries.size() + expansion.files.size() + 1);
+  const std::size_t firstParsed = entries.size();
   for (auto& file : expansion.files) {
     ParseEntry entry;
     entry.name = file.name;
@@ -190,6 +191,7 @@ std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>
     file.owned = {};
     file.bytes = {};
     entries.push_back(std::move(entry));
+    if (progress) progress(entries.size() - firstParsed, expansion.files.size());
   }
   if (expansion.overflow > 0)
     entries.push_back(errorParseEntry(std::to_string(expansion.overflow) + " more files",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ struct ZipLimits {
   std::size_t batchBytes = kMaxZipBatchBytes;
 };
 
+// Told after each file of a batch is parsed: files done, files to parse (after
+// zip expansion and the cap).
+using ParseProgress = std::function<void(std::size_t done, std::size_t total)>;
+
 // One batch parser with its file-id counter (r1, s2, a3 ...), which lives as
 // long as this object and is shared by all kinds.
 class ParseBatch {
@@ -65,7 +70,7 @@ class ParseBatch {
   explicit ParseBatch(ZipLimits limits = {}) : limits_(limits) {}
 
   // Never raises for a defect of a file; every such file becomes an error entry.
-  std::vector<ParseEntry> parseFiles(const std::vector<ParseInputFile>& files);
+  std::vector<ParseEntry> parseFiles(const std::vector<ParseInputFile>& files, const ParseProgress& progress = {});
 
  private:
   ZipLimits limits_;

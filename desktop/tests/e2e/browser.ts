@@ -17,14 +17,11 @@ export function launchChromium(): Promise<Browser> {
   });
 }
 
-/**
- * Collects the page's errors: script errors and error messages on the console
- * (the engine's embedded wasm data URL is reported there by design and left out).
- */
+/** Collects the page's errors: script errors and error messages on the console (policy refusals among them). */
 export function pageProblems(page: Page): string[] {
   const problems: string[] = [];
   page.on('console', (m) => {
-    if (m.type() === 'error' && !/data:application\/octet-stream/.test(m.text())) problems.push(m.text());
+    if (m.type() === 'error') problems.push(m.text());
   });
   page.on('pageerror', (e) => problems.push(String(e)));
   return problems;

@@ -127,6 +127,18 @@ TEST(JsCompat, TrimUpperRoundAndNumbers) {
   EXPECT_EQ(utf16Advance("a\xC3\xA9z", 2), 3u);
 }
 
+TEST(JsCompat, ComparesTextsByUtf16CodeUnits) {
+  const struct { const char* a; const char* b; bool less; } cases[] = {
+      {"ACME", "Acme", true},  {"Zeta", "aetna", true},  {"aetna", "\xC3\x84rzte", true},
+      {"AB", "ABC", true},     {"ABC", "AB", false},      {"AB", "AB", false},
+      {"", "A", true},         {"A", "", false},
+      // U+1F600 is a surrogate pair (D83D DE00): before U+FF21, though its code point is higher.
+      {"\xF0\x9F\x98\x80", "\xEF\xBC\xA1", true}, {"\xEF\xBC\xA1", "\xF0\x9F\x98\x80", false},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsLessUtf16(c.a, c.b), c.less) << c.a << " < " << c.b;
+}
+
 TEST(JsCompat, ToFixedRoundsTheExactValue) {
   const struct { double v; int digits; const char* s; } cases[] = {
       {0, 1, "0.0"}, {10.909090909090908, 1, "10.9"}, {12.25, 1, "12.3"},  // an exact tie goes up

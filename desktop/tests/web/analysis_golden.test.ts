@@ -5,6 +5,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { loadEngine, type AnalysisOptions } from '../../src/engine';
+import { adoptDemoFiles } from './demo_files';
 
 const engine = await loadEngine();
 const fixture = (name: string) =>
@@ -25,12 +26,7 @@ describe('analyze through the engine', () => {
 
   it('gives the stored analysis of the sample data', () => {
     const today = '2026-03-15';
-    const remits: number[] = [];
-    const submissions: number[] = [];
-    for (const file of engine.buildDemoFiles(today).files) {
-      if (file.name.endsWith('.837')) submissions.push(engine.adoptFile('837', file.text, file.name, 's1').handle);
-      else remits.push(engine.adoptFile('835', file.text, file.name, `r${remits.length + 1}`).handle);
-    }
+    const { remits, submissions } = adoptDemoFiles(engine, today);
     expect(engine.analyze({ remits, submissions }, { today })).toEqual(golden('sample_golden.json'));
   });
 
@@ -41,8 +37,10 @@ describe('analyze through the engine', () => {
     const whole = engine.analyze({ remits: [r1], submissions: [s1] }, options);
     const first = engine.analyzeKeep({ remits: [r1], submissions: [s1] }, options);
     const { lines, items, ...smallParts } = whole;
-    const { handle, lineCount, itemCount, itemsByType, ...overviewParts } = first;
+    const { handle, lineCount, itemCount, itemsByType, paymentIssues, ...overviewParts } = first;
     expect(overviewParts).toEqual(smallParts);
+    const slim = engine.adoptFile('835', fixture('acme.835'), 'acme.835', 'r1').file;
+    expect(paymentIssues).toBe(slim.payments.reduce((n, p) => n + p.issues.length, 0));
     expect([lineCount, itemCount]).toEqual([lines.length, items.length]);
     expect(itemsByType.map((t) => t.type)).toEqual(engine.analysisTables().itemTypeLabels.map((l) => l.value));
     for (const { type, count, recoverable } of itemsByType) {

@@ -16,6 +16,8 @@ export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..')
 export const dist = join(root, 'desktop/dist');
 export const dataFolder = join(process.env.XDG_DATA_HOME, 'com.quorvane.desktop');
 export const fixtures = join(output, 'fixtures');
+// The shared sample corpus beside the repository (QV_CORPUS_DIR elsewhere).
+export const corpus = process.env.QV_CORPUS_DIR || join(root, '../shared/corpus');
 mkdirSync(fixtures, { recursive: true });
 
 export const remit =
@@ -187,6 +189,24 @@ export class Session {
   }
   events() {
     return this.run('return window.__events');
+  }
+  // What the page shows, as text.
+  text() {
+    return this.run('return document.body.innerText');
+  }
+  async waitForText(what, timeout = 20_000) {
+    const match = (text) => (what instanceof RegExp ? what.test(text) : text.includes(what));
+    await poll(`the page to show ${what}`, async () => match(await this.text()), timeout);
+    return this.text();
+  }
+  // Clicks the page's button of this name.
+  click(name) {
+    return this.run(
+      `const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
+       if (!button) throw new Error('no button ' + arguments[0]);
+       button.click(); return null;`,
+      name,
+    );
   }
   async screenshot(name) {
     const png = await this.call('GET', '/screenshot');

@@ -1,14 +1,14 @@
 // Files reaching the page without the command line: a watched folder that
-// survives a restart, the open-files and import-folder dialogs; and exports
-// leaving it through the save dialog. The native dialogs are answered by the
-// test (QV_TEST_DIALOGS).
+// survives a restart, the open-files and import-folder dialogs, each taken in
+// by the page; and exports leaving it through the save dialog. The native
+// dialogs are answered by the test (QV_TEST_DIALOGS).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  ack, answer, claims, closeApp, dataFolder, fixture, fixtures, nextDialog, noDialogShown, poll, remit, sleep,
-  startApp, startDriver, stopDriver,
+  ack, activate, answer, claims, closeApp, corpus, dataFolder, fixture, fixtures, nextDialog, noDialogShown, poll, remit,
+  sleep, startApp, startDriver, stopDriver,
 } from './harness.mjs';
 
 const watchFile = join(dataFolder, 'watch-folder.txt');
@@ -35,12 +35,14 @@ test('a file dropped into the watched folder arrives on its own, also after a re
     assert.equal(readFileSync(watchFile, 'utf8'), canonical);
 
     await session.listen('quorvane://incoming');
-    writeFileSync(join(folder, 'dropped.835'), remit);
+    writeFileSync(join(folder, 'dropped.835'), readFileSync(join(corpus, '835/emedny-profee-lf.edi')));
     await incomingEvent(session, 1);
-    const records = await session.invoke('take_incoming', {});
-    // The file that was there before the folder was chosen does not come.
-    assert.deepEqual(records, [{ path: join(canonical, 'dropped.835'), name: 'dropped.835', source: 'watch' }]);
-    assert.equal(Buffer.from(await session.readIncoming(records[0].path)).toString(), remit);
+    // The page takes it in; the file that was there before the folder was chosen does not come.
+    const text = await session.waitForText('1 new file imported from your watch folder: dropped.835');
+    assert.ok(!text.includes('present.835'));
+    await session.waitForText(/1 ERA file · [1-9]\d* payments/);
+    await session.screenshot('window-after-watched-file');
+    await assert.rejects(session.readIncoming(join(canonical, 'dropped.835')), /not allowed/);
   } finally {
     await closeApp(session);
   }
@@ -51,9 +53,7 @@ test('a file dropped into the watched folder arrives on its own, also after a re
     await session.listen('quorvane://incoming');
     writeFileSync(join(folder, 'after restart.999'), ack);
     await incomingEvent(session, 1);
-    assert.deepEqual(await session.invoke('take_incoming', {}), [
-      { path: join(canonical, 'after restart.999'), name: 'after restart.999', source: 'watch' },
-    ]);
+    await session.waitForText('1 new file imported from your watch folder: after restart.999');
     assert.equal(await session.invoke('watch_set', { path: null }), null);
     assert.equal(existsSync(watchFile), false);
   } finally {
@@ -90,10 +90,7 @@ test('the open-files and import-folder dialogs queue what was chosen', async () 
     );
     answer(open, { paths: [b, a] });
     await incomingEvent(session, 1);
-    assert.deepEqual((await session.invoke('take_incoming', {})).map((r) => [r.name, r.source]), [
-      ['b.837', 'open'],
-      ['a.835', 'open'],
-    ]);
+    await session.waitForText('Opened b.837, a.835');
 
     // Cancelled: nothing.
     await session.invoke('open_files_dialog', {});
@@ -106,11 +103,8 @@ test('the open-files and import-folder dialogs queue what was chosen', async () 
     assert.equal(folder.filter, null);
     answer(folder, { paths: [imported] });
     await incomingEvent(session, 2);
-    assert.deepEqual((await session.invoke('take_incoming', {})).map((r) => r.path), [
-      join(imported, 'B.835'),
-      join(imported, 'C/c.999'),
-      join(imported, 'a.835'),
-    ]);
+    await session.waitForText('Opened B.835, c.999, a.835');
+    await assert.rejects(session.readIncoming(join(imported, 'C/c.999')), /not allowed/);
     await sleep(300);
     assert.equal((await session.events()).length, 2);
 
@@ -124,6 +118,30 @@ test('the open-files and import-folder dialogs queue what was chosen', async () 
     const cancelled = session.invoke('plugin:dialog|open', { options: { directory: true, title } });
     answer(await nextDialog(), { cancel: true });
     assert.equal(await cancelled, null);
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test("the page's export reaches the disk through the save dialog", async () => {
+  const session = await startApp([]);
+  try {
+    await session.waitForText('Drop your 835 ERAs.');
+    await activate('demo');
+    await session.waitForText('Demo mode');
+    await session.waitForText(/3 ERA files · 3 payments/);
+    await session.click('Raw X12');
+    const save = await nextDialog();
+    const date = new Date().toISOString().slice(0, 10);
+    assert.deepEqual(
+      { kind: save.kind, name: save.proposedName, filter: save.filter },
+      { kind: 'save', name: `quorvane_raw_original_${date}.txt`, filter: { name: 'Text', extensions: ['txt'] } },
+    );
+    const target = join(fixtures, 'saved-raw.txt');
+    answer(save, { paths: [target] });
+    await poll('the saved export', () => existsSync(target) && readFileSync(target, 'utf8').startsWith('### '));
+    assert.match(readFileSync(target, "utf8"), /^### demo_northwind_era\.835\nISA\*/);
+    await session.screenshot('window-with-sample-data');
   } finally {
     await closeApp(session);
   }

@@ -1,6 +1,6 @@
 // The real desktop window, driven through WebKitWebDriver: files from the
 // command line and from a second launch reach the page through the incoming
-// queue, the IPC bridge refuses requests without the process's key, the page
+// queue and are analysed there, the IPC bridge refuses requests without the process's key, the page
 // runs under the policy served with it, and the window's state and the page's
 // storage survive a restart. Run by run.sh under Xvfb and a D-Bus session.
 import { after, before, test } from 'node:test';
@@ -10,7 +10,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { basename, join, relative } from 'node:path';
 import {
-  ack, app, claims, closeApp, dataFolder, dist, fixture, fixtures, poll, remit, root, shippedApp, sleep, startApp,
+  ack, app, closeApp, corpus, dataFolder, dist, fixture, fixtures, poll, remit, root, shippedApp, sleep, startApp,
   startDriver, stopDriver,
 } from './harness.mjs';
 
@@ -19,9 +19,9 @@ const stateFile = join(dataFolder, '.window-state.json');
 before(startDriver);
 after(stopDriver);
 
-test('files on the command line reach the page once each; requests need the key; the page stays home', async () => {
-  const first = fixture('first remit.835', remit);
-  const second = fixture('claims.837', claims);
+test('files on the command line reach the page, which reads each once and analyses them', async () => {
+  const first = join(corpus, '835/emedny-profee-lf.edi');
+  const second = join(corpus, '835/edifabric-moa-chk.txt');
   const session = await startApp(['--unknown-option', first, join(fixtures, 'missing.835'), fixtures, second]);
   try {
     assert.equal(await session.run('return location.href'), 'app://localhost/index.html');
@@ -39,15 +39,14 @@ test('files on the command line reach the page once each; requests need the key;
       .map((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
     assert.deepEqual(names, [basename(app).slice(0, 15)]);
 
-    const records = await session.invoke('take_incoming', {});
-    assert.deepEqual(records, [
-      { path: realpathSync(first), name: 'first remit.835', source: 'open' },
-      { path: realpathSync(second), name: 'claims.837', source: 'open' },
-    ]);
+    // The page pulls the queue when it starts, reads both files and analyses them.
+    await session.waitForText('Opened emedny-profee-lf.edi, edifabric-moa-chk.txt');
+    const shown = await session.waitForText(/2 ERA files · [1-9]\d* payments · [1-9]\d* claims/);
+    assert.ok(!shown.includes('missing.835'));
+    await session.screenshot('window-with-command-line-files');
     assert.deepEqual(await session.invoke('take_incoming', {}), []);
-    assert.deepEqual(Buffer.from(await session.readIncoming(records[0].path)).toString(), remit);
-    assert.deepEqual(Buffer.from(await session.readIncoming(records[1].path)).toString(), claims);
-    await assert.rejects(session.readIncoming(records[0].path), /not allowed/);
+    // Each queued path is readable once, and the page has read them.
+    await assert.rejects(session.readIncoming(realpathSync(first)), /not allowed/);
     await assert.rejects(session.invoke('read_incoming', { path: 5 }), /invalid args `path` for command `read_incoming`/);
     await assert.rejects(session.invoke('Take_incoming', {}), /Command Take_incoming not found/);
 
@@ -63,7 +62,6 @@ test('files on the command line reach the page once each; requests need the key;
     await session.run("location.href = 'https://example.com/'; return null;");
     await sleep(500);
     assert.equal(await session.run('return location.href'), 'app://localhost/index.html');
-    await session.screenshot('window-with-command-line-files');
   } finally {
     await closeApp(session);
   }
@@ -126,9 +124,8 @@ test('a second launch and files opened with the application reach the running wi
     assert.equal(code, 0);
     await poll('the incoming event', () => session.run('return window.__events.length > 0'));
     assert.deepEqual(await session.run('return window.__events'), ['quorvane://incoming']);
-    const records = await session.invoke('take_incoming', {});
-    assert.deepEqual(records, [{ path: realpathSync(third), name: 'third.999', source: 'open' }]);
-    assert.equal(Buffer.from(await session.readIncoming(records[0].path)).toString(), ack);
+    await session.waitForText('Opened third.999');
+    await assert.rejects(session.readIncoming(realpathSync(third)), /not allowed/);
     await session.screenshot('window-after-second-launch');
 
     // Files opened with the application arrive as URLs; web addresses are skipped.
@@ -139,9 +136,8 @@ test('a second launch and files opened with the application reach the running wi
       `['https://example.com/x.835', '${url}']`, '{}'], { stdio: 'inherit' });
     assert.equal(await new Promise((done) => call.on('exit', done)), 0);
     await poll('the second incoming event', () => session.run('return window.__events.length > 1'));
-    assert.deepEqual(await session.invoke('take_incoming', {}), [
-      { path: realpathSync(opened), name: 'opened remit.835', source: 'open' },
-    ]);
+    const text = await session.waitForText('Opened opened remit.835');
+    assert.ok(!text.includes('x.835'));
   } finally {
     await closeApp(session);
   }

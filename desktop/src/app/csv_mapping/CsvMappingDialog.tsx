@@ -4,7 +4,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useRef, useState } from 'react';
 import type { CsvColumnMapping, CsvTemplate } from '../../engine';
-import { Badge, Button } from '../ui_stand_in';
+import { Badge, Button } from '../ui';
 import { JsonFileButton } from '../settings/JsonFileButton';
 import { exportTemplatesFile } from '../settings/TemplatesCard';
 import { vaultTexts } from '../vault/messages';

@@ -20,6 +20,3 @@ export function withImportedTemplates(list: readonly CsvTemplate[], imported: re
   }
   return result;
 }
-
-/** The file name of an exported template bundle on the given UTC date. */
-export const templatesFileName = (date: string) => `quorvane_csv_templates_${date}.json`;

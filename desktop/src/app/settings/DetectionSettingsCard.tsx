@@ -2,7 +2,8 @@
 // three number settings and the per-payer deadline rules of the active
 // workspace. Every keystroke replaces the workspace's settings at once.
 import { useCallback, useEffect, useState, type InputHTMLAttributes, type ReactNode } from 'react';
-import { Button, Card } from '../ui_stand_in';
+import type { CustomPayerRule } from '../../engine';
+import { Button, Card } from '../ui';
 import {
   detectionFields,
   readRuleDays,
@@ -11,11 +12,7 @@ import {
   type NumberSettingField,
 } from './settings_fields';
 
-export interface CustomPayerRule {
-  pattern: string;
-  appealDays: number;
-  timelyFilingDays: number;
-}
+export type { CustomPayerRule };
 
 export interface EditableSettings extends DetectionSettings {
   rules: CustomPayerRule[];

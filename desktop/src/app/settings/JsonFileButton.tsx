@@ -1,7 +1,7 @@
 // A button that opens a chooser for one ".json" file and hands over its text.
 // The chooser is cleared after each choice, so the same file can be chosen again.
 import { useRef, type ReactNode } from 'react';
-import { Button } from '../ui_stand_in';
+import { Button } from '../ui';
 
 export function JsonFileButton({
   children,

@@ -5,7 +5,7 @@ import * as Dialog from '@radix-ui/react-dialog';
 import { Lock, X } from 'lucide-react';
 import { useState } from 'react';
 import type { CsvTemplate } from '../../engine';
-import { Button } from '../ui_stand_in';
+import { Button } from '../ui';
 import type { CsvTemplateTools } from '../csv_mapping/template_tools';
 import { importedBundleText, loadedTemplatesText, restoredVaultText, vaultTexts } from '../vault/messages';
 import { failed, type StatusMessage } from '../vault/session';

@@ -2,9 +2,10 @@
 // saved mapping templates as JSON, list them, delete one.
 import { useState } from 'react';
 import type { CsvTemplate } from '../../engine';
-import { Badge, Button, Card } from '../ui_stand_in';
+import { Badge, Button, Card } from '../ui';
 import type { CsvTemplateTools } from '../csv_mapping/template_tools';
-import { templatesFileName, withImportedTemplates, withoutTemplate } from '../csv_mapping/template_list';
+import { withImportedTemplates, withoutTemplate } from '../csv_mapping/template_list';
+import { exportFileName, exportKinds } from '../save_export';
 import { vaultTexts } from '../vault/messages';
 import { failed as failure, type StatusMessage } from '../vault/session';
 import { JsonFileButton } from './JsonFileButton';
@@ -24,7 +25,7 @@ export async function exportTemplatesFile(
   saveExport: TemplatesCardProps['saveExport'],
 ): Promise<void> {
   const text = await tools.exportCsvTemplates(templates);
-  saveExport(templatesFileName(new Date().toISOString().slice(0, 10)), text, 'application/json');
+  saveExport(exportFileName('csvTemplates', { masked: false }), text, exportKinds.csvTemplates.mimeType);
 }
 
 export function TemplatesCard({ templates, setTemplates, tools, saveExport }: TemplatesCardProps) {

@@ -3,7 +3,8 @@
 // passphrase, wipe it, and export or import an encrypted bundle. Everything
 // here, the passphrase included, is dropped when the view closes.
 import { useEffect, useRef, useState } from 'react';
-import { Button, Card } from '../ui_stand_in';
+import { exportFileName, exportKinds } from '../save_export';
+import { Button, Card } from '../ui';
 import { MIN_PASSPHRASE_LENGTH } from '../vault/messages';
 import {
   exportBundleFlow,
@@ -26,7 +27,6 @@ export interface VaultCardProps {
   saveExport: (fileName: string, data: string, mimeType: string) => void;
 }
 
-const bundleFileName = () => `quorvane_vault_${new Date().toISOString().slice(0, 10)}.quorvane.json`;
 
 export function VaultCard({ persistedState, restoreState, saveExport }: VaultCardProps) {
   const session = useRef(new VaultSession()).current;
@@ -84,7 +84,7 @@ export function VaultCard({ persistedState, restoreState, saveExport }: VaultCar
 
   const exportBundle = async () => {
     setMessage(
-      await exportBundleFlow(passphrase, latest.current, (text) => saveExport(bundleFileName(), text, 'application/json')),
+      await exportBundleFlow(passphrase, latest.current, (text) => saveExport(exportFileName('vaultBundle', { masked: false }), text, exportKinds.vaultBundle.mimeType)),
     );
   };
 

@@ -1,0 +1,36 @@
+// What the application's routines share: the state (read at once, changed
+// through one update) and the engine. Every change of the loaded files also
+// lets the engine release the files no longer held.
+import type { AsyncEngine, EngineRoadKind } from '../engine/async_engine';
+import { heldHandles, type AppState } from './state';
+
+export interface AppCore {
+  /** The latest state (also between renders). */
+  get(): AppState;
+  update(change: (state: AppState) => AppState): void;
+  /** The engine, once connected. */
+  engine(): Promise<AsyncEngine>;
+  road(): EngineRoadKind;
+  /** The page's clock (for the network counter and parse times). */
+  now(): number;
+}
+
+/** Builds the update routine: keeps `ref` current, renders, and releases dropped files in the engine. */
+export function stateUpdater(
+  ref: { current: AppState },
+  render: (state: AppState) => void,
+  release: (handles: number[]) => void,
+): AppCore['update'] {
+  return (change) => {
+    const before = ref.current;
+    const after = change(before);
+    if (after === before) return;
+    ref.current = after;
+    render(after);
+    if (after.remits !== before.remits || after.submissions !== before.submissions || after.acks !== before.acks) {
+      const kept = heldHandles(after);
+      const dropped = [...heldHandles(before)].filter((handle) => !kept.has(handle));
+      if (dropped.length) release(dropped);
+    }
+  };
+}

@@ -1,0 +1,178 @@
+// The one object through which the page reaches the desktop shell. It starts in
+// its plain form (a browser page: no native members); `installDesktopBridge`
+// adds the desktop members when the shell's IPC is present, together with the
+// page-wide rules of the native window (links open in the system's browser, no
+// context menu or reload keys, the root element marked with the system).
+import { FILE_NAME_HEADER, IPC_EVENTS, SAVE_EXPORT, invoke, type IncomingFile, type QuorvaneIpc } from './ipc';
+import { appOrigin } from './site';
+
+export interface IncomingBatch {
+  files: File[];
+  source: IncomingFile['source'];
+}
+
+export interface WatchBridge {
+  /** The watched folder, or null. */
+  get(): Promise<string | null>;
+  /** Opens the folder dialog; the folder watched afterwards (the old one when cancelled). */
+  choose(): Promise<string | null>;
+  stop(): Promise<void>;
+}
+
+export interface DesktopBridge {
+  kind: 'web' | 'desktop';
+  /** Subscribes to the shell's incoming files; returns the unsubscribe function. */
+  onIncomingFiles?: (callback: (batch: IncomingBatch) => void) => () => void;
+  watch?: WatchBridge;
+  /** Completes when the shell has taken the bytes (its save dialog follows). */
+  saveFile?: (fileName: string, bytes: Uint8Array) => Promise<void>;
+  openFiles?: () => Promise<void>;
+  importFolder?: () => Promise<void>;
+  /** Subscribes to the menu's "Load Sample Data"; returns the unsubscribe function. */
+  onLoadDemo?: (callback: () => void) => () => void;
+}
+
+export const desktopBridge: DesktopBridge = { kind: 'web' };
+
+export function patchBridge(members: Partial<DesktopBridge>): void {
+  Object.assign(desktopBridge, members);
+}
+
+export const isDesktop = (): boolean => desktopBridge.kind === 'desktop';
+
+export const WATCH_DIALOG_TITLE = 'Choose the folder where your clearinghouse saves ERA / 277CA / 999 files';
+
+/** The name as the `x-file-name` header carries it: anything but A-Z a-z 0-9 . _ space - becomes "_". */
+export function cleanHeaderName(name: string): string {
+  return name.replace(/[^A-Za-z0-9._ -]/g, '_');
+}
+
+/**
+ * One pull of the shell's queue: the `open` files first, then the `watch` files,
+ * each source read one file after another and delivered as one batch; a file
+ * that cannot be read is skipped.
+ */
+export async function pullIncoming(ipc: QuorvaneIpc, deliver: (batch: IncomingBatch) => void): Promise<void> {
+  const records = await invoke(ipc, 'take_incoming');
+  if (!records.length) return;
+  for (const source of ['open', 'watch'] as const) {
+    const files: File[] = [];
+    for (const record of records.filter((r) => r.source === source)) {
+      try {
+        const bytes = await invoke(ipc, 'read_incoming', { path: record.path });
+        files.push(new File([bytes as Uint8Array<ArrayBuffer>], record.name));
+      } catch {
+        // Read once only (the shell allows each queued path once): skipped.
+      }
+    }
+    if (files.length) deliver({ files, source });
+  }
+}
+
+/** Listens to a shell event; the returned function removes the listener once it is registered. */
+function subscribe(ipc: QuorvaneIpc, event: string, handler: () => void): () => void {
+  const registration = ipc.listen(event, handler);
+  return () => {
+    registration.then((remove) => remove(), () => {});
+  };
+}
+
+export function desktopMembers(ipc: QuorvaneIpc): DesktopBridge {
+  return {
+    kind: 'desktop',
+    onIncomingFiles(callback) {
+      let cancelled = false;
+      let chain: Promise<void> = Promise.resolve();
+      const request = () => {
+        chain = chain.then(() => (cancelled ? undefined : pullIncoming(ipc, callback))).catch(() => {});
+      };
+      const unsubscribe = subscribe(ipc, IPC_EVENTS.incoming, request);
+      request();
+      return () => {
+        cancelled = true;
+        unsubscribe();
+      };
+    },
+    watch: {
+      get: () => invoke(ipc, 'watch_get'),
+      async choose() {
+        const picked = await invoke(ipc, 'plugin:dialog|open', {
+          options: { directory: true, multiple: false, title: WATCH_DIALOG_TITLE },
+        });
+        const path = Array.isArray(picked) ? picked[0] : picked;
+        return typeof path === 'string' ? invoke(ipc, 'watch_set', { path }) : invoke(ipc, 'watch_get');
+      },
+      async stop() {
+        await invoke(ipc, 'watch_set', { path: null });
+      },
+    },
+    async saveFile(fileName, bytes) {
+      await ipc.invoke(SAVE_EXPORT, bytes, { headers: { [FILE_NAME_HEADER]: cleanHeaderName(fileName) } });
+    },
+    async openFiles() {
+      await invoke(ipc, 'open_files_dialog');
+    },
+    async importFolder() {
+      await invoke(ipc, 'import_folder_dialog');
+    },
+    onLoadDemo: (callback) => subscribe(ipc, IPC_EVENTS.loadDemo, () => callback()),
+  };
+}
+
+export function osOf(userAgent: string): 'macos' | 'windows' | 'linux' {
+  if (userAgent.includes('Mac OS X') || userAgent.includes('Macintosh')) return 'macos';
+  return userAgent.includes('Windows') ? 'windows' : 'linux';
+}
+
+/** Where a clicked link goes: 'default' (let the page handle it), a web address for the system's browser, or nothing. */
+export function linkTarget(link: { href: string; download: boolean }): 'default' | string | null {
+  if (link.download) return 'default';
+  const href = link.href;
+  if (href.startsWith('#') || href.startsWith('blob:') || href.startsWith('data:')) return 'default';
+  if (href === '/' || href === '') return null;
+  const address = href.startsWith('/') ? appOrigin + href : href;
+  return /^https?:\/\/./i.test(address) ? address : null;
+}
+
+/** True for the keys that would reload the page: F5, and R with Control or Command. */
+export const isReloadKey = (event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey'>): boolean => {
+  const key = event.key.toLowerCase();
+  return key === 'f5' || (key === 'r' && (event.ctrlKey || event.metaKey));
+};
+
+// The development server's port, where the page behaves like any web page.
+const DEV_SERVER_PORT = '1420';
+
+function installWindowRules(win: Window, ipc: QuorvaneIpc): void {
+  const doc = win.document;
+  doc.documentElement.dataset.os = osOf(win.navigator.userAgent);
+  doc.documentElement.dataset.shell = 'desktop';
+  doc.addEventListener(
+    'click',
+    (event) => {
+      const element = event.target instanceof Element ? event.target.closest('a[href]') : null;
+      if (!element) return;
+      const target = linkTarget({ href: element.getAttribute('href') ?? '', download: element.hasAttribute('download') });
+      if (target === 'default') return;
+      event.preventDefault();
+      if (target) invoke(ipc, 'plugin:opener|open_url', { url: target }).catch(() => {});
+    },
+    true,
+  );
+  if (win.location.port === DEV_SERVER_PORT) return;
+  doc.addEventListener('contextmenu', (event) => {
+    if (!(event.target instanceof Element && event.target.closest('input, textarea'))) event.preventDefault();
+  });
+  doc.addEventListener('keydown', (event) => {
+    if (isReloadKey(event)) event.preventDefault();
+  });
+}
+
+/** Installs the desktop members and the window's rules when the shell's IPC is present. */
+export function installDesktopBridge(win: Window = window): boolean {
+  const ipc = win.__QUORVANE_IPC__;
+  if (!ipc) return false;
+  patchBridge(desktopMembers(ipc));
+  installWindowRules(win, ipc);
+  return true;
+}

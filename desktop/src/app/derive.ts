@@ -1,0 +1,187 @@
+// The values derived from the loaded files and the active workspace, all kept
+// in the engine: the isolation to the workspace's tax ID, the analysis (kept
+// under a handle) and the one redactor. Each step runs only when one of its own
+// inputs changed (the mask re-seeds the redactor, never the analysis), steps
+// run one after another, and only the latest inputs' results are shown.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import type { AnalysisOptions, AnalysisOverview, FileSummary, TinFilterResult } from '../engine';
+import type { AsyncEngine } from '../engine/async_engine';
+
+export interface DeriveInputs {
+  /** The analysed remittance files (the first of the cap, in load order). */
+  remits: readonly FileSummary[];
+  submissions: readonly FileSummary[];
+  acks: readonly FileSummary[];
+  tin: string;
+  includeUnknownTin: boolean;
+  options: AnalysisOptions;
+  mask: boolean;
+}
+
+/** A file as a view reads it: its summary, and the handle of its isolated copy. */
+export interface IsolatedFile extends FileSummary {
+  /** The handle of the loaded file this copy was made from. */
+  sourceHandle: number;
+}
+
+/** The redactor's state: the engine masks while `enabled`; `epoch` changes whenever it is rebuilt. */
+export interface RedactorState {
+  enabled: boolean;
+  epoch: number;
+}
+
+export interface Derived {
+  remits: IsolatedFile[];
+  submissions: IsolatedFile[];
+  /** Payments and claims left out by the isolation, and those without a tax ID. */
+  counts: Pick<TinFilterResult, 'excludedRemitPayments' | 'excludedSubmissions' | 'unknownTinPayments' | 'unknownTinSubmissions'>;
+  /** Claims of the isolated submission files. */
+  submittedClaims: number;
+  analysis: AnalysisOverview | null;
+  redactor: RedactorState;
+  /** The last derivation's failure (the files stay loaded). */
+  error: string | null;
+  /** The step keys of the inputs these values were made from. */
+  keys: StepKeys;
+}
+
+export interface StepKeys {
+  isolation: string;
+  analysis: string;
+  redactor: string;
+}
+
+export const emptyDerived: Derived = {
+  remits: [],
+  submissions: [],
+  counts: { excludedRemitPayments: 0, excludedSubmissions: 0, unknownTinPayments: 0, unknownTinSubmissions: 0 },
+  submittedClaims: 0,
+  analysis: null,
+  redactor: { enabled: false, epoch: 0 },
+  error: null,
+  keys: { isolation: '', analysis: '', redactor: '' },
+};
+
+const handles = (files: readonly FileSummary[]) => files.map((f) => f.handle);
+
+/** The keys of each step's inputs: a step runs again only when its key changed. */
+export function stepKeys(inputs: DeriveInputs): StepKeys {
+  const isolation = JSON.stringify([handles(inputs.remits), handles(inputs.submissions), inputs.tin, inputs.includeUnknownTin]);
+  return {
+    isolation,
+    analysis: JSON.stringify([isolation, handles(inputs.acks), inputs.options]),
+    redactor: JSON.stringify([isolation, inputs.mask]),
+  };
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+/** Runs the steps in the engine for the latest inputs, one run at a time. */
+export class Deriver {
+  private wanted: DeriveInputs | null = null;
+  private running = false;
+  private done = { isolation: '', analysis: '', redactor: '' };
+  private current: Derived = emptyDerived;
+
+  constructor(
+    private readonly engine: () => Promise<AsyncEngine>,
+    private readonly publish: (derived: Derived) => void,
+  ) {}
+
+  /** Asks for the values of these inputs; resolves when no run is left. */
+  request(inputs: DeriveInputs): Promise<void> {
+    this.wanted = inputs;
+    if (!this.running) return this.run();
+    return Promise.resolve();
+  }
+
+  private async run(): Promise<void> {
+    this.running = true;
+    try {
+      while (this.wanted) {
+        const inputs = this.wanted;
+        this.wanted = null;
+        const next = await this.step(inputs);
+        if (!this.wanted) {
+          this.current = next;
+          this.publish(next);
+        }
+      }
+    } finally {
+      this.running = false;
+    }
+  }
+
+  private async step(inputs: DeriveInputs): Promise<Derived> {
+    const keys = stepKeys(inputs);
+    let next: Derived = { ...this.current, error: null, keys };
+    try {
+      const engine = await this.engine();
+      if (keys.isolation !== this.done.isolation) {
+        this.done = { isolation: '', analysis: '', redactor: '' };
+        const result = await engine.filterByTin(handles(inputs.remits), handles(inputs.submissions), inputs.tin, {
+          includeUnknownTin: inputs.includeUnknownTin,
+        });
+        const bySource = new Map([...inputs.remits, ...inputs.submissions].map((f) => [f.handle, f]));
+        const copy = (kept: { handle: number; sourceHandle: number }) => ({
+          ...bySource.get(kept.sourceHandle)!,
+          handle: kept.handle,
+          sourceHandle: kept.sourceHandle,
+        });
+        next = {
+          ...next,
+          remits: result.remits.map(copy),
+          submissions: result.subs.map(copy),
+          counts: {
+            excludedRemitPayments: result.excludedRemitPayments,
+            excludedSubmissions: result.excludedSubmissions,
+            unknownTinPayments: result.unknownTinPayments,
+            unknownTinSubmissions: result.unknownTinSubmissions,
+          },
+          submittedClaims: result.subs.reduce((n, s) => n + s.claimIds.length, 0),
+        };
+        this.done.isolation = keys.isolation;
+      }
+      if (keys.analysis !== this.done.analysis) {
+        const analysis =
+          next.remits.length || next.submissions.length
+            ? await engine.analyzeKeep(
+                { remits: handles(next.remits), submissions: handles(next.submissions), acks: handles(inputs.acks) },
+                inputs.options,
+              )
+            : null;
+        next = { ...next, analysis };
+        this.done.analysis = keys.analysis;
+      }
+      if (keys.redactor !== this.done.redactor) {
+        await engine.resetRedactor(inputs.mask, handles(next.remits), handles(next.submissions));
+        next = { ...next, redactor: { enabled: inputs.mask, epoch: next.redactor.epoch + 1 } };
+        this.done.redactor = keys.redactor;
+      }
+      return next;
+    } catch (error) {
+      // The files stay loaded; the error is shown and the next change tries again.
+      this.done = { isolation: '', analysis: '', redactor: '' };
+      return { ...next, analysis: null, error: messageOf(error) };
+    }
+  }
+}
+
+/**
+ * The derived values of the inputs, recomputed in the engine as they change;
+ * `pending` while the values shown are not yet those of the current inputs.
+ */
+export function useDerived(engine: () => Promise<AsyncEngine>, inputs: DeriveInputs): Derived & { pending: boolean } {
+  const [derived, setDerived] = useState<Derived>(emptyDerived);
+  const deriver = useRef<Deriver | null>(null);
+  deriver.current ??= new Deriver(engine, setDerived);
+  const keys = useMemo(() => stepKeys(inputs), [inputs]);
+  const latest = useRef(inputs);
+  latest.current = inputs;
+  useEffect(() => {
+    void deriver.current!.request(latest.current);
+  }, [keys.isolation, keys.analysis, keys.redactor]);
+  const pending =
+    derived.keys.isolation !== keys.isolation || derived.keys.analysis !== keys.analysis || derived.keys.redactor !== keys.redactor;
+  return { ...derived, pending };
+}

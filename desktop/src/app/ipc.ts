@@ -1,0 +1,66 @@
+// The shell's IPC as the page sees it: `window.__QUORVANE_IPC__` (injected by the
+// desktop shell before the page's scripts run), and the one typed table of the
+// commands and events the page uses.
+
+/** One file the shell queued for the page. */
+export interface IncomingFile {
+  path: string;
+  name: string;
+  source: 'open' | 'watch';
+}
+
+export interface DialogOpenOptions {
+  directory?: boolean;
+  multiple?: boolean;
+  title?: string;
+  filters?: { name: string; extensions: string[] }[];
+}
+
+/** Each command's arguments and reply. */
+export interface IpcCommands {
+  take_incoming: { args: Record<string, never>; reply: IncomingFile[] };
+  read_incoming: { args: { path: string }; reply: Uint8Array };
+  watch_get: { args: Record<string, never>; reply: string | null };
+  watch_set: { args: { path: string | null }; reply: string | null };
+  open_files_dialog: { args: Record<string, never>; reply: null };
+  import_folder_dialog: { args: Record<string, never>; reply: null };
+  'plugin:dialog|open': { args: { options: DialogOpenOptions }; reply: string | string[] | null };
+  'plugin:opener|open_url': { args: { url: string }; reply: null };
+}
+
+/** `save_export` takes the bytes as the raw body and the file name in this header. */
+export const SAVE_EXPORT = 'save_export';
+export const FILE_NAME_HEADER = 'x-file-name';
+
+export const IPC_EVENTS = {
+  incoming: 'quorvane://incoming',
+  loadDemo: 'quorvane://load-demo',
+} as const;
+
+export type IpcEvent = (typeof IPC_EVENTS)[keyof typeof IPC_EVENTS];
+
+/** The injected object. Commands reject with the shell's error text. */
+export interface QuorvaneIpc {
+  invoke(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<unknown>;
+  listen(event: string, handler: (event: { event: string; payload: null }) => void): Promise<() => void>;
+}
+
+declare global {
+  interface Window {
+    __QUORVANE_IPC__?: QuorvaneIpc;
+  }
+}
+
+export function invoke<C extends keyof IpcCommands>(
+  ipc: QuorvaneIpc,
+  command: C,
+  ...args: IpcCommands[C]['args'] extends Record<string, never> ? [] : [IpcCommands[C]['args']]
+): Promise<IpcCommands[C]['reply']> {
+  return ipc.invoke(command, args[0] ?? {}) as Promise<IpcCommands[C]['reply']>;
+}
+
+/** The shell rejects with a plain text; other failures keep their message. */
+export function ipcErrorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  return error instanceof Error ? error.message : String(error);
+}

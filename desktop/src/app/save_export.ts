@@ -1,0 +1,100 @@
+// Every export leaves the page through `saveExport`: on the desktop the bytes go
+// to the shell, which asks where to save them; in a browser page they download.
+// This file also names every export file.
+import { desktopBridge } from './bridge';
+
+export type ExportKind =
+  | 'workbook'
+  | 'linesCsv'
+  | 'layoutCsv'
+  | 'deadlines'
+  | 'monthlyReport'
+  | 'appealDocx'
+  | 'appealPdf'
+  | 'claimExtract'
+  | 'qboDeposits'
+  | 'quickbooksIif'
+  | 'rawX12'
+  | 'vaultBundle'
+  | 'csvTemplates';
+
+export interface ExportNaming {
+  /** The current UTC date, YYYY-MM-DD. */
+  date: string;
+  /** Masking on: the mark `_redacted` where the kind carries it. */
+  masked: boolean;
+  /** A layout CSV's layout name. */
+  layoutName?: string;
+  /** An appeal letter's or extract's PCN as it shows it (masked when masking is on). */
+  pcn?: string;
+}
+
+const mark = (n: ExportNaming) => (n.masked ? '_redacted' : '');
+
+/** A layout's name for a file: lower case, runs of other characters as one "_", no "_" at the ends. */
+export function layoutSlug(name: string): string {
+  const slug = name
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '_')
+    .replace(/^_|_$/g, '');
+  return slug || 'export';
+}
+
+/** A PCN for a file name: "claim" when there is none; only ASCII letters, digits, "_" and "-" kept. */
+export function pcnSlug(pcn: string | undefined): string {
+  return (pcn || 'claim').replace(/[^A-Za-z0-9_-]/g, '');
+}
+
+const XLSX = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+const DOCX = 'application/vnd.openxmlformats-officedocument.wordprocessingml.document';
+const CSV = 'text/csv;charset=utf-8';
+
+/** Each kind's file name and media type. */
+export const exportKinds: Record<ExportKind, { name: (n: ExportNaming) => string; mimeType: string }> = {
+  workbook: { name: (n) => `quorvane_${n.date}${mark(n)}.xlsx`, mimeType: XLSX },
+  linesCsv: { name: (n) => `quorvane_lines_${n.date}${mark(n)}.csv`, mimeType: CSV },
+  layoutCsv: { name: (n) => `quorvane_${layoutSlug(n.layoutName ?? '')}_${n.date}${mark(n)}.csv`, mimeType: CSV },
+  deadlines: { name: (n) => `quorvane_deadlines_${n.date}.ics`, mimeType: 'text/calendar' },
+  monthlyReport: { name: (n) => `quorvane_monthly_report_${n.date}${mark(n)}.pdf`, mimeType: 'application/pdf' },
+  appealDocx: { name: (n) => `quorvane_appeal_${pcnSlug(n.pcn)}.docx`, mimeType: DOCX },
+  appealPdf: { name: (n) => `quorvane_appeal_${pcnSlug(n.pcn)}.pdf`, mimeType: 'application/pdf' },
+  claimExtract: { name: (n) => `quorvane_eob_${pcnSlug(n.pcn)}${mark(n)}.pdf`, mimeType: 'application/pdf' },
+  qboDeposits: { name: (n) => `quorvane_qbo_deposits_${n.date}.csv`, mimeType: CSV },
+  quickbooksIif: { name: (n) => `quorvane_quickbooks_${n.date}.iif`, mimeType: 'text/plain;charset=utf-8' },
+  rawX12: { name: (n) => `quorvane_raw_${n.masked ? 'redacted' : 'original'}_${n.date}.txt`, mimeType: 'text/plain' },
+  vaultBundle: { name: (n) => `quorvane_vault_${n.date}.quorvane.json`, mimeType: 'application/json' },
+  csvTemplates: { name: (n) => `quorvane_csv_templates_${n.date}.json`, mimeType: 'application/json' },
+};
+
+/** The current UTC calendar date (so an evening export west of Greenwich carries tomorrow's date). */
+export const utcDate = (now: Date = new Date()): string => now.toISOString().slice(0, 10);
+
+export function exportFileName(kind: ExportKind, naming: Omit<ExportNaming, 'date'> & { date?: string }): string {
+  return exportKinds[kind].name({ ...naming, date: naming.date ?? utcDate() });
+}
+
+// How long a download's object address lives after the click.
+const REVOKE_AFTER_MS = 2000;
+
+/** Hands the content to the shell (desktop) or downloads it (browser). Returns at once. */
+export function saveExport(fileName: string, data: string | Uint8Array, mimeType: string): void {
+  const bytes = typeof data === 'string' ? new TextEncoder().encode(data) : data;
+  const save = desktopBridge.saveFile;
+  if (save) {
+    save(fileName, bytes).catch((error: unknown) => console.error('save failed', error));
+    return;
+  }
+  const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: mimeType }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), REVOKE_AFTER_MS);
+}
+
+/** Saves content of a kind under its name and media type. */
+export function saveExportOf(kind: ExportKind, naming: Omit<ExportNaming, 'date'>, data: string | Uint8Array): void {
+  saveExport(exportFileName(kind, naming), data, exportKinds[kind].mimeType);
+}

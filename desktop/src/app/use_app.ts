@@ -1,0 +1,244 @@
+// The application's state and operations in one hook: the engine connection,
+// intake, the derived values, the workspace operations and the tour. `App`
+// lays out what this returns.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { BankDeposit, CsvTemplate, FeeScheduleRow, MpfsSettings } from '../engine';
+import type { AsyncEngine, EngineConnection } from '../engine/async_engine';
+import type { AppCore } from './app_core';
+import { stateUpdater } from './app_core';
+import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
+import { useDerived, type DeriveInputs } from './derive';
+import { createIntake, type Intake } from './intake';
+import { useWorkSummary } from './work_items';
+import { vaultExists } from './vault/vault';
+import { clearAll, initialState, markDemoStep, type AppState, type TourStep } from './state';
+import type { ViewTab } from './tabs';
+import type { Change } from './view_props';
+import {
+  activeWorkspaceOf,
+  newWorkspace,
+  normalizePersistedState,
+  persistedState,
+  replaceWorkspace,
+  unassignedPayeeTins,
+  withSnapshot,
+  withoutWorkspace,
+  type ExportLayout,
+  type MonthlySnapshot,
+  type WorkItems,
+  type Workspace,
+  type WorkspaceDefaults,
+  type WorkspaceSettings,
+} from './workspaces';
+
+/** Remittance files analysed at a time: 500 in the desktop application, 50 in a browser page. */
+export const analysisFileCap = (): number => (isDesktop() ? 500 : 50);
+
+/** How long the toast stays after its last change. */
+export const TOAST_MS = 8000;
+
+/** The toast for a batch from the shell: the first three names, then "…". */
+export function incomingToast(batch: { files: readonly { name: string }[]; source: string }): string {
+  const names = batch.files.slice(0, 3).map((f) => f.name).join(', ') + (batch.files.length > 3 ? '…' : '');
+  const n = batch.files.length;
+  return batch.source === 'watch' ? `${n} new file${n === 1 ? '' : 's'} imported from your watch folder: ${names}` : `Opened ${names}`;
+}
+
+const apply = <T,>(change: Change<T>, current: T): T =>
+  typeof change === 'function' ? (change as (c: T) => T)(current) : change;
+
+const LOST_FILES = 'Loaded files';
+
+export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults, initialDemo: boolean) {
+  const [state, setState] = useState<AppState>(() => initialState(defaults));
+  const stateRef = useRef(state);
+  const engine = useCallback(async (): Promise<AsyncEngine> => connection.engine, [connection]);
+  const core = useMemo<AppCore>(() => {
+    const update = stateUpdater(stateRef, setState, (handles) => {
+      connection.engine.releaseFiles(handles).catch(() => {});
+    });
+    return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
+  }, [connection, engine]);
+
+  // The worker's files are gone with it: the lists are emptied, and the status
+  // line and an error line say so (the landing page shows no error lines).
+  useEffect(
+    () =>
+      connection.onLost((reason) => {
+        const message = `The engine worker stopped (${reason}); load the files again.`;
+        core.update((s) => ({
+          ...s,
+          remits: [],
+          submissions: [],
+          acks: [],
+          demo: false,
+          fileErrors: [...s.fileErrors, { name: LOST_FILES, message }],
+          toast: message,
+        }));
+      }),
+    [connection, core],
+  );
+
+  const intake: Intake = useMemo(() => createIntake(core), [core]);
+  const update = core.update;
+
+  // ---- derived values ----
+  const cap = analysisFileCap();
+  const workspace = activeWorkspaceOf(state.workspaces, state.activeWorkspaceId);
+  const analysedRemits = useMemo(() => state.remits.slice(0, cap), [state.remits, cap]);
+  const options = useMemo(
+    () => ({
+      ghostDays: workspace.settings.ghostDays,
+      minSamples: workspace.settings.minSamples,
+      lookbackDays: workspace.settings.lookbackDays,
+      customRules: workspace.settings.rules.filter((r) => r.pattern.trim() !== ''),
+      feeSchedule: workspace.feeSchedule,
+      mpfs: workspace.mpfs,
+    }),
+    [workspace.settings, workspace.feeSchedule, workspace.mpfs],
+  );
+  const inputs: DeriveInputs = {
+    remits: analysedRemits,
+    submissions: state.submissions,
+    acks: state.acks,
+    tin: workspace.tin,
+    includeUnknownTin: state.includeUnknownTin,
+    options,
+    mask: state.mask,
+  };
+  const derived = useDerived(engine, inputs);
+  const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
+  const workSummary = useWorkSummary(connection.engine, workspace.items, derived.analysis?.handle ?? null);
+  // Until the engine has answered for this analysis, every item counts as open.
+  const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
+
+  // ---- toast ----
+  useEffect(() => {
+    if (state.toast === null) return;
+    const timer = setTimeout(() => update((s) => ({ ...s, toast: null })), TOAST_MS);
+    return () => clearTimeout(timer);
+  }, [state.toast, update]);
+
+  // ---- start: vault, shell subscriptions, demo ----
+  const intakeRef = useRef(intake);
+  intakeRef.current = intake;
+  useEffect(() => {
+    vaultExists()
+      .then((exists) => update((s) => ({ ...s, vaultExists: exists })))
+      .catch(() => {});
+    const subscriptions: (() => void)[] = [];
+    if (desktopBridge.onIncomingFiles)
+      subscriptions.push(
+        desktopBridge.onIncomingFiles((batch: IncomingBatch) => {
+          void intakeRef.current.intakeFiles(batch.files);
+          update((s) => ({ ...s, toast: incomingToast(batch) }));
+        }),
+      );
+    if (initialDemo) void intakeRef.current.loadDemo();
+    if (desktopBridge.onLoadDemo) subscriptions.push(desktopBridge.onLoadDemo(() => void intakeRef.current.loadDemo()));
+    return () => subscriptions.forEach((unsubscribe) => unsubscribe());
+  }, [initialDemo, update]);
+
+  // ---- workspace operations ----
+  const ops = useMemo(() => {
+    const updateActiveWorkspace = (change: (w: Workspace) => Workspace) =>
+      update((s) => ({ ...s, workspaces: replaceWorkspace(s.workspaces, s.activeWorkspaceId, change) }));
+    return {
+      updateActiveWorkspace,
+      selectWorkspace: (id: string) => update((s) => ({ ...s, activeWorkspaceId: id })),
+      addWorkspace: (name: string, tin: string) =>
+        update((s) => {
+          const added = newWorkspace(defaults, `ws-${Date.now()}`, name, tin);
+          return { ...s, workspaces: [...s.workspaces, added], activeWorkspaceId: added.id };
+        }),
+      removeWorkspace: (id: string) =>
+        update((s) => {
+          const { workspaces, activeId } = withoutWorkspace(s.workspaces, s.activeWorkspaceId, id);
+          return { ...s, workspaces, activeWorkspaceId: activeId };
+        }),
+      setWorkItems: (change: Change<WorkItems>) => updateActiveWorkspace((w) => ({ ...w, items: apply(change, w.items) })),
+      setWorkspaceSettings: (settings: WorkspaceSettings) => updateActiveWorkspace((w) => ({ ...w, settings })),
+      setFeeSchedule: (change: Change<FeeScheduleRow[]>) =>
+        updateActiveWorkspace((w) => ({ ...w, feeSchedule: apply(change, w.feeSchedule) })),
+      setMpfs: (mpfs: MpfsSettings) => updateActiveWorkspace((w) => ({ ...w, mpfs })),
+      setExportLayouts: (change: Change<ExportLayout[]>) =>
+        updateActiveWorkspace((w) => ({ ...w, exportLayouts: apply(change, w.exportLayouts) })),
+      saveSnapshot: (snapshot: MonthlySnapshot) => updateActiveWorkspace((w) => withSnapshot(w, snapshot)),
+      setWorkspaceDeposits: (change: Change<BankDeposit[]>) =>
+        update((s) => ({
+          ...s,
+          deposits: { ...s.deposits, [s.activeWorkspaceId]: apply(change, s.deposits[s.activeWorkspaceId] ?? []) },
+        })),
+      setCsvTemplates: (change: Change<CsvTemplate[]>) => update((s) => ({ ...s, csvTemplates: apply(change, s.csvTemplates) })),
+      restoreState: (saved: unknown) =>
+        update((s) => {
+          const restored = normalizePersistedState(defaults, saved);
+          return {
+            ...s,
+            workspaces: restored.workspaces,
+            activeWorkspaceId: restored.activeWorkspaceId,
+            csvTemplates: restored.csvTemplates,
+            vaultRestored: true,
+          };
+        }),
+      setTab: (tab: ViewTab) => update((s) => ({ ...s, tab })),
+      openQueue: (query: string) => update((s) => ({ ...s, queueQuery: query, tab: 'queue' })),
+      openClaim: (claimId: string | null) => update((s) => ({ ...s, openClaimId: claimId })),
+      setMask: (mask: boolean) => update((s) => ({ ...s, mask })),
+      setIncludeUnknownTin: (on: boolean) => update((s) => ({ ...s, includeUnknownTin: on })),
+      setDragging: (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
+      setRestoreOpen: (open: boolean) => update((s) => ({ ...s, restoreOpen: open })),
+      setLayoutEditorOpen: (open: boolean) => update((s) => ({ ...s, layoutEditorOpen: open })),
+      hideTour: () => update((s) => ({ ...s, tourHidden: true })),
+      clearAll: () => update(clearAll),
+      exitDemo: () => {
+        update(clearAll);
+        const url = new URL(window.location.href);
+        if (url.searchParams.has('demo')) {
+          url.searchParams.delete('demo');
+          window.history.replaceState(window.history.state, '', url);
+        }
+      },
+    };
+  }, [update, defaults]);
+
+  const onDemoStep = useCallback(
+    async (step: TourStep, exportWorkbook: () => void) => {
+      update((s) => markDemoStep(s, step));
+      if (step === 1) ops.setTab('payments');
+      if (step === 2) {
+        ops.setTab('queue');
+        const analysis = derived.analysis;
+        if (!analysis) return;
+        const claimId = await (await engine()).anomalyClaimId(analysis.handle);
+        if (claimId) ops.openClaim(claimId);
+      }
+      if (step === 3) exportWorkbook();
+    },
+    [update, ops, derived.analysis, engine],
+  );
+
+  const persisted = useMemo(
+    () => persistedState(state.workspaces, workspace.id, state.csvTemplates),
+    [state.workspaces, workspace.id, state.csvTemplates],
+  );
+
+  return {
+    state,
+    core,
+    engine,
+    asyncEngine: connection.engine,
+    intake,
+    derived,
+    workspace,
+    cap,
+    notAnalysed: state.remits.length - analysedRemits.length,
+    unassigned,
+    openItemCount,
+    persisted,
+    ops,
+    onDemoStep,
+  };
+}
+
+export type AppModel = ReturnType<typeof useApp>;

@@ -1,0 +1,82 @@
+// What the views and panels receive from the application. Files are held by
+// handle and summary (their records stay in the engine); the analysis is its
+// overview with the handle the engine keeps it under; long lists, one claim's
+// detail and raw segments are queries to `engine`, masked by the engine's one
+// redactor while `red.enabled` (a new `red.epoch` means the tokens were made
+// anew: ask again).
+import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSummary, MpfsSettings } from '../engine';
+import type { AsyncEngine } from '../engine/async_engine';
+import type { IsolatedFile, RedactorState } from './derive';
+import type { ViewTab } from './tabs';
+import type {
+  ExportLayout,
+  MonthlySnapshot,
+  PersistedState,
+  WorkItems,
+  Workspace,
+  WorkspaceSettings,
+} from './workspaces';
+
+/** A new value, or a change of the current one. */
+export type Change<T> = T | ((current: T) => T);
+
+export interface ViewProps {
+  engine: AsyncEngine;
+  analysis: AnalysisOverview;
+  /** The isolated remittance and submission files: `handle` is the isolated copy's. */
+  remits: IsolatedFile[];
+  submissions: IsolatedFile[];
+  /** Every loaded acknowledgement file (not isolated). */
+  acks: FileSummary[];
+  red: RedactorState;
+  workspaces: Workspace[];
+  activeWorkspaceId: string;
+  /** The active workspace. */
+  workspace: Workspace;
+  /** The active workspace's work items. */
+  items: WorkItems;
+  selectWorkspace(id: string): void;
+  addWorkspace(name: string, tin: string): void;
+  removeWorkspace(id: string): void;
+  updateActiveWorkspace(change: (workspace: Workspace) => Workspace): void;
+  setWorkItems(change: Change<WorkItems>): void;
+  setWorkspaceSettings(settings: WorkspaceSettings): void;
+  setFeeSchedule(change: Change<FeeScheduleRow[]>): void;
+  setMpfs(settings: MpfsSettings): void;
+  setExportLayouts(change: Change<ExportLayout[]>): void;
+  saveSnapshot(snapshot: MonthlySnapshot): void;
+  /** The active workspace's bank deposits (memory only). */
+  deposits: BankDeposit[];
+  setWorkspaceDeposits(change: Change<BankDeposit[]>): void;
+  /** The search the recovery queue opens with. */
+  queueQuery: string;
+  /** Opens the recovery queue filtered by the search. */
+  openQueue(query: string): void;
+  setTab(tab: ViewTab): void;
+  openClaim(claimId: string): void;
+  onExportIcs(): void;
+  persistedState: PersistedState;
+  restoreState(saved: unknown): void;
+  csvTemplates: CsvTemplate[];
+  setCsvTemplates(change: Change<CsvTemplate[]>): void;
+}
+
+export interface ClaimDrawerProps {
+  claimId: string | null;
+  close(): void;
+  engine: AsyncEngine;
+  analysis: AnalysisOverview | null;
+  remits: IsolatedFile[];
+  red: RedactorState;
+}
+
+export interface ExportLayoutEditorProps {
+  open: boolean;
+  close(): void;
+  layouts: ExportLayout[];
+  setLayouts(change: Change<ExportLayout[]>): void;
+  engine: AsyncEngine;
+  analysis: AnalysisOverview | null;
+  remits: IsolatedFile[];
+  red: RedactorState;
+}

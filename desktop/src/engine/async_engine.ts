@@ -1,0 +1,142 @@
+// Connecting the page to its engine: the engine worker when one can start, else
+// the in-process road (the same engine on the page's thread). Either way the
+// page gets one AsyncEngine. A worker that fails later (`error`,
+// `messageerror`) is given up: its pending calls reject with EngineLostError,
+// listeners are told, and every later call runs in process. The files the
+// worker held are gone with it.
+import * as Comlink from 'comlink';
+import type { EngineService } from './engine_service';
+import {
+  buildAsyncEngine,
+  buffersIn,
+  callMember,
+  describe,
+  readMember,
+  type AsyncEngine,
+  type EngineRoad,
+  type MemberPath,
+} from './remote';
+
+export type { AsyncEngine } from './remote';
+
+export type EngineRoadKind = 'worker' | 'in-process';
+
+/** A call was lost with the engine worker that was to answer it. */
+export class EngineLostError extends Error {
+  constructor(reason: string) {
+    super(`the engine worker stopped (${reason})`);
+    this.name = 'EngineLostError';
+  }
+}
+
+export interface EngineConnection {
+  readonly engine: AsyncEngine;
+  /** The road calls take now. */
+  readonly road: EngineRoadKind;
+  /** Called once when the worker is given up, with the reason. */
+  onLost(listener: (reason: string) => void): () => void;
+  /** Ends the worker. */
+  close(): void;
+}
+
+export interface ConnectOptions {
+  /** Starts the engine worker; undefined (or a throw) means none can start. */
+  createWorker?: () => Worker | undefined;
+}
+
+export function createEngineService(): Worker | undefined {
+  return new Worker(new URL('./engine.worker.ts', import.meta.url), { type: 'module', name: 'engine' });
+}
+
+function inProcessRoad(): EngineRoad {
+  // Loaded on first use, so a page whose worker runs never loads the engine itself.
+  const engine = () => import('./index').then((m) => m.loadEngine());
+  return {
+    call: async (path, args) => callMember(await engine(), path, args),
+    read: async (path) => readMember(await engine(), path),
+  };
+}
+
+// An argument goes over as a proxy (a callback) or with its buffers transferred.
+function prepare(arg: unknown): unknown {
+  if (typeof arg === 'function') return Comlink.proxy(arg as (...a: unknown[]) => unknown);
+  const buffers = buffersIn(arg);
+  return buffers.length ? Comlink.transfer(arg, buffers) : arg;
+}
+
+function messageOf(event: Event): string {
+  const message = (event as Partial<ErrorEvent>).message;
+  if (typeof message === 'string' && message) return message;
+  return event.type === 'messageerror' ? 'a message could not be read' : 'the worker failed';
+}
+
+export async function connectEngine(options: ConnectOptions = {}): Promise<EngineConnection> {
+  const local = inProcessRoad();
+  let worker: Worker | undefined;
+  try {
+    worker = (options.createWorker ?? createEngineService)();
+  } catch {
+    worker = undefined;
+  }
+  let road: EngineRoadKind = worker ? 'worker' : 'in-process';
+  const listeners = new Set<(reason: string) => void>();
+  const pending = new Set<(error: Error) => void>();
+  let remote: Comlink.Remote<EngineService> | undefined;
+
+  const giveUp = (reason: string) => {
+    if (road !== 'worker') return;
+    road = 'in-process';
+    const error = new EngineLostError(reason);
+    for (const reject of pending) reject(error);
+    pending.clear();
+    remote?.[Comlink.releaseProxy]();
+    worker?.terminate();
+    for (const listener of listeners) listener(reason);
+  };
+  const onFailure = (event: Event) => giveUp(messageOf(event));
+
+  // A worker call that also ends when the worker is given up.
+  const viaWorker = <T>(call: () => Promise<T>): Promise<T> =>
+    new Promise<T>((resolve, reject) => {
+      pending.add(reject);
+      call().then(resolve, reject).finally(() => pending.delete(reject));
+    });
+
+  const workerRoad: EngineRoad = {
+    call: (path: MemberPath, args: unknown[]) =>
+      road === 'worker' ? viaWorker(() => remote!.call(path, ...args.map(prepare))) : local.call(path, args),
+    read: (path: MemberPath) => (road === 'worker' ? viaWorker(() => remote!.read(path)) : local.read(path)),
+  };
+
+  let shape;
+  if (worker) {
+    worker.addEventListener('error', onFailure);
+    worker.addEventListener('messageerror', onFailure);
+    remote = Comlink.wrap<EngineService>(worker);
+    try {
+      shape = await viaWorker(() => remote!.shape());
+    } catch (error) {
+      // The worker started but its engine did not: run in process from the start.
+      giveUp(error instanceof Error ? error.message : String(error));
+    }
+  }
+  shape ??= describe(await import('./index').then((m) => m.loadEngine()));
+
+  return {
+    engine: buildAsyncEngine(shape, workerRoad),
+    get road() {
+      return road;
+    },
+    onLost(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    close() {
+      worker?.removeEventListener('error', onFailure);
+      worker?.removeEventListener('messageerror', onFailure);
+      remote?.[Comlink.releaseProxy]();
+      worker?.terminate();
+      road = 'in-process';
+    },
+  };
+}

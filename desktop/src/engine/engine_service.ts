@@ -1,0 +1,38 @@
+// What the engine worker serves: the shape of the engine facade, its calls and
+// its values, over comlink. One engine instance keeps every file, the
+// isolation, the latest analysis and the redactor; the page's asynchronous
+// facade (async_engine.ts) calls it.
+import * as Comlink from 'comlink';
+import { loadEngine } from './index';
+import { buffersIn, callMember, describe, readMember, type MemberPath, type Shape } from './remote';
+
+// Answers carry their byte buffers over (exports are handed on, not copied).
+const handOver = <T>(value: T): T => {
+  const buffers = buffersIn(value);
+  return buffers.length ? Comlink.transfer(value, buffers) : value;
+};
+
+export const engineService = {
+  async shape(): Promise<Shape> {
+    return describe(await loadEngine());
+  },
+  // Each argument comes on its own, so that a callback (a progress report)
+  // arrives as a proxy that posts back to the page.
+  async call(path: MemberPath, ...args: unknown[]): Promise<unknown> {
+    try {
+      return handOver(callMember(await loadEngine(), path, args));
+    } finally {
+      for (const arg of args)
+        if (typeof arg === 'function') (arg as Comlink.Remote<() => void>)[Comlink.releaseProxy]();
+    }
+  },
+  async read(path: MemberPath): Promise<unknown> {
+    return readMember(await loadEngine(), path);
+  },
+};
+
+export type EngineService = typeof engineService;
+
+export function serveEngine(endpoint: Comlink.Endpoint): void {
+  Comlink.expose(engineService, endpoint);
+}

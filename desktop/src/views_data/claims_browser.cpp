@@ -1,0 +1,190 @@
+#include "claims_browser.h"
+
+#include <algorithm>
+
+#include "../codes/carc.h"
+#include "../codes/rarc.h"
+#include "../exports/export_values.h"
+#include "../ingest/js_compat.h"
+
+namespace qv {
+
+namespace {
+
+std::uint8_t bit(LineClass c) noexcept { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(c)); }
+
+AdjustmentView adjustmentView(const CasAdjustment& a) {
+  AdjustmentView v{&a, std::nullopt, casGroupLabel(a.group())};
+  if (const CarcEntry* carc = lookupCarc(a.carc())) v.carcTitle = carc->title;
+  return v;
+}
+
+template <class Adjustments>
+std::vector<AdjustmentView> adjustmentViews(const Adjustments& adjustments) {
+  std::vector<AdjustmentView> out;
+  out.reserve(adjustments.size());
+  for (const CasAdjustment& a : adjustments) out.push_back(adjustmentView(a));
+  return out;
+}
+
+std::vector<RemarkView> remarkViews(std::span<const std::string_view> remarks) {
+  std::vector<RemarkView> out;
+  out.reserve(remarks.size());
+  for (const std::string_view code : remarks) {
+    RemarkView v{code, std::nullopt};
+    if (const RarcEntry* rarc = lookupRarc(code)) v.text = rarc->text;
+    out.push_back(v);
+  }
+  return out;
+}
+
+// The analysed file that holds the payment.
+const RemitFile* fileOf(const std::vector<const RemitFile*>& files, const Payment* payment) {
+  for (const RemitFile* file : files)
+    if (!file->payments.empty() && payment >= file->payments.data() &&
+        payment < file->payments.data() + file->payments.size())
+      return file;
+  return nullptr;
+}
+
+}  // namespace
+
+void ClaimIndex::sync(std::uint32_t handle, const Analysis& analysis) {
+  if (handle != handle_ || &analysis != analysis_) build(analysis);
+  handle_ = handle;
+}
+
+void ClaimIndex::build(const Analysis& analysis) {
+  analysis_ = &analysis;
+  const std::size_t n = analysis.claims.size();
+  // Each claim's lines, as one list in claim order with where each claim starts.
+  lineStarts_.assign(n + 1, 0);
+  classMask_.assign(n, 0);
+  for (const AnalysisLine& line : analysis.lines) {
+    const std::size_t c = indexOf(*line.claim);
+    ++lineStarts_[c + 1];
+    classMask_[c] |= bit(line.cls);
+  }
+  for (std::size_t c = 0; c < n; ++c) lineStarts_[c + 1] += lineStarts_[c];
+  lineIndexes_.assign(analysis.lines.size(), 0);
+  std::vector<std::uint32_t> next(lineStarts_.begin(), lineStarts_.end() - 1);
+  for (std::uint32_t l = 0; l < analysis.lines.size(); ++l) lineIndexes_[next[indexOf(*analysis.lines[l].claim)]++] = l;
+
+  byId_ = TextTable<std::uint32_t>(n);
+  for (std::uint32_t c = 0; c < n; ++c) byId_.insert(analysis.claims[c].id, c);  // the first claim of an id stays
+
+  search_.clear();
+  searchGeneration_.reset();
+}
+
+const AnalysisClaim* ClaimIndex::find(std::string_view id) const {
+  const std::uint32_t* c = byId_.find(id);
+  return c ? &analysis_->claims[*c] : nullptr;
+}
+
+std::span<const std::uint32_t> ClaimIndex::lines(const AnalysisClaim& claim) const {
+  const std::size_t c = indexOf(claim);
+  return std::span<const std::uint32_t>(lineIndexes_).subspan(lineStarts_[c], lineStarts_[c + 1] - lineStarts_[c]);
+}
+
+std::vector<LineClass> ClaimIndex::classes(const AnalysisClaim& claim) const {
+  std::vector<LineClass> out;
+  std::uint8_t seen = 0;
+  for (const std::uint32_t l : lines(claim)) {
+    const LineClass c = analysis_->lines[l].cls;
+    if (seen & bit(c)) continue;
+    seen |= bit(c);
+    out.push_back(c);
+  }
+  return out;
+}
+
+void ClaimIndex::buildSearch(PhiRedactor& redactor) {
+  search_.clear();
+  search_.reserve(analysis_->claims.size(), analysis_->claims.size() * 64);
+  std::vector<std::string_view> procedures;
+  for (const AnalysisClaim& claim : analysis_->claims) {
+    const RemitClaim& remit = *claim.remit;
+    const SegmentRef patient = remit.patientSegment == kNoSegment ? SegmentRef() : remit.doc->at(remit.patientSegment);
+    search_.beginRow();
+    search_.add(redactor.token(RedactionCategory::Pcn, claim.pcn));
+    search_.add(redactor.displayName(elementAt(patient, 3), elementAt(patient, 4)));
+    search_.add(claim.payment->payer.name);
+    // The service lines' procedures, as their analysis lines hold them (a claim
+    // without lines has only its pseudo-line, which names no procedure).
+    procedures.clear();
+    if (!remit.serviceLines.empty())
+      for (const std::uint32_t l : lines(claim)) procedures.push_back(analysis_->lines[l].procedure());
+    search_.addJoined(procedures);
+    search_.endRow();
+  }
+}
+
+ClaimsPage ClaimIndex::page(const ClaimFilter& f, std::size_t offset, std::size_t count, PhiRedactor& redactor,
+                            std::uint64_t redactorGeneration) {
+  const std::string needle = jsToLower(f.search);
+  if (!needle.empty() && searchGeneration_ != redactorGeneration) {
+    buildSearch(redactor);
+    searchGeneration_ = redactorGeneration;
+  }
+  const std::uint8_t wanted = f.outcome ? bit(*f.outcome) : 0xFF;
+  ClaimsPage out;
+  const std::size_t n = analysis_->claims.size();
+  for (std::size_t c = 0; c < n; ++c) {
+    if (f.outcome && !(classMask_[c] & wanted)) continue;
+    if (!needle.empty() && !search_.contains(c, needle)) continue;
+    const std::size_t at = out.total++;
+    if (at < offset || at - offset >= count) continue;
+    const AnalysisClaim& claim = analysis_->claims[c];
+    out.rows.push_back({&claim, redactor.token(RedactionCategory::Pcn, claim.pcn),
+                        patientDisplayName(*claim.remit, redactor), classes(claim)});
+  }
+  return out;
+}
+
+std::optional<ClaimDetail> claimDetail(const ClaimIndex& index, const Analysis& analysis,
+                                       const std::vector<const RemitFile*>& files, std::string_view id,
+                                       PhiRedactor& redactor) {
+  const AnalysisClaim* found = index.find(id);
+  if (!found) return std::nullopt;
+  const RemitFile* file = fileOf(files, found->payment);
+  if (!file) return std::nullopt;
+  const RemitClaim& claim = *found->remit;
+
+  ClaimDetail d;
+  d.file = file;
+  d.payment = found->payment;
+  d.claim = &claim;
+  d.id = std::string(found->id);
+  const PersonName patient = claim.patient();
+  d.pcn = redactor.token(RedactionCategory::Pcn, claim.pcn());
+  d.patient = patientDisplayName(claim, redactor);
+  d.memberId = redactor.token(RedactionCategory::Member, patient.id);
+  d.icn = redactor.token(RedactionCategory::Icn, claim.payerClaimControl());
+  if (!claim.renderingNpi().empty()) d.renderingNpi = redactor.token(RedactionCategory::Clinician, claim.renderingNpi());
+  d.crossoverPayer = claim.crossoverPayer();
+  d.adjustments = adjustmentViews(claim.adjustments);
+  d.remarks = remarkViews(claim.remarks);
+
+  // Each service line with its analysis line (a pseudo-line has no service line).
+  const std::span<const std::uint32_t> analysed = index.lines(*found);
+  for (const ServiceLine& line : claim.serviceLines) {
+    ClaimDetailLine l;
+    l.line = &line;
+    l.code = line.code();
+    l.original = line.originalCode();
+    l.serviceDate = lineServiceDate(line, claim);
+    l.adjustments = adjustmentViews(line.adjustments);
+    l.remarks = remarkViews(line.remarks);
+    for (const std::uint32_t a : analysed)
+      if (analysis.lines[a].service == &line) {
+        l.analysed = &analysis.lines[a];
+        break;
+      }
+    d.lines.push_back(std::move(l));
+  }
+  d.segments = segmentViews(*file, redactor, claim.segmentStart, claim.segmentEnd);
+  return d;
+}
+
+}  // namespace qv

@@ -1,0 +1,195 @@
+// The desktop bridge over a stand-in for the shell's IPC: incoming pulls (open
+// files before watched ones, serial, skipping unreadable files), the watched
+// folder, saving with a cleaned header, events, and the window's link rules.
+import { describe, expect, it } from 'vitest';
+import { cleanHeaderName, desktopMembers, isReloadKey, linkTarget, osOf, type IncomingBatch } from '../../src/app/bridge';
+import type { IncomingFile, QuorvaneIpc } from '../../src/app/ipc';
+
+/** A fake shell: a queue, readable files, a watched folder and event listeners. */
+function fakeShell() {
+  const calls: string[] = [];
+  const listeners = new Map<string, Set<() => void>>();
+  const shell = {
+    queue: [] as IncomingFile[],
+    files: new Map<string, string>(),
+    folder: null as string | null,
+    picked: null as string | null,
+    calls,
+    emit(event: string) {
+      for (const listener of listeners.get(event) ?? []) listener();
+    },
+    listenerCount: (event: string) => listeners.get(event)?.size ?? 0,
+  };
+  const ipc: QuorvaneIpc = {
+    async invoke(command, args, options) {
+      calls.push(command);
+      const a = (args ?? {}) as Record<string, unknown>;
+      await Promise.resolve();
+      switch (command) {
+        case 'take_incoming': {
+          const taken = shell.queue;
+          shell.queue = [];
+          return taken;
+        }
+        case 'read_incoming': {
+          const text = shell.files.get(a.path as string);
+          if (text === undefined) throw 'not allowed';
+          shell.files.delete(a.path as string);
+          return new TextEncoder().encode(text);
+        }
+        case 'watch_get':
+          return shell.folder;
+        case 'watch_set':
+          if (a.path === '/missing') throw 'Choose an existing folder.';
+          shell.folder = (a.path as string | null) || null;
+          return shell.folder;
+        case 'plugin:dialog|open':
+          return shell.picked;
+        case 'save_export':
+          calls.push(`${options?.headers?.['x-file-name']} ${new TextDecoder().decode(args as Uint8Array)}`);
+          return null;
+        default:
+          return null;
+      }
+    },
+    async listen(event, handler) {
+      await Promise.resolve();
+      const set = listeners.get(event) ?? new Set();
+      const entry = () => handler({ event, payload: null });
+      set.add(entry);
+      listeners.set(event, set);
+      return () => set.delete(entry);
+    },
+  };
+  return { shell, bridge: desktopMembers(ipc) };
+}
+
+const queue = (shell: ReturnType<typeof fakeShell>['shell'], ...records: [string, 'open' | 'watch', string | null][]) => {
+  for (const [name, source, text] of records) {
+    shell.queue.push({ path: `/in/${name}`, name, source });
+    if (text !== null) shell.files.set(`/in/${name}`, text);
+  }
+};
+
+async function batchesOf(batches: IncomingBatch[]) {
+  return Promise.all(batches.map(async (b) => [b.source, ...(await Promise.all(b.files.map(async (f) => `${f.name}=${await f.text()}`)))]));
+}
+
+describe('incoming files', () => {
+  it('delivers the open files first, then the watched ones, skipping what cannot be read', async () => {
+    const { shell, bridge } = fakeShell();
+    queue(shell, ['w1.835', 'watch', 'A'], ['o1.837', 'open', 'B'], ['gone.835', 'watch', null], ['w2.999', 'watch', 'C']);
+    const batches: IncomingBatch[] = [];
+    const unsubscribe = bridge.onIncomingFiles!((b) => batches.push(b));
+    await expect.poll(() => batches.length).toBe(2);
+    expect(await batchesOf(batches)).toEqual([
+      ['open', 'o1.837=B'],
+      ['watch', 'w1.835=A', 'w2.999=C'],
+    ]);
+    unsubscribe();
+  });
+
+  it('pulls once at once and once per event, one pull after another; unsubscribing stops queued pulls', async () => {
+    const { shell, bridge } = fakeShell();
+    queue(shell, ['a.835', 'open', 'A']);
+    const batches: IncomingBatch[] = [];
+    const unsubscribe = bridge.onIncomingFiles!((b) => batches.push(b));
+    await expect.poll(() => shell.listenerCount('quorvane://incoming')).toBe(1);
+    shell.emit('quorvane://incoming');
+    shell.emit('quorvane://incoming');
+    await expect.poll(() => shell.calls.filter((c) => c === 'take_incoming').length).toBe(3);
+    expect(batches).toHaveLength(1);
+    // The reads of one pull finish before the next pull takes the queue.
+    expect(shell.calls.slice(0, 3)).toEqual(['take_incoming', 'read_incoming', 'take_incoming']);
+
+    unsubscribe();
+    queue(shell, ['late.835', 'open', 'L']);
+    shell.emit('quorvane://incoming');
+    await new Promise((r) => setTimeout(r, 10));
+    expect(shell.listenerCount('quorvane://incoming')).toBe(0);
+    expect(batches).toHaveLength(1);
+  });
+
+  it('goes on after a failed pull', async () => {
+    const { shell, bridge } = fakeShell();
+    const original = shell.queue;
+    Object.defineProperty(shell, 'queue', {
+      get: () => {
+        throw new Error('take failed');
+      },
+      set: () => {},
+      configurable: true,
+    });
+    const batches: IncomingBatch[] = [];
+    bridge.onIncomingFiles!((b) => batches.push(b));
+    await expect.poll(() => shell.calls.length).toBe(1);
+    Object.defineProperty(shell, 'queue', { value: original, writable: true, configurable: true });
+    queue(shell, ['b.835', 'watch', 'B']);
+    await expect.poll(() => shell.listenerCount('quorvane://incoming')).toBe(1);
+    shell.emit('quorvane://incoming');
+    await expect.poll(() => batches.length).toBe(1);
+  });
+});
+
+describe('the watched folder and saving', () => {
+  it('chooses, keeps the old folder when the dialog is cancelled, stops, and passes refusals on', async () => {
+    const { shell, bridge } = fakeShell();
+    const watch = bridge.watch!;
+    expect(await watch.get()).toBeNull();
+    shell.picked = '/eras';
+    expect(await watch.choose()).toBe('/eras');
+    shell.picked = null;
+    expect(await watch.choose()).toBe('/eras');
+    shell.picked = '/missing';
+    await expect(watch.choose()).rejects.toBe('Choose an existing folder.');
+    await watch.stop();
+    expect(await watch.get()).toBeNull();
+  });
+
+  it('sends the bytes with the name cleaned for the header', async () => {
+    const { shell, bridge } = fakeShell();
+    await bridge.saveFile!('Report: Q1/2026 é.pdf', new TextEncoder().encode('%PDF'));
+    expect(shell.calls).toContain('Report_ Q1_2026 _.pdf %PDF');
+    expect(cleanHeaderName('quorvane_2024-01-01_redacted.xlsx')).toBe('quorvane_2024-01-01_redacted.xlsx');
+    expect(cleanHeaderName('a😀b')).toBe('a__b');
+  });
+
+  it('hears the menu asking for the sample data until unsubscribed', async () => {
+    const { shell, bridge } = fakeShell();
+    let heard = 0;
+    const unsubscribe = bridge.onLoadDemo!(() => heard++);
+    await expect.poll(() => shell.listenerCount('quorvane://load-demo')).toBe(1);
+    shell.emit('quorvane://load-demo');
+    unsubscribe();
+    await expect.poll(() => shell.listenerCount('quorvane://load-demo')).toBe(0);
+    shell.emit('quorvane://load-demo');
+    expect(heard).toBe(1);
+  });
+});
+
+describe('the window rules', () => {
+  it.each([
+    [{ href: '#top', download: false }, 'default'],
+    [{ href: 'blob:x', download: false }, 'default'],
+    [{ href: 'data:text/plain,a', download: false }, 'default'],
+    [{ href: 'https://example.org/a', download: true }, 'default'],
+    [{ href: '/', download: false }, null],
+    [{ href: '', download: false }, null],
+    [{ href: '/pricing', download: false }, 'https://app.quorvane.com/pricing'],
+    [{ href: 'https://quorvane.com/download', download: false }, 'https://quorvane.com/download'],
+    [{ href: 'mailto:help@quorvane.com', download: false }, null],
+    [{ href: 'docs/a', download: false }, null],
+  ])('sends a link %o to %s', (link, target) => {
+    expect(linkTarget(link)).toBe(target);
+  });
+
+  it('tells the reload keys and the system', () => {
+    expect(isReloadKey({ key: 'F5', ctrlKey: false, metaKey: false })).toBe(true);
+    expect(isReloadKey({ key: 'R', ctrlKey: true, metaKey: false })).toBe(true);
+    expect(isReloadKey({ key: 'r', ctrlKey: false, metaKey: true })).toBe(true);
+    expect(isReloadKey({ key: 'r', ctrlKey: false, metaKey: false })).toBe(false);
+    expect(osOf('Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)')).toBe('macos');
+    expect(osOf('Mozilla/5.0 (Windows NT 10.0)')).toBe('windows');
+    expect(osOf('Mozilla/5.0 (X11; Linux x86_64)')).toBe('linux');
+  });
+});

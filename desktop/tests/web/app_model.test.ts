@@ -1,0 +1,251 @@
+// The application's model with the engine in process: export file names, the
+// intake (routing, the parsing count, failures as error lines, the sample data
+// replaced), the derived values (each step only when its inputs change), and
+// the texts of the toolbar and the toast.
+import { describe, expect, it } from 'vitest';
+import { connectEngine } from '../../src/engine/async_engine';
+import type { AppCore } from '../../src/app/app_core';
+import { stateUpdater } from '../../src/app/app_core';
+import { Deriver, type Derived, type DeriveInputs } from '../../src/app/derive';
+import { rawX12Text } from '../../src/app/exports';
+import { createIntake } from '../../src/app/intake';
+import { exportFileName, layoutSlug, pcnSlug } from '../../src/app/save_export';
+import { clearAll, initialState, type AppState } from '../../src/app/state';
+import { toolbarCounts } from '../../src/app/Toolbar';
+import { changedKeys } from '../../src/app/work_items';
+import { incomingToast } from '../../src/app/use_app';
+import type { WorkspaceDefaults } from '../../src/app/workspaces';
+
+const { engine } = await connectEngine({ createWorker: () => undefined });
+const defaults: WorkspaceDefaults = { mpfs: (await engine.analysisTables()).defaultMpfsSettings, exportLayouts: [] };
+const k999 = 'ST*999*1~AK1*HC*1~AK2*837*1~IK5*R~AK9*R*1*1*0~SE*6*1~';
+const demoFiles = async () => (await engine.buildDemoFiles('2024-06-15')).files.map((f) => new File([f.text], f.name));
+
+function testCore() {
+  const ref = { current: initialState(defaults) };
+  const released: number[] = [];
+  const parsingSeen: number[] = [];
+  const core: AppCore = {
+    get: () => ref.current,
+    update: stateUpdater(ref, (s) => parsingSeen.push(s.parsing), (handles) => released.push(...handles)),
+    engine: async () => engine,
+    road: () => 'in-process',
+    now: () => performance.now(),
+  };
+  return { core, state: () => ref.current, released, parsingSeen };
+}
+
+describe('export file names', () => {
+  it.each([
+    ['workbook', { masked: false }, 'quorvane_2026-01-31.xlsx'],
+    ['workbook', { masked: true }, 'quorvane_2026-01-31_redacted.xlsx'],
+    ['linesCsv', { masked: true }, 'quorvane_lines_2026-01-31_redacted.csv'],
+    ['layoutCsv', { masked: false, layoutName: 'Q1 Posting (Acme)!' }, 'quorvane_q1_posting_acme_2026-01-31.csv'],
+    ['layoutCsv', { masked: false, layoutName: '!!!' }, 'quorvane_export_2026-01-31.csv'],
+    ['deadlines', { masked: true }, 'quorvane_deadlines_2026-01-31.ics'],
+    ['monthlyReport', { masked: true }, 'quorvane_monthly_report_2026-01-31_redacted.pdf'],
+    ['appealDocx', { masked: false, pcn: 'AB/12 3' }, 'quorvane_appeal_AB123.docx'],
+    ['appealPdf', { masked: true, pcn: '' }, 'quorvane_appeal_claim.pdf'],
+    ['claimExtract', { masked: true, pcn: 'PCN-4' }, 'quorvane_eob_PCN-4_redacted.pdf'],
+    ['qboDeposits', { masked: true }, 'quorvane_qbo_deposits_2026-01-31.csv'],
+    ['quickbooksIif', { masked: true }, 'quorvane_quickbooks_2026-01-31.iif'],
+    ['rawX12', { masked: false }, 'quorvane_raw_original_2026-01-31.txt'],
+    ['rawX12', { masked: true }, 'quorvane_raw_redacted_2026-01-31.txt'],
+    ['vaultBundle', { masked: true }, 'quorvane_vault_2026-01-31.quorvane.json'],
+    ['csvTemplates', { masked: true }, 'quorvane_csv_templates_2026-01-31.json'],
+  ] as const)('names %s %o %s', (kind, naming, name) => {
+    expect(exportFileName(kind, { ...naming, date: '2026-01-31' })).toBe(name);
+  });
+
+  it('cleans layout names and PCNs', () => {
+    expect(layoutSlug('__A  b__')).toBe('a_b');
+    expect(pcnSlug(undefined)).toBe('claim');
+    expect(pcnSlug('é-1_x')).toBe('-1_x');
+  });
+});
+
+describe('intake', () => {
+  it('routes an 835, an 837, a 999 and a CSV of one batch, with one parse time', async () => {
+    const { core, state } = testCore();
+    const files = await demoFiles();
+    await createIntake(core).intakeFiles([files[1]!, files[0]!, new File([k999], 'a.999'), new File(['Claim,DOS\nA1,2024-03-01\n'], 'pm.csv')]);
+    const s = state();
+    expect([s.remits.length, s.submissions.length, s.acks.length, s.pendingCsv.length]).toEqual([1, 1, 1, 1]);
+    expect(s.pendingCsv[0]).toMatchObject({ name: 'pm.csv', rows: [['Claim', 'DOS'], ['A1', '2024-03-01']], matchedTemplateId: null });
+    expect(s.parseMs).toEqual(expect.any(Number));
+    expect(s.parsing).toBe(0);
+    expect(s.networkSince).not.toBeNull();
+  });
+
+  it('keeps a file dropped twice twice, under two ids', async () => {
+    const { core, state } = testCore();
+    const intake = createIntake(core);
+    const [, remit] = await demoFiles();
+    await intake.intakeFiles([remit!]);
+    await intake.intakeFiles([remit!]);
+    expect(state().remits.map((f) => f.name)).toEqual([remit!.name, remit!.name]);
+    expect(new Set(state().remits.map((f) => f.id)).size).toBe(2);
+  });
+
+  it('counts intakes in flight: overlapping ones end with the flag cleared once', async () => {
+    const { core, state, parsingSeen } = testCore();
+    const intake = createIntake(core);
+    const files = await demoFiles();
+    await Promise.all([intake.intakeFiles(files.slice(0, 2)), intake.intakeFiles(files.slice(2))]);
+    expect(Math.max(...parsingSeen)).toBe(2);
+    expect(state().parsing).toBe(0);
+    expect(state().progress).toBeNull();
+    expect(state().remits).toHaveLength(3);
+  });
+
+  it('turns a failed read or a failed batch into error lines for its files', async () => {
+    const { core, state } = testCore();
+    const unreadable = new File(['x'], 'locked.835');
+    unreadable.arrayBuffer = () => Promise.reject(new Error('permission denied'));
+    await createIntake(core).intakeFiles([unreadable, new File([k999], 'ok.999')]);
+    expect(state().fileErrors).toEqual([{ name: 'locked.835', message: 'Could not read the file: permission denied' }]);
+    expect(state().acks).toHaveLength(1);
+
+    const failing = { ...core, engine: async () => ({ ...engine, intakeFiles: () => Promise.reject(new Error('out of memory')) }) } as AppCore;
+    await createIntake(failing).intakeFiles([new File([k999], 'a.999'), new File([k999], 'b.999')]);
+    expect(state().fileErrors.slice(1)).toEqual([
+      { name: 'a.999', message: 'Parse failed: out of memory' },
+      { name: 'b.999', message: 'Parse failed: out of memory' },
+    ]);
+    expect(state().parsing).toBe(0);
+  });
+
+  it('replaces the sample data with the files dropped during the demo, releasing its files', async () => {
+    const { core, state, released } = testCore();
+    const intake = createIntake(core);
+    await intake.loadDemo();
+    expect(state()).toMatchObject({ demo: true, tab: 'payments', tourStep: 1, tourDone: [1] });
+    const demoHandles = [...state().remits, ...state().submissions].map((f) => f.handle);
+    await intake.intakeFiles([new File([k999], 'a.999')]);
+    expect(state()).toMatchObject({ demo: false, remits: [], submissions: [] });
+    expect(state().acks.map((a) => a.name)).toEqual(['a.999']);
+    expect(released.sort()).toEqual(demoHandles.sort());
+  });
+
+  it('"Clear all" keeps the workspaces, templates and mask; releases the files', async () => {
+    const { core, state, released } = testCore();
+    await createIntake(core).intakeFiles(await demoFiles());
+    core.update((s): AppState => ({ ...s, mask: true, csvTemplates: [{ id: 't', name: 'T', pmSystem: '', headersByField: {}, createdAt: '' }], deposits: { default: [] } }));
+    const held = state().remits.length + state().submissions.length;
+    core.update(clearAll);
+    expect(state()).toMatchObject({ remits: [], submissions: [], deposits: {}, mask: true, tab: 'dashboard', networkSince: null });
+    expect(state().csvTemplates).toHaveLength(1);
+    expect(state().workspaces).toHaveLength(1);
+    expect(released).toHaveLength(held);
+  });
+
+  it('maps a CSV file by the template that fits its header', async () => {
+    const { core, state } = testCore();
+    const header = ['Claim #', 'Patient', 'DOS', 'CPT', 'Charge'];
+    const mapping = await engine.autoMapColumns(header);
+    const template = await engine.makeCsvTemplate('Our PM', 'Auto-detect', header, mapping, 'tpl-1');
+    core.update((s) => ({ ...s, csvTemplates: [template] }));
+    await createIntake(core).intakeFiles([new File([`${header.join(',')}\nA1,DOE,2024-03-01,99213,100\n`], 'pm.csv')]);
+    expect(state().pendingCsv[0]).toMatchObject({ matchedTemplateId: 'tpl-1' });
+  });
+});
+
+describe('derived values', () => {
+  async function loaded() {
+    const { core, state } = testCore();
+    await createIntake(core).intakeFiles(await demoFiles());
+    return state();
+  }
+  const inputsOf = (s: AppState, over: Partial<DeriveInputs> = {}): DeriveInputs => ({
+    remits: s.remits,
+    submissions: s.submissions,
+    acks: s.acks,
+    tin: '',
+    includeUnknownTin: false,
+    options: { today: '2024-06-15' },
+    mask: false,
+    ...over,
+  });
+
+  it('isolates, analyses and seeds the redactor; the mask alone re-seeds without analysing again', async () => {
+    const s = await loaded();
+    const published: Derived[] = [];
+    const calls: string[] = [];
+    const counted = <K extends 'filterByTin' | 'analyzeKeep' | 'resetRedactor'>(name: K) =>
+      ((...args: Parameters<typeof engine[K]>) => {
+        calls.push(name);
+        return (engine[name] as (...a: typeof args) => unknown)(...args);
+      }) as (typeof engine)[K];
+    const counting = {
+      ...engine,
+      filterByTin: counted('filterByTin'),
+      analyzeKeep: counted('analyzeKeep'),
+      resetRedactor: counted('resetRedactor'),
+    };
+    const deriver = new Deriver(async () => counting, (d) => published.push(d));
+    await deriver.request(inputsOf(s));
+    const first = published.at(-1)!;
+    expect(first.analysis?.summary.files).toBe(3);
+    expect(first.remits.map((f) => f.sourceHandle)).toEqual(s.remits.map((f) => f.handle));
+    expect(first.submittedClaims).toBe(59);
+    expect(calls).toEqual(['filterByTin', 'analyzeKeep', 'resetRedactor']);
+
+    calls.length = 0;
+    await deriver.request(inputsOf(s, { mask: true }));
+    expect(calls).toEqual(['resetRedactor']);
+    expect(published.at(-1)!.analysis).toBe(first.analysis);
+    expect(published.at(-1)!.redactor).toEqual({ enabled: true, epoch: first.redactor.epoch + 1 });
+    const raw = await rawX12Text(engine, published.at(-1)!.remits.slice(0, 1));
+    expect(raw.startsWith(`### ${s.remits[0]!.name}\nISA*`)).toBe(true);
+    expect(raw).not.toContain('\n\n');
+
+    calls.length = 0;
+    await deriver.request(inputsOf(s, { mask: true, options: { today: '2024-06-15', ghostDays: 60 } }));
+    expect(calls).toEqual(['analyzeKeep']);
+  });
+
+  it('shows nothing of a workspace whose tax ID matches no file', async () => {
+    const s = await loaded();
+    const published: Derived[] = [];
+    await new Deriver(async () => engine, (d) => published.push(d)).request(inputsOf(s, { tin: '00-0000000' }));
+    expect(published.at(-1)).toMatchObject({ remits: [], submissions: [], analysis: null, error: null });
+    expect(published.at(-1)!.counts.excludedRemitPayments).toBe(3);
+  });
+
+  it('keeps the files and reports the error when a step fails', async () => {
+    const s = await loaded();
+    const published: Derived[] = [];
+    const failing = { ...engine, analyzeKeep: () => Promise.reject(new Error('analysis broke')) };
+    await new Deriver(async () => failing, (d) => published.push(d)).request(inputsOf(s));
+    expect(published.at(-1)).toMatchObject({ analysis: null, error: 'analysis broke' });
+    expect(published.at(-1)!.remits).toHaveLength(3);
+  });
+});
+
+describe('work items in the engine', () => {
+  it('sends only the entries that changed', () => {
+    const a = { status: 'todo' as const, updatedAt: '' };
+    const b = { status: 'written_off' as const, updatedAt: '' };
+    expect(changedKeys({ x: a, y: a }, { x: a, y: b, z: a }).sort()).toEqual(['y', 'z']);
+    expect(changedKeys({ x: a, y: a }, { x: a })).toEqual(['y']);
+    expect(changedKeys({ x: a }, { x: a })).toEqual([]);
+  });
+});
+
+describe('texts', () => {
+  it('counts what the toolbar shows', () => {
+    expect(toolbarCounts({ remitFiles: 1, payments: 2, claims: 3, submittedClaims: null, ackFiles: 0, parseMs: null })).toBe(
+      '1 ERA file · 2 payments · 3 claims',
+    );
+    expect(toolbarCounts({ remitFiles: 3, payments: 3, claims: 54, submittedClaims: 59, ackFiles: 1, parseMs: 35 })).toBe(
+      '3 ERA files · 3 payments · 54 claims · 59 submitted · 1 277CA/999 ack file · 35 ms',
+    );
+  });
+
+  it('says where a batch from the shell came from', () => {
+    const files = (...names: string[]) => names.map((name) => ({ name }));
+    expect(incomingToast({ source: 'watch', files: files('a', 'b', 'c', 'd') })).toBe('4 new files imported from your watch folder: a, b, c…');
+    expect(incomingToast({ source: 'watch', files: files('a') })).toBe('1 new file imported from your watch folder: a');
+    expect(incomingToast({ source: 'open', files: files('a', 'b') })).toBe('Opened a, b');
+  });
+});
