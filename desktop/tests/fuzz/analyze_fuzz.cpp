@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const qv::Analysis analysis = qv::analyze(remits, subs, options);
   qv::JsonWriter w;
   qv::writeJson(w, analysis);
-  qv::writeOverview(w, analysis, 1);
+  qv::writeOverview(w, analysis, 1, remits);
 
   // The workspace without a tax ID, one that matches nothing, and the first few
   // payees' own (each isolation reads every file once more).
