@@ -6,7 +6,6 @@
 //
 // Reports the time of one analysis (best and median of the rounds), the time to
 // write its JSON, the sizes of the result and the peak resident memory.
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -41,12 +40,8 @@ double cpuMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Keep freed memory in the heap, as the page's WebAssembly heap does: the
-  // rounds after the first then measure the analysis, not the kernel's page faults.
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, -1);
-  const std::size_t files = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500;
-  const std::size_t claimsPerFile = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
+  qv::bench::keepFreedMemory();
+  const auto [files, claimsPerFile] = qv::bench::inputSizeFromArgs(argc, argv);
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
 
   auto start = Clock::now();

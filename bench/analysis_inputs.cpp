@@ -1,5 +1,9 @@
 #include "analysis_inputs.h"
 
+#include <malloc.h>
+
+#include <cstdlib>
+
 #include "ingest/remit_parser.h"
 #include "remit_generator.h"
 
@@ -69,6 +73,18 @@ AnalysisOptions benchOptions() {
 }
 
 }  // namespace
+
+InputSize inputSizeFromArgs(int argc, char** argv) {
+  InputSize size;
+  if (argc > 1) size.files = std::strtoul(argv[1], nullptr, 10);
+  if (argc > 2) size.claimsPerFile = std::strtoul(argv[2], nullptr, 10);
+  return size;
+}
+
+void keepFreedMemory() {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, -1);
+}
 
 std::string analysisRemitText(std::size_t index, std::size_t claimsPerFile) {
   std::string text = generateRemit({claimsPerFile, 1, 1000 + index});

@@ -17,6 +17,18 @@ namespace qv::bench {
 // file's own prefix, as a practice's patient control numbers are unique.
 std::string analysisRemitText(std::size_t index, std::size_t claimsPerFile);
 
+// The benchmark's size from its first two arguments: files (500) and claims per
+// file (200).
+struct InputSize {
+  std::size_t files = 500;
+  std::size_t claimsPerFile = 200;
+};
+InputSize inputSizeFromArgs(int argc, char** argv);
+
+// Keeps freed memory in the heap, as the page's WebAssembly heap does: rounds
+// after the first then measure the work, not the kernel's page faults.
+void keepFreedMemory();
+
 struct AnalysisInputs {
   AnalysisInputs(std::size_t files, std::size_t claimsPerFile);
 

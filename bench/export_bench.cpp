@@ -11,8 +11,6 @@
 // With a folder, the generated 835 files are also written there, with the id of
 // the item whose letter the WebAssembly benchmark writes (letter-item.txt), for
 // export_bench_wasm.mjs.
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -86,10 +84,8 @@ void report(const char* name, const Measured& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, -1);
-  const std::size_t files = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500;
-  const std::size_t claimsPerFile = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
+  qv::bench::keepFreedMemory();
+  const auto [files, claimsPerFile] = qv::bench::inputSizeFromArgs(argc, argv);
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
   const qv::bench::AnalysisInputs inputs(files, claimsPerFile);

@@ -14,7 +14,7 @@ const { default: createQvEngine } = await import('../desktop/src/engine/wasm/qv_
 const { fflateCodec } = await import('../desktop/src/engine/codec.mjs');
 
 const encoder = new TextEncoder();
-const decoder = new TextDecoder();
+export const decoder = new TextDecoder();
 
 export async function openEngine() {
   const m = await createQvEngine({ qvCodec: fflateCodec });

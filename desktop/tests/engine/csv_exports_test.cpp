@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "analysis_fixtures.h"
+#include "engine/abi.h"
+#include "engine/export_layout_json.h"
 #include "exports/export_layouts.h"
 #include "exports/service_lines_csv.h"
 
@@ -124,6 +126,28 @@ TEST(ExportLayouts, CatalogPresetsAndMaking) {
   EXPECT_TRUE(layout.columns.front().enabled);
   EXPECT_TRUE(layout.columns.back().enabled);
   EXPECT_FALSE(layout.columns[1].enabled);
+}
+
+TEST(ExportLayouts, StoredJsonRoundTripsExactly) {
+  auto layouts = presetExportLayouts();
+  layouts[1].columns[3].header = "Trace \"TRN\", \u00e9";
+  std::swap(layouts[1].columns[0], layouts[1].columns[26]);
+  layouts[1].columns.push_back({"retired_key", "Old", false});
+  for (const auto& layout : layouts) {
+    JsonWriter w;
+    writeJson(w, layout);
+    const std::string json = w.take();
+    const ExportLayout back = readExportLayout(nlohmann::json::parse(json));
+    EXPECT_EQ(back, layout);
+    JsonWriter again;
+    writeJson(again, back);
+    EXPECT_EQ(again.take(), json);
+  }
+  const auto bad = [](const char* json) { return readExportLayout(nlohmann::json::parse(json)); };
+  EXPECT_THROW(bad(R"({"id":"x","name":"X","target":"payments","columns":[]})"), abi::ArgumentError);
+  EXPECT_THROW(bad(R"({"id":"x","name":"X","target":"lines"})"), abi::ArgumentError);
+  EXPECT_THROW(bad(R"({"id":"x","name":"X","target":"lines","columns":[{"key":"pcn","header":"P"}]})"),
+               abi::ArgumentError);
 }
 
 TEST(ExportLayouts, RowsByTarget) {
