@@ -6,20 +6,15 @@
 // that matches no file, and the colour scheme surviving a reload. The console
 // stays free of errors (policy refusals among them) throughout.
 import { describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import { zipSync } from 'fflate';
-import type { Download, Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { pageProblems } from './browser';
-import { servePage } from './served_page';
+import { download, drop, sample, serveBuiltPage, today } from './page_helpers';
 
-const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));
-const sample = (path: string) => readFileSync(`${corpus}/${path}`);
 const remit = () => sample('835/emedny-profee-lf.edi');
 const k999 = 'ST*999*1~AK1*HC*1~AK2*837*1~IK5*R~AK9*R*1*1*0~SE*6*1~';
-const today = () => new Date().toISOString().slice(0, 10);
 
-const served = servePage();
+const served = serveBuiltPage();
 
 interface Opened {
   page: Page;
@@ -33,25 +28,7 @@ async function open(query = ''): Promise<Opened> {
   return { page, problems };
 }
 
-/** Drops files on the page as a person dragging them from the file manager would. */
-async function drop(page: Page, files: { name: string; bytes: Uint8Array | string }[]) {
-  const payload = files.map((f) => ({ name: f.name, bytes: [...(typeof f.bytes === 'string' ? new TextEncoder().encode(f.bytes) : f.bytes)] }));
-  await page.evaluate((list) => {
-    const data = new DataTransfer();
-    for (const f of list) data.items.add(new File([new Uint8Array(f.bytes)], f.name));
-    const target = document.querySelector('#root > div')!;
-    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
-    target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, payload);
-}
-
 const counts = (page: Page) => page.getByTestId('toolbar-counts');
-
-async function download(page: Page, click: () => Promise<void>): Promise<{ name: string; head: Buffer }> {
-  const [saved] = (await Promise.all([page.waitForEvent('download'), click()])) as [Download, void];
-  const bytes = readFileSync((await saved.path())!);
-  return { name: saved.suggestedFilename(), head: bytes.subarray(0, 4) };
-}
 
 describe('the page', () => {
   it('starts with its engine under the content security policy, the pre-paint script allowed by its hash', async () => {
