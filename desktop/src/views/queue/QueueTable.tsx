@@ -1,6 +1,6 @@
 // The recovery queue's rows: one per item passing the filters, fetched from the
 // engine a block at a time as the list scrolls; a click expands an item.
-import { memo, useCallback, type MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useState, type MouseEvent } from 'react';
 import type { QueueRow } from '../../engine';
 import type { WorkStatus } from '../../app/workspaces';
 import { workStatusLabels } from '../../app/workspaces';
@@ -61,6 +61,9 @@ function Recoverable({ row }: { row: QueueRow }) {
 // Drawn again only when its own row changes, so scrolling draws only the rows that come into view.
 const ItemRow = memo(function ItemRow({ row, tables, expanded, rowIndex, toggle, setStatus }: { row: QueueRow; tables: ViewTables; expanded: boolean; rowIndex: number; toggle(id: string): void; setStatus(row: QueueRow, status: WorkStatus): void }) {
   const stop = (event: MouseEvent) => event.stopPropagation();
+  // The status just chosen shows until the engine's answer brings the row again.
+  const [chosen, setChosen] = useState<WorkStatus | null>(null);
+  useEffect(() => setChosen(null), [row]);
   return (
     <tr
       aria-rowindex={rowIndex}
@@ -121,8 +124,12 @@ const ItemRow = memo(function ItemRow({ row, tables, expanded, rowIndex, toggle,
         <select
           aria-label="Work status"
           className="h-8 w-full rounded-md border border-line bg-card px-1 text-xs"
-          value={row.status}
-          onChange={(event) => setStatus(row, event.target.value as WorkStatus)}
+          value={chosen ?? row.status}
+          onChange={(event) => {
+            const status = event.target.value as WorkStatus;
+            setChosen(status);
+            setStatus(row, status);
+          }}
         >
           {workStatusLabels.map((s) => (
             <option key={s.value} value={s.value}>
