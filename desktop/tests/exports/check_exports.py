@@ -2,10 +2,13 @@
 native engine (the program named on the command line) and checks each with
 what users open it with: the workbook with openpyxl and LibreOffice (every XML
 part through xmllint), the CSV files with Python's csv reader, the calendar with
-python icalendar, the IIF file's transactions for summing to zero, and the
-printed documents as document_checks.py says.
+python icalendar, the IIF file's transactions against the deposits CSV, and
+the printed documents as document_checks.py says. Given the folder of the
+real-world sample corpus (when it exists), the writer also exports its files,
+masked, under the name corpus_masked, and those exports are checked the same
+way.
 
-    /usr/bin/python3 check_exports.py <write_export_samples program>"""
+    /usr/bin/python3 check_exports.py <write_export_samples program> [corpus folder]"""
 
 import datetime
 import decimal
@@ -199,11 +202,13 @@ def check_iif(path, qbo_csv):
 
 def main():
     writer = sys.argv[1]
+    corpus = sys.argv[2] if len(sys.argv) > 2 and os.path.isdir(sys.argv[2]) else None
     with open(MANIFEST, encoding="utf-8") as f:
         runs = {run["name"]: run for run in json.load(f)["runs"]}
+    runs["corpus_masked"] = {"name": "corpus_masked", "set": "corpus", "masking": True}
     with tempfile.TemporaryDirectory() as outdir, tempfile.TemporaryDirectory() as scratch:
         ids_path = os.path.join(scratch, "identifiers.json")
-        subprocess.run([writer, outdir, ids_path], check=True)
+        subprocess.run([writer, outdir, ids_path] + ([corpus] if corpus else []), check=True)
         with open(ids_path, encoding="utf-8") as f:
             identifiers = json.load(f)
         files = sorted(glob.glob(os.path.join(outdir, "*")))
