@@ -9,8 +9,6 @@ import { tabLabel, viewTabs, type ViewTab } from './tabs';
 import type { ViewProps } from './view_props';
 import { Button, Card, classNames } from './ui';
 
-const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
-
 export function IsolationStrip(props: {
   name: string;
   tinToken: string;
@@ -27,12 +25,8 @@ export function IsolationStrip(props: {
         Isolated to {props.name} (TIN {props.tinToken}):
       </strong>
       <span>All tables, 837 matching, bank tie-out, Excel, CSV, PDF &amp; QuickBooks exports include only this client.</span>
-      {props.excludedPayments > 0 && (
-        <span> {props.excludedPayments} other-TIN {plural(props.excludedPayments, 'payment', 'payments')} hidden.</span>
-      )}
-      {props.excludedSubmissions > 0 && (
-        <span> {props.excludedSubmissions} other-TIN {plural(props.excludedSubmissions, 'submission', 'submissions')} hidden.</span>
-      )}
+      {props.excludedPayments > 0 && <span> {props.excludedPayments} other-TIN payment(s) hidden.</span>}
+      {props.excludedSubmissions > 0 && <span> {props.excludedSubmissions} other-TIN submission(s) hidden.</span>}
       {(props.unknownPayments > 0 || props.unknownSubmissions > 0) && (
         <label className="ml-auto inline-flex items-center gap-2">
           <input

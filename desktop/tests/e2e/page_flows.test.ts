@@ -174,6 +174,8 @@ describe('the page', () => {
     // Another client's file: nothing of it belongs to the active workspace.
     await page.getByTestId('file-chooser').setInputFiles({ name: 'other.835', mimeType: 'text/plain', buffer: remit() });
     await page.getByRole('heading', { name: /^No loaded files match .* \(TIN 990000001\)$/ }).waitFor();
+    // The isolation strip counts what it hides, in its own words.
+    await page.getByText(/^\s*\d+ other-TIN payment\(s\) hidden\.$/).waitFor();
     expect(await selector.locator('option').count()).toBe(2);
     await page.getByRole('button', { name: 'Switch to Default Workspace' }).click();
     await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
