@@ -13,6 +13,8 @@ import { fileURLToPath } from 'node:url';
 import { zipSync } from 'fflate';
 import type { Browser, Download, Page } from 'playwright-core';
 import { launchChromium, pageProblems } from './browser';
+import { loadEngine, type IntakeEntry } from '../../src/engine';
+import { exportBundle } from '../../src/app/vault/vault';
 // @ts-expect-error plain JavaScript module without types
 import { startServer } from '../../../scripts/serve-web.mjs';
 
@@ -200,6 +202,42 @@ describe('the page', () => {
     await page.getByRole('alert').getByText(/^Loaded files: The engine worker stopped/).waitFor();
     expect(await page.getByText('Parsing locally…').count()).toBe(0);
     // The worker's uncaught error is the only problem the page reports.
+    expect(problems.filter((p) => !p.includes('worker crashed'))).toEqual([]);
+    await page.close();
+  });
+
+  it('keeps the work-item statuses in the engine when it falls back to the page', async () => {
+    // A bundle whose workspace wrote off one item of the sample data.
+    const engine = await loadEngine();
+    const held = (entries: IntakeEntry[], type: '835' | '837') => entries.flatMap((e) => (e.type === type ? [e.file.handle] : []));
+    const { entries } = engine.intakeDemoFiles();
+    const analysis = engine.analyzeKeep({ remits: held(entries, '835'), submissions: held(entries, '837'), acks: [] });
+    const rows = engine.queueWindow({ analysis: analysis.handle, status: 'all', count: analysis.itemCount }).rows;
+    const key = rows[0]!.key;
+    const openCount = `Recovery queue (${analysis.itemCount - rows.filter((r) => r.key === key).length})`;
+    const workspace = { id: 'default', name: 'Default Workspace', tin: '', items: { [key]: { status: 'written_off', updatedAt: '2024-01-01T00:00:00.000Z' } } };
+    const passphrase = 'a passphrase of some length';
+    const bundle = await exportBundle(passphrase, { v: 2, activeWorkspaceId: 'default', workspaces: [workspace], csvTemplates: [] });
+
+    const { page, problems } = await open();
+    await page.getByRole('button', { name: 'Vault / templates' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByLabel('Vault or bundle passphrase').fill(passphrase);
+    await dialog.locator('input[type=file]').first().setInputFiles({ name: 'b.quorvane.json', mimeType: 'application/json', buffer: Buffer.from(bundle) });
+    await dialog.getByText('Imported bundle: 1 workspace.').waitFor();
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    const queueTab = page.getByRole('tab', { name: /^Recovery queue/ });
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await expect.poll(() => queueTab.textContent()).toBe(openCount);
+
+    const worker = page.workers().find((w) => w.url().includes('engine.worker'));
+    await worker!.evaluate(() => setTimeout(() => {
+      throw new Error('worker crashed');
+    }));
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    // The engine in the page counts the written-off item as the worker did.
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await expect.poll(() => queueTab.textContent()).toBe(openCount);
     expect(problems.filter((p) => !p.includes('worker crashed'))).toEqual([]);
     await page.close();
   });
