@@ -76,11 +76,18 @@ export function NoMatchCard(props: { name: string; tinToken: string; firstName: 
   );
 }
 
-/** A view that throws shows the error in place of itself; the files and the other tabs stay. */
-export class ViewBoundary extends Component<{ children: ReactNode }, { error: string | null }> {
+/**
+ * A view that throws shows the error in place of itself; the files and the
+ * other tabs stay. A change of `resetOn` (the claim a panel shows, say) tries
+ * the view again.
+ */
+export class ViewBoundary extends Component<{ children: ReactNode; resetOn?: unknown }, { error: string | null }> {
   override state = { error: null as string | null };
   static getDerivedStateFromError(error: unknown) {
     return { error: error instanceof Error ? error.message : String(error) };
+  }
+  override componentDidUpdate(previous: { resetOn?: unknown }) {
+    if (this.state.error !== null && previous.resetOn !== this.props.resetOn) this.setState({ error: null });
   }
   override componentDidCatch(error: unknown, info: ErrorInfo) {
     console.error('view failed', error, info.componentStack);
