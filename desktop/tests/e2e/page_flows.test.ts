@@ -85,7 +85,7 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('takes an 835, an 837, a 999 and a CSV dropped at once, and the same file chosen twice', async () => {
+  it('takes an 835, an 837, a 999 and a CSV dropped at once, the same file chosen twice and dropped again', async () => {
     const { page, problems } = await open();
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
     await drop(page, [
@@ -104,6 +104,9 @@ describe('the page', () => {
     await chooser.setInputFiles({ name: 'again.835', mimeType: 'text/plain', buffer: remit() });
     await chooser.setInputFiles({ name: 'again.835', mimeType: 'text/plain', buffer: remit() });
     await expect.poll(() => counts(page).textContent()).toMatch(/^3 ERA files/);
+    // Dropped again: held again.
+    await drop(page, [{ name: 'era.835', bytes: remit() }]);
+    await expect.poll(() => counts(page).textContent()).toMatch(/^4 ERA files/);
     expect(problems).toEqual([]);
     await page.close();
   });
