@@ -4,7 +4,7 @@ import type { ReactNode } from 'react';
 import { NetworkCounter } from './NetworkCounter';
 import { siteOrigin } from './site';
 import { ThemeToggle } from './theme';
-import { Badge, Button, classNames } from './ui';
+import { Badge, Button, Switch } from './ui';
 
 export interface HeaderProps {
   desktop: boolean;
@@ -32,26 +32,9 @@ export function Header({ desktop, networkSince, mask, setMask, vaultLabel, openV
         <Badge tone="ok">● 0 bytes of file data uploaded</Badge>
         <NetworkCounter since={networkSince} />
         <span className="ml-auto flex items-center gap-3">
-          <button
-            type="button"
-            role="switch"
-            aria-checked={mask}
-            onClick={() => setMask(!mask)}
-            className="inline-flex items-center gap-2 text-sm"
-          >
-            <span
-              aria-hidden
-              className={classNames(
-                'relative inline-flex h-5 w-9 items-center rounded-full transition-colors',
-                mask ? 'bg-brand' : 'bg-line',
-              )}
-            >
-              <span
-                className={classNames('inline-block size-4 rounded-full bg-card shadow transition-transform', mask ? 'translate-x-4' : 'translate-x-0.5')}
-              />
-            </span>
+          <Switch checked={mask} onChange={setMask}>
             Mask patient PHI
-          </button>
+          </Switch>
           {vaultLabel !== null && (
             <Button variant="secondary" size="sm" onClick={openVault} disabled={!openVault}>
               {vaultLabel}

@@ -82,3 +82,43 @@ export function Pill({ tone = 'neutral', children }: { tone?: 'neutral' | 'ok'; 
     </span>
   );
 }
+
+/** An on/off switch with its label; the label is its accessible name. */
+export function Switch({
+  checked,
+  onChange,
+  disabled,
+  children,
+}: {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  disabled?: boolean;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={checked}
+      disabled={disabled}
+      onClick={() => onChange(!checked)}
+      className="inline-flex items-center gap-2 text-sm disabled:pointer-events-none disabled:opacity-50"
+    >
+      <span
+        aria-hidden
+        className={classNames(
+          'relative inline-flex h-5 w-9 items-center rounded-full transition-colors',
+          checked ? 'bg-brand' : 'bg-line',
+        )}
+      >
+        <span
+          className={classNames(
+            'inline-block size-4 rounded-full bg-card shadow transition-transform',
+            checked ? 'translate-x-4' : 'translate-x-0.5',
+          )}
+        />
+      </span>
+      {children}
+    </button>
+  );
+}

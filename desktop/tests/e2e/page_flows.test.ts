@@ -5,39 +5,18 @@
 // marking the export names, "Clear all" keeping the workspaces, a workspace
 // that matches no file, and the colour scheme surviving a reload. The console
 // stays free of errors (policy refusals among them) throughout.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import type { Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
 import { zipSync } from 'fflate';
-import type { Browser, Download, Page } from 'playwright-core';
-import { launchChromium, pageProblems } from './browser';
+import type { Browser, Page } from 'playwright-core';
+import { pageProblems } from './browser';
+import { download, drop, sample, serveBuiltPage, today } from './page_helpers';
 import { loadEngine, type IntakeEntry } from '../../src/engine';
 import { exportBundle } from '../../src/app/vault/vault';
-// @ts-expect-error plain JavaScript module without types
-import { startServer } from '../../../scripts/serve-web.mjs';
 
-const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));
-const sample = (path: string) => readFileSync(`${corpus}/${path}`);
 const remit = () => sample('835/emedny-profee-lf.edi');
 const k999 = 'ST*999*1~AK1*HC*1~AK2*837*1~IK5*R~AK9*R*1*1*0~SE*6*1~';
-const today = () => new Date().toISOString().slice(0, 10);
 
-let server: Server;
-let browser: Browser;
-let base: string;
-
-beforeAll(async () => {
-  server = (await startServer(0)) as Server;
-  base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  server?.close();
-});
+const served = serveBuiltPage();
 
 interface Opened {
   page: Page;
@@ -45,37 +24,19 @@ interface Opened {
 }
 
 async function open(query = ''): Promise<Opened> {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
+  const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
   const problems = pageProblems(page);
-  await page.goto(base + query);
+  await page.goto(served.base + query);
   return { page, problems };
-}
-
-/** Drops files on the page as a person dragging them from the file manager would. */
-async function drop(page: Page, files: { name: string; bytes: Uint8Array | string }[]) {
-  const payload = files.map((f) => ({ name: f.name, bytes: [...(typeof f.bytes === 'string' ? new TextEncoder().encode(f.bytes) : f.bytes)] }));
-  await page.evaluate((list) => {
-    const data = new DataTransfer();
-    for (const f of list) data.items.add(new File([new Uint8Array(f.bytes)], f.name));
-    const target = document.querySelector('#root > div')!;
-    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
-    target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, payload);
 }
 
 const counts = (page: Page) => page.getByTestId('toolbar-counts');
 
-async function download(page: Page, click: () => Promise<void>): Promise<{ name: string; head: Buffer }> {
-  const [saved] = (await Promise.all([page.waitForEvent('download'), click()])) as [Download, void];
-  const bytes = readFileSync((await saved.path())!);
-  return { name: saved.suggestedFilename(), head: bytes.subarray(0, 4) };
-}
-
 describe('the page', () => {
   it('starts with its engine under the content security policy, the pre-paint script allowed by its hash', async () => {
-    const page = await browser.newPage();
+    const page = await served.browser.newPage();
     const problems = pageProblems(page);
-    const response = await page.goto(base);
+    const response = await page.goto(served.base);
     expect(response?.headers()['content-security-policy']).toContain("script-src 'self' 'wasm-unsafe-eval' 'sha256-");
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
     await page.evaluate(() => localStorage.setItem('color-scheme', 'dark'));

@@ -16,6 +16,10 @@ describe('settings fields', () => {
     ['', 30],
     ['e', 30],
     ['-3', -3],
+    // Only whole days within what the analysis takes: anything else would stop it.
+    ['12.5', 12],
+    ['0.5', 30],
+    ['1e9', 1_000_000],
   ])('reads %j as %d days for the unpaid-claims field', (text, days) => {
     expect(readSettingNumber(text, 30)).toBe(days);
   });
@@ -23,6 +27,7 @@ describe('settings fields', () => {
   it('reads an emptied rule field as 0', () => {
     expect(readRuleDays('')).toBe(0);
     expect(readRuleDays('120')).toBe(120);
+    expect(readRuleDays('90.9')).toBe(90);
   });
 });
 

@@ -208,6 +208,20 @@ export class Session {
       name,
     );
   }
+  // Clicks the page's button of this name as a pointer does (pointer and mouse
+  // events included, which tabs answer).
+  async press(name) {
+    const query = { using: 'xpath', value: `//button[normalize-space(.)=${JSON.stringify(name)}]` };
+    const found = await poll(`the button ${name}`, () => this.call('POST', '/element', query).catch(() => null));
+    await this.call('POST', `/element/${Object.values(found)[0]}/click`, {});
+  }
+  // Replaces the text of the page's field that matches the CSS selector, as typing does.
+  async fill(selector, text) {
+    const found = await this.call('POST', '/element', { using: 'css selector', value: selector });
+    const id = Object.values(found)[0];
+    await this.call('POST', `/element/${id}/clear`, {});
+    await this.call('POST', `/element/${id}/value`, { text });
+  }
   async screenshot(name) {
     const png = await this.call('GET', '/screenshot');
     const file = join(output, `${name}.png`);

@@ -1,7 +1,7 @@
 // The card "Detection & appearance settings": the appearance selector, the
 // three number settings and the per-payer deadline rules of the active
 // workspace. Every keystroke replaces the workspace's settings at once.
-import { useCallback, useEffect, useState, type InputHTMLAttributes, type ReactNode } from 'react';
+import { useCallback, useState, type InputHTMLAttributes, type ReactNode } from 'react';
 import type { CustomPayerRule } from '../../engine';
 import { Button, Card } from '../ui';
 import {
@@ -37,9 +37,12 @@ function KeptNumberInput({
   onValue: (n: number) => void;
 } & Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'type'>) {
   const [text, setText] = useState(String(value));
-  useEffect(() => {
-    setText((current) => (read(current) === value ? current : String(value)));
-  }, [value, read]);
+  const [seen, setSeen] = useState(value);
+  if (value !== seen) {
+    // Adjusted while rendering, so the field never shows the old value for a frame.
+    setSeen(value);
+    if (read(text) !== value) setText(String(value));
+  }
   return (
     <input
       type="number"
@@ -48,6 +51,7 @@ function KeptNumberInput({
       onChange={(event) => {
         const typed = event.currentTarget.value;
         setText(typed);
+        setSeen(read(typed));
         onValue(read(typed));
       }}
     />

@@ -4,7 +4,7 @@
 // here, the passphrase included, is dropped when the view closes.
 import { useEffect, useRef, useState } from 'react';
 import { exportFileName, exportKinds } from '../save_export';
-import { Button, Card } from '../ui';
+import { Button, Card, Switch } from '../ui';
 import { MIN_PASSPHRASE_LENGTH } from '../vault/messages';
 import {
   exportBundleFlow,
@@ -129,18 +129,9 @@ export function VaultCard({ persistedState, restoreState, saveExport }: VaultCar
         <Button size="sm" variant="danger" disabled={!exists} onClick={() => void wipe()}>
           Wipe vault
         </Button>
-        <label className="ml-2 inline-flex items-center gap-2 text-sm">
-          <button
-            type="button"
-            role="switch"
-            aria-checked={autoSave}
-            aria-label="Auto-save while unlocked"
-            disabled={!unlocked}
-            onClick={() => setAutoSave(!autoSave)}
-            className="switch"
-          />
+        <Switch checked={autoSave} onChange={setAutoSave} disabled={!unlocked}>
           Auto-save while unlocked
-        </label>
+        </Switch>
       </div>
       <div className="space-y-2 border-t border-line pt-3">
         <h3 className="text-sm font-medium">Offline encrypted workspace bundle (zero-cloud team sharing)</h3>

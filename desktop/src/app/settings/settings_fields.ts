@@ -21,14 +21,27 @@ export const detectionFields: readonly NumberSettingField[] = [
   { key: 'lookbackDays', label: 'PLB takeback contractual lookback window (days)', min: 90, max: 1460, fallback: 365 },
 ];
 
-/** A field's text read as a number; 0 or no number gives the fallback. Out-of-range values stay. */
+/** The most days, either way, that the analysis takes. */
+export const MAX_DAYS = 1_000_000;
+
+/**
+ * The text read as a whole number of days: a fraction is cut to its whole part
+ * and the count kept within what the analysis takes, so no entry can stop the
+ * analysis; NaN when the text is no number.
+ */
+function wholeDays(text: string): number {
+  const n = Math.trunc(Number(text));
+  return Number.isNaN(n) ? n : Math.max(-MAX_DAYS, Math.min(MAX_DAYS, n));
+}
+
+/** A field's text read as a number; 0 or no number gives the fallback. Values outside the offered range stay. */
 export function readSettingNumber(text: string, fallback: number): number {
-  const n = Number(text);
+  const n = wholeDays(text);
   return n === 0 || Number.isNaN(n) ? fallback : n;
 }
 
 /** A rule's day field: the text read as a number, so an empty field gives 0. */
 export function readRuleDays(text: string): number {
-  const n = Number(text);
+  const n = wholeDays(text);
   return Number.isNaN(n) ? 0 : n;
 }

@@ -112,11 +112,13 @@ export class VaultSession {
     return this.passphrase !== null && this.passphrase !== passphrase;
   }
 
-  /** "Wipe vault": deletes the database after any write in flight; the session is locked. */
+  /** "Wipe vault": deletes the database after any write in flight, then locks the session. */
   async wipe(): Promise<StatusMessage> {
-    this.passphrase = null;
     try {
-      await this.serial(() => wipeVault());
+      await this.serial(async () => {
+        await wipeVault();
+        this.passphrase = null;
+      });
       return ok(vaultTexts.wiped);
     } catch (error) {
       return failed(error);

@@ -1,0 +1,60 @@
+// What the page flows share: the built page served with Chromium to open it,
+// the sample corpus, dropping files on the page as a person dragging them from
+// the file manager would, and reading a download.
+import { afterAll, beforeAll } from 'vitest';
+import { readFileSync } from 'node:fs';
+import type { Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { fileURLToPath } from 'node:url';
+import type { Browser, Download, Page } from 'playwright-core';
+import { launchChromium } from './browser';
+// @ts-expect-error plain JavaScript module without types
+import { startServer } from '../../../scripts/serve-web.mjs';
+
+export interface ServedPage {
+  browser: Browser;
+  /** The page's address. */
+  base: string;
+}
+
+/** Serves the built page (as `make web` does) and starts Chromium for the test file that calls it. */
+export function serveBuiltPage(): ServedPage {
+  const served = {} as ServedPage;
+  let server: Server | undefined;
+  beforeAll(async () => {
+    server = (await startServer(0)) as Server;
+    served.base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
+    served.browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await served.browser?.close();
+    server?.close();
+  });
+  return served;
+}
+
+const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));
+/** A file of the shared sample corpus. */
+export const sample = (path: string) => readFileSync(`${corpus}/${path}`);
+/** A file of the tests' own fixtures. */
+export const fixture = (path: string) => readFileSync(fileURLToPath(new URL(`../fixtures/${path}`, import.meta.url)));
+/** Today's UTC date, as export names carry it. */
+export const today = () => new Date().toISOString().slice(0, 10);
+
+export async function drop(page: Page, files: { name: string; bytes: Uint8Array | string }[]) {
+  const payload = files.map((f) => ({ name: f.name, bytes: [...(typeof f.bytes === 'string' ? new TextEncoder().encode(f.bytes) : f.bytes)] }));
+  await page.evaluate((list) => {
+    const data = new DataTransfer();
+    for (const f of list) data.items.add(new File([new Uint8Array(f.bytes)], f.name));
+    const target = document.querySelector('#root > div')!;
+    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
+    target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, payload);
+}
+
+/** The download that a click starts: its suggested name and its bytes. */
+export async function download(page: Page, click: () => Promise<void>): Promise<{ name: string; bytes: Buffer; head: Buffer }> {
+  const [saved] = (await Promise.all([page.waitForEvent('download'), click()])) as [Download, void];
+  const bytes = readFileSync((await saved.path())!);
+  return { name: saved.suggestedFilename(), bytes, head: bytes.subarray(0, 4) };
+}

@@ -1,0 +1,336 @@
+// The encrypted vault, the bundles, the Settings & vault view and the CSV
+// mapping dialog in the built page, in Debian's Chromium: a vault created,
+// saved (by hand and automatically), reloaded, unlocked and restored; a wipe
+// with a second tab open; bundles exported and imported; the settings fields
+// and payer rules; templates imported, exported and deleted; two
+// practice-management CSV files dropped at once and mapped one after the other.
+import { describe, expect, it } from 'vitest';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { pageProblems } from './browser';
+import { download, drop, fixture, serveBuiltPage, today } from './page_helpers';
+
+const PASS = 'purple otter 42 ledger';
+
+const served = serveBuiltPage();
+
+/** One browser profile: its pages share the IndexedDB vault. */
+async function profile(): Promise<BrowserContext> {
+  return served.browser.newContext({ viewport: { width: 1400, height: 1000 }, acceptDownloads: true });
+}
+
+async function open(context: BrowserContext, query = ''): Promise<{ page: Page; problems: string[] }> {
+  const page = await context.newPage();
+  const problems = pageProblems(page);
+  await page.goto(served.base + query);
+  return { page, problems };
+}
+
+/** The sample data's workbench with the Settings & vault tab chosen. */
+async function settingsTab(page: Page) {
+  if (!new URL(page.url()).search.includes('demo=1')) await page.goto(`${served.base}?demo=1`);
+  await page.getByRole('tab', { name: 'Settings & vault' }).click();
+  await page.getByRole('heading', { name: 'Encrypted local vault & team handoff (optional)' }).waitFor();
+}
+
+async function leaveAndReturn(page: Page) {
+  await page.getByRole('tab', { name: 'Trends' }).click();
+  await page.getByRole('tab', { name: 'Settings & vault' }).click();
+}
+
+const vaultCard = (page: Page) =>
+  page.locator('div').filter({ has: page.getByRole('heading', { name: 'Encrypted local vault & team handoff (optional)' }) }).last();
+const templatesCard = (page: Page) =>
+  page.locator('div').filter({ has: page.getByRole('heading', { name: /^Custom PM CSV mapping templates \(\d+\)$/ }) }).last();
+const passphrase = (page: Page) => vaultCard(page).locator('input[type=password]');
+const status = (scope: ReturnType<Page['locator']>) => scope.getByRole('status');
+
+/** The stored vault record as it lies in IndexedDB, or null. */
+function storedRecord(page: Page): Promise<{ salt: string; iv: string; data: string } | null> {
+  return page.evaluate(
+    () =>
+      new Promise((done, fail) => {
+        const open = indexedDB.open('quorvane-vault', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('kv');
+        open.onerror = () => fail(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const get = db.transaction('kv').objectStore('kv').get('state');
+          get.onsuccess = () => {
+            db.close();
+            done(get.result ?? null);
+          };
+          get.onerror = () => fail(get.error);
+        };
+      }),
+  );
+}
+
+const payerPattern = (page: Page) => page.getByRole('textbox', { name: 'Payer name contains' });
+
+describe('the encrypted vault', () => {
+  it('is created, saved under its own passphrase, restored after a reload, and wiped with a second tab open', async () => {
+    const context = await profile();
+    const { page, problems } = await open(context, '?demo=1');
+    await settingsTab(page);
+    await page.getByRole('button', { name: '+ Add payer rule' }).click();
+    await payerPattern(page).fill('Acme Health');
+
+    await passphrase(page).fill('eleven char');
+    await vaultCard(page).getByRole('button', { name: 'Create vault' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Use at least 12 characters.' }).waitFor();
+    expect(await storedRecord(page)).toBeNull();
+    await passphrase(page).fill(PASS);
+    await vaultCard(page).getByRole('button', { name: 'Create vault' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Vault created.' }).waitFor();
+    const created = (await storedRecord(page))!;
+
+    // A stray keystroke in the field changes nothing about what the vault opens with.
+    await passphrase(page).press('End');
+    await passphrase(page).press('x');
+    await vaultCard(page).getByRole('button', { name: 'Save now' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Saved 1 workspace(s).' }).waitFor();
+    const saved = (await storedRecord(page))!;
+    expect(saved.salt).toBe(created.salt);
+    expect(saved.iv).not.toBe(created.iv);
+
+    // Automatic save: 800 ms after the last change.
+    await page.getByRole('switch', { name: 'Auto-save while unlocked' }).click();
+    await payerPattern(page).fill('Acme Health Plan');
+    await expect.poll(async () => (await storedRecord(page))!.iv, { timeout: 10_000 }).not.toBe(saved.iv);
+
+    // Leaving the tab locks the vault and forgets the passphrase.
+    await leaveAndReturn(page);
+    expect(await passphrase(page).inputValue()).toBe('');
+    expect(await page.getByRole('switch', { name: 'Auto-save while unlocked' }).getAttribute('aria-checked')).toBe('false');
+    expect(await vaultCard(page).getByRole('button', { name: 'Save now' }).isDisabled()).toBe(true);
+    expect(await vaultCard(page).getByRole('button', { name: 'Unlock & restore' }).isVisible()).toBe(true);
+
+    // A new page of the same profile: the landing page offers the vault.
+    await page.goto(served.base);
+    await page.getByText('Encrypted local vault detected on this browser').waitFor();
+    await page.getByRole('button', { name: 'Unlock vault' }).first().click();
+    const dialog = page.getByRole('dialog', { name: 'Unlock encrypted local vault' });
+    const field = dialog.getByPlaceholder('Vault or bundle passphrase');
+    await field.fill(PASS + 'x');
+    await field.press('Enter');
+    await status(dialog).filter({ hasText: 'Wrong passphrase.' }).waitFor();
+    await field.fill(PASS);
+    await field.press('Enter');
+    await status(dialog).filter({ hasText: 'Restored 1 workspace.' }).waitFor();
+    expect(await field.inputValue()).toBe('');
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    await page.getByText('Encrypted vault restored (1 workspace)').waitFor();
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await page.getByRole('tab', { name: 'Settings & vault' }).click();
+    expect(await payerPattern(page).inputValue()).toBe('Acme Health Plan');
+
+    // Unlocked in two tabs at once; the wipe in one still goes through.
+    await passphrase(page).fill(PASS);
+    await vaultCard(page).getByRole('button', { name: 'Unlock & restore' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
+    // Changing the passphrase is its own act.
+    await passphrase(page).fill(`${PASS} renewed`);
+    await vaultCard(page).getByRole('button', { name: 'Change passphrase' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Vault passphrase changed.' }).waitFor();
+    expect((await storedRecord(page))!.salt).toBe(created.salt);
+    await leaveAndReturn(page);
+    await passphrase(page).fill(PASS);
+    await vaultCard(page).getByRole('button', { name: 'Unlock & restore' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Wrong passphrase.' }).waitFor();
+    await passphrase(page).fill(`${PASS} renewed`);
+    await vaultCard(page).getByRole('button', { name: 'Unlock & restore' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
+
+    const second = await open(context, '?demo=1');
+    await settingsTab(second.page);
+    await passphrase(second.page).fill(`${PASS} renewed`);
+    await vaultCard(second.page).getByRole('button', { name: 'Unlock & restore' }).click();
+    await status(vaultCard(second.page)).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
+    await vaultCard(page).getByRole('button', { name: 'Wipe vault' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Vault wiped from this browser.' }).waitFor();
+    expect(await passphrase(page).inputValue()).toBe('');
+    expect(await vaultCard(page).getByRole('button', { name: 'Create vault' }).isVisible()).toBe(true);
+    expect(await storedRecord(page)).toBeNull();
+    await page.goto(served.base);
+    await page.getByRole('button', { name: 'Vault / templates' }).waitFor();
+    expect(await page.getByText('Encrypted local vault detected on this browser').count()).toBe(0);
+    expect([...problems, ...second.problems]).toEqual([]);
+    await context.close();
+  });
+
+  it('moves workspaces between profiles as an encrypted bundle', async () => {
+    const from = await profile();
+    const { page, problems } = await open(from, '?demo=1');
+    await page.getByRole('button', { name: '+ Isolate TIN 990000001' }).click();
+    await settingsTab(page);
+    await passphrase(page).fill('eleven char');
+    expect(await vaultCard(page).getByRole('button', { name: 'Export encrypted bundle' }).isDisabled()).toBe(true);
+    await passphrase(page).fill(PASS);
+    const bundle = await download(page, () => vaultCard(page).getByRole('button', { name: 'Export encrypted bundle' }).click());
+    await status(vaultCard(page)).filter({ hasText: 'Encrypted workspace bundle exported.' }).waitFor();
+    expect(bundle.name).toBe(`quorvane_vault_${today()}.quorvane.json`);
+    const envelope = JSON.parse(bundle.bytes.toString('utf8')) as Record<string, unknown>;
+    expect(Object.keys(envelope).sort()).toEqual(['data', 'iv', 'salt', 'v']);
+    expect(envelope.v).toBe(1);
+    const again = await download(page, () => vaultCard(page).getByRole('button', { name: 'Export encrypted bundle' }).click());
+    expect((JSON.parse(again.bytes.toString('utf8')) as { salt: string }).salt).not.toBe(envelope.salt);
+    expect(bundle.bytes.toString()).not.toContain('990000001');
+    const file = { name: bundle.name, mimeType: 'application/json', buffer: bundle.bytes };
+
+    // Another profile: the settings view, then the restore dialog.
+    const to = await profile();
+    const other = await open(to, '?demo=1');
+    await settingsTab(other.page);
+    const chooser = (scope: ReturnType<Page['locator']>) => scope.locator('input[type=file]');
+    await passphrase(other.page).fill('not the passphrase');
+    await chooser(vaultCard(other.page)).setInputFiles(file);
+    await status(vaultCard(other.page)).filter({ hasText: 'Wrong passphrase for this encrypted bundle.' }).waitFor();
+    await chooser(vaultCard(other.page)).setInputFiles({ ...file, buffer: Buffer.from(JSON.stringify({ ...envelope, v: 2 })) });
+    await status(vaultCard(other.page)).filter({ hasText: 'Invalid Quorvane encrypted workspace bundle.' }).waitFor();
+    const selector = other.page.getByRole('combobox', { name: 'Client workspace' });
+    expect(await selector.locator('option').count()).toBe(1);
+    await passphrase(other.page).fill(PASS);
+    await chooser(vaultCard(other.page)).setInputFiles(file);
+    await status(vaultCard(other.page)).filter({ hasText: 'Encrypted workspace bundle imported.' }).waitFor();
+    await expect.poll(() => selector.locator('option').count()).toBe(2);
+
+    await other.page.goto(served.base);
+    await other.page.getByRole('button', { name: 'Vault / templates' }).click();
+    const dialog = other.page.getByRole('dialog', { name: 'Unlock encrypted local vault' });
+    expect(await dialog.getByRole('button', { name: 'Unlock & restore vault' }).count()).toBe(0);
+    await dialog.getByPlaceholder('Vault or bundle passphrase').fill(PASS);
+    await chooser(dialog).first().setInputFiles(file);
+    await status(dialog).filter({ hasText: 'Imported bundle: 2 workspaces.' }).waitFor();
+    expect([...problems, ...other.problems]).toEqual([]);
+    await from.close();
+    await to.close();
+  });
+});
+
+describe('the Settings & vault view', () => {
+  it('keeps numbers as typed, gives the defaults for 0 and no number, and edits payer rules', async () => {
+    const context = await profile();
+    const { page, problems } = await open(context, '?demo=1');
+    await settingsTab(page);
+    const unpaid = page.getByRole('spinbutton', { name: 'Flag submitted claims as unpaid after (days)' });
+    const samples = page.getByRole('spinbutton', { name: 'Minimum samples for an underpayment baseline' });
+    await unpaid.fill('400');
+    await samples.fill('0');
+    expect(await samples.inputValue()).toBe('0');
+    await leaveAndReturn(page);
+    expect(await unpaid.inputValue()).toBe('400');
+    expect(await samples.inputValue()).toBe('5');
+    // A fraction counts as its whole days; the analysis (and with it the tabs) goes on.
+    await unpaid.fill('12.5');
+    await leaveAndReturn(page);
+    expect(await unpaid.inputValue()).toBe('12');
+    // A keystroke that leaves no number: the default.
+    await unpaid.fill('');
+    await unpaid.pressSequentially('-');
+    await leaveAndReturn(page);
+    expect(await unpaid.inputValue()).toBe('30');
+
+    await page.getByRole('button', { name: '+ Add payer rule' }).click();
+    await page.getByRole('button', { name: '+ Add payer rule' }).click();
+    const rules = page.getByTestId('payer-rule');
+    expect(await rules.count()).toBe(2);
+    await payerPattern(page).first().fill('Medicaid of Ohio');
+    await rules.first().getByRole('spinbutton', { name: 'Appeal' }).fill('');
+    await rules.nth(1).getByRole('spinbutton', { name: 'Filing' }).fill('120');
+    await leaveAndReturn(page);
+    expect(await rules.first().getByRole('spinbutton', { name: 'Appeal' }).inputValue()).toBe('0');
+    expect(await rules.first().getByRole('spinbutton', { name: 'Filing' }).inputValue()).toBe('90');
+    await rules.first().getByRole('button', { name: 'Remove rule' }).click();
+    expect(await rules.count()).toBe(1);
+    expect(await payerPattern(page).inputValue()).toBe('');
+    expect(await rules.first().getByRole('spinbutton', { name: 'Filing' }).inputValue()).toBe('120');
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+
+  it('imports, exports and deletes mapping templates', async () => {
+    const context = await profile();
+    const { page, problems } = await open(context, '?demo=1');
+    await settingsTab(page);
+    const card = templatesCard(page);
+    const chooser = card.locator('input[type=file]');
+    await chooser.setInputFiles({ name: 'junk.json', mimeType: 'application/json', buffer: Buffer.from('{"templates": [{"name": "no headers"}]}') });
+    await status(card).filter({ hasText: 'No valid PM CSV mapping templates found in that JSON file.' }).waitFor();
+    await chooser.setInputFiles({ name: 'templates.json', mimeType: 'application/json', buffer: fixture('pm_csv/templates.json') });
+    await status(card).filter({ hasText: 'Imported 2 custom PM CSV template(s).' }).waitFor();
+    await page.getByRole('heading', { name: 'Custom PM CSV mapping templates (2)' }).waitFor();
+    await card.getByText('Clinic A — Kareo').waitFor();
+    await card.getByText('5 mapped columns').waitFor();
+
+    const exported = await download(page, () => card.getByRole('button', { name: 'Export JSON' }).click());
+    expect(exported.name).toBe(`quorvane_csv_templates_${today()}.json`);
+    const bundle = JSON.parse(exported.bytes.toString('utf8')) as { version: number; templates: { name: string }[] };
+    expect(bundle.version).toBe(1);
+    expect(bundle.templates.map((t) => t.name)).toEqual(['Clinic A — Kareo', 'Therapy group (SimplePractice)']);
+    expect(exported.bytes.toString('utf8')).toContain('\n  "templates"');
+
+    await card.getByRole('listitem').filter({ hasText: 'Clinic A — Kareo' }).getByRole('button', { name: 'Delete' }).click();
+    await status(card).filter({ hasText: 'Deleted template “Clinic A — Kareo”.' }).waitFor();
+    await page.getByRole('heading', { name: 'Custom PM CSV mapping templates (1)' }).waitFor();
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+});
+
+describe('the CSV mapping dialog', () => {
+  it('maps two practice-management CSV files dropped at once, one after the other', async () => {
+    const context = await profile();
+    const { page, problems } = await open(context);
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await drop(page, [
+      { name: 'tebra_charges.csv', bytes: fixture('pm_csv/tebra_charges.csv') },
+      { name: 'simplepractice_claims.csv', bytes: fixture('pm_csv/simplepractice_claims.csv') },
+    ]);
+    const dialog = page.getByRole('dialog', { name: 'Map PM CSV columns' });
+    await dialog.getByText(/^tebra_charges\.csv · 5 rows\./).waitFor();
+    const column = (label: string) => dialog.getByRole('combobox', { name: label, exact: true });
+    const shown = (label: string) => column(label).evaluate((s: HTMLSelectElement) => s.selectedOptions[0]?.textContent);
+    expect(await shown('Date of service')).toBe('Service From Date');
+    expect(await shown('Billed / charge amount')).toBe('Total Charge');
+    // The empty third header cell is offered by its position.
+    expect(await column('Member / Insured ID').locator('option').allTextContents()).toContain('Column 3');
+    await dialog.getByRole('table', { name: 'Preview' }).getByText('Smith, Mary Ann').first().waitFor();
+
+    await dialog.getByPlaceholder('Save current mapping as (e.g. Clinic A — Kareo)').fill('  Clinic A — Kareo ');
+    await dialog.getByRole('button', { name: 'Save template' }).click();
+    await dialog.getByText('Saved template “Clinic A — Kareo” (column headers only — zero PHI).').waitFor();
+    await dialog.getByRole('button', { name: 'Use these columns' }).click();
+
+    // The second file, with its own mapping and no template of its own.
+    await dialog.getByText(/^simplepractice_claims\.csv · 3 rows\./).waitFor();
+    expect(await dialog.getByText(/^Auto-matched template/).count()).toBe(0);
+    expect(await dialog.getByRole('combobox', { name: 'Saved CSV template' }).inputValue()).toBe('');
+    await column('CPT / HCPCS').selectOption({ label: '— not in file —' });
+    expect(await dialog.getByRole('button', { name: 'Map CPT / HCPCS' }).isDisabled()).toBe(true);
+    await dialog.getByRole('combobox', { name: 'PM system' }).selectOption('SimplePractice');
+    await expect.poll(() => shown('CPT / HCPCS')).toBe('Billing Code');
+    expect(await shown('Claim # / Patient Control #')).toBe('Claim Number');
+    await dialog.getByRole('button', { name: 'Use these columns' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await expect.poll(() => page.getByTestId('toolbar-counts').textContent()).toMatch(/· 7 submitted/);
+
+    // The same export again: the saved template is found and named.
+    await drop(page, [{ name: 'tebra_charges.csv', bytes: fixture('pm_csv/tebra_charges.csv') }]);
+    await dialog.getByText('Auto-matched template: Clinic A — Kareo').waitFor();
+    expect(await dialog.getByRole('combobox', { name: 'Saved CSV template' }).locator('option:checked').textContent()).toBe(
+      'Clinic A — Kareo (Auto-detect)',
+    );
+    // Deleting the selected template keeps the mapping on the screen.
+    await dialog.getByRole('button', { name: 'Delete' }).click();
+    await dialog.getByText('Template deleted.').waitFor();
+    expect(await shown('Date of service')).toBe('Service From Date');
+    // Imported templates: the best of those just imported applies.
+    await dialog.locator('input[type=file]').setInputFiles({ name: 'templates.json', mimeType: 'application/json', buffer: fixture('pm_csv/templates.json') });
+    await dialog.getByText('Imported 2 template(s) and applied “Clinic A — Kareo”.').waitFor();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await expect.poll(() => page.getByTestId('toolbar-counts').textContent()).toMatch(/· 7 submitted/);
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+});
