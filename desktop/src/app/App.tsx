@@ -66,6 +66,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     activeWorkspaceId: workspace.id,
     workspace,
     items: workspace.items,
+    work: model.work,
     selectWorkspace: ops.selectWorkspace,
     addWorkspace: ops.addWorkspace,
     removeWorkspace: ops.removeWorkspace,

@@ -93,6 +93,9 @@ describe('the page', () => {
     await expect.poll(() => counts(page).textContent()).toMatch(/^3 ERA files · 3 payments · 54 claims · 59 submitted/);
     expect(await page.getByRole('tab', { selected: true }).textContent()).toBe('Payments & bank');
     await page.getByRole('button', { name: /Step 2 · Flagged anomaly/ }).click();
+    // The flagged claim opens in the drawer over the queue.
+    await page.getByRole('dialog', { name: /^Claim / }).waitFor();
+    await page.keyboard.press('Escape');
     expect(await page.getByRole('tab', { selected: true }).textContent()).toMatch(/^Recovery queue \(\d+\)$/);
     const workbook = await download(page, () => page.getByRole('button', { name: /Step 3 · Download 6-tab Excel/ }).click());
     expect(workbook.name).toBe(`quorvane_${today()}.xlsx`);
