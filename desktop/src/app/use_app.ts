@@ -108,7 +108,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   };
   const derived = useDerived(engine, inputs);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
-  const workSummary = useWorkSummary(connection.engine, workspace.items, derived.analysis?.handle ?? null);
+  const workSummary = useWorkSummary(connection, workspace.items, derived.analysis?.handle ?? null);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
   // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.
