@@ -257,3 +257,23 @@ describe('the claims browser over a thousand claims', () => {
     await page.context().close();
   });
 });
+
+describe('a long recovery queue', () => {
+  it('keeps an amount typed into an item that is scrolled out of the list before the field loses focus', async () => {
+    const { page, problems } = await open('');
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await drop(page, [{ name: 'denied.835', bytes: manyClaimsRemit(300, { denied: true }) }]);
+    await queueTab(page).click();
+    await page.getByRole('button', { name: 'Item 1', exact: true }).click();
+    await page.getByLabel('Confirmed variance ($)').fill('5');
+    // The wheel scrolls the list with the field still focused, until the item's row is no longer drawn.
+    const scroller = queueTable(page).locator('xpath=..');
+    await scroller.hover();
+    while ((await page.getByRole('button', { name: 'Item 1', exact: true }).count()) > 0) await page.mouse.wheel(0, 1500);
+    await scroller.evaluate((element) => element.scrollTo(0, 0));
+    await expect.poll(() => statusOf(page, 1).inputValue()).toBe('confirmed');
+    expect(await page.getByLabel('Confirmed variance ($)').inputValue()).toBe('5.00');
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+});
