@@ -101,11 +101,9 @@ export class Deriver {
       while (this.wanted) {
         const inputs = this.wanted;
         this.wanted = null;
-        const next = await this.step(inputs);
-        if (!this.wanted) {
-          this.current = next;
-          this.publish(next);
-        }
+        // What the engine now keeps; shown only while no newer inputs wait.
+        this.current = await this.step(inputs);
+        if (!this.wanted) this.publish(this.current);
       }
     } finally {
       this.running = false;
