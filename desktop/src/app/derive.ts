@@ -113,6 +113,7 @@ export class Deriver {
   private async step(inputs: DeriveInputs): Promise<Derived> {
     const keys = stepKeys(inputs);
     let next: Derived = { ...this.current, error: null, keys };
+    let isolated = false;
     try {
       const engine = await this.engine();
       if (keys.isolation !== this.done.isolation) {
@@ -140,6 +141,7 @@ export class Deriver {
         };
         this.done.isolation = keys.isolation;
       }
+      isolated = true;
       if (keys.analysis !== this.done.analysis) {
         const analysis =
           next.remits.length || next.submissions.length
@@ -159,8 +161,10 @@ export class Deriver {
       return next;
     } catch (error) {
       // The files stay loaded; the error is shown and the next change tries again.
+      // Without an isolation of these inputs, none of earlier inputs stands for it.
       this.done = { isolation: '', analysis: '', redactor: '' };
-      return { ...next, analysis: null, error: messageOf(error) };
+      const files = isolated ? next : { ...next, remits: [], submissions: [], counts: emptyDerived.counts, submittedClaims: 0 };
+      return { ...files, analysis: null, error: messageOf(error) };
     }
   }
 }

@@ -233,6 +233,23 @@ describe('derived values', () => {
     expect(published.at(-1)).toMatchObject({ analysis: null, error: 'analysis broke' });
     expect(published.at(-1)!.remits).toHaveLength(3);
   });
+
+  it('shows no files of earlier inputs when the isolation of new ones fails', async () => {
+    const s = await loaded();
+    const published: Derived[] = [];
+    let failing = false;
+    const isolating = {
+      ...engine,
+      filterByTin: (...args: Parameters<typeof engine.filterByTin>) =>
+        failing ? Promise.reject(new Error('isolation broke')) : engine.filterByTin(...args),
+    };
+    const deriver = new Deriver(async () => isolating, (d) => published.push(d));
+    await deriver.request(inputsOf(s));
+    expect(published.at(-1)!.remits).toHaveLength(3);
+    failing = true;
+    await deriver.request(inputsOf(s, { remits: s.remits.slice(0, 1) }));
+    expect(published.at(-1)).toMatchObject({ remits: [], submissions: [], submittedClaims: 0, analysis: null, error: 'isolation broke' });
+  });
 });
 
 describe('work items in the engine', () => {
