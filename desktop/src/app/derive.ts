@@ -5,7 +5,7 @@
 // run one after another, and only the latest inputs' results are shown.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { AnalysisOptions, AnalysisOverview, FileSummary, TinFilterResult } from '../engine';
-import type { AsyncEngine } from '../engine/async_engine';
+import type { AsyncEngine, EngineConnection } from '../engine/async_engine';
 
 export interface DeriveInputs {
   /** The analysed remittance files (the first of the cap, in load order). */
@@ -80,6 +80,8 @@ const messageOf = (error: unknown) => (error instanceof Error ? error.message : 
 export class Deriver {
   private wanted: DeriveInputs | null = null;
   private running = false;
+  // Counts the engines lost: a run begun on a lost one is not kept.
+  private generation = 0;
   private done = { isolation: '', analysis: '', redactor: '' };
   private current: Derived = emptyDerived;
 
@@ -95,14 +97,34 @@ export class Deriver {
     return Promise.resolve();
   }
 
+  /**
+   * The engine was lost, and what it kept with it: its values are shown no
+   * more, a run begun on it is neither kept nor shown, and the inputs that wait
+   * (their files went with it) are not derived.
+   */
+  forget(): void {
+    this.generation += 1;
+    this.wanted = null;
+    this.done = { isolation: '', analysis: '', redactor: '' };
+    // The mask shown stays as it was until the engine that takes over resets its redactor.
+    this.current = { ...emptyDerived, redactor: this.current.redactor };
+    this.publish(this.current);
+  }
+
   private async run(): Promise<void> {
     this.running = true;
     try {
       while (this.wanted) {
         const inputs = this.wanted;
         this.wanted = null;
+        const generation = this.generation;
+        const next = await this.step(inputs);
+        if (generation !== this.generation) {
+          this.done = { isolation: '', analysis: '', redactor: '' };
+          continue;
+        }
         // What the engine now keeps; shown only while no newer inputs wait.
-        this.current = await this.step(inputs);
+        this.current = next;
         if (!this.wanted) this.publish(this.current);
       }
     } finally {
@@ -173,16 +195,30 @@ export class Deriver {
  * The derived values of the inputs, recomputed in the engine as they change;
  * `pending` while the values shown are not yet those of the current inputs.
  */
-export function useDerived(engine: () => Promise<AsyncEngine>, inputs: DeriveInputs): Derived & { pending: boolean } {
+export function useDerived(
+  engine: () => Promise<AsyncEngine>,
+  inputs: DeriveInputs,
+  connection: Pick<EngineConnection, 'onLost'>,
+): Derived & { pending: boolean } {
   const [derived, setDerived] = useState<Derived>(emptyDerived);
   const deriver = useRef<Deriver | null>(null);
   deriver.current ??= new Deriver(engine, setDerived);
   const keys = useMemo(() => stepKeys(inputs), [inputs]);
   const latest = useRef(inputs);
   latest.current = inputs;
+  // Once the engine worker is lost, the engine that takes over derives the inputs again.
+  const [losses, setLosses] = useState(0);
+  useEffect(
+    () =>
+      connection.onLost(() => {
+        deriver.current!.forget();
+        setLosses((n) => n + 1);
+      }),
+    [connection],
+  );
   useEffect(() => {
     void deriver.current!.request(latest.current);
-  }, [keys.isolation, keys.analysis, keys.redactor]);
+  }, [keys.isolation, keys.analysis, keys.redactor, losses]);
   const pending =
     derived.keys.isolation !== keys.isolation || derived.keys.analysis !== keys.analysis || derived.keys.redactor !== keys.redactor;
   return { ...derived, pending };

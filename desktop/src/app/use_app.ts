@@ -88,7 +88,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     options,
     mask: state.mask,
   };
-  const derived = useDerived(engine, inputs);
+  const derived = useDerived(engine, inputs, connection);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
   const workSummary = useWorkSummary(connection.engine, workspace.items, derived.analysis?.handle ?? null);
   // Until the engine has answered for this analysis, every item counts as open.

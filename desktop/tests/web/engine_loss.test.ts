@@ -7,6 +7,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { connectEngine, type EngineConnection } from '../../src/engine/async_engine';
 import type { Engine } from '../../src/engine';
 import { followEngineLoss, stateUpdater, type AppCore } from '../../src/app/app_core';
+import { Deriver, type Derived, type DeriveInputs } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { initialState, type AppState } from '../../src/app/state';
 
@@ -59,6 +60,17 @@ function releasedInProcess(): number[] {
   return released;
 }
 
+const inputsOf = (s: AppState, over: Partial<DeriveInputs> = {}): DeriveInputs => ({
+  remits: s.remits,
+  submissions: s.submissions,
+  acks: s.acks,
+  tin: '',
+  includeUnknownTin: false,
+  options: { today: '2024-06-15' },
+  mask: false,
+  ...over,
+});
+
 const remitFile = async () => new File([(await inProcess.buildDemoFiles('2024-06-15')).files.find((f) => f.name.endsWith('.835'))!.text], 'era.835');
 
 describe('a lost engine worker', () => {
@@ -77,5 +89,43 @@ describe('a lost engine worker', () => {
     // The new file is held under a number the worker had given a file of its own.
     expect(state().remits.map((f) => f.handle)).toEqual([1]);
     expect(inProcess.rawSegmentText(1)).toMatch(/^ISA\*/);
+  });
+
+  it('takes the derived values with it at once; a run begun on it is neither kept nor shown', async () => {
+    const { connection, fail, state, intake } = await page();
+    await intake.loadDemo();
+    // The worker is lost while it analyses, with newer inputs waiting.
+    let crash = false;
+    const engine = {
+      ...connection.engine,
+      analyzeKeep: (...args: Parameters<typeof connection.engine.analyzeKeep>) => {
+        const analysing = connection.engine.analyzeKeep(...args);
+        if (crash) fail();
+        return analysing;
+      },
+    };
+    const published: Derived[] = [];
+    const deriver = new Deriver(async () => engine, (d) => published.push(d));
+    connection.onLost(() => deriver.forget());
+    await deriver.request(inputsOf(state()));
+    expect(published.at(-1)!.analysis?.summary.files).toBe(3);
+
+    crash = true;
+    const demo = inputsOf(state(), { options: { today: '2024-06-15', ghostDays: 60 } });
+    const running = deriver.request(demo);
+    await deriver.request({ ...demo, mask: true });
+    await running;
+    crash = false;
+    expect(connection.road).toBe('in-process');
+    const lost = published.length;
+    expect(published.at(-1)).toMatchObject({ remits: [], submissions: [], submittedClaims: 0, analysis: null, error: null });
+
+    await intake.intakeFiles([await remitFile()]);
+    await deriver.request(inputsOf(state()));
+    expect(published.slice(lost)).toHaveLength(1);
+    const shown = published.at(-1)!;
+    expect(shown).toMatchObject({ submittedClaims: 0, error: null });
+    expect(shown.remits.map((f) => f.sourceHandle)).toEqual(state().remits.map((f) => f.handle));
+    expect(shown.analysis?.summary).toMatchObject({ files: 1, payments: 1 });
   });
 });
