@@ -128,4 +128,26 @@ describe('a lost engine worker', () => {
     expect(shown.remits.map((f) => f.sourceHandle)).toEqual(state().remits.map((f) => f.handle));
     expect(shown.analysis?.summary).toMatchObject({ files: 1, payments: 1 });
   });
+
+  it('routes none of the files it kept when it is lost before their batch is routed', async () => {
+    const { connection, core, fail, state } = await page();
+    // The worker answers the batch and is lost while its CSV file is mapped.
+    const mapping = {
+      ...connection.engine,
+      bestCsvTemplate: (...args: Parameters<typeof connection.engine.bestCsvTemplate>) => {
+        const matching = connection.engine.bestCsvTemplate(...args);
+        fail();
+        return matching;
+      },
+    };
+    const intake = createIntake({ ...core, engine: async () => mapping });
+    await intake.intakeFiles([await remitFile(), new File(['Claim,DOS\nA1,2024-03-01\n'], 'pm.csv')]);
+    expect(connection.road).toBe('in-process');
+    expect(state()).toMatchObject({ remits: [], submissions: [], acks: [], pendingCsv: [], parsing: 0 });
+    expect(state().fileErrors).toEqual([
+      { name: 'Loaded files', message: 'The engine worker stopped (the worker failed); load the files again.' },
+      { name: 'pm.csv', message: 'Parse failed: the engine worker stopped (the worker failed)' },
+      { name: 'era.835', message: 'The engine worker stopped; load the file again.' },
+    ]);
+  });
 });
