@@ -123,9 +123,10 @@ export class Deriver {
           this.done = { isolation: '', analysis: '', redactor: '' };
           continue;
         }
-        // What the engine now keeps; shown only while no newer inputs wait.
+        // The steps done are kept even when newer inputs arrived meanwhile: the
+        // next run skips them and builds on their results.
         this.current = next;
-        if (!this.wanted) this.publish(this.current);
+        if (!this.wanted) this.publish(next);
       }
     } finally {
       this.running = false;

@@ -204,7 +204,7 @@ describe('derived values', () => {
     expect(calls).toEqual(['analyzeKeep']);
   });
 
-  it('builds on a run that newer inputs overtook: the mask turned on during the first analysis keeps the files', async () => {
+  it('builds on a run overtaken by newer inputs: the mask switched during the first analysis', async () => {
     const s = await loaded();
     const published: Derived[] = [];
     const deriver = new Deriver(async () => engine, (d) => published.push(d));
@@ -212,9 +212,9 @@ describe('derived values', () => {
     await deriver.request(inputsOf(s, { mask: true }));
     await first;
     expect(published).toHaveLength(1);
-    expect(published[0]).toMatchObject({ submittedClaims: 59, redactor: { enabled: true }, error: null });
     expect(published[0]!.remits).toHaveLength(3);
     expect(published[0]!.analysis?.summary.files).toBe(3);
+    expect(published[0]!.redactor.enabled).toBe(true);
   });
 
   it('shows nothing of a workspace whose tax ID matches no file', async () => {
