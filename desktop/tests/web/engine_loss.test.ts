@@ -7,9 +7,10 @@ import { describe, expect, it, vi } from 'vitest';
 import { connectEngine, type EngineConnection } from '../../src/engine/async_engine';
 import type { Engine } from '../../src/engine';
 import { followEngineLoss, stateUpdater, type AppCore } from '../../src/app/app_core';
-import { Deriver, type Derived, type DeriveInputs } from '../../src/app/derive';
+import { Deriver, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { initialState, type AppState } from '../../src/app/state';
+import { inputsOf } from './derive_inputs';
 
 // Loaded apart from every other module graph of this file, so that the
 // worker's engine is not the in-process one.
@@ -60,16 +61,6 @@ function releasedInProcess(): number[] {
   return released;
 }
 
-const inputsOf = (s: AppState, over: Partial<DeriveInputs> = {}): DeriveInputs => ({
-  remits: s.remits,
-  submissions: s.submissions,
-  acks: s.acks,
-  tin: '',
-  includeUnknownTin: false,
-  options: { today: '2024-06-15' },
-  mask: false,
-  ...over,
-});
 
 const remitFile = async () => new File([(await inProcess.buildDemoFiles('2024-06-15')).files.find((f) => f.name.endsWith('.835'))!.text], 'era.835');
 
