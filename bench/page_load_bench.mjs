@@ -8,12 +8,9 @@
 //
 //   node bench/page_load_bench.mjs <folder of 835 files> [rounds]
 import { readdirSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { BATCH, launchChromium, loadFiles, mb, sampleHeap } from './page_bench_tools.mjs';
 
-const desktop = fileURLToPath(new URL('../desktop/', import.meta.url));
-const { chromium } = createRequire(join(desktop, 'package.json'))('playwright-core');
 const { startServer } = await import('../scripts/serve-web.mjs');
 
 const [folder, roundsText = '3'] = process.argv.slice(2);
@@ -26,7 +23,6 @@ const files = readdirSync(folder)
   .filter((name) => name.endsWith('.835'))
   .sort()
   .map((name) => join(folder, name));
-const BATCH = 200;
 
 // The shell's IPC as the page finds it in the desktop window: nothing queued,
 // no watched folder, saves accepted. Long tasks are recorded from the start.
@@ -44,41 +40,24 @@ const initScript = ({ inProcess }) => {
 
 const server = await startServer(0);
 const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-});
+const browser = await launchChromium();
 
 async function loadOnce(inProcess) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
   const page = await context.newPage();
   await page.addInitScript(initScript, { inProcess });
   const cdp = await context.newCDPSession(page);
-  await cdp.send('Performance.enable');
   await page.goto(base);
   await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
   await page.getByText('Up to 500 files per drop').waitFor();
 
-  let peakHeap = 0;
-  let sampling = true;
-  const sample = (async () => {
-    while (sampling) {
-      const { metrics } = await cdp.send('Performance.getMetrics');
-      peakHeap = Math.max(peakHeap, metrics.find((m) => m.name === 'JSHeapUsedSize')?.value ?? 0);
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  })();
+  const heap = await sampleHeap(cdp);
   await page.evaluate(() => (window.__longTasks.length = 0));
 
-  const chooser = page.getByTestId('file-chooser');
   const started = Date.now();
-  for (let at = 0; at < files.length; at += BATCH) await chooser.setInputFiles(files.slice(at, at + BATCH));
-  const done = `${files.length} ERA files · ${files.length} payments`;
-  await page.getByTestId('toolbar-counts').filter({ hasText: done }).waitFor({ timeout: 120_000 });
+  await loadFiles(page, files);
   const elapsed = Date.now() - started;
-  sampling = false;
-  await sample;
+  const peakHeap = await heap.stop();
   const longest = await page.evaluate(() => Math.max(0, ...window.__longTasks));
   const counts = await page.getByTestId('toolbar-counts').textContent();
   await context.close();
@@ -86,7 +65,6 @@ async function loadOnce(inProcess) {
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const mb = (bytes) => (bytes / 2 ** 20).toFixed(0);
 
 console.log(`${files.length} files in batches of ${BATCH}, ${rounds} rounds a road`);
 for (const inProcess of [false, true]) {

@@ -102,10 +102,10 @@ export class Deriver {
         const inputs = this.wanted;
         this.wanted = null;
         const next = await this.step(inputs);
-        if (!this.wanted) {
-          this.current = next;
-          this.publish(next);
-        }
+        // The steps done are kept even when newer inputs arrived meanwhile: the
+        // next run skips them and builds on their results.
+        this.current = next;
+        if (!this.wanted) this.publish(next);
       }
     } finally {
       this.running = false;

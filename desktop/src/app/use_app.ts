@@ -13,7 +13,7 @@ import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
 import { clearAll, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
-import type { Change } from './view_props';
+import type { Change, WorkState } from './view_props';
 import {
   activeWorkspaceOf,
   newWorkspace,
@@ -108,9 +108,12 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   };
   const derived = useDerived(engine, inputs);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
-  const workSummary = useWorkSummary(connection.engine, workspace.items, derived.analysis?.handle ?? null);
+  const workSummary = useWorkSummary(connection, workspace.items, derived.analysis?.handle ?? null);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
+  // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.
+  const workVersion = useRef(0);
+  const work: WorkState = useMemo(() => ({ summary: workSummary, version: ++workVersion.current }), [workSummary]);
 
   // ---- toast ----
   useEffect(() => {
@@ -235,6 +238,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     notAnalysed: state.remits.length - analysedRemits.length,
     unassigned,
     openItemCount,
+    work,
     persisted,
     ops,
     onDemoStep,

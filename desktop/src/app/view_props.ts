@@ -4,7 +4,7 @@
 // detail and raw segments are queries to `engine`, masked by the engine's one
 // redactor while `red.enabled` (a new `red.epoch` means the tokens were made
 // anew: ask again).
-import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSummary, MpfsSettings } from '../engine';
+import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSummary, MpfsSettings, WorkSummary } from '../engine';
 import type { AsyncEngine } from '../engine/async_engine';
 import type { IsolatedFile, RedactorState } from './derive';
 import type { ViewTab } from './tabs';
@@ -16,6 +16,14 @@ import type {
   Workspace,
   WorkspaceSettings,
 } from './workspaces';
+
+/** The engine's summary over the active workspace's work items. */
+export interface WorkState {
+  /** Over every item of the analysis; null until the engine has answered for it. */
+  summary: WorkSummary | null;
+  /** Changes whenever the engine holds other work items: a view that shows work statuses asks again. */
+  version: number;
+}
 
 /** A new value, or a change of the current one. */
 export type Change<T> = T | ((current: T) => T);
@@ -35,6 +43,8 @@ export interface ViewProps {
   workspace: Workspace;
   /** The active workspace's work items. */
   items: WorkItems;
+  /** The engine's summary over them; `version` changes whenever the engine holds new work items. */
+  work: WorkState;
   selectWorkspace(id: string): void;
   addWorkspace(name: string, tin: string): void;
   removeWorkspace(id: string): void;

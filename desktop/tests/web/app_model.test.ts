@@ -204,6 +204,19 @@ describe('derived values', () => {
     expect(calls).toEqual(['analyzeKeep']);
   });
 
+  it('builds on a run overtaken by newer inputs: the mask switched during the first analysis', async () => {
+    const s = await loaded();
+    const published: Derived[] = [];
+    const deriver = new Deriver(async () => engine, (d) => published.push(d));
+    const first = deriver.request(inputsOf(s));
+    await deriver.request(inputsOf(s, { mask: true }));
+    await first;
+    expect(published).toHaveLength(1);
+    expect(published[0]!.remits).toHaveLength(3);
+    expect(published[0]!.analysis?.summary.files).toBe(3);
+    expect(published[0]!.redactor.enabled).toBe(true);
+  });
+
   it('shows nothing of a workspace whose tax ID matches no file', async () => {
     const s = await loaded();
     const published: Derived[] = [];

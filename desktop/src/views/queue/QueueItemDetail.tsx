@@ -1,0 +1,115 @@
+// An expanded queue item: why it was flagged and what to do next, each code
+// explained, the evidence; and what the reviewer records (confirmed and
+// recovered amounts, a note) with the claim link and the item's documents.
+import { useState } from 'react';
+import type { QueueRow } from '../../engine';
+import { Badge, Button } from '../../app/ui';
+import { Money } from '../shared/cells';
+import { dollarsText } from '../shared/format';
+import { evidenceTierTone } from '../shared/tones';
+import { labelOf, type ViewTables } from '../shared/view_tables';
+import type { AmountField } from './work_item_edits';
+
+export interface ItemActions {
+  setAmount(row: QueueRow, field: AmountField, text: string): void;
+  setNote(row: QueueRow, note: string): void;
+  openClaim(claimId: string): void;
+  downloadEob(row: QueueRow): void;
+  downloadAppeal(row: QueueRow, format: 'docx' | 'pdf'): void;
+}
+
+const fieldClass = 'h-9 w-full rounded-lg border border-line bg-card px-3 text-sm font-mono placeholder:text-muted';
+
+function AmountInput({ row, field, label, placeholder, actions }: { row: QueueRow; field: AmountField; label: string; placeholder: string; actions: ItemActions }) {
+  const stored = row.work?.[field];
+  const id = `${row.id}-${field}`;
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id} className="text-xs text-muted">
+        {label}
+      </label>
+      <input
+        id={id}
+        className={fieldClass}
+        inputMode="decimal"
+        placeholder={placeholder}
+        defaultValue={stored === undefined ? '' : dollarsText(stored)}
+        onBlur={(event) => actions.setAmount(row, field, event.target.value)}
+      />
+    </div>
+  );
+}
+
+export function QueueItemDetail({ row, tables, actions }: { row: QueueRow; tables: ViewTables; actions: ItemActions }) {
+  const [note, setNote] = useState(row.work?.note ?? '');
+  return (
+    <div className="grid grid-cols-1 gap-4 p-4 lg:grid-cols-[1fr_22rem]">
+      <div className="flex min-w-0 flex-col gap-2 text-sm">
+        <p>{row.reason}</p>
+        <p>
+          <strong>Next step:</strong> {row.advice}
+        </p>
+        {row.explanations.length > 0 && (
+          <ul className="flex flex-col gap-1">
+            {row.explanations.map((e) => (
+              <li key={e.code} className="flex flex-wrap items-center gap-2">
+                <span className="font-mono">{e.code}</span>
+                <span>
+                  — {e.text}
+                  {e.patientResponsibility && ' (patient responsibility)'}
+                </span>
+                {e.scenario && <Badge tone="brand">{e.scenario}</Badge>}
+              </li>
+            ))}
+          </ul>
+        )}
+        <div>
+          <Badge tone={evidenceTierTone(row.evidenceTier)}>Evidence: {labelOf(tables.evidenceTierLabels, row.evidenceTier)}</Badge>
+        </div>
+        <p className="text-xs text-muted">
+          Expected allowed: <Money cents={row.expected} /> · Allowed on ERA: <Money cents={row.allowed} /> · Rule: {row.ruleLabel} · Score{' '}
+          {Math.round(row.score / 100)}
+        </p>
+      </div>
+      <div className="flex flex-col gap-2">
+        <div className="grid grid-cols-2 gap-2">
+          <AmountInput row={row} field="confirmedCents" label="Confirmed variance ($)" placeholder={dollarsText(row.recoverable)} actions={actions} />
+          <AmountInput row={row} field="recoveredCents" label="Actual recovered ($)" placeholder="0.00" actions={actions} />
+        </div>
+        <textarea
+          aria-label="Notes"
+          className="min-h-20 rounded-lg border border-line bg-card px-3 py-2 text-sm placeholder:text-muted"
+          placeholder="Notes (kept in this tab, or in your encrypted vault)"
+          value={note}
+          onChange={(event) => {
+            setNote(event.target.value);
+            actions.setNote(row, event.target.value);
+          }}
+        />
+        <div className="flex flex-wrap gap-2">
+          {row.claimId && (
+            <>
+              <Button size="sm" variant="secondary" onClick={() => actions.openClaim(row.claimId!)}>
+                Open claim &amp; raw X12
+              </Button>
+              <Button
+                size="sm"
+                variant="secondary"
+                title="Single-patient EOB PDF safe for secondary COB (zero other patients' PHI)"
+                onClick={() => actions.downloadEob(row)}
+              >
+                Single-Claim EOB .pdf
+              </Button>
+            </>
+          )}
+          <Button size="sm" variant="secondary" onClick={() => actions.downloadAppeal(row, 'docx')}>
+            Appeal .docx
+          </Button>
+          <Button size="sm" variant="secondary" onClick={() => actions.downloadAppeal(row, 'pdf')}>
+            Appeal .pdf
+          </Button>
+        </div>
+      </div>
+    </div>
+  );
+}

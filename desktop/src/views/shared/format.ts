@@ -1,0 +1,49 @@
+// The texts every view shows for amounts, counts and deadlines: pure functions,
+// so the cells and the views' sentences read the same way.
+import type { Tone } from '../../app/ui';
+
+/** The grouped whole dollars and two-digit cents of an amount's magnitude ("1,234.56"). */
+function magnitude(cents: number, grouped: boolean): string {
+  const whole = Math.abs(Math.round(cents));
+  const dollars = Math.floor(whole / 100);
+  const rest = String(whole % 100).padStart(2, '0');
+  const dollarText = grouped ? dollars.toLocaleString('en-US') : String(dollars);
+  return `${dollarText}.${rest}`;
+}
+
+/** An amount cell's text: "—" without a value, else "$1,234.56" or "-$1,234.56". */
+export function formatMoneyCell(cents: number | null | undefined): string {
+  if (cents === null || cents === undefined) return '—';
+  return `${Math.round(cents) < 0 ? '-' : ''}$${magnitude(cents, true)}`;
+}
+
+/** Plain dollars with two decimals, no grouping and no sign of currency ("1234.56", "-0.05"). */
+export function dollarsText(cents: number): string {
+  return `${Math.round(cents) < 0 ? '-' : ''}${magnitude(cents, false)}`;
+}
+
+/** The word for a count: `one` when the count is 1, else `many` (by default `one` and "s"). */
+export function plural(count: number, one: string, many = `${one}s`): string {
+  return count === 1 ? one : many;
+}
+
+/** "<n> <word>" with the word made plural unless the count is 1. */
+export function countOf(count: number, one: string, many?: string): string {
+  return `${count} ${plural(count, one, many)}`;
+}
+
+/** How a number of days left until a deadline shows: a badge in a tone, or muted text. */
+export interface DaysLeftView {
+  text: string;
+  /** The badge's tone; absent when the text stands as muted text without a badge. */
+  tone?: Tone;
+}
+
+/** null: "—"; past: "Expired <n>d ago"; 0 to 14: bad; 15 to 30: warn; later: plain "<d>d". */
+export function daysLeftView(days: number | null | undefined): DaysLeftView {
+  if (days === null || days === undefined) return { text: '—' };
+  if (days < 0) return { text: `Expired ${-days}d ago`, tone: 'neutral' };
+  if (days <= 14) return { text: `${days}d left`, tone: 'bad' };
+  if (days <= 30) return { text: `${days}d left`, tone: 'warn' };
+  return { text: `${days}d` };
+}

@@ -1,0 +1,259 @@
+// The dashboard, the recovery queue, the claims browser and the claim drawer in
+// the built page, in Debian's Chromium: the tab list and its keys, the tie-out,
+// working items (status, amounts, the open count), masked tokens found by the
+// search, the paging of a thousand claims, the drawer's segments and Escape;
+// axe-core finds no serious or critical violation on any of them in either
+// colour scheme. The console stays free of errors throughout.
+import { describe, expect, it } from 'vitest';
+import type { Locator, Page } from 'playwright-core';
+import { seriousViolations } from './axe';
+import { pageProblems } from './browser';
+import { download, drop, serveBuiltPage } from './page_helpers';
+import { manyClaimsRemit } from './remit_text';
+
+const served = serveBuiltPage();
+
+async function open(query: string, colorScheme: 'light' | 'dark' = 'light') {
+  // axe reads the page through its own context.
+  const context = await served.browser.newContext({ viewport: { width: 1360, height: 880 }, acceptDownloads: true, colorScheme });
+  const page = await context.newPage();
+  const problems = pageProblems(page);
+  await page.goto(served.base + query);
+  return { page, problems };
+}
+
+const tab = (page: Page, name: string | RegExp) => page.getByRole('tablist', { name: 'Workbench views' }).getByRole('tab', { name });
+const queueTab = (page: Page) => tab(page, /^Recovery queue \(\d+\)$/);
+const openCount = async (page: Page) => Number((await queueTab(page).textContent())!.match(/\((\d+)\)/)![1]);
+const queueTable = (page: Page) => page.getByRole('table', { name: 'Recovery queue' });
+const claimsTable = (page: Page) => page.getByRole('table', { name: 'Claims' });
+/** The queue's row of the item at a position (from 1). */
+const queueRow = (page: Page, position: number) =>
+  queueTable(page).locator('tr', { has: page.getByRole('button', { name: `Item ${position}`, exact: true }) });
+/** The first line (the PCN) of the row's "PCN / Patient" cell. */
+const queuePcn = (page: Page, position: number) => queueRow(page, position).locator('td:nth-child(4) > div').first();
+const statusOf = (page: Page, position: number) => queueRow(page, position).getByLabel('Work status');
+
+async function expectAccessible(page: Page, where: string) {
+  expect(await seriousViolations(page), where).toEqual([]);
+}
+
+const text = (locator: Locator) => locator.textContent().then((t) => t ?? '');
+
+describe('the views over the sample data', () => {
+  it('keep the tab order, move along the tabs with the arrow keys, and tie out on the dashboard', async () => {
+    const { page, problems } = await open('?demo=1');
+    const tabs = page.getByRole('tablist', { name: 'Workbench views' }).getByRole('tab');
+    await queueTab(page).waitFor();
+    expect(await tabs.allTextContents()).toEqual([
+      'Dashboard',
+      expect.stringMatching(/^Recovery queue \(\d+\)$/),
+      'Claims',
+      'Payments & bank',
+      'Fee schedules & baselines',
+      'Trends',
+      'Code library',
+      'Settings & vault',
+    ]);
+    await tab(page, 'Dashboard').click();
+    const selected = () => text(page.getByRole('tab', { selected: true }));
+    await page.keyboard.press('ArrowLeft');
+    await expect.poll(selected).toBe('Settings & vault');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(selected).toMatch(/^Recovery queue/);
+    await queueTable(page).waitFor();
+    await page.keyboard.press('ArrowLeft');
+    await expect.poll(selected).toBe('Dashboard');
+
+    await page.getByText('Balanced ✓').waitFor();
+    await page.getByText('3 payments · 2 warnings').waitFor();
+    expect(await text(page.getByRole('heading', { name: /^Systemic denial/ }))).toBe('Systemic denial & downcoding patterns (1)');
+    // Nine item types, with or without items.
+    expect(await page.getByRole('table').first().locator('tbody tr').count()).toBe(9);
+    const alert = page.getByRole('alert').filter({ hasText: 'deadline alert' });
+    expect(await text(alert)).toMatch(/^⚠ Appeal & timely-filing deadline alert: \d+ open items? due within 30 days/);
+    await expectAccessible(page, 'dashboard');
+
+    // Client workspaces: a blank name cannot be added; the new one is active; "Remove" only while two exist.
+    const name = page.getByRole('textbox', { name: 'Client practice name' });
+    await name.fill('   ');
+    expect(await page.getByRole('button', { name: '+ Add client' }).isDisabled()).toBe(true);
+    expect(await page.getByRole('button', { name: 'Remove' }).count()).toBe(0);
+    await name.fill(' Summit PT ');
+    await page.getByRole('button', { name: '+ Add client' }).click();
+    expect(await name.inputValue()).toBe('');
+    const portfolio = page.getByRole('heading', { name: 'Multi-client TIN portfolio (2)' });
+    await portfolio.waitFor();
+    await page.getByRole('row', { name: /^Summit PT Active/ }).waitFor();
+    expect(await page.getByRole('button', { name: 'Switch →' }).count()).toBe(1);
+    await page.getByRole('row', { name: /^Summit PT Active/ }).getByRole('button', { name: 'Remove' }).click();
+    await page.getByRole('heading', { name: 'Multi-client TIN portfolio (1)' }).waitFor();
+    expect(await page.getByRole('button', { name: 'Remove' }).count()).toBe(0);
+
+    // A pattern's "Filter queue →" hands its search to the queue.
+    await page.getByRole('button', { name: 'Filter queue →' }).click();
+    expect(await page.getByRole('searchbox', { name: 'Search the queue' }).inputValue()).not.toBe('');
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
+  it('work items: a status lowers the open count at once, amounts round and set the status, letters change nothing', async () => {
+    const { page, problems } = await open('?demo=1');
+    await queueTab(page).click();
+    await queuePcn(page, 1).waitFor();
+    const before = await openCount(page);
+    const first = await text(queuePcn(page, 1));
+
+    // Marked recovered: gone from the open items, counted out of the tab's label.
+    await statusOf(page, 1).selectOption('recovered');
+    await expect.poll(() => openCount(page)).toBe(before - 1);
+    await expect.poll(() => text(queuePcn(page, 1))).not.toBe(first);
+    const status = page.getByRole('combobox', { name: 'Status', exact: true });
+    await status.selectOption('recovered');
+    await expect.poll(() => text(queuePcn(page, 1))).toBe(first);
+    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 items · /);
+
+    // An amount typed with a third decimal rounds half up, and marks a new entry recovered.
+    await status.selectOption('all');
+    await page.getByRole('button', { name: 'Item 2', exact: true }).click();
+    const recovered = page.getByLabel('Actual recovered ($)');
+    await recovered.fill('12.345');
+    await recovered.blur();
+    await expect.poll(() => statusOf(page, 2).inputValue()).toBe('recovered');
+    await expect.poll(() => openCount(page)).toBe(before - 2);
+    // Letters change nothing.
+    await page.getByRole('button', { name: 'Item 3', exact: true }).click();
+    const confirmed = page.getByLabel('Confirmed variance ($)');
+    await confirmed.fill('abc');
+    await confirmed.blur();
+    await page.getByRole('button', { name: 'Item 2', exact: true }).click();
+    expect(await page.getByLabel('Actual recovered ($)').inputValue()).toBe('12.35');
+    expect(await statusOf(page, 3).inputValue()).toBe('todo');
+    await expectAccessible(page, 'queue with an expanded item');
+
+    const letter = await download(page, () => page.getByRole('button', { name: 'Appeal .pdf' }).click());
+    expect(letter.name).toMatch(/^quorvane_appeal_[A-Za-z0-9_-]+\.pdf$/);
+    expect(letter.head.toString()).toBe('%PDF');
+
+    await tab(page, 'Dashboard').click();
+    await page.getByText('2 items marked recovered').waitFor();
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
+  it('find a masked PCN and a takeback reference by their tokens; say when nothing matches', async () => {
+    const { page, problems } = await open('?demo=1');
+    await page.getByRole('switch', { name: 'Mask patient PHI' }).click();
+    await queueTab(page).click();
+    const search = page.getByRole('searchbox', { name: 'Search the queue' });
+    await page.getByRole('combobox', { name: 'Type' }).selectOption('plb');
+    await queuePcn(page, 1).waitFor();
+    const references = await queueTable(page).locator('tbody tr[aria-rowindex] td:nth-child(4) > div:first-child').allTextContents();
+    const token = references.find((r) => r !== '—')!;
+    expect(token).toMatch(/^ICN-/);
+    // A takeback bills nothing: its "Billed" cell is empty.
+    expect(await text(queueRow(page, 1).locator('td:nth-child(6)'))).toBe('—');
+    // An item past its deadline recovers nothing without proof of timely filing.
+    await page.getByRole('combobox', { name: 'Type' }).selectOption('ghost_ar');
+    const expired = queueTable(page).locator('tr', { hasText: 'Needs 277CA proof' }).first();
+    expect(await text(expired.locator('td:nth-child(8)'))).toBe('$0.00Needs 277CA proof');
+    expect(await text(expired.locator('td:nth-child(9)'))).toMatch(/^Expired \d+d ago/);
+    await page.getByRole('combobox', { name: 'Type' }).selectOption('all');
+    await search.fill(token);
+    await expect.poll(() => text(queuePcn(page, 1))).toBe(token);
+
+    await search.fill('');
+    await expect.poll(() => text(queuePcn(page, 1))).toMatch(/^PCN-/);
+    const pcn = await text(queuePcn(page, 1));
+    await search.fill(pcn);
+    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 items · /);
+
+    await search.fill('no such item');
+    await queueTable(page).getByText('No items match these filters.').waitFor();
+    await page.getByRole('button', { name: 'Clear filter' }).click();
+    await expect.poll(() => search.inputValue()).toBe('');
+    expect(await page.getByRole('button', { name: 'Clear filter' }).count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
+  it('open a claim in the drawer with its masked identifiers and raw segments, close it with Escape', async () => {
+    const { page, problems } = await open('?demo=1');
+    await tab(page, 'Claims').click();
+    await page.getByTestId('claims-count').filter({ hasText: '54 claims' }).waitFor();
+    await claimsTable(page).getByRole('button').first().click();
+    const drawer = page.getByRole('dialog', { name: /^Claim DMO/ });
+    await drawer.waitFor();
+    const footer = await text(drawer.getByText(/ · segments \d+–\d+$/));
+    const [, from, to] = footer.match(/segments (\d+)–(\d+)$/)!;
+    const numbers = await drawer.locator('ol li > span:first-child').allTextContents();
+    expect(numbers[0]).toBe(from);
+    expect(numbers.at(-1)).toBe(to);
+    await expectAccessible(page, 'claim drawer');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => drawer.count()).toBe(0);
+
+    await page.getByRole('switch', { name: 'Mask patient PHI' }).click();
+    await claimsTable(page).getByRole('button', { name: /^PCN-/ }).first().click();
+    const masked = page.getByRole('dialog', { name: /^Claim PCN-/ });
+    await masked.getByText('redacted', { exact: true }).waitFor();
+    expect(await text(masked.locator('ol'))).not.toMatch(/DMO\d/);
+    await masked.getByRole('button', { name: 'Close' }).click();
+    await expect.poll(() => masked.count()).toBe(0);
+
+    await page.getByRole('searchbox', { name: 'Search claims' }).fill('no such claim');
+    await page.getByTestId('claims-count').filter({ hasText: '0 claims' }).waitFor();
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
+  it.each(['light', 'dark'] as const)('have no serious accessibility violation in the %s scheme', async (scheme) => {
+    const { page, problems } = await open('?demo=1', scheme);
+    await tab(page, 'Dashboard').click();
+    await page.getByText('Balanced ✓').waitFor();
+    await expectAccessible(page, `dashboard, ${scheme}`);
+    await queueTab(page).click();
+    await page.getByRole('button', { name: 'Item 1', exact: true }).click();
+    await page.getByText('Next step:').waitFor();
+    await expectAccessible(page, `queue, ${scheme}`);
+    await tab(page, 'Claims').click();
+    await claimsTable(page).getByRole('button').first().waitFor();
+    await expectAccessible(page, `claims, ${scheme}`);
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+});
+
+describe('the claims browser over a thousand claims', () => {
+  it('shows 200 rows, then 500 more a press, and numbers a claim\'s segments from 1', async () => {
+    const { page, problems } = await open('');
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await drop(page, [{ name: 'thousand.835', bytes: manyClaimsRemit(1000) }]);
+    await tab(page, 'Claims').click();
+    await page.getByTestId('claims-count').filter({ hasText: '1000 claims' }).waitFor();
+    const rows = async () => Number(await claimsTable(page).getAttribute('aria-rowcount')) - 1;
+    expect(await rows()).toBe(200);
+    await page.getByRole('button', { name: 'Show more (800 remaining)' }).click();
+    expect(await rows()).toBe(700);
+    await page.getByRole('button', { name: 'Show more (300 remaining)' }).click();
+    expect(await rows()).toBe(1000);
+    expect(await page.getByRole('button', { name: /^Show more/ }).count()).toBe(0);
+    // Scrolled to the end, the last claims are read and drawn; the rest are not in the page.
+    await claimsTable(page).evaluate((table) => table.parentElement!.scrollTo(0, table.parentElement!.scrollHeight));
+    await claimsTable(page).getByRole('button', { name: 'PCN0999' }).waitFor();
+    expect(await claimsTable(page).locator('tbody tr[aria-rowindex]').count()).toBeLessThan(100);
+
+    // Claim 5 holds the file's segments 40 to 45, counted from 0.
+    await page.getByRole('searchbox', { name: 'Search claims' }).fill('pcn0005');
+    await page.getByTestId('claims-count').filter({ hasText: /^1 claims$/ }).waitFor();
+    await claimsTable(page).getByRole('button', { name: 'PCN0005' }).click();
+    const drawer = page.getByRole('dialog', { name: 'Claim PCN0005' });
+    await drawer.getByText('thousand.835 · segments 41–46').waitFor();
+    expect(await drawer.locator('ol li > span:first-child').allTextContents()).toEqual(['41', '42', '43', '44', '45', '46']);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => drawer.count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+});
