@@ -20,15 +20,27 @@ setup:
 build: setup
 	@$(MAKE) --no-print-directory wasm front native
 
+# A build tree is configured once; cmake --build configures it again by itself
+# when a CMakeLists.txt changed.
 native:
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release
+	@[ -f $(NATIVE)/CMakeCache.txt ] || cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(NATIVE) -j $(JOBS)
 
 wasm:
-	emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@[ -f $(WASM)/CMakeCache.txt ] || emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release > /dev/null
 	cmake --build $(WASM) -j $(JOBS)
 
+# The page is built again only when one of its inputs changed (the engine's
+# module among them); an unchanged desktop/dist leaves the shell as it is, so a
+# second `make run` starts at once.
+FRONT_OUTPUT := desktop/dist/index.html
+FRONT_INPUTS = $(shell find desktop/src desktop/public -type f 2> /dev/null) \
+  $(wildcard desktop/package.json desktop/package-lock.json desktop/tsconfig.json desktop/vite.config.ts)
+
 front: wasm
+	@$(MAKE) --no-print-directory $(FRONT_OUTPUT)
+
+$(FRONT_OUTPUT): $(FRONT_INPUTS)
 	cd desktop && npm run --silent build
 
 run: build

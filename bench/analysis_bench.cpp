@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
     times.push_back(msSince(start));
     std::printf("round %d: %.1f ms (cpu %.1f ms)\n", round + 1, times.back(), cpuTimes.back());
   }
+  // The first round is the cold one (heap and code not warmed up), as the
+  // first analysis after a user's files arrive; the median hides it.
+  const double cold = times.front(), coldCpu = cpuTimes.front();
   std::sort(times.begin(), times.end());
   std::sort(cpuTimes.begin(), cpuTimes.end());
   start = Clock::now();
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  std::printf("analyze cold: %.1f ms (cpu %.1f ms), the first round of a fresh process\n", cold, coldCpu);
   std::printf("analyze: best %.1f ms, median %.1f ms over %d rounds (cpu: best %.1f ms, median %.1f ms)\n",
               times.front(), times[times.size() / 2], rounds, cpuTimes.front(), cpuTimes[cpuTimes.size() / 2]);
   std::printf("result: %zu claims, %zu lines, %zu items, %zu baselines, %zu patterns, %lld unmatched\n",

@@ -1,24 +1,20 @@
-// parse835 throughput and peak heap on a generated 835 (native build).
-//
-// Every allocation of this program is counted (heap_counter.h).
+// parse835 throughput and peak heap on a generated 835 (native build). The
+// first parse runs in a fresh process, as a user's first file does (cold:
+// nothing of the heap or the code warmed up); the rounds after it are warm.
+// Every allocation is counted (heap_counter.h).
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "ingest/remit_parser.h"
 #include "heap_counter.h"
 #include "remit_generator.h"
-
-using qv::bench::liveBytes;
-using qv::bench::peakBytes;
 
 int main(int argc, char** argv) {
   // Keep freed memory in the heap, as a long-running process (and the wasm heap)
@@ -42,18 +38,21 @@ int main(int argc, char** argv) {
   const std::int64_t size = static_cast<std::int64_t>(text.size());
   const double megabytes = static_cast<double>(text.size()) / 1e6;
 
-  // Peak heap of one parse: the input text is moved into the parser and counted.
+  // The cold parse, timed, with its peak heap: the input text is moved into
+  // the parser and counted.
   std::size_t claims = 0, lines = 0, issues = 0, segments = 0, footprint = 0;
-  double peakRatio = 0, recordRatio = 0;
+  double peakRatio = 0, recordRatio = 0, cold = 0;
   {
     std::string input = text;
-    const std::size_t before = liveBytes.load();  // includes the input text
-    peakBytes = before;
+    const std::size_t before = qv::bench::liveBytes.load();  // includes the input text
+    qv::bench::peakBytes = qv::bench::liveBytes.load();
     const std::size_t textBytes = malloc_usable_size(input.data());
     const std::size_t base = before - textBytes;
+    const auto start = std::chrono::steady_clock::now();
     qv::RemitFile file = qv::parse835(std::move(input), "bench.835", {"r1", size});
-    peakRatio = static_cast<double>(peakBytes.load() - base) / static_cast<double>(text.size());
-    recordRatio = static_cast<double>(liveBytes.load() - base - textBytes) / static_cast<double>(text.size());
+    cold = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peakRatio = static_cast<double>(qv::bench::peakBytes.load() - base) / static_cast<double>(text.size());
+    recordRatio = static_cast<double>(qv::bench::liveBytes.load() - base - textBytes) / static_cast<double>(text.size());
     footprint = file.footprint();
     segments = file.segments().size();
     for (const auto& p : file.payments) {
@@ -64,22 +63,21 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> seconds;
-  double first = 0;
   for (int i = 0; i < rounds; ++i) {
     std::string input = text;
     const auto start = std::chrono::steady_clock::now();
     qv::RemitFile file = qv::parse835(std::move(input), "bench.835", {"r1", size});
     const auto end = std::chrono::steady_clock::now();
     seconds.push_back(std::chrono::duration<double>(end - start).count());
-    if (i == 0) first = seconds.back();
   }
   std::sort(seconds.begin(), seconds.end());
   const double median = seconds[seconds.size() / 2];
 
   std::printf("input          %.1f MB, %zu segments, %zu claims, %zu service lines, %zu issues\n", megabytes, segments,
               claims, lines, issues);
-  std::printf("parse835       %.0f MB/s median, %.0f MB/s best (%d rounds, %.1f ms median; first round %.0f MB/s)\n",
-              megabytes / median, megabytes / seconds.front(), rounds, median * 1e3, megabytes / first);
+  std::printf("parse835 cold  %.0f MB/s (%.1f ms: the first parse of a fresh process)\n", megabytes / cold, cold * 1e3);
+  std::printf("parse835 warm  %.0f MB/s median, %.0f MB/s best (%d rounds after it, %.1f ms median)\n",
+              megabytes / median, megabytes / seconds.front(), rounds, median * 1e3);
   std::printf("peak heap      %.2f x input (input text included)\n", peakRatio);
   std::printf("records        %.2f x input held after the parse besides the text (%.2f x in tables)\n", recordRatio,
               static_cast<double>(footprint) / static_cast<double>(text.size()));

@@ -1,59 +1,73 @@
-// parse835 throughput through the WebAssembly build in Node: the file is copied
-// into engine memory once, then qv_parse835_counts parses it and answers with
-// counts only, so that writing JSON is not what is measured.
+// One large 835 through the WebAssembly build in Node, along the page's road:
+// the engine worker's intake (`intake_files`: the batch parsed and the file kept
+// in the engine, its summary answered). The first intake runs in a fresh engine
+// (cold, as a user's first file); the rounds after it are warm (the file let go
+// between them). Beside it: the parse batch with its entry handed over as JSON
+// (the road before the engine worker), and the engine's parse alone, cold, with
+// its heap grown step by step and grown first.
 //
-//   node bench/remit_bench_wasm.mjs <file.835> [rounds]
+//   node bench/remit_bench_wasm.mjs <file.835> [rounds] [--no-json]
 import { readFileSync } from 'node:fs';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { freshEngine, median, peakRss, secondsSince } from './wasm_engine.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-// The engine's ES module reads __dirname when it runs under Node.
-globalThis.__dirname ??= resolve(here, '../desktop/src/engine/wasm');
-const { default: createQvEngine } = await import('../desktop/src/engine/wasm/qv_engine.mjs');
-
-const [path, roundsText] = process.argv.slice(2);
+const args = process.argv.slice(2);
+const json = !args.includes('--no-json');
+const [path, roundsText] = args.filter((a) => a !== '--no-json');
 if (!path) {
-  console.error('usage: node bench/remit_bench_wasm.mjs <file.835> [rounds]');
+  console.error('usage: node bench/remit_bench_wasm.mjs <file.835> [rounds] [--no-json]');
   process.exit(2);
 }
-const rounds = Number(roundsText ?? 15);
+const rounds = Number(roundsText ?? 5);
 const bytes = readFileSync(path);
-const m = await createQvEngine();
-
-const args = new TextEncoder().encode(JSON.stringify({ name: 'bench.835', fileId: 'r1', size: bytes.length }));
-const argsPtr = m._malloc(args.length) >>> 0;
-m.HEAPU8.set(args, argsPtr);
-const payloadPtr = m._malloc(bytes.length) >>> 0;
-m.HEAPU8.set(bytes, payloadPtr);
-
-function parseOnce() {
-  const response = m._qv_parse835_counts(argsPtr, args.length, payloadPtr, bytes.length) >>> 0;
-  const status = m._qv_response_status(response);
-  const data = m._qv_response_data(response) >>> 0;
-  const size = m._qv_response_size(response) >>> 0;
-  const body = new TextDecoder().decode(m.HEAPU8.subarray(data, data + size));
-  m._qv_response_free(response);
-  if (status !== 0) throw new Error(body);
-  return JSON.parse(body);
-}
-
-const counts = parseOnce();
-const seconds = [];
-for (let i = 0; i < rounds; i++) {
-  const start = process.hrtime.bigint();
-  parseOnce();
-  seconds.push(Number(process.hrtime.bigint() - start) / 1e9);
-}
-seconds.sort((a, b) => a - b);
 const megabytes = bytes.length / 1e6;
-const median = seconds[Math.floor(seconds.length / 2)];
-console.log(
-  `input          ${megabytes.toFixed(1)} MB, ${counts.segments} segments, ${counts.claims} claims, ` +
-    `${counts.serviceLines} service lines, ${counts.issues} issues`,
-);
-console.log(
-  `parse835 wasm  ${(megabytes / median).toFixed(0)} MB/s median, ${(megabytes / seconds[0]).toFixed(0)} MB/s best ` +
-    `(${rounds} rounds, ${(median * 1e3).toFixed(1)} ms median)`,
-);
-console.log(`wasm memory    ${(m.HEAPU8.length / bytes.length).toFixed(2)} x input (the heap only grows)`);
+const files = [{ name: 'bench.835', bytes }];
+const mb = (n) => (n / 1e6).toFixed(0);
+console.log(`input          ${megabytes.toFixed(1)} MB`);
+
+// The page's road: cold, then warm.
+{
+  const rssBefore = peakRss();
+  const engine = await freshEngine();
+  const heapBefore = engine.heapBytes();
+  let start = process.hrtime.bigint();
+  let { entries } = engine.intakeFiles(files);
+  const cold = secondsSince(start);
+  const [entry] = entries;
+  if (entry.type === 'error') console.log(`intake entry   error: ${entry.message}`);
+  else console.log(`intake entry   ${entry.file.kind}: ${entry.file.claims} claims, ${entry.file.lines} service lines`);
+  console.log(`intake cold    ${(megabytes / cold).toFixed(0)} MB/s (${(cold * 1e3).toFixed(0)} ms; the file kept in the engine, its summary answered)`);
+  console.log(`memory         wasm heap ${mb(engine.heapBytes())} MB (${mb(engine.heapBytes() - heapBefore)} MB grown, ${(engine.heapBytes() / bytes.length).toFixed(1)} x input); process peak ${mb(peakRss() - rssBefore)} MB above the start`);
+  const warm = [];
+  for (let i = 0; i < rounds; i++) {
+    for (const e of entries) if (e.file) engine.call('store_release', { handle: e.file.handle });
+    start = process.hrtime.bigint();
+    ({ entries } = engine.intakeFiles(files));
+    warm.push(secondsSince(start));
+  }
+  if (rounds > 0) {
+    console.log(`intake warm    ${(megabytes / median(warm)).toFixed(0)} MB/s median (${rounds} rounds, ${(median(warm) * 1e3).toFixed(0)} ms); heap ${mb(engine.heapBytes())} MB after them`);
+  }
+}
+
+// The parse batch with the entry handed over as JSON, in a fresh engine.
+if (json) {
+  const engine = await freshEngine();
+  const start = process.hrtime.bigint();
+  const { entries, taken } = engine.parseFiles(files);
+  const seconds = secondsSince(start);
+  const note = entries[0].type === 'error' ? `, ${entries[0].message}` : `, ${mb(taken)} MB handed over`;
+  console.log(`as JSON cold   ${(megabytes / seconds).toFixed(0)} MB/s (${(seconds * 1e3).toFixed(0)} ms: batch, entry taken, JSON.parse${note}); wasm heap ${mb(engine.heapBytes())} MB`);
+}
+
+// The parse alone in two fresh engines: one heap grows as the records are made,
+// the other is grown to the batch's size first.
+async function countsOnly(growFirst) {
+  const e = await freshEngine();
+  if (growFirst) e.module._free(e.module._malloc(bytes.length * 4));
+  const s = process.hrtime.bigint();
+  const counts = JSON.parse(new TextDecoder().decode(e.call('parse835_counts', { name: 'bench.835', fileId: 'r1' }, bytes)));
+  return { seconds: secondsSince(s), counts };
+}
+const stepwise = await countsOnly(false);
+const ahead = await countsOnly(true);
+console.log(`parse alone    cold ${(megabytes / stepwise.seconds).toFixed(0)} MB/s with the heap grown step by step, ${(megabytes / ahead.seconds).toFixed(0)} MB/s with it grown first`);

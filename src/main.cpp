@@ -2,7 +2,9 @@
 // QV_AUTOMATION for the window tests, where the flag --automation lets
 // WebKitWebDriver drive the main view, QV_TEST_DIALOGS names a folder through
 // which the test answers the native dialogs, and QV_TEST_UPDATER holds an
-// updater entry (test key, local feed on the loopback address). The shipped
+// updater entry (test key, local feed on the loopback address), and
+// QV_TEST_WIDGETS names a file into which the drawn main window's menu bar is
+// described. The shipped
 // executable contains none of this.
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "platform/desktop_app.h"
 #ifdef QV_AUTOMATION
 #include "platform/scripted_dialogs.h"
+#include "platform/widget_probe.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -21,6 +24,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
   }
   if (const char* folder = std::getenv("QV_TEST_DIALOGS")) options.dialogs = qv::shell::makeScriptedDialogs(folder);
+  if (const char* probe = std::getenv("QV_TEST_WIDGETS")) options.onMainWindowDrawn = qv::shell::makeWidgetProbe(probe);
   if (const char* updater = std::getenv("QV_TEST_UPDATER")) {
     options.updaterSettings = nlohmann::json::parse(updater);
     options.allowLoopbackHttp = true;

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <utility>
 #include <cerrno>
 #include <climits>
 #include <map>
@@ -212,6 +213,7 @@ class DesktopApp final : public EventSink, public UpdateHost {
   std::shared_ptr<Dialogs> dialogs_;
   CurlTransport http_;
   std::atomic<bool> restartRequested_{false};
+  bool mainWindowDrawn_ = false;
   WindowStateService windowState_;
   GtkApplication* application_ = nullptr;
   WebKitWebContext* webContext_ = nullptr;
@@ -337,6 +339,9 @@ void DesktopApp::onStartup() {
                      this);
   }
 
+  // GTK 3 draws an application window's menu bar only when the application has
+  // one as the window is realised: the menu goes in before the first window.
+  if (std::optional<std::string> error = installMenuBar()) fatal("Failed to setup app: " + *error);
   for (const config::WindowConfig& window : context_.windows) createWindow(window);
 
   if (std::optional<std::string> error = setup()) fatal("Failed to setup app: " + *error);
@@ -377,7 +382,11 @@ void DesktopApp::createWindow(const config::WindowConfig& config) {
   const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
                            config.background.blue / 255.0, config.background.alpha / 255.0};
   webkit_web_view_set_background_color(view, &background);
-  gtk_widget_set_size_request(GTK_WIDGET(view), config.minWidth, config.minHeight);
+  // The minimum size is the window's, menu bar included.
+  GdkGeometry minimum{};
+  minimum.min_width = config.minWidth;
+  minimum.min_height = config.minHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
 
   // The page never leaves the application's own origin and opens no windows;
   // a file dropped on the page reaches its drop handler instead of replacing it.
@@ -408,6 +417,19 @@ void DesktopApp::createWindow(const config::WindowConfig& config) {
   if (config.label == config::MAIN_WINDOW_LABEL) {
     mainWindow_ = window;
     mainView_ = view;
+    if (options_.onMainWindowDrawn) {
+      // After the first frame is drawn (the menu bar included), once.
+      g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, DesktopApp* app) -> gboolean {
+                         if (std::exchange(app->mainWindowDrawn_, true)) return FALSE;
+                         g_idle_add(+[](gpointer data) -> gboolean {
+                           auto* owner = static_cast<DesktopApp*>(data);
+                           if (owner->mainWindow_) owner->options_.onMainWindowDrawn(owner->mainWindow_);
+                           return G_SOURCE_REMOVE;
+                         }, app);
+                         return FALSE;
+                       }),
+                       this);
+    }
     g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](DesktopApp* app) {
                                app->mainWindow_ = nullptr;
                                app->mainView_ = nullptr;
@@ -423,9 +445,7 @@ void DesktopApp::createWindow(const config::WindowConfig& config) {
 }
 
 std::optional<std::string> DesktopApp::setup() {
-  // The About metadata and the menu bar.
-  if (std::optional<std::string> error = installMenuBar()) return error;
-
+  // The menu bar (with the About item) is installed before the windows exist.
   std::vector<std::string> files = commandLineFiles(arguments_);
   if (!files.empty()) pushIncoming(incoming_, *this, std::move(files), OPEN_SOURCE);
 

@@ -4,6 +4,7 @@
 // scheme, events into the page, and the window-state service.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/dialogs.h"
+
+typedef struct _GtkWindow GtkWindow;
 
 namespace qv::shell {
 
@@ -26,6 +29,9 @@ struct ShellOptions {
   bool allowLoopbackHttp = false;
   // An "updater" entry (test key and local feed) in place of the configured one.
   std::optional<nlohmann::json> updaterSettings;
+  // Called once the main window is drawn on the screen (the window tests read
+  // its widgets).
+  std::function<void(GtkWindow*)> onMainWindowDrawn;
 };
 
 // Process start to the end of the event loop; returns the loop's exit code.

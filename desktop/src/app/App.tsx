@@ -16,7 +16,7 @@ import { usePayeeTokens } from './tokens';
 import { Toolbar } from './Toolbar';
 import { useApp } from './use_app';
 import type { ViewProps } from './view_props';
-import { ErrorBox, IsolationStrip, NoMatchCard, ViewTabs } from './Workbench';
+import { ErrorBox, IsolationStrip, NoMatchCard, ViewBoundary, ViewTabs } from './Workbench';
 import { Button, Card } from './ui';
 import { WatchFolderControl } from './WatchFolderControl';
 import type { WorkspaceDefaults } from './workspaces';
@@ -272,16 +272,18 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
         saveExport={saveExport}
       />
       {ExportLayoutEditor && (
-        <ExportLayoutEditor
-          open={state.layoutEditorOpen}
-          close={() => ops.setLayoutEditorOpen(false)}
-          layouts={workspace.exportLayouts}
-          setLayouts={ops.setExportLayouts}
-          engine={model.asyncEngine}
-          analysis={analysis}
-          remits={derived.remits}
-          red={derived.redactor}
-        />
+        <ViewBoundary resetOn={state.layoutEditorOpen}>
+          <ExportLayoutEditor
+            open={state.layoutEditorOpen}
+            close={() => ops.setLayoutEditorOpen(false)}
+            layouts={workspace.exportLayouts}
+            setLayouts={ops.setExportLayouts}
+            engine={model.asyncEngine}
+            analysis={analysis}
+            remits={derived.remits}
+            red={derived.redactor}
+          />
+        </ViewBoundary>
       )}
       <RestoreDialog
         open={state.restoreOpen}
@@ -292,14 +294,16 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
         tools={model.asyncEngine}
       />
       {ClaimDrawer && (
-        <ClaimDrawer
-          claimId={state.openClaimId}
-          close={() => ops.openClaim(null)}
-          engine={model.asyncEngine}
-          analysis={analysis}
-          remits={derived.remits}
-          red={derived.redactor}
-        />
+        <ViewBoundary resetOn={state.openClaimId}>
+          <ClaimDrawer
+            claimId={state.openClaimId}
+            close={() => ops.openClaim(null)}
+            engine={model.asyncEngine}
+            analysis={analysis}
+            remits={derived.remits}
+            red={derived.redactor}
+          />
+        </ViewBoundary>
       )}
     </div>
   );

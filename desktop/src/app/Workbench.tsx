@@ -9,8 +9,6 @@ import { tabLabel, viewTabs, type ViewTab } from './tabs';
 import type { ViewProps } from './view_props';
 import { Button, Card, classNames } from './ui';
 
-const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
-
 export function IsolationStrip(props: {
   name: string;
   tinToken: string;
@@ -27,12 +25,8 @@ export function IsolationStrip(props: {
         Isolated to {props.name} (TIN {props.tinToken}):
       </strong>
       <span>All tables, 837 matching, bank tie-out, Excel, CSV, PDF &amp; QuickBooks exports include only this client.</span>
-      {props.excludedPayments > 0 && (
-        <span> {props.excludedPayments} other-TIN {plural(props.excludedPayments, 'payment', 'payments')} hidden.</span>
-      )}
-      {props.excludedSubmissions > 0 && (
-        <span> {props.excludedSubmissions} other-TIN {plural(props.excludedSubmissions, 'submission', 'submissions')} hidden.</span>
-      )}
+      {props.excludedPayments > 0 && <span> {props.excludedPayments} other-TIN payment(s) hidden.</span>}
+      {props.excludedSubmissions > 0 && <span> {props.excludedSubmissions} other-TIN submission(s) hidden.</span>}
       {(props.unknownPayments > 0 || props.unknownSubmissions > 0) && (
         <label className="ml-auto inline-flex items-center gap-2">
           <input
@@ -82,11 +76,18 @@ export function NoMatchCard(props: { name: string; tinToken: string; firstName: 
   );
 }
 
-/** A view that throws shows the error in place of itself; the files and the other tabs stay. */
-export class ViewBoundary extends Component<{ children: ReactNode }, { error: string | null }> {
+/**
+ * A view that throws shows the error in place of itself; the files and the
+ * other tabs stay. A change of `resetOn` (the claim a panel shows, say) tries
+ * the view again.
+ */
+export class ViewBoundary extends Component<{ children: ReactNode; resetOn?: unknown }, { error: string | null }> {
   override state = { error: null as string | null };
   static getDerivedStateFromError(error: unknown) {
     return { error: error instanceof Error ? error.message : String(error) };
+  }
+  override componentDidUpdate(previous: { resetOn?: unknown }) {
+    if (this.state.error !== null && previous.resetOn !== this.props.resetOn) this.setState({ error: null });
   }
   override componentDidCatch(error: unknown, info: ErrorInfo) {
     console.error('view failed', error, info.componentStack);

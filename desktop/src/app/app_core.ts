@@ -1,8 +1,8 @@
 // What the application's routines share: the state (read at once, changed
 // through one update) and the engine. Every change of the loaded files also
 // lets the engine release the files no longer held.
-import type { AsyncEngine, EngineRoadKind } from '../engine/async_engine';
-import { heldHandles, type AppState } from './state';
+import type { AsyncEngine, EngineConnection, EngineRoadKind } from '../engine/async_engine';
+import { engineLost, heldHandles, type AppState } from './state';
 
 export interface AppCore {
   /** The latest state (also between renders). */
@@ -33,4 +33,18 @@ export function stateUpdater(
       if (dropped.length) release(dropped);
     }
   };
+}
+
+/**
+ * Follows the loss of the engine worker: its files are gone with it, so they
+ * leave the state without a release. The engine that takes over numbers its
+ * own files from the start, so the lost handles would name its files.
+ */
+export function followEngineLoss(
+  connection: Pick<EngineConnection, 'onLost'>,
+  ref: { current: AppState },
+  render: (state: AppState) => void,
+): () => void {
+  const forget = stateUpdater(ref, render, () => {});
+  return connection.onLost((reason) => forget((s) => engineLost(s, reason)));
 }

@@ -5,7 +5,7 @@
 // run one after another, and only the latest inputs' results are shown.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { AnalysisOptions, AnalysisOverview, FileSummary, TinFilterResult } from '../engine';
-import type { AsyncEngine } from '../engine/async_engine';
+import type { AsyncEngine, EngineConnection } from '../engine/async_engine';
 
 export interface DeriveInputs {
   /** The analysed remittance files (the first of the cap, in load order). */
@@ -80,6 +80,8 @@ const messageOf = (error: unknown) => (error instanceof Error ? error.message : 
 export class Deriver {
   private wanted: DeriveInputs | null = null;
   private running = false;
+  // Counts the engines lost: a run begun on a lost one is not kept.
+  private generation = 0;
   private done = { isolation: '', analysis: '', redactor: '' };
   private current: Derived = emptyDerived;
 
@@ -95,13 +97,32 @@ export class Deriver {
     return Promise.resolve();
   }
 
+  /**
+   * The engine was lost, and what it kept with it: its values are shown no
+   * more, a run begun on it is neither kept nor shown, and the inputs that wait
+   * (their files went with it) are not derived.
+   */
+  forget(): void {
+    this.generation += 1;
+    this.wanted = null;
+    this.done = { isolation: '', analysis: '', redactor: '' };
+    // The mask shown stays as it was until the engine that takes over resets its redactor.
+    this.current = { ...emptyDerived, redactor: this.current.redactor };
+    this.publish(this.current);
+  }
+
   private async run(): Promise<void> {
     this.running = true;
     try {
       while (this.wanted) {
         const inputs = this.wanted;
         this.wanted = null;
+        const generation = this.generation;
         const next = await this.step(inputs);
+        if (generation !== this.generation) {
+          this.done = { isolation: '', analysis: '', redactor: '' };
+          continue;
+        }
         // The steps done are kept even when newer inputs arrived meanwhile: the
         // next run skips them and builds on their results.
         this.current = next;
@@ -115,6 +136,7 @@ export class Deriver {
   private async step(inputs: DeriveInputs): Promise<Derived> {
     const keys = stepKeys(inputs);
     let next: Derived = { ...this.current, error: null, keys };
+    let isolated = false;
     try {
       const engine = await this.engine();
       if (keys.isolation !== this.done.isolation) {
@@ -142,6 +164,7 @@ export class Deriver {
         };
         this.done.isolation = keys.isolation;
       }
+      isolated = true;
       if (keys.analysis !== this.done.analysis) {
         const analysis =
           next.remits.length || next.submissions.length
@@ -161,8 +184,10 @@ export class Deriver {
       return next;
     } catch (error) {
       // The files stay loaded; the error is shown and the next change tries again.
+      // Without an isolation of these inputs, none of earlier inputs stands for it.
       this.done = { isolation: '', analysis: '', redactor: '' };
-      return { ...next, analysis: null, error: messageOf(error) };
+      const files = isolated ? next : { ...next, remits: [], submissions: [], counts: emptyDerived.counts, submittedClaims: 0 };
+      return { ...files, analysis: null, error: messageOf(error) };
     }
   }
 }
@@ -171,16 +196,30 @@ export class Deriver {
  * The derived values of the inputs, recomputed in the engine as they change;
  * `pending` while the values shown are not yet those of the current inputs.
  */
-export function useDerived(engine: () => Promise<AsyncEngine>, inputs: DeriveInputs): Derived & { pending: boolean } {
+export function useDerived(
+  engine: () => Promise<AsyncEngine>,
+  inputs: DeriveInputs,
+  connection: Pick<EngineConnection, 'onLost'>,
+): Derived & { pending: boolean } {
   const [derived, setDerived] = useState<Derived>(emptyDerived);
   const deriver = useRef<Deriver | null>(null);
   deriver.current ??= new Deriver(engine, setDerived);
   const keys = useMemo(() => stepKeys(inputs), [inputs]);
   const latest = useRef(inputs);
   latest.current = inputs;
+  // Once the engine worker is lost, the engine that takes over derives the inputs again.
+  const [losses, setLosses] = useState(0);
+  useEffect(
+    () =>
+      connection.onLost(() => {
+        deriver.current!.forget();
+        setLosses((n) => n + 1);
+      }),
+    [connection],
+  );
   useEffect(() => {
     void deriver.current!.request(latest.current);
-  }, [keys.isolation, keys.analysis, keys.redactor]);
+  }, [keys.isolation, keys.analysis, keys.redactor, losses]);
   const pending =
     derived.keys.isolation !== keys.isolation || derived.keys.analysis !== keys.analysis || derived.keys.redactor !== keys.redactor;
   return { ...derived, pending };

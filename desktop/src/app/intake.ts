@@ -47,6 +47,14 @@ async function pendingMapping(engine: AsyncEngine, name: string, rows: string[][
 export const failedBatch = (names: readonly string[], error: unknown): IntakeEntry[] =>
   names.map((name) => ({ type: 'error', name, message: PARSE_FAILED + messageOf(error) }));
 
+const LOST_FILE = 'The engine worker stopped; load the file again.';
+
+/** A batch whose files went with the engine that kept them: each file as an error line. */
+function withoutLostFiles(batch: RoutedBatch): RoutedBatch {
+  const lost = [...batch.remits, ...batch.submissions, ...batch.acks].map((f) => ({ name: f.name, message: LOST_FILE }));
+  return { ...batch, remits: [], submissions: [], acks: [], fileErrors: [...batch.fileErrors, ...lost] };
+}
+
 export interface Intake {
   intakeFiles(files: readonly File[]): Promise<void>;
   loadDemo(): Promise<void>;
@@ -85,9 +93,11 @@ export function createIntake(core: AppCore): Intake {
         let entries: IntakeEntry[];
         let ms = 0;
         let engine: AsyncEngine | undefined;
+        let road = core.road();
         try {
           engine = await core.engine();
           const { inputs, unread } = await readAll(files);
+          road = core.road();
           const result = inputs.length
             ? await engine.intakeFiles(inputs, (done, total) => core.update((s) => ({ ...s, progress: { done, total } })))
             : { entries: [], ms: 0 };
@@ -97,7 +107,9 @@ export function createIntake(core: AppCore): Intake {
         } catch (error) {
           entries = failedBatch(files.map((f) => f.name), error);
         }
-        const batch = await sortEntries(engine, entries, core);
+        let batch = await sortEntries(engine, entries, core);
+        // A worker lost while the CSV files were mapped took the batch's files with it.
+        if (core.road() !== road) batch = withoutLostFiles(batch);
         core.update((s) => ({ ...routeBatch(s, batch, replace, core.now()), parseMs: ms }));
       } finally {
         end();

@@ -118,6 +118,23 @@ export function leaveDemo(state: AppState): AppState {
   return { ...state, demo: false, remits: [], submissions: [], acks: [], fileErrors: [] };
 }
 
+/**
+ * The engine worker stopped and its files went with it: the lists are emptied,
+ * and the status line and an error line say so.
+ */
+export function engineLost(state: AppState, reason: string): AppState {
+  const message = `The engine worker stopped (${reason}); load the files again.`;
+  return {
+    ...state,
+    remits: [],
+    submissions: [],
+    acks: [],
+    demo: false,
+    fileErrors: [...state.fileErrors, { name: 'Loaded files', message }],
+    toast: message,
+  };
+}
+
 /** "Clear all": files, errors, pending mappings, deposits and the tour go; workspaces and switches stay. */
 export function clearAll(state: AppState): AppState {
   return {

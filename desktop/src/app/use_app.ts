@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { BankDeposit, CsvTemplate, FeeScheduleRow, MpfsSettings } from '../engine';
 import type { AsyncEngine, EngineConnection } from '../engine/async_engine';
 import type { AppCore } from './app_core';
-import { stateUpdater } from './app_core';
+import { followEngineLoss, stateUpdater } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
@@ -47,8 +47,6 @@ export function incomingToast(batch: { files: readonly { name: string }[]; sourc
 const apply = <T,>(change: Change<T>, current: T): T =>
   typeof change === 'function' ? (change as (c: T) => T)(current) : change;
 
-const LOST_FILES = 'Loaded files';
-
 export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults, initialDemo: boolean) {
   const [state, setState] = useState<AppState>(() => initialState(defaults));
   const stateRef = useRef(state);
@@ -60,24 +58,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
   }, [connection, engine]);
 
-  // The worker's files are gone with it: the lists are emptied, and the status
-  // line and an error line say so (the landing page shows no error lines).
-  useEffect(
-    () =>
-      connection.onLost((reason) => {
-        const message = `The engine worker stopped (${reason}); load the files again.`;
-        core.update((s) => ({
-          ...s,
-          remits: [],
-          submissions: [],
-          acks: [],
-          demo: false,
-          fileErrors: [...s.fileErrors, { name: LOST_FILES, message }],
-          toast: message,
-        }));
-      }),
-    [connection, core],
-  );
+  // The worker's files are gone with it (the landing page shows no error lines).
+  useEffect(() => followEngineLoss(connection, stateRef, setState), [connection]);
 
   const intake: Intake = useMemo(() => createIntake(core), [core]);
   const update = core.update;
@@ -106,9 +88,9 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     options,
     mask: state.mask,
   };
-  const derived = useDerived(engine, inputs);
+  const derived = useDerived(engine, inputs, connection);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
-  const workSummary = useWorkSummary(connection.engine, workspace.items, derived.analysis?.handle ?? null);
+  const workSummary = useWorkSummary(connection, workspace.items, derived.analysis?.handle ?? null);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
   // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.

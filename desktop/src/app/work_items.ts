@@ -1,9 +1,9 @@
 // The active workspace's work items as the engine sees them: the engine keeps a
 // copy (its queue, totals and counts read it), which follows every change of
 // the page's map, one entry at a time when only a few changed.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import type { WorkSummary } from '../engine';
-import type { AsyncEngine } from '../engine/async_engine';
+import type { AsyncEngine, EngineConnection } from '../engine/async_engine';
 import type { WorkItems } from './workspaces';
 
 /** The keys whose entries differ between two maps (added, changed or removed). */
@@ -17,29 +17,60 @@ export function changedKeys(before: WorkItems, after: WorkItems): string[] {
 // Above this many changed entries the whole map is sent at once.
 const ENTRY_UPDATES = 16;
 
+/**
+ * The engine's copy of the work items: the first send, and any send after a
+ * failure or after the engine lost its copy (its worker stopped), is the whole
+ * map; later ones only the entries that changed.
+ */
+export class WorkItemSync {
+  private sent: WorkItems | null = null;
+
+  constructor(private readonly engine: Pick<AsyncEngine, 'setWorkItems' | 'setWorkItem'>) {}
+
+  /** The engine no longer holds what was sent. */
+  forget(): void {
+    this.sent = null;
+  }
+
+  async send(items: WorkItems): Promise<void> {
+    const before = this.sent;
+    this.sent = items;
+    try {
+      const changed = before === null ? null : changedKeys(before, items);
+      if (changed === null || changed.length > ENTRY_UPDATES) await this.engine.setWorkItems(items);
+      else for (const key of changed) await this.engine.setWorkItem(key, Object.hasOwn(items, key) ? items[key]! : null);
+    } catch (error) {
+      this.sent = null;
+      throw error;
+    }
+  }
+}
+
 /** Hands the engine each change of the work items, then answers the summary of the kept analysis. */
-export function useWorkSummary(engine: AsyncEngine, items: WorkItems, analysis: number | null): WorkSummary | null {
-  const sent = useRef<WorkItems | null>(null);
+export function useWorkSummary(
+  connection: Pick<EngineConnection, 'engine' | 'onLost'>,
+  items: WorkItems,
+  analysis: number | null,
+): WorkSummary | null {
+  const engine = connection.engine;
+  const sync = useMemo(() => new WorkItemSync(engine), [engine]);
+  // The worker's copy is gone with it: the in-process engine gets the whole map.
+  useEffect(() => connection.onLost(() => sync.forget()), [connection, sync]);
   const [answer, setAnswer] = useState<{ analysis: number; summary: WorkSummary } | null>(null);
   useEffect(() => {
     let live = true;
-    const before = sent.current;
-    sent.current = items;
     void (async () => {
-      const changed = before === null ? null : changedKeys(before, items);
-      if (changed === null || changed.length > ENTRY_UPDATES) await engine.setWorkItems(items);
-      else for (const key of changed) await engine.setWorkItem(key, Object.hasOwn(items, key) ? items[key]! : null);
+      await sync.send(items);
       if (analysis === null) return;
       const summary = await engine.workSummary(analysis);
       if (live) setAnswer({ analysis, summary });
     })().catch(() => {
       // Sent whole again with the next change.
-      sent.current = null;
     });
     return () => {
       live = false;
     };
-  }, [engine, items, analysis]);
+  }, [engine, sync, items, analysis]);
   // An answer for an earlier analysis is not this one's.
   return answer !== null && answer.analysis === analysis ? answer.summary : null;
 }

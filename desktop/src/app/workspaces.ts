@@ -94,6 +94,15 @@ export const defaultWorkspaceSettings: Readonly<WorkspaceSettings> = Object.free
 
 export const newPayerRule = (): CustomPayerRule => ({ pattern: '', appealDays: 180, timelyFilingDays: 90 });
 
+/** The most days, either way, that the analysis takes. */
+export const MAX_DAYS = 1_000_000;
+
+/** A number of days as the analysis takes it: the whole part, within ±MAX_DAYS (NaN stays NaN). */
+export function wholeDays(n: number): number {
+  const whole = Math.trunc(n);
+  return Number.isNaN(whole) ? whole : Math.max(-MAX_DAYS, Math.min(MAX_DAYS, whole));
+}
+
 const copyLayout = (layout: ExportLayout): ExportLayout => ({
   ...layout,
   columns: layout.columns.map((column) => ({ ...column })),
@@ -206,6 +215,8 @@ const unsafeKeys = new Set(['__proto__', 'constructor', 'prototype']);
 const safeEntries = (value: Plain): [string, unknown][] => Object.entries(value).filter(([k]) => !unsafeKeys.has(k));
 
 const isFiniteNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
+/** Cents as the engine takes them: a whole number held exactly. */
+const isCents = (value: unknown): value is number => Number.isSafeInteger(value);
 const isString = (value: unknown): value is string => typeof value === 'string';
 const isBoolean = (value: unknown): value is boolean => typeof value === 'boolean';
 
@@ -225,7 +236,12 @@ function overTyped<T extends object>(base: T, saved: unknown): T {
 function readRules(saved: unknown): CustomPayerRule[] | undefined {
   if (!Array.isArray(saved)) return undefined;
   // A rule without a text pattern matches nothing the user wrote: it is dropped.
-  return saved.filter((rule) => isPlain(rule) && isString(rule.pattern)).map((rule) => overTyped(newPayerRule(), rule));
+  return saved
+    .filter((rule) => isPlain(rule) && isString(rule.pattern))
+    .map((rule) => {
+      const read = overTyped(newPayerRule(), rule);
+      return { ...read, appealDays: wholeDays(read.appealDays), timelyFilingDays: wholeDays(read.timelyFilingDays) };
+    });
 }
 
 function readSettings(saved: unknown): WorkspaceSettings {
@@ -233,7 +249,12 @@ function readSettings(saved: unknown): WorkspaceSettings {
     { ghostDays: defaultWorkspaceSettings.ghostDays, minSamples: defaultWorkspaceSettings.minSamples, lookbackDays: defaultWorkspaceSettings.lookbackDays },
     saved,
   );
-  return { ...settings, rules: (isPlain(saved) ? readRules(saved.rules) : undefined) ?? [] };
+  return {
+    ghostDays: wholeDays(settings.ghostDays),
+    minSamples: wholeDays(settings.minSamples),
+    lookbackDays: wholeDays(settings.lookbackDays),
+    rules: (isPlain(saved) ? readRules(saved.rules) : undefined) ?? [],
+  };
 }
 
 const workStatuses: ReadonlySet<string> = new Set(workStatusLabels.map((s) => s.value));
@@ -242,8 +263,8 @@ function readWorkItem(saved: unknown): WorkItem | undefined {
   if (!isPlain(saved) || !isString(saved.status) || !workStatuses.has(saved.status)) return undefined;
   const item: WorkItem = { status: saved.status as WorkStatus, updatedAt: isString(saved.updatedAt) ? saved.updatedAt : '' };
   if (isString(saved.note)) item.note = saved.note;
-  if (isFiniteNumber(saved.confirmedCents)) item.confirmedCents = saved.confirmedCents;
-  if (isFiniteNumber(saved.recoveredCents)) item.recoveredCents = saved.recoveredCents;
+  if (isCents(saved.confirmedCents)) item.confirmedCents = saved.confirmedCents;
+  if (isCents(saved.recoveredCents)) item.recoveredCents = saved.recoveredCents;
   return item;
 }
 
@@ -261,7 +282,7 @@ function readFeeSchedule(saved: unknown): FeeScheduleRow[] | undefined {
   if (!Array.isArray(saved)) return undefined;
   return saved.filter(
     (row): row is FeeScheduleRow =>
-      isPlain(row) && isString(row.id) && isString(row.payerPattern) && isString(row.procedure) && isFiniteNumber(row.allowedCents) &&
+      isPlain(row) && isString(row.id) && isString(row.payerPattern) && isString(row.procedure) && isCents(row.allowedCents) &&
       (row.modifier === undefined || isString(row.modifier)) && (row.note === undefined || isString(row.note)),
   );
 }

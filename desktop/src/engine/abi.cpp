@@ -1,5 +1,6 @@
 #include "abi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -87,7 +88,10 @@ std::vector<EntryPoint>& registry() {
 const std::vector<EntryPoint>& entryPoints() { return registry(); }
 
 EntryRegistration::EntryRegistration(std::string_view name, EntryFunction function) {
-  registry().push_back({name, function});
+  auto& entries = registry();
+  const auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                                   [](const EntryPoint& e, std::string_view n) { return e.name < n; });
+  entries.insert(at, {name, function});
 }
 
 std::optional<std::int64_t> wholeNumberOf(const nlohmann::json& v) noexcept {

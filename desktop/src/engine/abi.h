@@ -96,8 +96,8 @@ struct EntryPoint {
   EntryFunction function;
 };
 
-// Every exported function of the engine, in the order they were registered
-// (the tests and the fuzz targets reach each entry by its name).
+// Every exported function of the engine, ordered by name (the tests and the
+// fuzz targets reach each entry by its name).
 const std::vector<EntryPoint>& entryPoints();
 
 struct EntryRegistration {

@@ -43,7 +43,7 @@ export const fflateCodec = {
       if (error instanceof OverLimit) return null;
       throw error;
     }
-    return concat(chunks);
+    return chunks;
   },
   deflateRaw(data) {
     return deflateSync(data, { level: 6 });

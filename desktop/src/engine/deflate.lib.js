@@ -5,13 +5,22 @@
 // 1 damaged data, 2 over the limit, 3 no codec installed, 4 out of memory.
 mergeInto(LibraryManager.library, {
   $qvCopyOut__deps: ['malloc'],
+  // `bytes`: one array, or its pieces in order (copied one by one, so the
+  // whole is never built twice outside the engine).
   $qvCopyOut: function (bytes, outPtr, outLengthPtr) {
-    var ptr = _malloc(Math.max(1, bytes.length)) >>> 0;
+    var pieces = Array.isArray(bytes) ? bytes : [bytes];
+    var total = 0;
+    for (var i = 0; i < pieces.length; i++) total += pieces[i].length;
+    var ptr = _malloc(Math.max(1, total)) >>> 0;
     if (!ptr) return 4;
     // malloc may have grown the memory: take the views afresh.
-    HEAPU8.set(bytes, ptr);
+    var at = ptr;
+    for (var j = 0; j < pieces.length; j++) {
+      HEAPU8.set(pieces[j], at);
+      at += pieces[j].length;
+    }
     HEAPU32[(outPtr >>> 0) >> 2] = ptr;
-    HEAPU32[(outLengthPtr >>> 0) >> 2] = bytes.length;
+    HEAPU32[(outLengthPtr >>> 0) >> 2] = total;
     return 0;
   },
 

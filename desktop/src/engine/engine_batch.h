@@ -9,9 +9,9 @@
 
 namespace qv::abi {
 
-// Parsing holds the input, its decoded text, the records and one entry's JSON
-// at a time: about this many bytes of heap per input byte (measured on large
-// generated 835 files).
+// Heap per input byte that a batch is grown by ahead of its parse. Measured on
+// large generated 835 files: the input, its decoded text and the records take
+// about 4 bytes per input byte; an entry's JSON (parse_files_take), up to 5 more.
 inline constexpr std::size_t kParseHeapPerInputByte = 8;
 
 ParseBatch& engineBatch();

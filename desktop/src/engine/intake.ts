@@ -3,6 +3,7 @@
 // back is, per file, its handle and summary (never its records), a CSV file's
 // rows for the column mapping, or an error.
 import type { EngineCore } from './core';
+import { checkedFiles } from './batch_files';
 import type { CsvColumnMapping, DemoFileSet, ParseInputFile } from './format_types';
 import { utcToday } from './demo';
 import type { ParseIssue } from './types';
@@ -60,10 +61,6 @@ export type IntakeProgress = (done: number, total: number) => void;
 // Reports at most this often (and always the last file).
 const PROGRESS_INTERVAL_MS = 50;
 
-function bytesOf(buffer: ArrayBuffer | Uint8Array): Uint8Array {
-  return buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
-}
-
 export function intakeApi(core: EngineCore) {
   const module = core.module as typeof core.module & { qvProgress?: IntakeProgress };
   /**
@@ -72,9 +69,10 @@ export function intakeApi(core: EngineCore) {
    * "<N> more files" past the cap); never raises for a defect of a file.
    */
   function intakeFiles(files: readonly ParseInputFile[], onProgress?: IntakeProgress): IntakeResult {
-    const buffers = files.map((f) => bytesOf(f.buffer));
+    const checked = checkedFiles(files);
+    const buffers = checked.map((f) => f.bytes);
     const args = {
-      files: files.map((f, i) => ({ name: String(f.name), size: buffers[i]!.byteLength })),
+      files: checked.map((f) => ({ name: f.name, size: f.bytes.byteLength })),
       progress: onProgress !== undefined,
     };
     let last = 0;

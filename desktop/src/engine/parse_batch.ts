@@ -1,30 +1,10 @@
 // The parse batch of the engine: expansion, decoding, sniffing and parsing of
 // many files in one call, with the engine instance's file-id counter.
 import type { EngineCore } from './core';
-import { EngineError } from './errors';
+import { checkedFiles } from './batch_files';
 import type { ParseEntry, ParseInputFile } from './format_types';
 
 const decoder = new TextDecoder();
-
-/** The file's bytes, or nothing when it holds none the engine can read. */
-function bytesOf(buffer: unknown): Uint8Array | undefined {
-  if (buffer instanceof Uint8Array) return buffer;
-  if (buffer instanceof ArrayBuffer) return new Uint8Array(buffer);
-  if (ArrayBuffer.isView(buffer)) return new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength);
-  return undefined;
-}
-
-/** The batch's files as name and bytes; anything else is the caller's mistake. */
-function checkedFiles(files: unknown): { name: string; bytes: Uint8Array }[] {
-  if (!Array.isArray(files)) throw new EngineError('ArgumentError', 'files must be a list');
-  return files.map((file: unknown) => {
-    const { name, buffer } = (file ?? {}) as { name?: unknown; buffer?: unknown };
-    const bytes = bytesOf(buffer);
-    if (typeof name !== 'string' || !bytes)
-      throw new EngineError('ArgumentError', 'each file needs a name (text) and a buffer (bytes)');
-    return { name, bytes };
-  });
-}
 
 /** Reads one framed entry: a 4-byte length, the entry's JSON, then an X12 entry's decoded text. */
 function readFramedEntry(body: Uint8Array): ParseEntry {

@@ -30,8 +30,39 @@ namespace {
 constexpr const char* kInvalidData = "invalid zip data";
 
 #ifndef __EMSCRIPTEN__
-// The first output buffer when the expected size is larger.
-constexpr std::size_t kFirstInflateChunk = std::size_t{64} << 10;
+// The output buffer of the first (counting) inflation pass.
+constexpr std::size_t kInflateBuffer = std::size_t{256} << 10;
+
+// One raw deflate stream being inflated, piece by piece.
+class Inflater {
+ public:
+  explicit Inflater(ByteView data) {
+    if (inflateInit2(&zs_, -15) != Z_OK) throw std::bad_alloc();
+    zs_.next_in = const_cast<Bytef*>(data.data());
+    zs_.avail_in = static_cast<uInt>(data.size());
+  }
+  ~Inflater() { inflateEnd(&zs_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // Writes up to `room` bytes at `out`; returns how many. `ended` tells that the
+  // stream is complete; a damaged or cut stream raises ZipError.
+  std::size_t step(std::uint8_t* out, std::size_t room, bool& ended) {
+    zs_.next_out = out;
+    zs_.avail_out = static_cast<uInt>(std::min<std::size_t>(room, std::numeric_limits<uInt>::max()));
+    const uInt given = zs_.avail_out;
+    const int rc = inflate(&zs_, Z_NO_FLUSH);
+    const std::size_t written = given - zs_.avail_out;
+    ended = rc == Z_STREAM_END;
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    if (!ended && rc != Z_OK && !(rc == Z_BUF_ERROR && zs_.avail_out == 0)) throw ZipError(kInvalidData);
+    if (!ended && zs_.avail_in == 0 && zs_.avail_out != 0) throw ZipError(kInvalidData);  // cut short
+    return written;
+  }
+
+ private:
+  z_stream zs_{};
+};
 #endif
 
 #ifdef __EMSCRIPTEN__
@@ -51,57 +82,47 @@ std::vector<std::uint8_t> takeJsOutput(int status, std::uint8_t* out, std::uint3
 
 }  // namespace
 
-std::vector<std::uint8_t> inflateRaw(ByteView data, std::size_t limit, std::size_t sizeHint) {
+std::vector<std::uint8_t> inflateRaw(ByteView data, std::size_t limit) {
   if (data.size() > std::numeric_limits<std::uint32_t>::max()) throw ZipError(kInvalidData);
 #ifdef __EMSCRIPTEN__
-  (void)sizeHint;
   std::uint8_t* out = nullptr;
   std::uint32_t length = 0;
   const auto cappedLimit = static_cast<std::uint32_t>(std::min<std::size_t>(limit, 0xFFFFFFF0u));
   const int status = qv_js_inflate_raw(data.data(), static_cast<std::uint32_t>(data.size()), cappedLimit, &out, &length);
   return takeJsOutput(status, out, length);
 #else
-  z_stream zs{};
-  if (inflateInit2(&zs, -15) != Z_OK) throw std::bad_alloc();
-  struct Guard {
-    z_stream* zs;
-    ~Guard() { inflateEnd(zs); }
-  } guard{&zs};
-  zs.next_in = const_cast<Bytef*>(data.data());
-  zs.avail_in = static_cast<uInt>(data.size());
-
-  // One byte beyond the limit tells an overflow from an exact fit.
-  const std::size_t ceiling = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
-  // The expected size comes from the archive and may lie: the buffer only grows
-  // as output arrives (doubling, or to the expected size plus the one byte when
-  // that comes first, so an honest size is reached without slack).
-  const std::size_t expected = sizeHint < ceiling ? sizeHint + 1 : ceiling;
-  const auto grownFrom = [&](std::size_t size) {
-    std::size_t next = size < ceiling / 2 ? size * 2 : ceiling;
-    if (size < expected && expected < next) next = expected;
-    return next;
-  };
-  std::vector<std::uint8_t> out(std::min({ceiling, expected, kFirstInflateChunk}));
-  std::size_t produced = 0;
-  while (true) {
-    if (produced == out.size()) {
-      if (out.size() >= ceiling) throw InflateLimitError();
-      out.resize(grownFrom(out.size()));
+  // Output up to one buffer long is kept from the first pass. Longer output is
+  // only counted there (and refused as soon as it passes the limit), then
+  // inflated a second time into a buffer of exactly its size: memory follows
+  // what the stream really produces, never a size an archive declares, and no
+  // buffer is grown or copied on the way.
+  std::vector<std::uint8_t> buffer(std::min(limit, kInflateBuffer - 1) + 1);
+  std::size_t total = 0;
+  bool ended = false;
+  {
+    Inflater pass(data);
+    while (!ended) {
+      const std::size_t at = total < buffer.size() ? total : 0;  // past one buffer, only counted
+      total += pass.step(buffer.data() + at, buffer.size() - at, ended);
+      if (total > limit) throw InflateLimitError();
     }
-    const std::size_t room = std::min<std::size_t>(out.size() - produced, std::numeric_limits<uInt>::max());
-    zs.next_out = out.data() + produced;
-    zs.avail_out = static_cast<uInt>(room);
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    produced += room - zs.avail_out;
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-    if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_out == 0)) throw ZipError(kInvalidData);
-    if (zs.avail_in == 0 && zs.avail_out != 0) throw ZipError(kInvalidData);  // the stream ends too early
   }
-  if (produced > limit) throw InflateLimitError();
-  out.resize(produced);
-  // Keep no more room than the bytes themselves (the caller counts capacity).
-  if (out.capacity() - produced > produced / 16) out.shrink_to_fit();
+  if (total < buffer.size()) {  // one piece: the buffer holds it all
+    buffer.resize(total);
+    buffer.shrink_to_fit();
+    return buffer;
+  }
+  buffer = {};
+  std::vector<std::uint8_t> out(total);
+  Inflater pass(data);
+  std::size_t written = 0;
+  ended = false;
+  while (!ended && written < total) written += pass.step(out.data() + written, total - written, ended);
+  if (!ended) {
+    std::uint8_t probe = 0;  // the stream's end, after its last byte
+    if (pass.step(&probe, 1, ended) != 0 || !ended) throw ZipError(kInvalidData);
+  }
+  if (written != total) throw ZipError(kInvalidData);
   return out;
 #endif
 }

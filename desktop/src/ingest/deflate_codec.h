@@ -29,11 +29,9 @@ class InflateLimitError : public ZipError {
 
 // Inflates one raw deflate stream. Raises InflateLimitError as soon as the
 // output would exceed `limit` bytes, ZipError("invalid zip data") for a damaged
-// stream. `sizeHint` (the expected size, as an archive declares it) never sizes
-// an allocation beyond the output really produced; it only saves the slack of
-// the last reallocation when it is true. The result holds no spare capacity
-// beyond a sixteenth of its size.
-std::vector<std::uint8_t> inflateRaw(ByteView data, std::size_t limit, std::size_t sizeHint = 0);
+// stream. The result takes the memory of its bytes and no more: no size that an
+// archive declares decides an allocation.
+std::vector<std::uint8_t> inflateRaw(ByteView data, std::size_t limit);
 
 // Deflates at level 6.
 std::vector<std::uint8_t> deflateRaw(ByteView data);

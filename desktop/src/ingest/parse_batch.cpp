@@ -148,6 +148,12 @@ std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>
     try {
       auto text = std::make_shared<std::string>(decodeFileBytes(file.bytes));
       const FileType type = sniffFileType(*text);
+      // Only a CSV file reads its bytes again; the others let them go before
+      // their parse, which then holds the text and the records alone.
+      if (type != FileType::Csv) {
+        file.owned = {};
+        file.bytes = {};
+      }
       if (type == FileType::Csv) {
         entry.type = ParseEntryType::Csv;
         text.reset();

@@ -128,7 +128,7 @@ std::vector<std::uint8_t> ZipArchive::read(const ZipEntryInfo& e, std::size_t li
     if (data.size() > limit) throw InflateLimitError();
     return std::vector<std::uint8_t>(data.begin(), data.end());
   }
-  if (e.method == 8) return inflateRaw(data, limit, static_cast<std::size_t>(e.uncompressedSize));
+  if (e.method == 8) return inflateRaw(data, limit);
   throw ZipError("unknown compression type " + std::to_string(e.method));
 }
 

@@ -10,6 +10,8 @@ import { zipSync } from 'fflate';
 import type { Browser, Page } from 'playwright-core';
 import { pageProblems } from './browser';
 import { download, drop, sample, serveBuiltPage, today } from './page_helpers';
+import { loadEngine, type IntakeEntry } from '../../src/engine';
+import { exportBundle } from '../../src/app/vault/vault';
 
 const remit = () => sample('835/emedny-profee-lf.edi');
 const k999 = 'ST*999*1~AK1*HC*1~AK2*837*1~IK5*R~AK9*R*1*1*0~SE*6*1~';
@@ -44,7 +46,7 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('takes an 835, an 837, a 999 and a CSV dropped at once, and the same file chosen twice', async () => {
+  it('takes an 835, an 837, a 999 and a CSV dropped at once, the same file chosen twice and dropped again', async () => {
     const { page, problems } = await open();
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
     await drop(page, [
@@ -63,6 +65,9 @@ describe('the page', () => {
     await chooser.setInputFiles({ name: 'again.835', mimeType: 'text/plain', buffer: remit() });
     await chooser.setInputFiles({ name: 'again.835', mimeType: 'text/plain', buffer: remit() });
     await expect.poll(() => counts(page).textContent()).toMatch(/^3 ERA files/);
+    // Dropped again: held again.
+    await drop(page, [{ name: 'era.835', bytes: remit() }]);
+    await expect.poll(() => counts(page).textContent()).toMatch(/^4 ERA files/);
     expect(problems).toEqual([]);
     await page.close();
   });
@@ -138,6 +143,8 @@ describe('the page', () => {
     // Another client's file: nothing of it belongs to the active workspace.
     await page.getByTestId('file-chooser').setInputFiles({ name: 'other.835', mimeType: 'text/plain', buffer: remit() });
     await page.getByRole('heading', { name: /^No loaded files match .* \(TIN 990000001\)$/ }).waitFor();
+    // The isolation strip counts what it hides, in its own words.
+    await page.getByText(/^\s*\d+ other-TIN payment\(s\) hidden\.$/).waitFor();
     expect(await selector.locator('option').count()).toBe(2);
     await page.getByRole('button', { name: 'Switch to Default Workspace' }).click();
     await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
@@ -162,6 +169,42 @@ describe('the page', () => {
     await page.getByRole('alert').getByText(/^Loaded files: The engine worker stopped/).waitFor();
     expect(await page.getByText('Parsing locally…').count()).toBe(0);
     // The worker's uncaught error is the only problem the page reports.
+    expect(problems.filter((p) => !p.includes('worker crashed'))).toEqual([]);
+    await page.close();
+  });
+
+  it('keeps the work-item statuses in the engine when it falls back to the page', async () => {
+    // A bundle whose workspace wrote off one item of the sample data.
+    const engine = await loadEngine();
+    const held = (entries: IntakeEntry[], type: '835' | '837') => entries.flatMap((e) => (e.type === type ? [e.file.handle] : []));
+    const { entries } = engine.intakeDemoFiles();
+    const analysis = engine.analyzeKeep({ remits: held(entries, '835'), submissions: held(entries, '837'), acks: [] });
+    const rows = engine.queueWindow({ analysis: analysis.handle, status: 'all', count: analysis.itemCount }).rows;
+    const key = rows[0]!.key;
+    const openCount = `Recovery queue (${analysis.itemCount - rows.filter((r) => r.key === key).length})`;
+    const workspace = { id: 'default', name: 'Default Workspace', tin: '', items: { [key]: { status: 'written_off', updatedAt: '2024-01-01T00:00:00.000Z' } } };
+    const passphrase = 'a passphrase of some length';
+    const bundle = await exportBundle(passphrase, { v: 2, activeWorkspaceId: 'default', workspaces: [workspace], csvTemplates: [] });
+
+    const { page, problems } = await open();
+    await page.getByRole('button', { name: 'Vault / templates' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByLabel('Vault or bundle passphrase').fill(passphrase);
+    await dialog.locator('input[type=file]').first().setInputFiles({ name: 'b.quorvane.json', mimeType: 'application/json', buffer: Buffer.from(bundle) });
+    await dialog.getByText('Imported bundle: 1 workspace.').waitFor();
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    const queueTab = page.getByRole('tab', { name: /^Recovery queue/ });
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await expect.poll(() => queueTab.textContent()).toBe(openCount);
+
+    const worker = page.workers().find((w) => w.url().includes('engine.worker'));
+    await worker!.evaluate(() => setTimeout(() => {
+      throw new Error('worker crashed');
+    }));
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    // The engine in the page counts the written-off item as the worker did.
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await expect.poll(() => queueTab.textContent()).toBe(openCount);
     expect(problems.filter((p) => !p.includes('worker crashed'))).toEqual([]);
     await page.close();
   });

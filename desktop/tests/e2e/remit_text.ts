@@ -1,22 +1,24 @@
 // A balanced 835 of many claims, written for the browser tests: one payer, one
-// payment, each claim one service line with a contractual adjustment. The
-// header takes segments 0 to 9, so claim k (from 0) holds segments 10 + 6k to
-// 15 + 6k.
-export function manyClaimsRemit(claims: number): string {
+// payment, each claim one service line with a contractual adjustment (or, when
+// `denied`, denied in full with CO-50, so that every claim is an item of the
+// recovery queue). The header takes segments 0 to 9, so claim k (from 0) holds
+// segments 10 + 6k to 15 + 6k.
+export function manyClaimsRemit(claims: number, { denied = false } = {}): string {
   const pad = (n: number) => String(n).padStart(4, '0');
   const body: string[] = [];
   for (let k = 0; k < claims; k++) {
     const pcn = `PCN${pad(k)}`;
+    const paid = denied ? 0 : 80;
     body.push(
-      `CLP*${pcn}*1*100*80*0*12*ICN${pad(k)}*11*1`,
+      `CLP*${pcn}*${denied ? 4 : 1}*100*${paid}*0*12*ICN${pad(k)}*11*1`,
       `NM1*QC*1*PATIENT${pad(k)}*JANE****MI*M${pad(k)}`,
-      `SVC*HC:99213*100*80**1`,
+      `SVC*HC:99213*100*${paid}**1`,
       'DTM*472*20260105',
-      'CAS*CO*45*20',
-      'AMT*B6*80',
+      denied ? 'CAS*CO*50*100' : 'CAS*CO*45*20',
+      `AMT*B6*${paid}`,
     );
   }
-  const total = (claims * 80).toFixed(2);
+  const total = (claims * (denied ? 0 : 80)).toFixed(2);
   const transaction = [
     'ST*835*0001',
     `BPR*I*${total}*C*ACH*CCP*01*999999999*DA*123456*1234567890**01*999999999*DA*987654*20260115`,

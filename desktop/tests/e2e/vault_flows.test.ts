@@ -146,15 +146,83 @@ describe('the encrypted vault', () => {
     await passphrase(second.page).fill(`${PASS} renewed`);
     await vaultCard(second.page).getByRole('button', { name: 'Unlock & restore' }).click();
     await status(vaultCard(second.page)).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
+    // The second tab also holds a connection that never lets go, as an older page would.
+    await second.page.evaluate(
+      () =>
+        new Promise<void>((done, fail) => {
+          const request = indexedDB.open('quorvane-vault', 1);
+          request.onsuccess = () => {
+            (window as unknown as { held: IDBDatabase }).held = request.result;
+            done();
+          };
+          request.onerror = () => fail(request.error);
+        }),
+    );
     await vaultCard(page).getByRole('button', { name: 'Wipe vault' }).click();
     await status(vaultCard(page)).filter({ hasText: 'Vault wiped from this browser.' }).waitFor();
     expect(await passphrase(page).inputValue()).toBe('');
     expect(await vaultCard(page).getByRole('button', { name: 'Create vault' }).isVisible()).toBe(true);
+    // The deletion waits for that connection; once it closes, no vault is left.
+    await second.page.evaluate(() => (window as unknown as { held: IDBDatabase }).held.close());
     expect(await storedRecord(page)).toBeNull();
     await page.goto(served.base);
     await page.getByRole('button', { name: 'Vault / templates' }).waitFor();
     expect(await page.getByText('Encrypted local vault detected on this browser').count()).toBe(0);
     expect([...problems, ...second.problems]).toEqual([]);
+    await context.close();
+  });
+
+  it('saves automatically 800 ms after the last change, and only while unlocked with the switch on', async () => {
+    const context = await profile();
+    const page = await context.newPage();
+    const problems = pageProblems(page);
+    // Every write of the vault record, counted as the page makes it.
+    await page.addInitScript(() => {
+      const put = IDBObjectStore.prototype.put;
+      const counter = window as unknown as { vaultWrites: number };
+      counter.vaultWrites = 0;
+      IDBObjectStore.prototype.put = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['put']>) {
+        if (this.name === 'kv') counter.vaultWrites += 1;
+        return put.apply(this, args);
+      };
+    });
+    await page.clock.install();
+    await page.goto(`${served.base}?demo=1`);
+    await settingsTab(page);
+    const writes = () => page.evaluate(() => (window as unknown as { vaultWrites: number }).vaultWrites);
+    await passphrase(page).fill(PASS);
+    await vaultCard(page).getByRole('button', { name: 'Create vault' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Vault created.' }).waitFor();
+    expect(await writes()).toBe(1);
+    // From here the page's timers run only as the test moves its clock.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+
+    // Switched off: a change is not saved.
+    await page.getByRole('button', { name: '+ Add payer rule' }).click();
+    await page.clock.runFor(2000);
+    // Switched on: each change within 800 ms restarts the wait, so a burst is one save.
+    await page.getByRole('switch', { name: 'Auto-save while unlocked' }).click();
+    await page.clock.runFor(700);
+    await payerPattern(page).fill('A');
+    await page.clock.runFor(700);
+    await payerPattern(page).fill('Acme');
+    await page.clock.runFor(799);
+    expect(await writes()).toBe(1);
+    await page.clock.runFor(1);
+    await expect.poll(writes).toBe(2);
+
+    // Leaving the tab locks the vault: nothing is saved any more.
+    await leaveAndReturn(page);
+    await payerPattern(page).fill('Acme Health');
+    await page.clock.runFor(2000);
+    await passphrase(page).fill(PASS);
+    await vaultCard(page).getByRole('button', { name: 'Unlock & restore' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
+    expect(await payerPattern(page).inputValue()).toBe('Acme');
+    await vaultCard(page).getByRole('button', { name: 'Save now' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Saved 1 workspace(s).' }).waitFor();
+    expect(await writes()).toBe(3);
+    expect(problems).toEqual([]);
     await context.close();
   });
 
@@ -201,6 +269,12 @@ describe('the encrypted vault', () => {
     await dialog.getByPlaceholder('Vault or bundle passphrase').fill(PASS);
     await chooser(dialog).first().setInputFiles(file);
     await status(dialog).filter({ hasText: 'Imported bundle: 2 workspaces.' }).waitFor();
+    // Templates load in the same dialog.
+    const templateChooser = chooser(dialog).nth(1);
+    await templateChooser.setInputFiles({ name: 'junk.json', mimeType: 'application/json', buffer: Buffer.from('[1, 2]') });
+    await status(dialog).filter({ hasText: 'No valid PM CSV mapping templates found in that JSON file.' }).waitFor();
+    await templateChooser.setInputFiles({ name: 'templates.json', mimeType: 'application/json', buffer: fixture('pm_csv/templates.json') });
+    await status(dialog).filter({ hasText: 'Loaded 2 custom PM CSV templates.' }).waitFor();
     expect([...problems, ...other.problems]).toEqual([]);
     await from.close();
     await to.close();

@@ -5,14 +5,13 @@
 // axe-core finds no serious or critical violation on any of them in either
 // colour scheme. The console stays free of errors throughout.
 import { describe, expect, it } from 'vitest';
-import { readFileSync } from 'node:fs';
-import type { Download, Locator, Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { seriousViolations } from './axe';
 import { pageProblems } from './browser';
-import { servePage } from './served_page';
+import { download, drop, serveBuiltPage } from './page_helpers';
 import { manyClaimsRemit } from './remit_text';
 
-const served = servePage();
+const served = serveBuiltPage();
 
 async function open(query: string, colorScheme: 'light' | 'dark' = 'light') {
   // axe reads the page through its own context.
@@ -35,27 +34,8 @@ const queueRow = (page: Page, position: number) =>
 const queuePcn = (page: Page, position: number) => queueRow(page, position).locator('td:nth-child(4) > div').first();
 const statusOf = (page: Page, position: number) => queueRow(page, position).getByLabel('Work status');
 
-async function download(page: Page, click: () => Promise<void>): Promise<{ name: string; head: string }> {
-  const [saved] = (await Promise.all([page.waitForEvent('download'), click()])) as [Download, void];
-  return { name: saved.suggestedFilename(), head: readFileSync((await saved.path())!).subarray(0, 5).toString() };
-}
-
 async function expectAccessible(page: Page, where: string) {
   expect(await seriousViolations(page), where).toEqual([]);
-}
-
-/** Drops files on the page as a person dragging them from the file manager would. */
-async function drop(page: Page, name: string, text: string) {
-  await page.evaluate(
-    ([fileName, content]) => {
-      const data = new DataTransfer();
-      data.items.add(new File([content!], fileName!));
-      const target = document.querySelector('#root > div')!;
-      target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
-      target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
-    },
-    [name, text],
-  );
 }
 
 const text = (locator: Locator) => locator.textContent().then((t) => t ?? '');
@@ -154,7 +134,7 @@ describe('the views over the sample data', () => {
 
     const letter = await download(page, () => page.getByRole('button', { name: 'Appeal .pdf' }).click());
     expect(letter.name).toMatch(/^quorvane_appeal_[A-Za-z0-9_-]+\.pdf$/);
-    expect(letter.head).toBe('%PDF-');
+    expect(letter.head.toString()).toBe('%PDF');
 
     await tab(page, 'Dashboard').click();
     await page.getByText('2 items marked recovered').waitFor();
@@ -249,7 +229,7 @@ describe('the claims browser over a thousand claims', () => {
   it('shows 200 rows, then 500 more a press, and numbers a claim\'s segments from 1', async () => {
     const { page, problems } = await open('');
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
-    await drop(page, 'thousand.835', manyClaimsRemit(1000));
+    await drop(page, [{ name: 'thousand.835', bytes: manyClaimsRemit(1000) }]);
     await tab(page, 'Claims').click();
     await page.getByTestId('claims-count').filter({ hasText: '1000 claims' }).waitFor();
     const rows = async () => Number(await claimsTable(page).getAttribute('aria-rowcount')) - 1;
@@ -273,6 +253,26 @@ describe('the claims browser over a thousand claims', () => {
     expect(await drawer.locator('ol li > span:first-child').allTextContents()).toEqual(['41', '42', '43', '44', '45', '46']);
     await page.keyboard.press('Escape');
     await expect.poll(() => drawer.count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+});
+
+describe('a long recovery queue', () => {
+  it('keeps an amount typed into an item that is scrolled out of the list before the field loses focus', async () => {
+    const { page, problems } = await open('');
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await drop(page, [{ name: 'denied.835', bytes: manyClaimsRemit(300, { denied: true }) }]);
+    await queueTab(page).click();
+    await page.getByRole('button', { name: 'Item 1', exact: true }).click();
+    await page.getByLabel('Confirmed variance ($)').fill('5');
+    // The wheel scrolls the list with the field still focused, until the item's row is no longer drawn.
+    const scroller = queueTable(page).locator('xpath=..');
+    await scroller.hover();
+    while ((await page.getByRole('button', { name: 'Item 1', exact: true }).count()) > 0) await page.mouse.wheel(0, 1500);
+    await scroller.evaluate((element) => element.scrollTo(0, 0));
+    await expect.poll(() => statusOf(page, 1).inputValue()).toBe('confirmed');
+    expect(await page.getByLabel('Confirmed variance ($)').inputValue()).toBe('5.00');
     expect(problems).toEqual([]);
     await page.context().close();
   });

@@ -30,25 +30,23 @@ TEST(DeflateCodec, RoundTripAndLimits) {
   EXPECT_THROW(inflateRaw(bytesOf(garbage), 100), ZipError);
 }
 
-// The size an archive declares never decides an allocation: ten bytes that
-// claim 512 MiB take a buffer of about ten bytes, and an honest large size is
-// met without slack.
-TEST(DeflateCodec, GrowsWithTheOutputNotTheDeclaredSize) {
-  const std::string small = "0123456789";
-  const auto packedSmall = deflateRaw(bytesOf(small));
-  const auto out = inflateRaw(packedSmall, std::size_t{512} << 20, std::size_t{512} << 20);
-  EXPECT_EQ(std::string(out.begin(), out.end()), small);
-  EXPECT_LE(out.capacity(), 64u);
-
-  const std::string large(3'000'000, 'x');
-  const auto packedLarge = deflateRaw(bytesOf(large));
-  for (const std::size_t hint : {std::size_t{0}, large.size(), large.size() / 3, std::size_t{1} << 30}) {
-    const auto back = inflateRaw(packedLarge, std::size_t{1} << 30, hint);
-    EXPECT_EQ(back.size(), large.size()) << hint;
-    EXPECT_LE(back.capacity(), large.size() + large.size() / 16) << hint;
+// Memory follows the output really produced: a buffer of exactly the bytes,
+// small or large, at the limit or just past it.
+TEST(DeflateCodec, TakesExactlyTheMemoryOfItsOutput) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{10}, (std::size_t{256} << 10) - 1, std::size_t{256} << 10,
+                                 std::size_t{3'000'000}}) {
+    std::string text(size, 'x');
+    for (std::size_t i = 0; i < size; i += 7) text[i] = static_cast<char>('a' + i % 26);
+    const auto packed = deflateRaw(bytesOf(text));
+    const auto out = inflateRaw(packed, std::size_t{1} << 30);
+    EXPECT_EQ(std::string(out.begin(), out.end()), text) << size;
+    EXPECT_EQ(out.capacity(), size) << size;
+    EXPECT_EQ(inflateRaw(packed, size).size(), size) << size;
+    if (size == 0) continue;
+    EXPECT_THROW(inflateRaw(packed, size - 1), InflateLimitError) << size;
+    // Cut short: damaged, whichever pass finds it.
+    EXPECT_THROW(inflateRaw(ByteView(packed).first(packed.size() - 1), size), ZipError) << size;
   }
-  EXPECT_EQ(inflateRaw(packedLarge, large.size(), large.size()).size(), large.size());
-  EXPECT_THROW(inflateRaw(packedLarge, large.size() - 1, large.size()), InflateLimitError);
 }
 
 }  // namespace

@@ -116,22 +116,22 @@ inline std::string fileSlug(std::string id) {
 // The printed documents of one run: the monthly report, the appeal letters of
 // the set's listed items (PDF and DOCX) and the extracts of its listed claims.
 inline void addDocuments(std::vector<ExportSample>& out, const std::string& kind, const std::string& prefix,
-                         const nlohmann::json& manifest, const nlohmann::json& set, ExportRun& r) {
+                         const nlohmann::json& manifest, const nlohmann::json& set,
+                         const std::vector<const RemitFile*>& files, const Analysis& analysis, PhiRedactor& redactor) {
   const std::string today = manifest["now"].get<std::string>().substr(0, 10);
   const std::string workspace = manifest["workspace"]["name"].get<std::string>();
   const std::string tin = manifest["workspace"]["tin"].get<std::string>();
-  const auto files = r.set.remitPointers();
   if (kind == "report") {
     const WorkItemMap workItems = readWorkItems(set.value("workItems", nlohmann::json()), "workItems");
     out.push_back({prefix + "_monthly_report.pdf",
-                   exportMonthlyReportPdf({workspace, tin, files.size(), r.analysis, workItems, r.redactor, today})});
+                   exportMonthlyReportPdf({workspace, tin, files.size(), analysis, workItems, redactor, today})});
   } else if (kind == "letters") {
     for (const auto& id : set["letterItems"]) {
-      const auto item = std::find_if(r.analysis.items.begin(), r.analysis.items.end(),
+      const auto item = std::find_if(analysis.items.begin(), analysis.items.end(),
                                      [&](const RecoveryItem& i) { return i.id == id.get<std::string>(); });
-      if (item == r.analysis.items.end()) throw std::runtime_error("no recovery item " + id.get<std::string>());
+      if (item == analysis.items.end()) throw std::runtime_error("no recovery item " + id.get<std::string>());
       const ClaimContext context = findClaimContext(files, *item);
-      const AppealLetterInput input{*item, context.claim, context.payment, r.redactor, workspace, tin, today};
+      const AppealLetterInput input{*item, context.claim, context.payment, redactor, workspace, tin, today};
       const std::string name = prefix + "_appeal_" + fileSlug(id.get<std::string>());
       out.push_back({name + ".pdf", appealLetterPdf(input)});
       out.push_back({name + ".docx", appealLetterDocx(input)});
@@ -141,42 +141,49 @@ inline void addDocuments(std::vector<ExportSample>& out, const std::string& kind
       const ClaimContext context = findClaim(files, id.get<std::string>());
       if (!context.claim) throw std::runtime_error("no claim " + id.get<std::string>());
       out.push_back({prefix + "_eob_" + fileSlug(id.get<std::string>()) + ".pdf",
-                     exportClaimEobPdf(*context.payment, *context.claim, r.redactor, today)});
+                     exportClaimEobPdf(*context.payment, *context.claim, redactor, today)});
+    }
+  }
+}
+
+// The exports of one run, `kinds` as the manifest's runs name them, from the
+// analysed files, their analysis and the redactor as the page has them.
+inline void addExports(std::vector<ExportSample>& out, const std::string& prefix, const nlohmann::json& kinds,
+                       const nlohmann::json& manifest, const nlohmann::json& set,
+                       const std::vector<const RemitFile*>& files, const Analysis& analysis, PhiRedactor& redactor) {
+  const std::string now = manifest["now"].get<std::string>();
+  const auto& claimsLayout = manifest["claimsLayout"];
+  for (const auto& kind : kinds) {
+    const std::string k = kind.get<std::string>();
+    if (k == "workbook") {
+      out.push_back({prefix + ".xlsx", exportWorkbookXlsx(files, analysis, redactor, now)});
+    } else if (k == "lines") {
+      out.push_back({prefix + "_lines.csv", exportServiceLinesCsv(files, analysis, redactor)});
+    } else if (k == "layouts") {
+      auto layouts = presetExportLayouts();
+      layouts.push_back(makeExportLayout(claimsLayout["id"], claimsLayout["name"],
+                                         *exportTargetFromName(claimsLayout["target"].get<std::string>())));
+      for (const auto& layout : layouts)
+        out.push_back({prefix + "_" + layout.id + ".csv", exportLayoutCsv(layout, files, analysis, redactor)});
+    } else if (k == "deadlines") {
+      out.push_back({prefix + "_deadlines.ics", exportDeadlinesIcs(analysis.items, redactor, now)});
+    } else if (k == "quickbooks") {
+      out.push_back({prefix + "_qbo_deposits.csv", exportQboDepositsCsv(files)});
+      out.push_back({prefix + "_quickbooks.iif", exportQuickbooksIif(files)});
+    } else {
+      addDocuments(out, k, prefix, manifest, set, files, analysis, redactor);
     }
   }
 }
 
 inline std::vector<ExportSample> exportSamples() {
   const nlohmann::json manifest = exportManifest();
-  const std::string now = manifest["now"].get<std::string>();
-  const auto& claimsLayout = manifest["claimsLayout"];
   std::vector<ExportSample> out;
   for (const auto& run : manifest["runs"]) {
-    const std::string prefix = run["name"].get<std::string>();
     const nlohmann::json& set = manifest["sets"][run["set"].get<std::string>()];
     ExportRun r(loadExportSet(set), run["masking"].get<bool>());
-    const auto files = r.set.remitPointers();
-    for (const auto& kind : run["exports"]) {
-      const std::string k = kind.get<std::string>();
-      if (k == "workbook") {
-        out.push_back({prefix + ".xlsx", exportWorkbookXlsx(files, r.analysis, r.redactor, now)});
-      } else if (k == "lines") {
-        out.push_back({prefix + "_lines.csv", exportServiceLinesCsv(files, r.analysis, r.redactor)});
-      } else if (k == "layouts") {
-        auto layouts = presetExportLayouts();
-        layouts.push_back(makeExportLayout(claimsLayout["id"], claimsLayout["name"],
-                                           *exportTargetFromName(claimsLayout["target"].get<std::string>())));
-        for (const auto& layout : layouts)
-          out.push_back({prefix + "_" + layout.id + ".csv", exportLayoutCsv(layout, files, r.analysis, r.redactor)});
-      } else if (k == "deadlines") {
-        out.push_back({prefix + "_deadlines.ics", exportDeadlinesIcs(r.analysis.items, r.redactor, now)});
-      } else if (k == "quickbooks") {
-        out.push_back({prefix + "_qbo_deposits.csv", exportQboDepositsCsv(files)});
-        out.push_back({prefix + "_quickbooks.iif", exportQuickbooksIif(files)});
-      } else {
-        addDocuments(out, k, prefix, manifest, set, r);
-      }
-    }
+    addExports(out, run["name"].get<std::string>(), run["exports"], manifest, set, r.set.remitPointers(), r.analysis,
+               r.redactor);
   }
   return out;
 }

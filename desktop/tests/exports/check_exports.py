@@ -2,10 +2,13 @@
 native engine (the program named on the command line) and checks each with
 what users open it with: the workbook with openpyxl and LibreOffice (every XML
 part through xmllint), the CSV files with Python's csv reader, the calendar with
-python icalendar, the IIF file's transactions for summing to zero, and the
-printed documents as document_checks.py says.
+python icalendar, the IIF file's transactions against the deposits CSV, and
+the printed documents as document_checks.py says. Given the folder of the
+real-world sample corpus (when it exists), the writer also exports its files,
+masked, under the name corpus_masked, and those exports are checked the same
+way.
 
-    /usr/bin/python3 check_exports.py <write_export_samples program>"""
+    /usr/bin/python3 check_exports.py <write_export_samples program> [corpus folder]"""
 
 import datetime
 import decimal
@@ -160,13 +163,19 @@ def check_calendar(path, queue_csv):
     return len(events)
 
 
-def check_iif(path):
+def check_iif(path, qbo_csv):
+    """The IIF's DEPOSIT transactions against the deposits CSV of the same files
+    (one row per payment, in the same order): the bank line is the net deposit,
+    the income line the claim payments negated, a PLB line only when there is a
+    PLB. A transaction sums to zero exactly when its payment balances; an
+    unbalanced payment is written all the same."""
     with open(path, "rb") as f:
         text = f.read().decode("utf-8")
     expect(not text.startswith("\ufeff") and text.endswith("\r\n"), f"{path}: no byte-order mark, CR LF at the end")
     lines = [line.split("\t") for line in text[:-2].split("\r\n")]
     names = ["TRNSTYPE", "DATE", "ACCNT", "NAME", "AMOUNT", "DOCNUM", "MEMO"]
     expect(lines[:3] == [["!TRNS", *names], ["!SPL", *names], ["!ENDTRNS"]], f"{path}: header lines")
+    payments = [[decimal.Decimal(a) for a in row[5:]] for row in read_csv(qbo_csv, guarded_columns=set())[1:]]
     transactions, block = 0, None
     for fields in lines[3:]:
         if fields[0] == "TRNS":
@@ -178,20 +187,28 @@ def check_iif(path):
         else:
             expect(fields == ["ENDTRNS"] and block, f"{path}: unexpected line {fields}")
             expect(all(len(f) == 8 and f[1] == "DEPOSIT" for f in block), f"{path}: transaction fields")
-            total = sum(decimal.Decimal(f[5]) for f in block)
-            expect(total == 0, f"{path}: transaction {block[0][6]} sums to {total}")
+            expect(transactions < len(payments), f"{path}: more transactions than deposits CSV rows")
+            claims, offsets, net = payments[transactions]
+            amounts = [decimal.Decimal(f[5]) for f in block]
+            expected = [net, -claims] + ([-offsets] if offsets else [])
+            expect(amounts == expected, f"{path}: transaction {block[0][6]} is {amounts}, the deposits CSV {expected}")
+            total = sum(amounts)
+            expect((total == 0) == (net == claims + offsets), f"{path}: transaction {block[0][6]} sums to {total}")
             transactions, block = transactions + 1, None
     expect(block is None, f"{path}: unfinished transaction")
+    expect(transactions == len(payments), f"{path}: {transactions} transactions for {len(payments)} payments")
     return transactions
 
 
 def main():
     writer = sys.argv[1]
+    corpus = sys.argv[2] if len(sys.argv) > 2 and os.path.isdir(sys.argv[2]) else None
     with open(MANIFEST, encoding="utf-8") as f:
         runs = {run["name"]: run for run in json.load(f)["runs"]}
+    runs["corpus_masked"] = {"name": "corpus_masked", "set": "corpus", "masking": True}
     with tempfile.TemporaryDirectory() as outdir, tempfile.TemporaryDirectory() as scratch:
         ids_path = os.path.join(scratch, "identifiers.json")
-        subprocess.run([writer, outdir, ids_path], check=True)
+        subprocess.run([writer, outdir, ids_path] + ([corpus] if corpus else []), check=True)
         with open(ids_path, encoding="utf-8") as f:
             identifiers = json.load(f)
         files = sorted(glob.glob(os.path.join(outdir, "*")))
@@ -226,7 +243,7 @@ def main():
             elif name.endswith(".ics"):
                 check_calendar(path, os.path.join(outdir, f"{run}_preset-recovery-queue.csv"))
             elif name.endswith(".iif"):
-                check_iif(path)
+                check_iif(path, os.path.join(outdir, f"{run}_qbo_deposits.csv"))
             else:
                 raise CheckError(f"unexpected file {name}")
             checked += 1

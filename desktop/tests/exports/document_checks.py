@@ -11,8 +11,11 @@ import docx
 
 from export_checks import expect, libreoffice_convert
 
-# A whole amount as the documents print it: $1,234.56 or $-12.34.
+# A whole amount as the documents print it: $1,234.56 or $-12.34; the appeal
+# letter writes its own amounts without grouping ($1234.56) beside the grouped
+# ones its reasons quote.
 AMOUNT = re.compile(r"^\$-?\d{1,3}(,\d{3})*\.\d{2}$")
+LETTER_AMOUNT = re.compile(r"^\$-?(\d{1,3}(,\d{3})*|\d+)\.\d{2}$")
 HEADINGS = {
     "monthly_report": ["Quorvane - Monthly Revenue Recovery Report", "Executive Summary", "Payer Breakdown"],
     "appeal": ["Provider Appeal / Reconsideration Letter", "Dear Appeals Reviewer,", "Sincerely,"],
@@ -43,10 +46,10 @@ def check_no_identifiers(path, text, identifiers):
     expect(not leaked, f"{path}: masked document shows {leaked}")
 
 
-def check_amounts(path, text):
+def check_amounts(path, text, pattern=AMOUNT):
     """Every amount is printed whole (no cell cut one short of its cents)."""
     for token in re.findall(r"\$[-0-9,.]*", text):
-        expect(AMOUNT.match(token.rstrip(".,)")), f"{path}: amount {token!r} is not whole")
+        expect(pattern.match(token.rstrip(".,)")), f"{path}: amount {token!r} is not whole")
 
 
 def money(text):
@@ -82,7 +85,7 @@ def check_pdf(path, kind, identifiers):
     for heading in HEADINGS[kind]:
         expect(heading in text, f"{path}: no {heading!r}")
     expect(f"Page {pages} of {pages}" in text, f"{path}: no footer of the last page")
-    check_amounts(path, text)
+    check_amounts(path, text, LETTER_AMOUNT if kind == "appeal" else AMOUNT)
     if kind == "monthly_report":
         check_report_figures(path)
     if identifiers is not None:

@@ -19,7 +19,8 @@ std::vector<qv::ZipPart> partsOf(const std::uint8_t* data, std::size_t size) {
   std::vector<qv::ZipPart> parts;
   std::size_t at = 0;
   while (at < size && parts.size() < 64) {
-    const std::size_t nameLength = std::min<std::size_t>(data[at++], size - at);
+    const std::size_t declared = data[at++];
+    const std::size_t nameLength = std::min<std::size_t>(declared, size - at);
     std::string name(reinterpret_cast<const char*>(data + at), nameLength);
     at += nameLength;
     std::size_t dataLength = 0;

@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { connectEngine } from '../../src/engine/async_engine';
 import type { AppCore } from '../../src/app/app_core';
 import { stateUpdater } from '../../src/app/app_core';
-import { Deriver, type Derived, type DeriveInputs } from '../../src/app/derive';
+import { Deriver, type Derived } from '../../src/app/derive';
 import { rawX12Text } from '../../src/app/exports';
 import { createIntake } from '../../src/app/intake';
 import { exportFileName, layoutSlug, pcnSlug } from '../../src/app/save_export';
@@ -15,6 +15,7 @@ import { toolbarCounts } from '../../src/app/Toolbar';
 import { changedKeys } from '../../src/app/work_items';
 import { incomingToast } from '../../src/app/use_app';
 import type { WorkspaceDefaults } from '../../src/app/workspaces';
+import { inputsOf } from './derive_inputs';
 
 const { engine } = await connectEngine({ createWorker: () => undefined });
 const defaults: WorkspaceDefaults = { mpfs: (await engine.analysisTables()).defaultMpfsSettings, exportLayouts: [] };
@@ -156,16 +157,6 @@ describe('derived values', () => {
     await createIntake(core).intakeFiles(await demoFiles());
     return state();
   }
-  const inputsOf = (s: AppState, over: Partial<DeriveInputs> = {}): DeriveInputs => ({
-    remits: s.remits,
-    submissions: s.submissions,
-    acks: s.acks,
-    tin: '',
-    includeUnknownTin: false,
-    options: { today: '2024-06-15' },
-    mask: false,
-    ...over,
-  });
 
   it('isolates, analyses and seeds the redactor; the mask alone re-seeds without analysing again', async () => {
     const s = await loaded();
@@ -232,6 +223,23 @@ describe('derived values', () => {
     await new Deriver(async () => failing, (d) => published.push(d)).request(inputsOf(s));
     expect(published.at(-1)).toMatchObject({ analysis: null, error: 'analysis broke' });
     expect(published.at(-1)!.remits).toHaveLength(3);
+  });
+
+  it('shows no files of earlier inputs when the isolation of new ones fails', async () => {
+    const s = await loaded();
+    const published: Derived[] = [];
+    let failing = false;
+    const isolating = {
+      ...engine,
+      filterByTin: (...args: Parameters<typeof engine.filterByTin>) =>
+        failing ? Promise.reject(new Error('isolation broke')) : engine.filterByTin(...args),
+    };
+    const deriver = new Deriver(async () => isolating, (d) => published.push(d));
+    await deriver.request(inputsOf(s));
+    expect(published.at(-1)!.remits).toHaveLength(3);
+    failing = true;
+    await deriver.request(inputsOf(s, { remits: s.remits.slice(0, 1) }));
+    expect(published.at(-1)).toMatchObject({ remits: [], submissions: [], submittedClaims: 0, analysis: null, error: 'isolation broke' });
   });
 });
 

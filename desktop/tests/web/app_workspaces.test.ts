@@ -156,6 +156,19 @@ describe('normalizePersistedState', () => {
     ['a work item of an unknown status', { items: { k: { status: 'done' }, j: { status: 'todo', confirmedCents: 'a', updatedAt: 'x' } } }, (w: typeof saved) =>
       expect(w.items).toEqual({ j: { status: 'todo', updatedAt: 'x' } })],
     ['a fee schedule row without cents', { feeSchedule: [{ id: '1', payerPattern: '*', procedure: '1' }] }, (w: typeof saved) => expect(w.feeSchedule).toEqual([])],
+    // Numbers the analysis refuses would stop it and hide every view, Settings included.
+    ['days that are not whole or beyond what the analysis takes', {
+      settings: { ghostDays: 45.5, minSamples: 2e9, lookbackDays: -3e6, rules: [{ pattern: 'a', appealDays: 90.9, timelyFilingDays: 1e300 }] },
+    }, (w: typeof saved) => expect(w.settings).toEqual({
+      ghostDays: 45, minSamples: 1_000_000, lookbackDays: -1_000_000, rules: [{ pattern: 'a', appealDays: 90, timelyFilingDays: 1_000_000 }],
+    })],
+    ['amounts that are not whole cents', {
+      feeSchedule: [{ id: '1', payerPattern: '*', procedure: '1', allowedCents: 1250.5 }, { id: '2', payerPattern: '*', procedure: '2', allowedCents: 1250 }],
+      items: { j: { status: 'confirmed', confirmedCents: 12.5, recoveredCents: 2 ** 60, updatedAt: 'x' } },
+    }, (w: typeof saved) => {
+      expect(w.feeSchedule.map((row) => row.id)).toEqual(['2']);
+      expect(w.items).toEqual({ j: { status: 'confirmed', updatedAt: 'x' } });
+    }],
     ['Medicare settings of the wrong types', { mpfs: { enabled: 'yes', workGpci: 1.2 } }, (w: typeof saved) =>
       expect(w.mpfs).toEqual({ ...defaults.mpfs, workGpci: 1.2 })],
     ['a layout without columns', { exportLayouts: [{ id: 'x', name: 'x', target: 'lines' }] }, (w: typeof saved) =>

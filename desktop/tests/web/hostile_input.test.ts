@@ -100,6 +100,8 @@ describe('wrong-typed arguments', () => {
       ['parseFiles', [[{ buffer: -1 }]], 'each file needs a name (text) and a buffer (bytes)'],
       ['parseFiles', [[{ name: 'a.835', buffer: 'text' }]], 'each file needs a name (text) and a buffer (bytes)'],
       ['parseFiles', ['not a list'], 'files must be a list'],
+      ['intakeFiles', [[{ buffer: -1 }]], 'each file needs a name (text) and a buffer (bytes)'],
+      ['intakeFiles', [[{ name: 7, buffer: new Uint8Array(1) }]], 'each file needs a name (text) and a buffer (bytes)'],
       ['formatCents', [10n], 'arguments cannot be written as JSON: Do not know how to serialize a BigInt'],
     ];
     for (const [name, args, message] of refused) {

@@ -121,6 +121,7 @@ describe('bundles', () => {
     expect(restored).toHaveLength(1);
     expect(importedBundleText(right.saved)).toBe('Imported bundle: 1 workspace, 2 CSV templates.');
     expect(restoredVaultText({ items: {} })).toBe('Restored 1 workspace.');
+    expect(restoredVaultText({ workspaces: [] })).toBe('Restored 1 workspace.');
     expect(restoredVaultText({ workspaces: [{}, {}], csvTemplates: [{}] })).toBe(
       'Restored 2 workspaces and 1 custom PM CSV template.',
     );

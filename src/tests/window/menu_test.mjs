@@ -1,4 +1,5 @@
-// The menu bar and what reaches the system's browser: the menu's items and
+// The menu bar and what reaches the system's browser: the bar drawn in the
+// window itself (its widgets, as the automation build describes them), the menu's items and
 // labels as the application exports them, "Load Sample Data" reaching the page,
 // the Help items and the update check without a key opening pages in the
 // (fake) browser, the page's URL opener limited to the product's sites, and
@@ -7,6 +8,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import {
   activate, browserLog, closeApp, menuText, nameOwner, noDialogShown, poll, run, shippedApp, sleep, startApp, startDriver,
   stopDriver,
@@ -14,6 +16,19 @@ import {
 
 before(startDriver);
 after(stopDriver);
+
+test('the window draws its menu bar', async () => {
+  const probe = process.env.QV_TEST_WIDGETS;
+  rmSync(probe, { force: true });
+  const session = await startApp([]);
+  try {
+    const drawn = await poll('the drawn window', () => existsSync(probe) && JSON.parse(readFileSync(probe, 'utf8')));
+    assert.deepEqual(drawn.menuBar, ['Quorvane', 'File', 'Edit', 'View', 'Window', 'Help']);
+    assert.ok(drawn.height > 0, `menu bar height ${drawn.height}`);
+  } finally {
+    await closeApp(session);
+  }
+});
 
 test('the menu bar acts: sample data reaches the page, Help and updates open the browser', async () => {
   const session = await startApp([]);

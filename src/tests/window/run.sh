@@ -41,6 +41,8 @@ x-scheme-handler/mailto=fake-browser.desktop
 LIST
 
 export QV_APP="$app" QV_SHIPPED_APP="$shipped" QV_OUTPUT="$out" QV_TEST_DIALOGS="$out/dialogs"
+# The automation build describes the drawn main window's menu bar here.
+export QV_TEST_WIDGETS="$out/widgets.json"
 exec xvfb-run -a -s "-screen 0 1920x1080x24" \
   dbus-run-session -- node --test --test-concurrency=1 --test-reporter=spec \
   "${tests[@]}"

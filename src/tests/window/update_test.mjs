@@ -109,6 +109,7 @@ test('the update check offers, verifies, refuses a tampered file and installs a 
   let restarted;
   try {
     const firstOwner = await poll('the application', nameOwner);
+    const replaced = await ownerPid(firstOwner);
 
     await activate('updates');
     const failed = await dialog('Update check failed');
@@ -153,8 +154,9 @@ test('the update check offers, verifies, refuses a tampered file and installs a 
     }, 30_000);
     restarted = await ownerPid(owner);
     assert.equal(realpathSync(`/proc/${restarted}/exe`), realpathSync(installed));
-    // The replaced application's web processes ended with it.
-    await poll('only the restarted application\'s web processes', () => webProcessParents().every((p) => p === restarted));
+    // The replaced application's web processes ended with it (other WebKit
+    // processes on the machine are not this test's business).
+    await poll('the replaced application\'s web processes to end', () => !webProcessParents().includes(replaced));
     assert.equal(await nameOwner(), owner);
     await activate('quit');
     await poll('the restarted application to end', async () => (await nameOwner()) === null);

@@ -24,11 +24,14 @@ const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one :
 /** "Saved <n> workspace(s)." */
 export const savedText = (workspaces: number) => `Saved ${workspaces} workspace(s).`;
 
-/** Counts of a decrypted state before it is normalised: its workspaces (1 without any) and its templates. */
+/**
+ * Counts of a decrypted state before it is normalised: its workspaces (1
+ * without any, as the restore then makes the default one) and its templates.
+ */
 export function restoredCounts(saved: unknown): { workspaces: number; templates: number } {
   const object = (saved ?? {}) as { workspaces?: unknown; csvTemplates?: unknown };
   return {
-    workspaces: Array.isArray(object.workspaces) ? object.workspaces.length : 1,
+    workspaces: Array.isArray(object.workspaces) && object.workspaces.length > 0 ? object.workspaces.length : 1,
     templates: Array.isArray(object.csvTemplates) ? object.csvTemplates.length : 0,
   };
 }

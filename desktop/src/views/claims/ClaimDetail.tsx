@@ -70,28 +70,19 @@ function LineCard({ line, tables }: { line: ClaimDetailLine; tables: ViewTables 
         )}
       </div>
       <dl className="grid grid-cols-4 gap-2 text-sm">
-        <div>
-          <dt className="text-xs text-muted">Billed</dt>
-          <dd>
-            <Money cents={line.billed} />
-          </dd>
-        </div>
-        <div>
-          <dt className="text-xs text-muted">Allowed (B6)</dt>
-          <dd>
-            <Money cents={line.allowed} />
-          </dd>
-        </div>
-        <div>
-          <dt className="text-xs text-muted">Paid</dt>
-          <dd>
-            <Money cents={line.paid} />
-          </dd>
-        </div>
-        <div>
-          <dt className="text-xs text-muted">Tie-out</dt>
-          <dd>{line.balanced ? <span className="text-ok">✓</span> : <span className="text-bad">{dollarsText(line.balanceDiff)}</span>}</dd>
-        </div>
+        {(
+          [
+            ['Billed', <Money cents={line.billed} />],
+            ['Allowed (B6)', <Money cents={line.allowed} />],
+            ['Paid', <Money cents={line.paid} />],
+            ['Tie-out', line.balanced ? <span className="text-ok">✓</span> : <span className="text-bad">{dollarsText(line.balanceDiff)}</span>],
+          ] as const
+        ).map(([term, value]) => (
+          <div key={term}>
+            <dt className="text-xs text-muted">{term}</dt>
+            <dd>{value}</dd>
+          </div>
+        ))}
       </dl>
       {line.adjustments.length > 0 && (
         <ul className="flex flex-col gap-1">

@@ -1,6 +1,6 @@
 // Every claim of the analysed remittances, searched and filtered by outcome in
 // the engine, shown a page of rows at a time; a row opens its claim.
-import { memo, useCallback, useMemo, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 import type { ClaimRow, LineClass } from '../../engine';
 import type { ViewProps } from '../../app/view_props';
 import { Badge, Button, classNames } from '../../app/ui';
@@ -94,6 +94,11 @@ export function ClaimsView(props: ViewProps) {
     [engine, analysis.handle, outcome, search],
   );
   const windows = useRowWindows<ClaimRow, null>(JSON.stringify([filterKey, red.epoch]), fetch, FIRST_ROWS);
+  // The engine makes its search texts on the first search: made while the first page is read, they are
+  // ready before the first key is typed.
+  useEffect(() => {
+    engine.claimsPage({ analysis: analysis.handle, search: ' ', count: 0 }).catch(() => {});
+  }, [engine, analysis.handle, red.epoch]);
   const onRange = useCallback((first: number, last: number) => windows.want(first, last), [windows.want]);
   const total = windows.total;
   const shown = Math.min(total ?? 0, limit);

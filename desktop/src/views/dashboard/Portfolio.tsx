@@ -11,7 +11,7 @@ export interface PortfolioProps {
   removeWorkspace(id: string): void;
 }
 
-const inputClass = 'h-9 w-72 rounded-lg border border-line bg-card px-3 text-sm placeholder:text-muted';
+const inputClass = 'h-9 w-80 rounded-lg border border-line bg-card px-3 text-sm placeholder:text-muted';
 
 export function Portfolio(props: PortfolioProps) {
   const [name, setName] = useState('');

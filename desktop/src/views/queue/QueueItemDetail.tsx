@@ -1,7 +1,7 @@
 // An expanded queue item: why it was flagged and what to do next, each code
 // explained, the evidence; and what the reviewer records (confirmed and
 // recovered amounts, a note) with the claim link and the item's documents.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { QueueRow } from '../../engine';
 import { Badge, Button } from '../../app/ui';
 import { Money } from '../shared/cells';
@@ -23,6 +23,18 @@ const fieldClass = 'h-9 w-full rounded-lg border border-line bg-card px-3 text-s
 function AmountInput({ row, field, label, placeholder, actions }: { row: QueueRow; field: AmountField; label: string; placeholder: string; actions: ItemActions }) {
   const stored = row.work?.[field];
   const id = `${row.id}-${field}`;
+  // Text typed and not yet committed. A long list drops the rows scrolled far
+  // off screen without the field losing focus first, so what is left is
+  // committed when the field goes.
+  const typed = useRef<string | null>(null);
+  const latest = useRef({ row, actions });
+  latest.current = { row, actions };
+  useEffect(
+    () => () => {
+      if (typed.current !== null) latest.current.actions.setAmount(latest.current.row, field, typed.current);
+    },
+    [field],
+  );
   return (
     <div className="flex flex-col gap-1">
       <label htmlFor={id} className="text-xs text-muted">
@@ -34,7 +46,11 @@ function AmountInput({ row, field, label, placeholder, actions }: { row: QueueRo
         inputMode="decimal"
         placeholder={placeholder}
         defaultValue={stored === undefined ? '' : dollarsText(stored)}
-        onBlur={(event) => actions.setAmount(row, field, event.target.value)}
+        onChange={(event) => (typed.current = event.target.value)}
+        onBlur={(event) => {
+          typed.current = null;
+          actions.setAmount(row, field, event.target.value);
+        }}
       />
     </div>
   );

@@ -1,6 +1,6 @@
 // The recovery queue's rows: one per item passing the filters, fetched from the
 // engine a block at a time as the list scrolls; a click expands an item.
-import { memo, useCallback, type MouseEvent } from 'react';
+import { memo, useCallback, useEffect, useState, type MouseEvent } from 'react';
 import type { QueueRow } from '../../engine';
 import type { WorkStatus } from '../../app/workspaces';
 import { workStatusLabels } from '../../app/workspaces';
@@ -13,7 +13,7 @@ import { QueueItemDetail, type ItemActions } from './QueueItemDetail';
 
 const columns: Column[] = [
   { header: '#', width: '3.5rem' },
-  { header: 'Type', width: '9rem' },
+  { header: 'Type', width: '8.5rem' },
   { header: 'Payer', width: '8rem' },
   { header: 'PCN / Patient', width: '8.5rem' },
   { header: 'Procedure · DOS', width: '6.5rem' },
@@ -21,13 +21,14 @@ const columns: Column[] = [
   { header: 'Paid', width: '6rem', align: 'right' },
   { header: 'Recoverable', width: '7.5rem', align: 'right' },
   { header: 'Deadline', width: '8.5rem' },
-  { header: 'Codes', width: '9.5rem' },
-  { header: 'Status', width: '8.5rem' },
+  { header: 'Codes', width: '10.5rem' },
+  { header: 'Status', width: '8rem' },
 ];
 
 const MAX_CODES = 4;
-// Most rows are this tall (their cells hold two lines); a row measured at its estimate costs no new layout of the list.
-const ROW_HEIGHT = 56;
+// Every row is this tall (each cell holds at most two lines): a row measured at its estimate costs
+// the list no new layout, which matters with 140,000 rows.
+const ROW_HEIGHT = 64;
 
 export interface QueueTableProps {
   windows: RowWindows<QueueRow, unknown>;
@@ -52,7 +53,7 @@ function Recoverable({ row }: { row: QueueRow }) {
   return (
     <>
       <Money cents={row.recoverable} />
-      {row.appealability < 1 && <div className="text-xs text-muted">×{row.appealability} confidence</div>}
+      {row.appealability < 1 && <div className="text-xs whitespace-nowrap text-muted">×{row.appealability} confidence</div>}
     </>
   );
 }
@@ -60,10 +61,13 @@ function Recoverable({ row }: { row: QueueRow }) {
 // Drawn again only when its own row changes, so scrolling draws only the rows that come into view.
 const ItemRow = memo(function ItemRow({ row, tables, expanded, rowIndex, toggle, setStatus }: { row: QueueRow; tables: ViewTables; expanded: boolean; rowIndex: number; toggle(id: string): void; setStatus(row: QueueRow, status: WorkStatus): void }) {
   const stop = (event: MouseEvent) => event.stopPropagation();
+  // The status just chosen shows until the engine's answer brings the row again.
+  const [chosen, setChosen] = useState<WorkStatus | null>(null);
+  useEffect(() => setChosen(null), [row]);
   return (
     <tr
       aria-rowindex={rowIndex}
-      className={classNames('h-14 cursor-pointer hover:bg-subtle', row.expired && 'opacity-60', expanded && 'bg-subtle')}
+      className={classNames('h-16 cursor-pointer hover:bg-subtle', row.expired && 'opacity-60', expanded && 'bg-subtle')}
       onClick={() => toggle(row.id)}
     >
       <td className={cell}>
@@ -110,7 +114,7 @@ const ItemRow = memo(function ItemRow({ row, tables, expanded, rowIndex, toggle,
         <div className="text-xs text-muted">{row.deadline}</div>
       </td>
       <td className={cell}>
-        <div className="flex flex-wrap gap-1">
+        <div className="flex max-h-11 flex-wrap gap-1 overflow-hidden" title={row.codes.slice(0, MAX_CODES).join(' ')}>
           {row.codes.slice(0, MAX_CODES).map((code, i) => (
             <Badge key={`${code}-${i}`}>{code}</Badge>
           ))}
@@ -120,8 +124,12 @@ const ItemRow = memo(function ItemRow({ row, tables, expanded, rowIndex, toggle,
         <select
           aria-label="Work status"
           className="h-8 w-full rounded-md border border-line bg-card px-1 text-xs"
-          value={row.status}
-          onChange={(event) => setStatus(row, event.target.value as WorkStatus)}
+          value={chosen ?? row.status}
+          onChange={(event) => {
+            const status = event.target.value as WorkStatus;
+            setChosen(status);
+            setStatus(row, status);
+          }}
         >
           {workStatusLabels.map((s) => (
             <option key={s.value} value={s.value}>
@@ -136,7 +144,7 @@ const ItemRow = memo(function ItemRow({ row, tables, expanded, rowIndex, toggle,
 
 function LoadingRow({ rowIndex }: { rowIndex: number }) {
   return (
-    <tr aria-rowindex={rowIndex} aria-busy="true" className="h-14">
+    <tr aria-rowindex={rowIndex} aria-busy="true" className="h-16">
       <td colSpan={columns.length} className={classNames(cell, 'text-muted')}>
         …
       </td>

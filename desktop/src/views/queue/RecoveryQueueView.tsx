@@ -62,6 +62,11 @@ export function RecoveryQueueView(props: ViewProps) {
     [engine, analysis.handle, type, payer, status, search],
   );
   const windows = useRowWindows<QueueRow, number>(queryKey, fetch);
+  // The engine makes its search texts on the first search; asking once the first rows are on their way
+  // has them ready before the first key is typed.
+  useEffect(() => {
+    engine.queueWindow({ analysis: analysis.handle, status: 'all', search: ' ', count: 0 }).catch(() => {});
+  }, [engine, analysis.handle, red.epoch]);
 
   const { setWorkItems } = props;
   const source: DocumentSource = useMemo(
