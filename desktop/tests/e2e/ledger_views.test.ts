@@ -4,8 +4,8 @@
 // every view and the dialog in both colour schemes. The console stays free of
 // errors throughout.
 import { describe, expect, it } from 'vitest';
-import { AxeBuilder } from '@axe-core/playwright';
 import type { BrowserContext, Page } from 'playwright-core';
+import { seriousViolations } from './axe';
 import { pageProblems } from './browser';
 import { download, sample, serveBuiltPage, today } from './page_helpers';
 
@@ -38,13 +38,6 @@ const file = (name: string, text: string | Buffer) => ({ name, mimeType: 'text/p
 async function saved(page: Page, click: () => Promise<void>): Promise<{ name: string; text: string }> {
   const { name, bytes } = await download(page, click);
   return { name, text: bytes.toString('utf8') };
-}
-
-/** No serious or critical accessibility violation in what the page shows. */
-async function accessible(page: Page, where: string) {
-  const result = await new AxeBuilder({ page }).analyze();
-  const bad = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical');
-  expect(bad.map((v) => `${where}: ${v.id} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`)).toEqual([]);
 }
 
 /** An 835 of one payment whose claims were received 75 days before it was paid, without interest. */
@@ -321,11 +314,11 @@ describe('accessibility', () => {
     for (const name of ['Payments & bank', 'Fee schedules & baselines', 'Trends', 'Code library']) {
       await tab(page, name);
       await page.waitForTimeout(400);
-      await accessible(page, name);
+      expect(await seriousViolations(page), name).toEqual([]);
     }
     await page.getByRole('button', { name: 'Custom CSV Layouts' }).click();
     await page.getByRole('dialog').waitFor();
-    await accessible(page, 'layout editor');
+    expect(await seriousViolations(page), 'layout editor').toEqual([]);
     expect(problems).toEqual([]);
   });
 });
