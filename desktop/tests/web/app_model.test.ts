@@ -208,6 +208,34 @@ describe('derived values', () => {
     expect(published[0]!.redactor.enabled).toBe(true);
   });
 
+  it('analyses only the newest inputs when newer ones arrive while the files are isolated', async () => {
+    const s = await loaded();
+    const published: Derived[] = [];
+    const calls: string[] = [];
+    let later: (() => void) | null = null;
+    const counting = {
+      ...engine,
+      filterByTin: async (...args: Parameters<typeof engine.filterByTin>) => {
+        calls.push(`filterByTin ${args[0].length}`);
+        const answer = await engine.filterByTin(...args);
+        // Another batch is routed while the first isolation runs.
+        later?.();
+        later = null;
+        return answer;
+      },
+      analyzeKeep: (...args: Parameters<typeof engine.analyzeKeep>) => {
+        calls.push(`analyzeKeep ${args[0].remits.length}`);
+        return engine.analyzeKeep(...args);
+      },
+    };
+    const deriver = new Deriver(async () => counting, (d) => published.push(d));
+    later = () => void deriver.request(inputsOf(s));
+    await deriver.request(inputsOf(s, { remits: s.remits.slice(0, 1) }));
+    expect(calls).toEqual(['filterByTin 1', 'filterByTin 3', 'analyzeKeep 3']);
+    expect(published).toHaveLength(1);
+    expect(published[0]!.analysis?.summary.files).toBe(3);
+  });
+
   it('shows nothing of a workspace whose tax ID matches no file', async () => {
     const s = await loaded();
     const published: Derived[] = [];
