@@ -272,6 +272,8 @@ describe('the export-layout editor', () => {
     await page.getByRole('button', { name: 'Custom CSV Layouts' }).click();
     const dialog = page.getByRole('dialog', { name: 'Custom Export Column Layouts' });
     await dialog.getByText('(3/25 used)').waitFor();
+    // The caption reads as written, not set in capitals.
+    await expect(dialog.getByRole('heading', { name: 'Saved templates' }).innerText()).resolves.toBe('Saved templates');
     for (let n = 4; n <= 24; n += 1) await dialog.getByRole('button', { name: '+ Lines' }).click();
     await dialog.getByText('(24/25 used)').waitFor();
     await dialog.getByRole('button', { name: '+ Claims' }).click();

@@ -81,7 +81,7 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
           </div>
           <div className="grid gap-4 md:grid-cols-[16rem_1fr]">
             <div className="flex flex-col gap-2">
-              <h3 className="text-xs font-medium tracking-wide text-muted uppercase">Saved templates</h3>
+              <h3 className="text-xs font-medium text-muted">Saved templates</h3>
               <ul className="flex flex-col gap-1" aria-label="Saved templates">
                 {layouts.map((l, i) => (
                   <li key={`${l.id}-${i}`}>
