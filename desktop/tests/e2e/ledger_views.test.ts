@@ -272,6 +272,15 @@ describe('the export-layout editor', () => {
     await page.getByRole('button', { name: 'Custom CSV Layouts' }).click();
     const dialog = page.getByRole('dialog', { name: 'Custom Export Column Layouts' });
     await dialog.getByText('(3/25 used)').waitFor();
+    // The caption reads as written, not set in capitals.
+    await expect(dialog.getByRole('heading', { name: 'Saved templates' }).innerText()).resolves.toBe('Saved templates');
+    // From the keyboard, the focus stays on the button of the column it moved: two presses move it two places.
+    const fields = () => dialog.locator('tbody tr td:nth-child(2)').allTextContents();
+    const [first, second, third] = await fields();
+    await dialog.getByRole('button', { name: 'Move down' }).first().focus();
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    await expect.poll(async () => (await fields()).slice(0, 3)).toEqual([second, third, first]);
     for (let n = 4; n <= 24; n += 1) await dialog.getByRole('button', { name: '+ Lines' }).click();
     await dialog.getByText('(24/25 used)').waitFor();
     await dialog.getByRole('button', { name: '+ Claims' }).click();

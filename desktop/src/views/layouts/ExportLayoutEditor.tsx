@@ -25,6 +25,20 @@ const moves = [
   { by: 1, label: 'Move down', arrow: '↓' },
 ] as const;
 
+/**
+ * A React key for each column row: the column's key (with its occurrence, should
+ * a restored layout repeat one), so a moved column keeps its row and the focus
+ * stays on the button that moved it.
+ */
+function columnRowKeys(columns: readonly { key: string }[]): string[] {
+  const seen = new Map<string, number>();
+  return columns.map((c) => {
+    const n = (seen.get(c.key) ?? 0) + 1;
+    seen.set(c.key, n);
+    return `${c.key}#${n}`;
+  });
+}
+
 export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, analysis, remits, red }: ExportLayoutEditorProps) {
   // Kept while the dialog is closed (the editor stays mounted with the App).
   const [selectedId, setSelectedId] = useState<string | null>(layouts[0]?.id ?? null);
@@ -48,6 +62,7 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
   };
   const patch = (change: Parameters<typeof updateLayout>[2]) => setLayouts((list) => updateLayout(list, layout?.id ?? null, change));
   const enabled = layout ? layout.columns.filter((c) => c.enabled).length : 0;
+  const rowKeys = layout ? columnRowKeys(layout.columns) : [];
 
   const exportCsv = async () => {
     if (!layout || !analysis || !enabled) return;
@@ -81,7 +96,7 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
           </div>
           <div className="grid gap-4 md:grid-cols-[16rem_1fr]">
             <div className="flex flex-col gap-2">
-              <h3 className="text-xs font-medium tracking-wide text-muted uppercase">Saved templates</h3>
+              <h3 className="text-xs font-medium text-muted">Saved templates</h3>
               <ul className="flex flex-col gap-1" aria-label="Saved templates">
                 {layouts.map((l, i) => (
                   <li key={`${l.id}-${i}`}>
@@ -136,7 +151,7 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
                 <div className="overflow-x-auto">
                   <PlainTable columns={columnHeads}>
                     {layout.columns.map((column, index) => (
-                      <Row key={`${column.key}-${index}`}>
+                      <Row key={rowKeys[index]}>
                         <Cell>
                           <input
                             type="checkbox"

@@ -97,7 +97,6 @@ export function TrendsView(props: ViewProps) {
   const live = useMemo(() => answer.value ?? [], [answer.value]);
   const rows = useMemo(() => mergeTrendRows(workspace.snapshots, live), [workspace.snapshots, live]);
   const [saveError, setSaveError] = useState<string | null>(null);
-  const error = answer.error ?? saveError;
 
   const save = () => {
     // The engine's totals over every item, counted with the work items it holds.
@@ -125,9 +124,14 @@ export function TrendsView(props: ViewProps) {
           Save monthly snapshot to workspace
         </Button>
       </div>
-      {error && (
+      {answer.error && (
         <p role="alert" className="text-sm text-bad">
-          The trends could not be computed: {error}
+          The trends could not be computed: {answer.error}
+        </p>
+      )}
+      {saveError && (
+        <p role="alert" className="text-sm text-bad">
+          The snapshot was not saved: {saveError}
         </p>
       )}
       <TrendBars rows={rows} />
