@@ -40,6 +40,8 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
   const chooseFiles = () => chooser.current?.click();
   const desktop = isDesktop();
   const parsing = state.parsing > 0;
+  // Files from the shell being read: the landing page goes as it does for a parse.
+  const reading = state.reading !== null && !parsing;
   const workbenchShown = state.remits.length > 0 || state.submissions.length > 0;
   const analysis = derived.analysis;
 
@@ -175,7 +177,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           Drop files to parse locally
         </div>
       )}
-      {!workbenchShown && !parsing && (
+      {!workbenchShown && !parsing && !reading && (
         <Landing
           desktop={desktop}
           dragging={state.dragging}
@@ -191,6 +193,11 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
         <p className="px-4 py-2 text-sm text-muted" role="status">
           Parsing locally…
           {state.progress && state.progress.total > 1 && ` ${state.progress.done} of ${state.progress.total} files`}
+        </p>
+      )}
+      {reading && (
+        <p className="px-4 py-2 text-sm text-muted" role="status">
+          Reading {state.reading!.done} of {state.reading!.total} files…
         </p>
       )}
       {workbenchShown && (

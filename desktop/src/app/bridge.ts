@@ -6,10 +6,19 @@
 import { FILE_NAME_HEADER, IPC_EVENTS, SAVE_EXPORT, invoke, type IncomingFile, type QuorvaneIpc } from './ipc';
 import { appOrigin } from './site';
 
+/** A file the shell handed over: its name and the bytes read. */
+export interface IncomingBytes {
+  name: string;
+  bytes: Uint8Array<ArrayBuffer>;
+}
+
 export interface IncomingBatch {
-  files: File[];
+  files: IncomingBytes[];
   source: IncomingFile['source'];
 }
+
+/** Files of a pull read so far, of all it took (reported at most every 50 ms, and when the last is read). */
+export type ReadingProgress = (done: number, total: number) => void;
 
 export interface WatchBridge {
   /** The watched folder, or null. */
@@ -21,8 +30,8 @@ export interface WatchBridge {
 
 export interface DesktopBridge {
   kind: 'web' | 'desktop';
-  /** Subscribes to the shell's incoming files; returns the unsubscribe function. */
-  onIncomingFiles?: (callback: (batch: IncomingBatch) => void) => () => void;
+  /** Subscribes to the shell's incoming files (and, optionally, their reading); returns the unsubscribe function. */
+  onIncomingFiles?: (callback: (batch: IncomingBatch) => void, onReading?: ReadingProgress) => () => void;
   watch?: WatchBridge;
   /** Completes when the shell has taken the bytes (its save dialog follows). */
   saveFile?: (fileName: string, bytes: Uint8Array) => Promise<void>;
@@ -47,24 +56,57 @@ export function cleanHeaderName(name: string): string {
   return name.replace(/[^A-Za-z0-9._ -]/g, '_');
 }
 
+// Reads of one pull in flight at once. WebKit hands a custom scheme's answer
+// to the page 8 KiB at a time, so one file after another leaves the shell and
+// the page waiting on each other; a few side by side keep both busy (in the
+// real window, 500 files of 54 MB: 920 ms one at a time, about 400 ms eight at
+// a time).
+export const READS_IN_FLIGHT = 8;
+
+const READING_INTERVAL_MS = 50;
+
 /**
  * One pull of the shell's queue: the `open` files first, then the `watch` files,
- * each source read one file after another and delivered as one batch; a file
- * that cannot be read is skipped.
+ * each source delivered as one batch in queue order; a file that cannot be read
+ * is skipped. A few reads run side by side. The bytes stay as they came (no
+ * `File`: WebKit would copy each one out to its network process and back).
  */
-export async function pullIncoming(ipc: QuorvaneIpc, deliver: (batch: IncomingBatch) => void): Promise<void> {
+export async function pullIncoming(
+  ipc: QuorvaneIpc,
+  deliver: (batch: IncomingBatch) => void,
+  onReading?: ReadingProgress,
+): Promise<void> {
   const records = await invoke(ipc, 'take_incoming');
   if (!records.length) return;
-  for (const source of ['open', 'watch'] as const) {
-    const files: File[] = [];
-    for (const record of records.filter((r) => r.source === source)) {
-      try {
-        const bytes = await invoke(ipc, 'read_incoming', { path: record.path });
-        files.push(new File([bytes as Uint8Array<ArrayBuffer>], record.name));
-      } catch {
-        // Read once only (the shell allows each queued path once): skipped.
-      }
+  const total = records.filter((r) => r.source === 'open' || r.source === 'watch').length;
+  let done = 0;
+  let reported = -Infinity;
+  const report = () => {
+    done += 1;
+    const now = performance.now();
+    if (onReading && (done === total || now - reported >= READING_INTERVAL_MS)) {
+      reported = now;
+      onReading(done, total);
     }
+  };
+  for (const source of ['open', 'watch'] as const) {
+    const queued = records.filter((r) => r.source === source);
+    const read: (IncomingBytes | undefined)[] = new Array(queued.length);
+    let next = 0;
+    const reader = async () => {
+      while (next < queued.length) {
+        const at = next++;
+        const { path, name } = queued[at]!;
+        try {
+          read[at] = { name, bytes: (await invoke(ipc, 'read_incoming', { path })) as Uint8Array<ArrayBuffer> };
+        } catch {
+          // Read once only (the shell allows each queued path once): skipped.
+        }
+        report();
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(READS_IN_FLIGHT, queued.length) }, reader));
+    const files = read.filter((file): file is IncomingBytes => file !== undefined);
     if (files.length) deliver({ files, source });
   }
 }
@@ -80,11 +122,11 @@ function subscribe(ipc: QuorvaneIpc, event: string, handler: () => void): () => 
 export function desktopMembers(ipc: QuorvaneIpc): DesktopBridge {
   return {
     kind: 'desktop',
-    onIncomingFiles(callback) {
+    onIncomingFiles(callback, onReading) {
       let cancelled = false;
       let chain: Promise<void> = Promise.resolve();
       const request = () => {
-        chain = chain.then(() => (cancelled ? undefined : pullIncoming(ipc, callback))).catch(() => {});
+        chain = chain.then(() => (cancelled ? undefined : pullIncoming(ipc, callback, onReading))).catch(() => {});
       };
       const unsubscribe = subscribe(ipc, IPC_EVENTS.incoming, request);
       request();

@@ -165,6 +165,9 @@ export class Deriver {
         this.done.isolation = keys.isolation;
       }
       isolated = true;
+      // Newer inputs wait (another batch routed while this one was isolated):
+      // their run follows at once, and this analysis would never be shown.
+      if (this.wanted) return next;
       if (keys.analysis !== this.done.analysis) {
         const analysis =
           next.remits.length || next.submissions.length

@@ -1,11 +1,14 @@
 // File intake: every file (dropped, chosen, from the shell) goes through
 // `intakeFiles`, parsed as one batch by the engine, and its results are routed
-// into the state. Any failure of a batch becomes a file error line for each of
-// its files; the parsing flag counts the intakes in flight, so it clears only
-// when the last one ends.
+// into the state; a batch from the shell (`intakeIncoming`, up to the 500 files
+// its queue holds) reaches the engine in runs of 200 and is routed as one.
+// Any failure of a batch becomes a file error line for each of its files; the
+// parsing flag counts the intakes in flight, so it clears only when the last
+// one ends.
 import type { IntakeEntry } from '../engine';
-import type { AsyncEngine } from '../engine/async_engine';
+import type { AsyncEngine, EngineRoadKind } from '../engine/async_engine';
 import type { AppCore } from './app_core';
+import type { IncomingBytes } from './bridge';
 import { leaveDemo, routeBatch, startDemo, type PendingCsvMapping, type RoutedBatch } from './state';
 
 export const PARSE_FAILED = 'Parse failed: ';
@@ -55,25 +58,51 @@ function withoutLostFiles(batch: RoutedBatch): RoutedBatch {
   return { ...batch, remits: [], submissions: [], acks: [], fileErrors: [...batch.fileErrors, ...lost] };
 }
 
+const joinBatches = (a: RoutedBatch, b: RoutedBatch): RoutedBatch => ({
+  remits: [...a.remits, ...b.remits],
+  submissions: [...a.submissions, ...b.submissions],
+  acks: [...a.acks, ...b.acks],
+  fileErrors: [...a.fileErrors, ...b.fileErrors],
+  pendingCsv: [...a.pendingCsv, ...b.pendingCsv],
+});
+
+/** The most files one engine batch reads; it names the rest "<N> more files". */
+export const ENGINE_BATCH_FILES = 200;
+
 export interface Intake {
   intakeFiles(files: readonly File[]): Promise<void>;
+  /**
+   * A batch the shell handed over, as many files as its queue holds: the
+   * engine takes them in runs of 200, and they are routed as one batch.
+   */
+  intakeIncoming(files: readonly IncomingBytes[]): Promise<void>;
   loadDemo(): Promise<void>;
   /** The first pending CSV file, mapped by the user: its claims join the submissions. */
   confirmCsvMapping(mapping: PendingCsvMapping['mapping']): Promise<void>;
   skipCsvMapping(): void;
 }
 
+/** The bytes' own buffer (handed to the engine worker), copied only when they are a part of a larger one. */
+const bufferOf = (bytes: Uint8Array<ArrayBuffer>): ArrayBuffer =>
+  bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes.buffer : bytes.slice().buffer;
+
+/** One engine call's entries and the road that answered them. */
+interface Run {
+  entries: IntakeEntry[];
+  road: EngineRoadKind;
+}
+
 export function createIntake(core: AppCore): Intake {
   const begin = () => core.update((s) => ({ ...s, parsing: s.parsing + 1 }));
   const end = () => core.update((s) => ({ ...s, parsing: s.parsing - 1, progress: s.parsing > 1 ? s.progress : null }));
 
-  async function readAll(files: readonly File[]) {
+  async function readAll(files: readonly (File | IncomingBytes)[]) {
     const inputs: { name: string; buffer: ArrayBuffer }[] = [];
     const unread: IntakeEntry[] = [];
     await Promise.all(
       files.map(async (file, i) => {
         try {
-          inputs[i] = { name: file.name, buffer: await file.arrayBuffer() };
+          inputs[i] = { name: file.name, buffer: file instanceof Blob ? await file.arrayBuffer() : bufferOf(file.bytes) };
         } catch (error) {
           unread.push({ type: 'error', name: file.name, message: `Could not read the file: ${messageOf(error)}` });
         }
@@ -82,39 +111,58 @@ export function createIntake(core: AppCore): Intake {
     return { inputs: inputs.filter(Boolean), unread };
   }
 
-  return {
-    async intakeFiles(files) {
-      if (!files.length) return;
-      begin();
-      const replace = core.get().demo;
-      core.update(leaveDemo);
+  /** The engine's answers for the files, `runSize` files a call, each with the road that answered it. */
+  async function parseRuns(engine: AsyncEngine, inputs: { name: string; buffer: ArrayBuffer }[], runSize: number) {
+    const runs: Run[] = [];
+    let ms = 0;
+    for (let at = 0; at < inputs.length; at += runSize) {
+      const run = inputs.slice(at, at + runSize);
+      const road = core.road();
+      // Files parsed of the whole batch (a zip counts its entries).
+      const result = await engine.intakeFiles(run, (done, total) =>
+        core.update((s) => ({ ...s, progress: { done: at + done, total: inputs.length - run.length + total } })),
+      );
+      runs.push({ entries: result.entries, road });
+      ms += result.ms;
+    }
+    return { runs, ms };
+  }
+
+  async function intake(files: readonly (File | IncomingBytes)[], runSize: number) {
+    if (!files.length) return;
+    begin();
+    const replace = core.get().demo;
+    core.update(leaveDemo);
+    try {
+      const started = core.now();
+      let runs: Run[];
+      let ms = 0;
+      let engine: AsyncEngine | undefined;
       try {
-        const started = core.now();
-        let entries: IntakeEntry[];
-        let ms = 0;
-        let engine: AsyncEngine | undefined;
-        let road = core.road();
-        try {
-          engine = await core.engine();
-          const { inputs, unread } = await readAll(files);
-          road = core.road();
-          const result = inputs.length
-            ? await engine.intakeFiles(inputs, (done, total) => core.update((s) => ({ ...s, progress: { done, total } })))
-            : { entries: [], ms: 0 };
-          entries = [...unread, ...result.entries];
-          // In process the time includes loading the engine.
-          ms = core.road() === 'in-process' ? Math.round(core.now() - started) : result.ms;
-        } catch (error) {
-          entries = failedBatch(files.map((f) => f.name), error);
-        }
-        let batch = await sortEntries(engine, entries, core);
-        // A worker lost while the CSV files were mapped took the batch's files with it.
-        if (core.road() !== road) batch = withoutLostFiles(batch);
-        core.update((s) => ({ ...routeBatch(s, batch, replace, core.now()), parseMs: ms }));
-      } finally {
-        end();
+        engine = await core.engine();
+        const { inputs, unread } = await readAll(files);
+        const parsed = inputs.length ? await parseRuns(engine, inputs, runSize) : { runs: [], ms: 0 };
+        runs = [{ entries: unread, road: core.road() }, ...parsed.runs];
+        // In process the time includes loading the engine.
+        ms = core.road() === 'in-process' ? Math.round(core.now() - started) : parsed.ms;
+      } catch (error) {
+        runs = [{ entries: failedBatch(files.map((f) => f.name), error), road: core.road() }];
       }
-    },
+      let batch: RoutedBatch = { remits: [], submissions: [], acks: [], fileErrors: [], pendingCsv: [] };
+      const sorted = [];
+      for (const run of runs) sorted.push({ batch: await sortEntries(engine, run.entries, core), road: run.road });
+      // A worker lost meanwhile (while later runs were parsed or the CSV files
+      // mapped) took the files it kept with it.
+      for (const run of sorted) batch = joinBatches(batch, core.road() !== run.road ? withoutLostFiles(run.batch) : run.batch);
+      core.update((s) => ({ ...routeBatch(s, batch, replace, core.now()), parseMs: ms }));
+    } finally {
+      end();
+    }
+  }
+
+  return {
+    intakeFiles: (files) => intake(files, Infinity),
+    intakeIncoming: (files) => intake(files, ENGINE_BATCH_FILES),
 
     async loadDemo() {
       const started = core.now();

@@ -30,6 +30,8 @@ export interface AppState {
   parsing: number;
   /** Files parsed of total in the batch being parsed, when known. */
   progress: { done: number; total: number } | null;
+  /** Files read of total while the shell's files are being read. */
+  reading: { done: number; total: number } | null;
   /** Milliseconds of the last parse batch. */
   parseMs: number | null;
   demo: boolean;
@@ -65,6 +67,7 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     pendingCsv: [],
     parsing: 0,
     progress: null,
+    reading: null,
     parseMs: null,
     demo: false,
     tourStep: 1,

@@ -114,10 +114,13 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     const subscriptions: (() => void)[] = [];
     if (desktopBridge.onIncomingFiles)
       subscriptions.push(
-        desktopBridge.onIncomingFiles((batch: IncomingBatch) => {
-          void intakeRef.current.intakeFiles(batch.files);
-          update((s) => ({ ...s, toast: incomingToast(batch) }));
-        }),
+        desktopBridge.onIncomingFiles(
+          (batch: IncomingBatch) => {
+            void intakeRef.current.intakeIncoming(batch.files);
+            update((s) => ({ ...s, toast: incomingToast(batch) }));
+          },
+          (done, total) => update((s) => ({ ...s, reading: done < total ? { done, total } : null })),
+        ),
       );
     if (initialDemo) void intakeRef.current.loadDemo();
     if (desktopBridge.onLoadDemo) subscriptions.push(desktopBridge.onLoadDemo(() => void intakeRef.current.loadDemo()));

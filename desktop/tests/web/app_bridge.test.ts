@@ -2,7 +2,7 @@
 // files before watched ones, serial, skipping unreadable files), the watched
 // folder, saving with a cleaned header, events, and the window's link rules.
 import { describe, expect, it } from 'vitest';
-import { cleanHeaderName, desktopMembers, isReloadKey, linkTarget, osOf, type IncomingBatch } from '../../src/app/bridge';
+import { READS_IN_FLIGHT, cleanHeaderName, desktopMembers, isReloadKey, linkTarget, osOf, type IncomingBatch } from '../../src/app/bridge';
 import type { IncomingFile, QuorvaneIpc } from '../../src/app/ipc';
 
 /** A fake shell: a queue, readable files, a watched folder and event listeners. */
@@ -61,7 +61,7 @@ function fakeShell() {
       return () => set.delete(entry);
     },
   };
-  return { shell, bridge: desktopMembers(ipc) };
+  return { shell: Object.assign(shell, { ipc }), bridge: desktopMembers(ipc) };
 }
 
 const queue = (shell: ReturnType<typeof fakeShell>['shell'], ...records: [string, 'open' | 'watch', string | null][]) => {
@@ -71,8 +71,8 @@ const queue = (shell: ReturnType<typeof fakeShell>['shell'], ...records: [string
   }
 };
 
-async function batchesOf(batches: IncomingBatch[]) {
-  return Promise.all(batches.map(async (b) => [b.source, ...(await Promise.all(b.files.map(async (f) => `${f.name}=${await f.text()}`)))]));
+function batchesOf(batches: IncomingBatch[]) {
+  return batches.map((b) => [b.source, ...b.files.map((f) => `${f.name}=${new TextDecoder().decode(f.bytes)}`)]);
 }
 
 describe('incoming files', () => {
@@ -82,10 +82,41 @@ describe('incoming files', () => {
     const batches: IncomingBatch[] = [];
     const unsubscribe = bridge.onIncomingFiles!((b) => batches.push(b));
     await expect.poll(() => batches.length).toBe(2);
-    expect(await batchesOf(batches)).toEqual([
+    expect(batchesOf(batches)).toEqual([
       ['open', 'o1.837=B'],
       ['watch', 'w1.835=A', 'w2.999=C'],
     ]);
+    unsubscribe();
+  });
+
+  it('reads a few files side by side, delivers them in queue order and reports the reading', async () => {
+    const { shell } = fakeShell();
+    const names = Array.from({ length: 20 }, (_, i) => `f${i}.835`);
+    queue(shell, ...names.map((n, i): [string, 'open', string | null] => [n, 'open', i === 3 ? null : n.toUpperCase()]));
+    // Each read answers after a while of its own, later ones sooner.
+    const fakeIpc = shell.ipc;
+    let inFlight = 0;
+    let most = 0;
+    const slow: QuorvaneIpc = {
+      invoke: async (command, args, options) => {
+        if (command !== 'read_incoming') return fakeIpc.invoke(command, args, options);
+        inFlight += 1;
+        most = Math.max(most, inFlight);
+        const at = Number(/f(\d+)/.exec((args as { path: string }).path)![1]);
+        await new Promise((r) => setTimeout(r, 20 - at));
+        inFlight -= 1;
+        return fakeIpc.invoke(command, args, options);
+      },
+      listen: (event, handler) => fakeIpc.listen(event, handler),
+    };
+    const batches: IncomingBatch[] = [];
+    const reading: [number, number][] = [];
+    const unsubscribe = desktopMembers(slow).onIncomingFiles!((b) => batches.push(b), (done, total) => reading.push([done, total]));
+    await expect.poll(() => batches.length).toBe(1);
+    expect(most).toBe(READS_IN_FLIGHT);
+    expect(batchesOf(batches)).toEqual([['open', ...names.filter((_, i) => i !== 3).map((n) => `${n}=${n.toUpperCase()}`)]]);
+    expect(reading.at(-1)).toEqual([20, 20]);
+    expect(reading.every(([done, total], i) => total === 20 && done > (reading[i - 1]?.[0] ?? 0))).toBe(true);
     unsubscribe();
   });
 

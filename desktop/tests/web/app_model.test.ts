@@ -140,6 +140,72 @@ describe('intake', () => {
     expect(released).toHaveLength(held);
   });
 
+  it('takes a batch from the shell past 200 files in runs, routed once; a dropped batch keeps the cap', async () => {
+    const acks = (n: number) => Array.from({ length: n }, (_, i) => ({ name: `f${i}.999`, bytes: new TextEncoder().encode(k999) }));
+    const { core, state } = testCore();
+    const runs: number[] = [];
+    const progress: string[] = [];
+    const counting = {
+      ...core,
+      update: (change: (s: AppState) => AppState) => {
+        core.update(change);
+        const p = state().progress;
+        if (p && progress.at(-1) !== `${p.done}/${p.total}`) progress.push(`${p.done}/${p.total}`);
+      },
+      engine: async () => ({
+        ...engine,
+        intakeFiles: (files: Parameters<typeof engine.intakeFiles>[0], onProgress?: Parameters<typeof engine.intakeFiles>[1]) => {
+          runs.push(files.length);
+          return engine.intakeFiles(files, onProgress);
+        },
+      }),
+    } as AppCore;
+    const routed: number[] = [];
+    const watching = { ...counting, update: (change: (s: AppState) => AppState) => {
+      const before = state().acks;
+      counting.update(change);
+      if (state().acks !== before) routed.push(state().acks.length);
+    } } as AppCore;
+    await createIntake(watching).intakeIncoming(acks(450));
+    expect(runs).toEqual([200, 200, 50]);
+    expect(routed).toEqual([450]);
+    expect(state().acks.map((a) => a.name)).toEqual(acks(450).map((f) => f.name));
+    expect(state().fileErrors).toEqual([]);
+    expect(progress).toContain('200/450');
+    expect(progress.at(-1)).toBe('450/450');
+    expect(state()).toMatchObject({ parsing: 0, progress: null });
+
+    runs.length = 0;
+    await createIntake(counting).intakeFiles(acks(201).map((f) => new File([f.bytes], f.name)));
+    expect(runs).toEqual([201]);
+    expect(state().acks).toHaveLength(650);
+    expect(state().fileErrors).toEqual([{ name: '1 more files', message: 'Only the first 200 files were read.' }]);
+  });
+
+  it('turns the files of runs parsed by an engine worker lost before the batch was routed into error lines', async () => {
+    const { core, state } = testCore();
+    let road: 'worker' | 'in-process' = 'worker';
+    let calls = 0;
+    const losing = {
+      ...core,
+      road: () => road,
+      engine: async () => ({
+        ...engine,
+        intakeFiles: async (...args: Parameters<typeof engine.intakeFiles>) => {
+          const answer = await engine.intakeFiles(...args);
+          // The worker is given up after the first run; the second runs in process.
+          if (++calls === 1) road = 'in-process';
+          return answer;
+        },
+      }),
+    } as AppCore;
+    const files = Array.from({ length: 201 }, (_, i) => ({ name: `f${i}.999`, bytes: new TextEncoder().encode(k999) }));
+    await createIntake(losing).intakeIncoming(files);
+    expect(state().acks.map((a) => a.name)).toEqual(['f200.999']);
+    expect(state().fileErrors).toHaveLength(200);
+    expect(state().fileErrors[0]).toEqual({ name: 'f0.999', message: 'The engine worker stopped; load the file again.' });
+  });
+
   it('maps a CSV file by the template that fits its header', async () => {
     const { core, state } = testCore();
     const header = ['Claim #', 'Patient', 'DOS', 'CPT', 'Charge'];
@@ -206,6 +272,34 @@ describe('derived values', () => {
     expect(published[0]!.remits).toHaveLength(3);
     expect(published[0]!.analysis?.summary.files).toBe(3);
     expect(published[0]!.redactor.enabled).toBe(true);
+  });
+
+  it('analyses only the newest inputs when newer ones arrive while the files are isolated', async () => {
+    const s = await loaded();
+    const published: Derived[] = [];
+    const calls: string[] = [];
+    let later: (() => void) | null = null;
+    const counting = {
+      ...engine,
+      filterByTin: async (...args: Parameters<typeof engine.filterByTin>) => {
+        calls.push(`filterByTin ${args[0].length}`);
+        const answer = await engine.filterByTin(...args);
+        // Another batch is routed while the first isolation runs.
+        later?.();
+        later = null;
+        return answer;
+      },
+      analyzeKeep: (...args: Parameters<typeof engine.analyzeKeep>) => {
+        calls.push(`analyzeKeep ${args[0].remits.length}`);
+        return engine.analyzeKeep(...args);
+      },
+    };
+    const deriver = new Deriver(async () => counting, (d) => published.push(d));
+    later = () => void deriver.request(inputsOf(s));
+    await deriver.request(inputsOf(s, { remits: s.remits.slice(0, 1) }));
+    expect(calls).toEqual(['filterByTin 1', 'filterByTin 3', 'analyzeKeep 3']);
+    expect(published).toHaveLength(1);
+    expect(published[0]!.analysis?.summary.files).toBe(3);
   });
 
   it('shows nothing of a workspace whose tax ID matches no file', async () => {

@@ -1,6 +1,6 @@
 // The real desktop window, driven through WebKitWebDriver: files from the
-// command line and from a second launch reach the page through the incoming
-// queue and are analysed there, the IPC bridge refuses requests without the process's key, the page
+// command line (as many as the queue holds) and from a second launch reach the
+// page through the incoming queue and are analysed there, the IPC bridge refuses requests without the process's key, the page
 // runs under the policy served with it, and the window's state and the page's
 // storage survive a restart. Run by run.sh under Xvfb and a D-Bus session.
 import { after, before, test } from 'node:test';
@@ -62,6 +62,22 @@ test('files on the command line reach the page, which reads each once and analys
     await session.run("location.href = 'https://example.com/'; return null;");
     await sleep(500);
     assert.equal(await session.run('return location.href'), 'app://localhost/index.html');
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test('500 files on the command line, as many as the queue holds, all reach the page and are analysed', async () => {
+  // Distinct copies of a small real remittance; no time limit beyond the suite's.
+  const source = readFileSync(join(corpus, '835/emedny-profee-lf.edi'));
+  const paths = Array.from({ length: 500 }, (_, i) => fixture(`month/era${String(i).padStart(3, '0')}.835`, source));
+  const session = await startApp(paths);
+  try {
+    await session.waitForText('Opened era000.835, era001.835, era002.835…', 200_000);
+    const shown = await session.waitForText(/500 ERA files · 500 payments · [1-9]\d* claims/, 200_000);
+    assert.ok(!shown.includes('more files'));
+    assert.deepEqual(await session.invoke('take_incoming', {}), []);
+    await assert.rejects(session.readIncoming(realpathSync(paths[499])), /not allowed/);
   } finally {
     await closeApp(session);
   }
