@@ -129,7 +129,10 @@ test('the drag region asks for a window drag and a maximisation toggle', async (
       const realFetch = window.fetch;
       window.fetch = (url, init) => {
         if (!String(url).startsWith('ipc://')) return realFetch(url, init);
-        sent.push(decodeURIComponent(String(url).split('/').pop()));
+        // The page's own start-up calls (the watched folder, the incoming
+        // queue) may still be on their way: only the window's commands count.
+        const command = decodeURIComponent(String(url).split('/').pop());
+        if (command.startsWith('plugin:window|')) sent.push(command);
         return Promise.resolve(new Response('null', { headers: { 'content-type': 'application/json' } }));
       };
       const press = (element, detail = 1, button = 0) =>
