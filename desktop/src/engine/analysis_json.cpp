@@ -167,6 +167,21 @@ void writeList(JsonWriter& w, std::string_view key, const List& list, Write writ
   w.endArray();
 }
 
+// The members the whole analysis and its overview share, in the same order.
+void writeFindings(JsonWriter& w, const Analysis& a) {
+  writeList(w, "payers", a.payers, writePayer);
+  writeList(w, "systemicPatterns", a.systemicPatterns, writePattern);
+  writeList(w, "promptPayCandidates", a.promptPayCandidates, writeCandidate);
+  w.field("unmatchedRemitClaims", a.unmatchedRemitClaims).key("matchSummary").beginObject();
+  w.field("lowConfidence", a.matchSummary.lowConfidence)
+      .field("multipleCandidates", a.matchSummary.multipleCandidates)
+      .field("duplicateRemitPayments", a.matchSummary.duplicateRemitPayments)
+      .field("mpfsSkippedNon2026", a.matchSummary.mpfsSkippedNon2026)
+      .endObject()
+      .key("summary");
+  writeSummary(w, a.summary);
+}
+
 }  // namespace
 
 void writeJson(JsonWriter& w, const Analysis& a) {
@@ -177,17 +192,7 @@ void writeJson(JsonWriter& w, const Analysis& a) {
   writeList(w, "lines", a.lines, [](JsonWriter& o, const AnalysisLine& l) { writeJson(o, l); });
   writeList(w, "baselines", a.baselines, writeBaseline);
   writeList(w, "items", a.items, [](JsonWriter& o, const RecoveryItem& i) { writeJson(o, i); });
-  writeList(w, "payers", a.payers, writePayer);
-  writeList(w, "systemicPatterns", a.systemicPatterns, writePattern);
-  writeList(w, "promptPayCandidates", a.promptPayCandidates, writeCandidate);
-  w.field("unmatchedRemitClaims", a.unmatchedRemitClaims).key("matchSummary").beginObject();
-  w.field("lowConfidence", a.matchSummary.lowConfidence)
-      .field("multipleCandidates", a.matchSummary.multipleCandidates)
-      .field("duplicateRemitPayments", a.matchSummary.duplicateRemitPayments)
-      .field("mpfsSkippedNon2026", a.matchSummary.mpfsSkippedNon2026)
-      .endObject()
-      .key("summary");
-  writeSummary(w, a.summary);
+  writeFindings(w, a);
   w.endObject();
 }
 
@@ -195,17 +200,7 @@ void writeOverview(JsonWriter& w, const Analysis& a, std::uint32_t handle,
                    const std::vector<const RemitFile*>& remits) {
   w.beginObject().field("handle", handle);
   writeList(w, "baselines", a.baselines, writeBaseline);
-  writeList(w, "payers", a.payers, writePayer);
-  writeList(w, "systemicPatterns", a.systemicPatterns, writePattern);
-  writeList(w, "promptPayCandidates", a.promptPayCandidates, writeCandidate);
-  w.field("unmatchedRemitClaims", a.unmatchedRemitClaims).key("matchSummary").beginObject();
-  w.field("lowConfidence", a.matchSummary.lowConfidence)
-      .field("multipleCandidates", a.matchSummary.multipleCandidates)
-      .field("duplicateRemitPayments", a.matchSummary.duplicateRemitPayments)
-      .field("mpfsSkippedNon2026", a.matchSummary.mpfsSkippedNon2026)
-      .endObject()
-      .key("summary");
-  writeSummary(w, a.summary);
+  writeFindings(w, a);
   std::int64_t paymentIssues = 0;
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) paymentIssues += static_cast<std::int64_t>(payment.issues.size());
