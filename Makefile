@@ -9,6 +9,19 @@ JOBS ?= $(shell nproc)
 # Debian's emcc needs the system's acorn module with this Node.
 export NODE_PATH := /usr/share/nodejs
 
+# The compiler cache (installed by scripts/setup) serves every clone of the
+# project on this machine: paths below the clone are hashed relative to it, and
+# the working directory is left out of the hash of objects with debug
+# information, so a second clone finds the first one's objects. emcc runs its
+# clang through the cache by EM_COMPILER_WRAPPER.
+CCACHE := $(shell command -v ccache 2> /dev/null)
+ifneq ($(CCACHE),)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
+export EM_COMPILER_WRAPPER := $(CCACHE)
+CACHE_LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
+endif
+
 .PHONY: all setup build native wasm front run web test test-engine test-web test-shell bench fuzz clean
 
 all: build
@@ -23,7 +36,7 @@ build: setup
 # A build tree is configured once; cmake --build configures it again by itself
 # when a CMakeLists.txt changed.
 native:
-	@[ -f $(NATIVE)/CMakeCache.txt ] || cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release
+	@[ -f $(NATIVE)/CMakeCache.txt ] || cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release $(CACHE_LAUNCHER)
 	cmake --build $(NATIVE) -j $(JOBS)
 
 wasm:
