@@ -1,8 +1,17 @@
 // Debian's Chromium driven by playwright-core (never a downloaded browser).
 import { chromium, type Browser, type Page } from 'playwright-core';
+import { inject } from 'vitest';
 
-export function launchChromium(): Promise<Browser> {
-  return chromium.launch({
+declare module 'vitest' {
+  export interface ProvidedContext {
+    /** How long one wait for a condition may take before the test counts as hung (vitest.config.ts). */
+    waitLimitMs: number;
+  }
+}
+
+/** Chromium whose pages wait for what they are told to wait for as long as the suite's waits do. */
+export async function launchChromium(): Promise<Browser> {
+  const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
     args: [
@@ -15,6 +24,20 @@ export function launchChromium(): Promise<Browser> {
       '--disable-sync',
     ],
   });
+  const waitLimitMs = inject('waitLimitMs');
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(waitLimitMs);
+    return context;
+  };
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    page.context().setDefaultTimeout(waitLimitMs);
+    return page;
+  };
+  return browser;
 }
 
 /** Collects the page's errors: script errors and error messages on the console (policy refusals among them). */
