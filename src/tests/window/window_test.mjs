@@ -86,6 +86,8 @@ test('500 files on the command line, as many as the queue holds, all reach the p
 test('the page runs under the policy served with index.html', async () => {
   const session = await startApp([]);
   try {
+    // A drop is read up to 200 files (the shell's own ways take 500).
+    await session.waitForText('Up to 200 files per drop');
     const policy = await session.runAsync(`
       const seen = new Promise((done) => document.addEventListener('securitypolicyviolation',
         (event) => done(event.originalPolicy), { once: true }));
