@@ -2,6 +2,8 @@
 // file-id counter and the error entries.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fixture_text.h"
 #include "engine/parse_entry_json.h"
 #include "ingest/parse_batch.h"
@@ -187,6 +189,18 @@ TEST(ParseFiles, AnEntryTooLargeToHandOverBecomesItsErrorEntry) {
             std::string("{\"type\":\"error\",\"name\":\"a.835\",\"message\":\"") + kEntryTooLargeMessage + "\"}");
   EXPECT_EQ(framedParseEntry(entries[0], 100).size(), 4 + jsonOf(framedParseEntry(entries[0], 100)).size());
   EXPECT_NE(jsonOf(framedParseEntry(entries[1])).find("\"type\":\"837\""), std::string::npos);
+}
+
+// A mebibyte of random bytes holds commas, tabs and semicolons before its
+// first line feed, but it is not text, so no CSV either.
+TEST(ParseFiles, BinaryDataIsNotRecognized) {
+  std::mt19937 random(835);
+  std::string bytes(1 << 20, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  const auto entries = Batch().add("binary.835", bytes).parse();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].type, ParseEntryType::Error);
+  EXPECT_EQ(entries[0].message, kNotRecognizedMessage);
 }
 
 TEST(ParseFiles, DecodesSniffsAndNumbersFiles) {
