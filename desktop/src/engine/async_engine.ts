@@ -142,7 +142,10 @@ export async function connectEngine(options: ConnectOptions = {}): Promise<Engin
       // The worker started but its engine did not: run in process from the start.
       giveUp(error instanceof Error ? error.message : String(error));
     }
-    if (road === 'worker') void watchForEnd(remote, () => giveUp(WORKER_ENDED)).catch(() => {});
+    // Only the worker still serving the page counts: one ended on purpose
+    // (closed, or replaced by another) is no loss.
+    const watched = worker;
+    if (road === 'worker') void watchForEnd(remote, () => worker === watched && giveUp(WORKER_ENDED)).catch(() => {});
   }
   shape ??= describe(await import('./index').then((m) => m.loadEngine()));
 

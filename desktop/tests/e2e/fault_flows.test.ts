@@ -31,11 +31,11 @@ describe('a fault', () => {
     await expect.poll(() => counts(page).textContent()).toMatch(/^1 ERA file · /);
     // The worker answers nothing more, then ends: no error event reaches the page.
     await worker.evaluate(() => {
-      self.postMessage = () => {};
+      (self as unknown as { postMessage: () => void }).postMessage = () => {};
     });
     await page.getByTestId('file-chooser').setInputFiles({ name: 'second.835', mimeType: 'text/plain', buffer: remit() });
     await page.getByText('Parsing locally…').waitFor();
-    await worker.evaluate(() => self.close()).catch(() => {});
+    await worker.evaluate(() => (self as unknown as { close(): void }).close()).catch(() => {});
 
     // The landing page shows again, with what was lost in its error box.
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
@@ -54,14 +54,15 @@ describe('a fault', () => {
     // The worker answers every analysis (the answer that counts the items and
     // the lines) with an error from now on.
     await worker.evaluate(() => {
-      const post = self.postMessage.bind(self);
-      const scope = self as unknown as { qvFailAnalyses: boolean };
+      type Message = { id?: unknown; type?: string; value?: Record<string, unknown> };
+      const scope = self as unknown as { qvFailAnalyses: boolean; postMessage(message: unknown, transfer?: Transferable[]): void };
+      const post = scope.postMessage.bind(scope);
       scope.qvFailAnalyses = true;
-      self.postMessage = ((message: { id?: unknown; type?: string; value?: Record<string, unknown> }, transfer?: Transferable[]) => {
+      scope.postMessage = (message: Message, transfer?: Transferable[]) => {
         const analysis = message?.type === 'RAW' && message.value && 'itemCount' in message.value && 'lineCount' in message.value;
         if (!scope.qvFailAnalyses || !analysis) return post(message, transfer ?? []);
         post({ id: message.id, type: 'HANDLER', name: 'throw', value: { isError: true, value: { name: 'Error', message: 'no analysis today', stack: '' } } });
-      }) as typeof self.postMessage;
+      };
     });
     await page.getByRole('button', { name: 'Try the demo' }).first().click();
     await alert(page).getByText('The analysis could not be completed: no analysis today').waitFor();
