@@ -6,7 +6,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page, Worker } from 'playwright-core';
 import { pageProblems } from './browser';
-import { drop, sample, serveBuiltPage } from './page_helpers';
+import { drop, importBundleFile, sample, serveBuiltPage } from './page_helpers';
 import { exportBundle } from '../../src/app/vault/vault';
 
 const remit = () => sample('835/emedny-profee-lf.edi');
@@ -96,12 +96,7 @@ describe('a fault', () => {
     } as never);
 
     const { page, problems } = await open();
-    await page.getByRole('button', { name: 'Vault / templates' }).click();
-    const dialog = page.getByRole('dialog');
-    await dialog.getByLabel('Vault or bundle passphrase').fill(passphrase);
-    await dialog.locator('input[type=file]').first().setInputFiles({ name: 'b.quorvane.json', mimeType: 'application/json', buffer: Buffer.from(bundle) });
-    await dialog.getByText('Imported bundle: 2 workspaces, 1 CSV template.').waitFor();
-    await dialog.getByRole('button', { name: 'Done' }).click();
+    await importBundleFile(page, passphrase, bundle, 'Imported bundle: 2 workspaces, 1 CSV template.');
 
     await page.getByRole('button', { name: 'Try the demo' }).first().click();
     await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
