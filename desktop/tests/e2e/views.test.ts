@@ -277,3 +277,31 @@ describe('a long recovery queue', () => {
     await page.context().close();
   });
 });
+
+describe('the queue across workspaces', () => {
+  it('falls back to all payers when the chosen payer is not in the new workspace\'s analysis', async () => {
+    const { page, problems } = await open('');
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    const other = manyClaimsRemit(2, { denied: true }).replace('N1*PR*ACME HEALTH PLAN', 'N1*PR*BETA MUTUAL').replace('REF*TJ*990000001', 'REF*TJ*990000002');
+    await drop(page, [
+      { name: 'acme.835', bytes: manyClaimsRemit(3, { denied: true }) },
+      { name: 'beta.835', bytes: other },
+    ]);
+    await queueTab(page).click();
+    const payer = page.getByRole('combobox', { name: 'Payer' });
+    const totals = page.getByTestId('queue-totals');
+    await expect.poll(() => text(totals)).toMatch(/^5 items/);
+    // The payer left out of the workspace about to be made.
+    const isolate = page.getByRole('button', { name: /^\+ Isolate TIN / });
+    const lost = (await text(isolate)).includes('990000001') ? 'BETA MUTUAL' : 'ACME HEALTH PLAN';
+    await payer.selectOption(lost);
+    await expect.poll(() => text(totals)).toMatch(/^[23] items/);
+    await isolate.click();
+    await expect.poll(() => payer.inputValue()).toBe('all');
+    await expect.poll(() => text(totals)).toMatch(/^[23] items/);
+    expect(await page.getByText('No items match these filters.').count()).toBe(0);
+    expect(await queueTab(page).getAttribute('aria-selected')).toBe('true');
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+});
