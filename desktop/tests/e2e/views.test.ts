@@ -112,7 +112,7 @@ describe('the views over the sample data', () => {
     const status = page.getByRole('combobox', { name: 'Status', exact: true });
     await status.selectOption('recovered');
     await expect.poll(() => text(queuePcn(page, 1))).toBe(first);
-    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 items · /);
+    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 item · /);
 
     // An amount typed with a third decimal rounds half up, and marks a new entry recovered.
     await status.selectOption('all');
@@ -167,7 +167,7 @@ describe('the views over the sample data', () => {
     await expect.poll(() => text(queuePcn(page, 1))).toMatch(/^PCN-/);
     const pcn = await text(queuePcn(page, 1));
     await search.fill(pcn);
-    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 items · /);
+    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 item · /);
 
     await search.fill('no such item');
     await queueTable(page).getByText('No items match these filters.').waitFor();
@@ -246,7 +246,7 @@ describe('the claims browser over a thousand claims', () => {
 
     // Claim 5 holds the file's segments 40 to 45, counted from 0.
     await page.getByRole('searchbox', { name: 'Search claims' }).fill('pcn0005');
-    await page.getByTestId('claims-count').filter({ hasText: /^1 claims$/ }).waitFor();
+    await page.getByTestId('claims-count').filter({ hasText: /^1 claim$/ }).waitFor();
     await claimsTable(page).getByRole('button', { name: 'PCN0005' }).click();
     const drawer = page.getByRole('dialog', { name: 'Claim PCN0005' });
     await drawer.getByText('thousand.835 · segments 41–46').waitFor();

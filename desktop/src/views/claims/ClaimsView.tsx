@@ -6,7 +6,7 @@ import type { ViewProps } from '../../app/view_props';
 import { Badge, Button, classNames } from '../../app/ui';
 import { Money } from '../shared/cells';
 import { FilterSelect, SearchField } from '../shared/controls';
-import { dollarsText } from '../shared/format';
+import { countOf, dollarsText } from '../shared/format';
 import { useRowWindows } from '../shared/row_windows';
 import { claimStatusTone, lineClassTone } from '../shared/tones';
 import { claimStatusShortName, labelOf, useViewTables, type ViewTables } from '../shared/view_tables';
@@ -132,7 +132,7 @@ export function ClaimsView(props: ViewProps) {
         <SearchField label="Search claims" placeholder="Search PCN, patient, payer, CPT…" value={search} onChange={setSearch} className="w-72" />
         <FilterSelect<LineClass | 'all'> label="Outcome" value={outcome} options={outcomeOptions} onChange={setOutcome} />
         <p className="ml-auto text-sm text-muted" data-testid="claims-count" aria-live="polite">
-          {total === null ? '…' : `${total} claims`}
+          {total === null ? '…' : countOf(total, 'claim')}
         </p>
       </div>
       {tables && (

@@ -3,7 +3,7 @@
 // match badge and the badge row of the match.
 import type { DepositMatch, DepositMatchResult, PaymentCard } from '../../engine';
 import type { Tone } from '../../app/ui';
-import { dollarsText as dollars } from '../shared/format';
+import { countOf, dollarsText as dollars } from '../shared/format';
 
 export interface BadgeText {
   tone: Tone;
@@ -19,7 +19,7 @@ export function paymentHeadLine(card: Pick<PaymentCard, 'fileName' | 'controlNum
 }
 
 /** The label of the box with the sum of the claims' payments. */
-export const claimsPaidLabel = (claims: number): string => `ΣCLP04 (${claims} ${claims === 1 ? 'claim' : 'claims'})`;
+export const claimsPaidLabel = (claims: number): string => `ΣCLP04 (${countOf(claims, 'claim')})`;
 
 /** The payment's tie-out badge. */
 export function tieOutBadge(card: { balanced: boolean; diff: number }): BadgeText {

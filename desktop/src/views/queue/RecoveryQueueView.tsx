@@ -8,6 +8,7 @@ import { workStatusLabels, type WorkStatus } from '../../app/workspaces';
 import { Button } from '../../app/ui';
 import { FilterSelect, SearchField } from '../shared/controls';
 import { Money } from '../shared/cells';
+import { countOf } from '../shared/format';
 import { useRowWindows } from '../shared/row_windows';
 import { useViewTables } from '../shared/view_tables';
 import { downloadAppeal, downloadEob, type DocumentSource } from './queue_downloads';
@@ -160,7 +161,7 @@ export function RecoveryQueueView(props: ViewProps) {
             '…'
           ) : (
             <>
-              {windows.total} items · Suspected (est.) <Money cents={windows.extra} /> · Confirmed variance{' '}
+              {countOf(windows.total, 'item')} · Suspected (est.) <Money cents={windows.extra} /> · Confirmed variance{' '}
               <Money cents={totals?.confirmedCents ?? null} /> · Actually recovered{' '}
               <Money cents={totals?.recoveredCents ?? null} className="text-ok" />
             </>
