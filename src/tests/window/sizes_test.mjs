@@ -8,35 +8,11 @@
 // under Xvfb and a D-Bus session.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { activate, closeApp, poll, startApp, startDriver, stopDriver } from './harness.mjs';
+import { activate, closeApp, openTab, poll, startApp, startDriver, stopDriver, workbenchTabs as tabs } from './harness.mjs';
 import { misfits } from '../../../desktop/tests/e2e/fit_check.mjs';
 
 before(startDriver);
 after(stopDriver);
-
-// Each tab with a text its view shows once it has drawn.
-const tabs = [
-  ['Dashboard', 'Recovery queue by type'],
-  ['Recovery queue', 'DMO'],
-  ['Claims', 'DMO'],
-  ['Payments & bank', 'PLB Suspense / Balancing Journal Entry'],
-  ['Fee schedules & baselines', 'Historical ERA statistical baselines'],
-  ['Trends', 'Deposits vs. Active Recoverable by Month'],
-  ['Code library', 'CARC (369 of 369)'],
-  ['Settings & vault', 'Settings'],
-];
-
-/** Opens the workbench tab whose label starts with the text. */
-function openTab(session, label) {
-  return session.run(
-    `const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.trim().startsWith(arguments[0]));
-     if (!tab) throw new Error('no tab ' + arguments[0]);
-     tab.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
-     tab.click();
-     return tab.getAttribute('aria-selected');`,
-    label,
-  );
-}
 
 async function resize(session, width, height) {
   await session.call('POST', '/window/rect', { x: 0, y: 0, width, height });
