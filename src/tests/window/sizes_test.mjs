@@ -43,9 +43,11 @@ test('every tab fits the window at 960 by 620 in both schemes and at 1920 by 108
       for (const [label, shown] of tabs) {
         assert.equal(await openTab(session, label), 'true', label);
         await session.waitForText(shown);
-        // The queue, the claims and the trends draw their rows once the engine answers.
+        // The queue, the claims and the trends draw their rows, and the fee schedules their Medicare
+        // card, once the engine answers.
         if (['Recovery queue', 'Claims', 'Trends'].includes(label))
           await poll(`the rows of ${label}`, () => session.run('return document.querySelectorAll("main tbody tr").length > 2'));
+        if (label === 'Fee schedules & baselines') await session.waitForText('Setting & CF (CY 2026)');
         const where = `${label} at ${width} by ${height} (${scheme})`;
         assert.deepEqual(await session.run(`return (${misfits})()`), [], where);
         // The tab list just under the page's sticky header.
