@@ -586,8 +586,8 @@ void DesktopApp::onStandardItem(const std::string& kind) {
 
 void DesktopApp::showAbout() {
   const std::string version = context_.package.version.text();
-  // The application's icon, as the desktop shows it (GTK would otherwise look
-  // for an icon named after the program, which nothing installs).
+  // The application's icon, the picture the desktop shows (without a logo GTK
+  // draws its missing-image glyph).
   GdkPixbuf* logo = compiledInPixbuf(config::aboutIconPixels(), config::ABOUT_ICON_SIZE);
   gtk_show_about_dialog(mainWindow_, "program-name", context_.productName.c_str(), "version", version.c_str(),
                         "comments", "Local 835/837 reconciliation. 0 bytes of ePHI uploaded.", "website",
@@ -596,7 +596,7 @@ void DesktopApp::showAbout() {
                         ("About " + context_.productName).c_str(), "logo", logo, nullptr);
   g_object_unref(logo);
   if (options_.onAboutDrawn) {
-    // GTK keeps one About panel per parent window: the newest mapped one.
+    // The panel GTK has just shown (it keeps one per parent window).
     g_autoptr(GList) windows = gtk_window_list_toplevels();
     for (GList* item = windows; item != nullptr; item = item->next) {
       if (!GTK_IS_ABOUT_DIALOG(item->data) || !gtk_widget_get_mapped(GTK_WIDGET(item->data))) continue;
