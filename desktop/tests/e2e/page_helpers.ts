@@ -58,3 +58,13 @@ export async function download(page: Page, click: () => Promise<void>): Promise<
   const bytes = readFileSync((await saved.path())!);
   return { name: saved.suggestedFilename(), bytes, head: bytes.subarray(0, 4) };
 }
+
+/** Imports an encrypted bundle through the landing page's restore dialog and waits for its message. */
+export async function importBundleFile(page: Page, passphrase: string, bundle: string, message: string) {
+  await page.getByRole('button', { name: 'Vault / templates' }).click();
+  const dialog = page.getByRole('dialog');
+  await dialog.getByLabel('Vault or bundle passphrase').fill(passphrase);
+  await dialog.locator('input[type=file]').first().setInputFiles({ name: 'b.quorvane.json', mimeType: 'application/json', buffer: Buffer.from(bundle) });
+  await dialog.getByText(message).waitFor();
+  await dialog.getByRole('button', { name: 'Done' }).click();
+}
