@@ -18,13 +18,13 @@ export interface ServedPage {
 }
 
 /** Serves the built page (as `make web` does) and starts Chromium for the test file that calls it. */
-export function serveBuiltPage(): ServedPage {
+export function serveBuiltPage(options: { scrollbars?: boolean } = {}): ServedPage {
   const served = {} as ServedPage;
   let server: Server | undefined;
   beforeAll(async () => {
     server = (await startServer(0)) as Server;
     served.base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-    served.browser = await launchChromium();
+    served.browser = await launchChromium(options);
   });
   afterAll(async () => {
     await served.browser?.close();
