@@ -2,9 +2,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <map>
+#include <span>
 #include <utility>
 
+#include "app_icon.h"
 #include "lib/menu_bar.h"
 
 namespace qv::shell {
@@ -20,10 +23,17 @@ std::string actionName(std::string_view id) {
   return name;
 }
 
+// A pixbuf over compiled-in RGBA pixels, which it never writes to.
+GdkPixbuf* compiledInPixbuf(std::span<const std::uint8_t> rgba, int size) {
+  g_autoptr(GBytes) bytes = g_bytes_new_static(rgba.data(), rgba.size());
+  return gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4);
+}
+
 }  // namespace
 
-AppMenu::AppMenu(const config::AppContext& context, MainWindow& window, MenuHost host)
-    : context_(context), window_(window), host_(std::move(host)) {}
+AppMenu::AppMenu(const config::AppContext& context, MainWindow& window, MenuHost host,
+                 std::function<void(GtkWindow*)> onAboutDrawn)
+    : context_(context), window_(window), host_(std::move(host)), onAboutDrawn_(std::move(onAboutDrawn)) {}
 
 std::optional<std::string> AppMenu::install(GtkApplication* application) {
   application_ = application;
@@ -122,11 +132,23 @@ void AppMenu::onStandardItem(const std::string& kind) {
 
 void AppMenu::showAbout() {
   const std::string version = context_.package.version.text();
+  // The application's icon, the picture the desktop shows (without a logo GTK
+  // draws its missing-image glyph).
+  g_autoptr(GdkPixbuf) logo = compiledInPixbuf(config::aboutIconPixels(), config::ABOUT_ICON_SIZE);
   gtk_show_about_dialog(window_.window(), "program-name", context_.productName.c_str(), "version", version.c_str(),
                         "comments", "Local 835/837 reconciliation. 0 bytes of ePHI uploaded.", "website",
                         std::string(config::PRODUCT_SITE_URL).c_str(), "website-label",
                         std::string(config::PRODUCT_SITE_HOST).c_str(), "title",
-                        ("About " + context_.productName).c_str(), nullptr);
+                        ("About " + context_.productName).c_str(), "logo", logo, nullptr);
+  if (onAboutDrawn_) {
+    // The panel GTK has just shown (it keeps one per parent window).
+    g_autoptr(GList) windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      if (!GTK_IS_ABOUT_DIALOG(item->data) || !gtk_widget_get_mapped(GTK_WIDGET(item->data))) continue;
+      whenDrawn(GTK_WINDOW(item->data), onAboutDrawn_);
+      break;
+    }
+  }
 }
 
 }  // namespace qv::shell

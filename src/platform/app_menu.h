@@ -4,7 +4,7 @@
 // MenuHost; the standard items act on GTK and WebKit here: Quit ends the
 // application, the Edit items run the page's editing commands, the window items
 // act on the active window (else the main window), About shows GTK's About
-// panel.
+// panel with the application's icon.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -31,8 +31,10 @@ struct MenuHost {
 
 class AppMenu {
  public:
-  // `context` and `window` outlive the menu.
-  AppMenu(const config::AppContext& context, MainWindow& window, MenuHost host);
+  // `context` and `window` outlive the menu; `onAboutDrawn`, when set, is
+  // called once an About panel the menu opened is drawn.
+  AppMenu(const config::AppContext& context, MainWindow& window, MenuHost host,
+          std::function<void(GtkWindow*)> onAboutDrawn);
   AppMenu(const AppMenu&) = delete;
   AppMenu& operator=(const AppMenu&) = delete;
 
@@ -50,6 +52,7 @@ class AppMenu {
   const config::AppContext& context_;
   MainWindow& window_;
   MenuHost host_;
+  std::function<void(GtkWindow*)> onAboutDrawn_;
   GtkApplication* application_ = nullptr;
 };
 

@@ -69,7 +69,7 @@ class DesktopApp final : public EventSink, public UpdateHost {
         dialogs_(options_.dialogs ? options_.dialogs : std::make_shared<GtkDialogs>()),
         windowState_(appDataDirectory() + "/" + std::string(WINDOW_STATE_FILE), ALL_STATE_FLAGS),
         window_(windowState_, options_.automation, options_.onMainWindowDrawn),
-        menu_(context_, window_, menuHost()) {}
+        menu_(context_, window_, menuHost(), options_.onAboutDrawn) {}
 
   std::optional<std::string> build();
   int runEventLoop() { return g_application_run(G_APPLICATION(application_.get()), argc_, argv_); }

@@ -1,5 +1,6 @@
 #include "platform/main_window.h"
 
+#include <memory>
 #include <utility>
 
 #include "lib/ipc_protocol.h"
@@ -33,6 +34,25 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 }
 
 }  // namespace
+
+void whenDrawn(GtkWindow* window, std::function<void(GtkWindow*)> then) {
+  struct Watch {
+    GtkWindow* window;
+    std::function<void(GtkWindow*)> then;
+    gulong handler = 0;
+  };
+  auto* watch = new Watch{window, std::move(then)};
+  watch->handler = g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, Watch* w) -> gboolean {
+                                      g_signal_handler_disconnect(w->window, w->handler);
+                                      g_idle_add(+[](gpointer data) -> gboolean {
+                                        std::unique_ptr<Watch> done(static_cast<Watch*>(data));
+                                        done->then(done->window);
+                                        return G_SOURCE_REMOVE;
+                                      }, w);
+                                      return FALSE;
+                                    }),
+                                    watch);
+}
 
 MainWindow::MainWindow(WindowStateService& windowState, bool automation, std::function<void(GtkWindow*)> onDrawn)
     : windowState_(windowState), automation_(automation), onDrawn_(std::move(onDrawn)) {}
@@ -91,16 +111,9 @@ void MainWindow::create(GtkApplication* application, WebKitWebContext* webContex
     view_ = view;
     if (onDrawn_) {
       // After the first frame is drawn (the menu bar included), once.
-      g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, MainWindow* self) -> gboolean {
-                         if (std::exchange(self->drawn_, true)) return FALSE;
-                         g_idle_add(+[](gpointer data) -> gboolean {
-                           auto* owner = static_cast<MainWindow*>(data);
-                           if (owner->window_) owner->onDrawn_(owner->window_);
-                           return G_SOURCE_REMOVE;
-                         }, self);
-                         return FALSE;
-                       }),
-                       this);
+      whenDrawn(window, [this](GtkWindow*) {
+        if (window_) onDrawn_(window_);
+      });
     }
     g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](MainWindow* self) {
                                self->window_ = nullptr;

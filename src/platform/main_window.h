@@ -19,6 +19,9 @@
 
 namespace qv::shell {
 
+// Calls `then` once, after the window's next frame is on the screen.
+void whenDrawn(GtkWindow* window, std::function<void(GtkWindow*)> then);
+
 class MainWindow {
  public:
   // `automation` lets WebKitWebDriver close its browsing context through the
@@ -53,7 +56,6 @@ class MainWindow {
   WindowStateService& windowState_;
   bool automation_;
   std::function<void(GtkWindow*)> onDrawn_;
-  bool drawn_ = false;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };
