@@ -12,6 +12,7 @@ import type { CsvCatalog } from './csv_mapping/template_tools';
 import { withImportedTemplates, withSavedTemplate, withoutTemplate } from './csv_mapping/template_list';
 import { saveExport } from './save_export';
 import { RestoreDialog } from './settings/RestoreDialog';
+import { SettingsTab, type SettingsTabProps } from './settings/SettingsTab';
 import { usePayeeTokens } from './tokens';
 import { Toolbar } from './Toolbar';
 import { useApp } from './use_app';
@@ -61,8 +62,17 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     chooseFiles();
   };
 
-  const viewProps: ViewProps | null = analysis && {
+  const settingsProps: SettingsTabProps = {
     engine: model.asyncEngine,
+    workspace,
+    setWorkspaceSettings: ops.setWorkspaceSettings,
+    persistedState: model.persisted,
+    restoreState: ops.restoreState,
+    csvTemplates: state.csvTemplates,
+    setCsvTemplates: ops.setCsvTemplates,
+  };
+  const viewProps: ViewProps | null = analysis && {
+    ...settingsProps,
     analysis,
     remits: derived.remits,
     submissions: derived.submissions,
@@ -70,7 +80,6 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     red: derived.redactor,
     workspaces: state.workspaces,
     activeWorkspaceId: workspace.id,
-    workspace,
     items: workspace.items,
     work: model.work,
     selectWorkspace: ops.selectWorkspace,
@@ -78,7 +87,6 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     removeWorkspace: ops.removeWorkspace,
     updateActiveWorkspace: ops.updateActiveWorkspace,
     setWorkItems: ops.setWorkItems,
-    setWorkspaceSettings: ops.setWorkspaceSettings,
     setFeeSchedule: ops.setFeeSchedule,
     setMpfs: ops.setMpfs,
     setExportLayouts: ops.setExportLayouts,
@@ -90,10 +98,6 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     setTab: ops.setTab,
     openClaim: ops.openClaim,
     onExportIcs: () => void exports.ics().catch((error: unknown) => console.error('export failed', error)),
-    persistedState: model.persisted,
-    restoreState: ops.restoreState,
-    csvTemplates: state.csvTemplates,
-    setCsvTemplates: ops.setCsvTemplates,
   };
 
   const onDragOver = (event: DragEvent) => {
@@ -191,6 +195,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           importFolder={desktopBridge.importFolder && (() => void desktopBridge.importFolder?.().catch(() => {}))}
           vaultBanner={vaultBanner}
           watchCard={watchCard}
+          errorBox={<ErrorBox errors={state.fileErrors} analysisError={null} />}
         />
       )}
       {parsing && (
@@ -250,6 +255,18 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           <ErrorBox errors={state.fileErrors} analysisError={derived.error} />
           {viewProps ? (
             <ViewTabs tab={state.tab} setTab={ops.setTab} openItems={model.openItemCount} viewProps={viewProps} />
+          ) : derived.error ? (
+            // Without an analysis no view can show, but the settings, the vault
+            // and the templates need none: what made the analysis fail can be
+            // mended there (while it runs again, too).
+            <section aria-labelledby="settings-without-analysis" className="flex flex-col gap-3">
+              <h2 id="settings-without-analysis" className="text-lg font-semibold">
+                Settings &amp; vault
+              </h2>
+              <ViewBoundary>
+                <SettingsTab {...settingsProps} />
+              </ViewBoundary>
+            </section>
           ) : derived.pending ? (
             !parsing && (
               <p className="text-sm text-muted" role="status">

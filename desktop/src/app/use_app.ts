@@ -58,7 +58,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
   }, [connection, engine]);
 
-  // The worker's files are gone with it (the landing page shows no error lines).
+  // The worker's files are gone with it; an error line says so, on the landing page too.
   useEffect(() => followEngineLoss(connection, stateRef, setState), [connection]);
 
   const intake: Intake = useMemo(() => createIntake(core), [core]);

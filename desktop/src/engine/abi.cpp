@@ -35,7 +35,11 @@ namespace qv::abi {
 Args::Args(const char* args, std::uint32_t argsLength, const std::uint8_t* payload, std::uint32_t payloadLength)
     : payload_(payload), payloadLength_(payload ? payloadLength : 0) {
   if (args && argsLength > 0) {
-    json_ = nlohmann::json::parse(std::string_view(args, argsLength), nullptr, false);
+    // A text the page holds may carry a lone surrogate: it is read as the
+    // replacement character rather than refusing the whole call.
+    const std::string_view text(args, argsLength);
+    const std::optional<std::string> wellFormed = jsonWithWellFormedEscapes(text);
+    json_ = nlohmann::json::parse(wellFormed ? std::string_view(*wellFormed) : text, nullptr, false);
     if (json_.is_discarded()) throw ArgumentError("arguments are not valid JSON");
   }
   if (json_.is_null()) json_ = nlohmann::json::object();

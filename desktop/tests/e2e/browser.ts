@@ -1,8 +1,13 @@
 // Debian's Chromium driven by playwright-core (never a downloaded browser).
 import { chromium, type Browser, type Page } from 'playwright-core';
 
-export function launchChromium(): Promise<Browser> {
+/**
+ * Starts Chromium; with `scrollbars`, the page's scroll bars take their room as
+ * they do in the desktop window (headless Chromium hides them by default).
+ */
+export function launchChromium({ scrollbars = false } = {}): Promise<Browser> {
   return chromium.launch({
+    ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
     args: [

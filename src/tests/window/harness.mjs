@@ -132,6 +132,30 @@ export function answer(dialog, reply) {
   renameSync(`${dialog.answerFile}.tmp`, dialog.answerFile);
 }
 
+// Each tab with a text its view shows once it has drawn.
+export const workbenchTabs = [
+  ['Dashboard', 'Recovery queue by type'],
+  ['Recovery queue', 'DMO'],
+  ['Claims', 'DMO'],
+  ['Payments & bank', 'PLB Suspense / Balancing Journal Entry'],
+  ['Fee schedules & baselines', 'Historical ERA statistical baselines'],
+  ['Trends', 'Deposits vs. Active Recoverable by Month'],
+  ['Code library', 'CARC (369 of 369)'],
+  ['Settings & vault', 'Settings'],
+];
+
+/** Clicks the workbench tab whose label starts with the text. */
+export function openTab(session, label) {
+  return session.run(
+    `const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.trim().startsWith(arguments[0]));
+     if (!tab) throw new Error('no tab ' + arguments[0]);
+     tab.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+     tab.click();
+     return tab.getAttribute('aria-selected');`,
+    label,
+  );
+}
+
 // A minimal WebDriver client over the driver's HTTP interface.
 export class Session {
   constructor(base, id) {
