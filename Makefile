@@ -76,6 +76,17 @@ test-shell:
 	  ctest --test-dir $(NATIVE) --verbose -R '^shell-window'; \
 	else echo "no window tests"; fi
 
+# The application with its desktop integration (menu entry, icons, the X12
+# file types): `make install` into PREFIX (DESTDIR honoured); `make package`
+# builds the Debian package into build/native/package/.
+PREFIX ?= /usr/local
+.PHONY: install package
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(NATIVE) --prefix "$(PREFIX)"
+
+package: build
+	cmake --build $(NATIVE) --target package
+
 bench: build
 	scripts/bench
 

@@ -11,10 +11,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 
 #include "app_config.h"
+#include "app_icon.h"
 #include "embedded.h"
 #include "incoming/export_saving.h"
 #include "incoming/file_dialogs.h"
@@ -57,6 +59,34 @@ std::string actionName(std::string_view id) {
     if (c == '_') c = '-';
   }
   return name;
+}
+
+// A pixbuf over compiled-in RGBA pixels, which it never writes to.
+GdkPixbuf* compiledInPixbuf(std::span<const std::uint8_t> rgba, int size) {
+  GBytes* bytes = g_bytes_new_static(rgba.data(), rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, size, size, size * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+// Calls `then` once, after the window's next frame is on the screen.
+void whenDrawn(GtkWindow* window, std::function<void(GtkWindow*)> then) {
+  struct Watch {
+    GtkWindow* window;
+    std::function<void(GtkWindow*)> then;
+    gulong handler = 0;
+  };
+  auto* watch = new Watch{window, std::move(then)};
+  watch->handler = g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, Watch* w) -> gboolean {
+                                      g_signal_handler_disconnect(w->window, w->handler);
+                                      g_idle_add(+[](gpointer data) -> gboolean {
+                                        std::unique_ptr<Watch> done(static_cast<Watch*>(data));
+                                        done->then(done->window);
+                                        return G_SOURCE_REMOVE;
+                                      }, w);
+                                      return FALSE;
+                                    }),
+                                    watch);
 }
 
 std::string pageUri(std::string_view page) { return std::string(APP_ORIGIN) + std::string(page); }
@@ -213,7 +243,6 @@ class DesktopApp final : public EventSink, public UpdateHost {
   std::shared_ptr<Dialogs> dialogs_;
   CurlTransport http_;
   std::atomic<bool> restartRequested_{false};
-  bool mainWindowDrawn_ = false;
   WindowStateService windowState_;
   GtkApplication* application_ = nullptr;
   WebKitWebContext* webContext_ = nullptr;
@@ -419,16 +448,9 @@ void DesktopApp::createWindow(const config::WindowConfig& config) {
     mainView_ = view;
     if (options_.onMainWindowDrawn) {
       // After the first frame is drawn (the menu bar included), once.
-      g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, DesktopApp* app) -> gboolean {
-                         if (std::exchange(app->mainWindowDrawn_, true)) return FALSE;
-                         g_idle_add(+[](gpointer data) -> gboolean {
-                           auto* owner = static_cast<DesktopApp*>(data);
-                           if (owner->mainWindow_) owner->options_.onMainWindowDrawn(owner->mainWindow_);
-                           return G_SOURCE_REMOVE;
-                         }, app);
-                         return FALSE;
-                       }),
-                       this);
+      whenDrawn(window, [this](GtkWindow*) {
+        if (mainWindow_) options_.onMainWindowDrawn(mainWindow_);
+      });
     }
     g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](DesktopApp* app) {
                                app->mainWindow_ = nullptr;
@@ -564,11 +586,24 @@ void DesktopApp::onStandardItem(const std::string& kind) {
 
 void DesktopApp::showAbout() {
   const std::string version = context_.package.version.text();
+  // The application's icon, the picture the desktop shows (without a logo GTK
+  // draws its missing-image glyph).
+  GdkPixbuf* logo = compiledInPixbuf(config::aboutIconPixels(), config::ABOUT_ICON_SIZE);
   gtk_show_about_dialog(mainWindow_, "program-name", context_.productName.c_str(), "version", version.c_str(),
                         "comments", "Local 835/837 reconciliation. 0 bytes of ePHI uploaded.", "website",
                         std::string(config::PRODUCT_SITE_URL).c_str(), "website-label",
                         std::string(config::PRODUCT_SITE_HOST).c_str(), "title",
-                        ("About " + context_.productName).c_str(), nullptr);
+                        ("About " + context_.productName).c_str(), "logo", logo, nullptr);
+  g_object_unref(logo);
+  if (options_.onAboutDrawn) {
+    // The panel GTK has just shown (it keeps one per parent window).
+    g_autoptr(GList) windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      if (!GTK_IS_ABOUT_DIALOG(item->data) || !gtk_widget_get_mapped(GTK_WIDGET(item->data))) continue;
+      whenDrawn(GTK_WINDOW(item->data), options_.onAboutDrawn);
+      break;
+    }
+  }
 }
 
 void DesktopApp::openUrl(const std::string& url) {

@@ -32,6 +32,8 @@ struct ShellOptions {
   // Called once the main window is drawn on the screen (the window tests read
   // its widgets).
   std::function<void(GtkWindow*)> onMainWindowDrawn;
+  // Called once an About panel the menu opened is drawn on the screen.
+  std::function<void(GtkWindow*)> onAboutDrawn;
 };
 
 // Process start to the end of the event loop; returns the loop's exit code.
