@@ -51,7 +51,11 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     [state.workspaces, model.unassigned],
   );
   const token = usePayeeTokens(engine, tins, derived.redactor);
-  const exports = useMemo(() => exportActions(engine, derived, workspace), [engine, derived, workspace]);
+  const setWorkbookProgress = ops.setWorkbookProgress;
+  const exports = useMemo(
+    () => exportActions(engine, derived, workspace, setWorkbookProgress),
+    [engine, derived, workspace, setWorkbookProgress],
+  );
   const exitDemo = ops.exitDemo;
   const useOwnFiles = () => {
     exitDemo();
@@ -198,6 +202,11 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
         <p className="px-4 py-2 text-sm text-muted" role="status">
           Parsing locally…
           {state.progress && state.progress.total > 1 && ` ${state.progress.done} of ${state.progress.total} files`}
+        </p>
+      )}
+      {state.workbookProgress !== null && (
+        <p className="px-4 py-2 text-sm text-muted" role="status">
+          Writing the workbook… {Math.round(state.workbookProgress * 100)}%
         </p>
       )}
       {reading && (

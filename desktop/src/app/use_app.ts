@@ -174,6 +174,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
       openClaim: (claimId: string | null) => update((s) => ({ ...s, openClaimId: claimId })),
       setMask: (mask: boolean) => update((s) => ({ ...s, mask })),
       setIncludeUnknownTin: (on: boolean) => update((s) => ({ ...s, includeUnknownTin: on })),
+      setWorkbookProgress: (fraction: number | null) =>
+        update((s) => (s.workbookProgress === fraction ? s : { ...s, workbookProgress: fraction })),
       setDragging: (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
       setRestoreOpen: (open: boolean) => update((s) => ({ ...s, restoreOpen: open })),
       setLayoutEditorOpen: (open: boolean) => update((s) => ({ ...s, layoutEditorOpen: open })),

@@ -20,7 +20,7 @@ export const engineService = {
   // arrives as a proxy that posts back to the page.
   async call(path: MemberPath, ...args: unknown[]): Promise<unknown> {
     try {
-      return handOver(callMember(await loadEngine(), path, args));
+      return handOver(await callMember(await loadEngine(), path, args));
     } finally {
       for (const arg of args)
         if (typeof arg === 'function') (arg as Comlink.Remote<() => void>)[Comlink.releaseProxy]();
