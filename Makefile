@@ -109,6 +109,17 @@ test-window:
 
 test-shell: test-window
 
+# The application with its desktop integration (menu entry, icons, the X12
+# file types): `make install` into PREFIX (DESTDIR honoured); `make package`
+# builds the Debian package into build/native/package/.
+PREFIX ?= /usr/local
+.PHONY: install package
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(NATIVE) --prefix "$(PREFIX)"
+
+package: build
+	cmake --build $(NATIVE) --target package
+
 bench: build
 	cmake --build $(NATIVE) -j $(JOBS) --target benchmarks
 	scripts/bench

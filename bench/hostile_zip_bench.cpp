@@ -1,18 +1,26 @@
 // Peak memory of the parse batch on hostile zips (native build): archives that
-// declare far more than they hold, and one that really expands, each measured
-// against the bytes its entries really produce. The archives are written to a
+// declare far more than they hold, ones that really expand, and two that pass
+// the batch's budget (8 entries of 500 MB: declared honestly, the batch is
+// refused before anything is inflated; declared as 1 KB each, inflation stops
+// as soon as the budget is passed). Each is measured against the bytes its
+// entries really produce, and those with a bound are checked against it (the
+// program ends with status 1 when one is passed). The archives are written to a
 // folder as well, for the WebAssembly run (hostile_zip_bench_wasm.mjs).
 //
 //   hostile_zip_bench <folder for the archives> [fixtures folder]
+#include <zlib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fixture_text.h"
 #include "heap_counter.h"
+#include "ingest/deflate_codec.h"
 #include "ingest/parse_batch.h"
 #include "ingest/zip_reader.h"
 #include "zip_fixture.h"
@@ -22,7 +30,64 @@ namespace {
 struct Archive {
   std::string name;
   std::string bytes;
+  // What the entries really hold, when known without reading them all.
+  std::optional<std::size_t> holds = std::nullopt;
+  // The most the batch may take: milliseconds and heap bytes.
+  std::optional<double> maxMs = std::nullopt;
+  std::optional<std::size_t> maxPeak = std::nullopt;
 };
+
+// `count` entries of `entryBytes` bytes of remittance-like text each (one
+// deflate stream, written in pieces and stored once per entry), each declaring
+// `declared` bytes, or its true size.
+std::string budgetBomb(int count, std::size_t entryBytes, std::optional<std::uint32_t> declared) {
+  std::string line;
+  for (int i = 0; i < 4096; ++i) line += "CLP*PCN" + std::to_string(i % 97) + "*1*100*80*20*12*ICN~";
+  std::string packed;
+  qv::DeflateStream stream([&](qv::ByteView piece) { packed.append(piece.begin(), piece.end()); });
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::size_t done = 0; done < entryBytes;) {
+    const std::size_t n = std::min(line.size(), entryBytes - done);
+    stream.write(qv::bytesOf(std::string_view(line).substr(0, n)));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(line.data()), static_cast<uInt>(n));
+    done += n;
+  }
+  stream.finish();
+  std::string out, directory;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "e" + std::to_string(i) + ".835";
+    std::string header;
+    qv::test::put16(header, 20);
+    qv::test::put16(header, 0x800);
+    qv::test::put16(header, 8);
+    qv::test::put32(header, 0);
+    qv::test::put32(header, static_cast<std::uint32_t>(crc));
+    qv::test::put32(header, static_cast<std::uint32_t>(packed.size()));
+    qv::test::put32(header, declared.value_or(static_cast<std::uint32_t>(entryBytes)));
+    qv::test::put16(header, static_cast<std::uint32_t>(name.size()));
+    qv::test::put16(header, 0);
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    qv::test::put32(out, 0x04034b50);
+    out += header + name + packed;
+    qv::test::put32(directory, 0x02014b50);
+    qv::test::put16(directory, 20);
+    directory += header;
+    for (int k = 0; k < 3; ++k) qv::test::put16(directory, 0);
+    qv::test::put32(directory, 0);
+    qv::test::put32(directory, offset);
+    directory += name;
+  }
+  const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  qv::test::put32(out, 0x06054b50);
+  qv::test::put32(out, 0);
+  qv::test::put16(out, static_cast<std::uint32_t>(count));
+  qv::test::put16(out, static_cast<std::uint32_t>(count));
+  qv::test::put32(out, static_cast<std::uint32_t>(directory.size()));
+  qv::test::put32(out, directoryOffset);
+  qv::test::put16(out, 0);
+  return out;
+}
 
 std::vector<Archive> archives(const std::filesystem::path& fixtures) {
   std::vector<Archive> out;
@@ -36,6 +101,14 @@ std::vector<Archive> archives(const std::filesystem::path& fixtures) {
   const std::string zeros(100'000'000, '0');
   out.push_back({"zeros-100mb.zip", qv::test::makeZip({{"zeros.835", zeros}})});
   out.push_back({"zeros-100mb-declared-1kb.zip", qv::test::makeZip({{"zeros.835", zeros, 8, 1024u}})});
+  // Past the batch's budget of 1024 MB: refused at once, holding next to
+  // nothing; and, declaring too little, refused once 1024 MB are inflated
+  // (twice natively: counted, then kept), holding about the budget.
+  constexpr std::size_t kEntry = 500'000'000;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  out.push_back({"budget-8x500mb.zip", budgetBomb(8, kEntry, std::nullopt), 8 * kEntry, 1000.0, 16 * kMiB});
+  out.push_back({"budget-8x500mb-declared-1kb.zip", budgetBomb(8, kEntry, 1024u), 8 * kEntry, 5000.0,
+                 qv::kMaxZipBatchBytes + 64 * kMiB});
   return out;
 }
 
@@ -50,15 +123,16 @@ int main(int argc, char** argv) {
   const std::filesystem::path fixtures(argc > 2 ? argv[2] : QV_FIXTURES_DIR);
   std::filesystem::create_directories(folder);
   std::printf("%-32s %10s %14s %14s %9s  %s\n", "archive", "size", "bytes out", "peak heap", "ms", "entries");
+  bool withinBounds = true;
   for (const auto& archive : archives(fixtures)) {
     std::ofstream(folder / archive.name, std::ios::binary) << archive.bytes;
     // The bytes the entries really hold, read one at a time.
-    std::size_t produced = 0;
-    try {
-      const qv::ZipArchive zip(qv::bytesOf(archive.bytes));
-      for (const auto& entry : zip.entries()) produced += zip.read(entry, qv::kMaxZipEntryBytes).size();
-    } catch (const qv::ZipError&) {
-    }
+    std::size_t produced = archive.holds.value_or(0);
+    if (!archive.holds) try {
+        const qv::ZipArchive zip(qv::bytesOf(archive.bytes));
+        for (const auto& entry : zip.entries()) produced += zip.read(entry, qv::kMaxZipEntryBytes).size();
+      } catch (const qv::ZipError&) {
+      }
     qv::ParseBatch batch;
     const std::size_t before = qv::bench::liveBytes.load();
     qv::bench::peakBytes = qv::bench::liveBytes.load();
@@ -68,8 +142,15 @@ int main(int argc, char** argv) {
     const std::size_t peak = qv::bench::peakBytes.load() - before;
     std::printf("%-32s %10zu %14zu %14zu %9.1f  %zu (%s)\n", archive.name.c_str(), archive.bytes.size(), produced, peak,
                 ms, entries.size(), entries.empty() ? "" : entries.front().message.substr(0, 60).c_str());
+    if (archive.maxMs || archive.maxPeak) {
+      const bool ok = (!archive.maxMs || ms <= *archive.maxMs) && (!archive.maxPeak || peak <= *archive.maxPeak);
+      std::printf("%-32s bound: %s%s%s\n", "", ok ? "within" : "PASSED",
+                  archive.maxMs ? (" " + std::to_string(static_cast<int>(*archive.maxMs)) + " ms").c_str() : "",
+                  archive.maxPeak ? (" " + std::to_string(*archive.maxPeak >> 20) + " MiB").c_str() : "");
+      withinBounds = withinBounds && ok;
+    }
   }
   std::printf("bytes out: what the entries really hold; peak heap: the parse batch's allocations above what was\n"
               "live before it (the input archive excluded), the decoded text of each file included\n");
-  return 0;
+  return withinBounds ? 0 : 1;
 }

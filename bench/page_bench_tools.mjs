@@ -1,9 +1,13 @@
 // What the benchmarks of the built page share: Debian's Chromium, the page's
 // JavaScript heap sampled while something runs, and 835 files chosen into the
 // page in batches until the analysed totals cover them all.
+import { readFileSync, readdirSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { policyFor } from '../scripts/serve-web.mjs';
 
 const desktop = fileURLToPath(new URL('../desktop/', import.meta.url));
 const { chromium } = createRequire(join(desktop, 'package.json'))('playwright-core');
@@ -49,3 +53,77 @@ export async function loadFiles(page, files, timeout = 120_000) {
 }
 
 export const mb = (bytes) => (bytes / 2 ** 20).toFixed(0);
+
+// Imported first by the engine worker's script when a tree is served by
+// `serveTree`: it notes the WebAssembly memory of every module instantiated in
+// the worker, so the benchmark can read the engine's memory
+// (`self.__qvWasmBytes()`) in any tree, without a hook of the page's own.
+const WASM_MEMORY_HOOK = `const memories = [];
+for (const name of ['instantiate', 'instantiateStreaming']) {
+  const original = WebAssembly[name];
+  if (typeof original !== 'function') continue;
+  WebAssembly[name] = async function (...args) {
+    const result = await original.apply(this, args);
+    const instance = result instanceof WebAssembly.Instance ? result : result.instance;
+    for (const value of Object.values(instance.exports)) if (value instanceof WebAssembly.Memory) memories.push(value);
+    return result;
+  };
+}
+self.__qvWasmBytes = () => memories.reduce((sum, memory) => sum + memory.buffer.byteLength, 0);
+`;
+
+/**
+ * Serves a tree's built page (its desktop/dist) on the loopback interface under
+ * the page's content security policy, as `make web` does, with the engine
+ * worker's memory hook.
+ */
+export function serveTree(tree) {
+  const root = join(tree, 'desktop/dist');
+  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8', '.svg': 'image/svg+xml' };
+  const server = createServer(async (req, res) => {
+    try {
+      const url = new URL(req.url ?? '/', 'http://localhost');
+      if (url.pathname === '/__wasm_memory_hook.js') {
+        res.writeHead(200, { 'content-type': types['.js'], 'cache-control': 'no-store' }).end(WASM_MEMORY_HOOK);
+        return;
+      }
+      let path = decodeURIComponent(url.pathname);
+      if (path.endsWith('/')) path += 'index.html';
+      const file = normalize(join(root, path));
+      if (!file.startsWith(root + '/')) return void res.writeHead(404).end();
+      let body = await readFile(file);
+      const headers = { 'content-type': types[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' };
+      if (extname(file) === '.html') headers['content-security-policy'] = policyFor(body.toString('utf8'));
+      if (/\/engine\.worker[^/]*\.js$/.test(file)) body = Buffer.concat([Buffer.from("import '/__wasm_memory_hook.js';\n"), body]);
+      res.writeHead(200, headers).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+/**
+ * The resident memory (bytes) of the largest Chromium renderer that this
+ * process started (the page's, with its workers).
+ */
+export function rendererMemory() {
+  const parents = new Map();
+  const renderers = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const status = readFileSync(`/proc/${entry}/status`, 'utf8');
+      parents.set(Number(entry), Number(/PPid:\s+(\d+)/.exec(status)?.[1] ?? 0));
+      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes('--type=renderer'))
+        renderers.push({ pid: Number(entry), rss: Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0) * 1024 });
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const ours = (pid) => {
+    for (let p = pid, hops = 0; p > 1 && hops < 10; p = parents.get(p) ?? 0, hops++) if (p === process.pid) return true;
+    return false;
+  };
+  return Math.max(0, ...renderers.filter((r) => ours(r.pid)).map((r) => r.rss));
+}

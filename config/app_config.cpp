@@ -1,7 +1,8 @@
 #include "app_config.h"
 
-#include <cmath>
 #include <stdexcept>
+
+#include "app_icon.h"
 
 namespace qv::config {
 
@@ -9,27 +10,6 @@ namespace {
 
 // Plugin settings: none. In particular no updater key or endpoint.
 constexpr std::string_view kPluginSettings = "{}";
-
-// The default window icon: a ring in the product's blue on a transparent
-// square, drawn once at start.
-std::vector<std::uint8_t> defaultIcon() {
-  std::vector<std::uint8_t> pixels(DEFAULT_ICON_SIZE * DEFAULT_ICON_SIZE * 4, 0);
-  const double centre = (DEFAULT_ICON_SIZE - 1) / 2.0;
-  for (int y = 0; y < DEFAULT_ICON_SIZE; ++y) {
-    for (int x = 0; x < DEFAULT_ICON_SIZE; ++x) {
-      const double distance = std::hypot(x - centre, y - centre);
-      const bool ring = distance <= 15.0 && distance >= 9.0;
-      const bool tail = x >= 19 && y >= 19 && std::abs((x - y)) <= 2 && distance <= 16.0;
-      if (!ring && !tail) continue;
-      std::uint8_t* pixel = &pixels[static_cast<std::size_t>((y * DEFAULT_ICON_SIZE + x) * 4)];
-      pixel[0] = 0x25;
-      pixel[1] = 0x63;
-      pixel[2] = 0xEB;
-      pixel[3] = 0xFF;
-    }
-  }
-  return pixels;
-}
 
 bool isTrimmedEmpty(std::string_view text) {
   for (const char c : text) {
@@ -69,7 +49,9 @@ AppContext buildAppContext(const AssetTable& assets, const PolicyDirectives& pol
   context.assets = &assets;
   context.plugins = nlohmann::json::parse(kPluginSettings, nullptr, false);
   if (!context.plugins.is_object()) throw std::runtime_error("the plugin settings are not a JSON object");
-  context.defaultWindowIcon = defaultIcon();
+  // Rendered from the application icon's artwork, as the installed icons are.
+  const std::span<const std::uint8_t> icon = windowIconPixels();
+  context.defaultWindowIcon.assign(icon.begin(), icon.end());
   return context;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app_config.h"
+#include "lib/utf8.h"
 
 namespace qv::config {
 
@@ -67,6 +68,43 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// A C0 control (line feed among them), DEL, or a C1 control in its UTF-8 form
+// (U+0080 to U+009F): the system's handler may read such an address as more
+// than one, or hand a mail program extra header lines.
+bool hasControlCharacter(std::string_view url) {
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(url[i]);
+    if (byte < 0x20 || byte == 0x7f) return true;
+    if (byte == 0xc2 && i + 1 < url.size()) {
+      const auto next = static_cast<unsigned char>(url[i + 1]);
+      if (next >= 0x80 && next <= 0x9f) return true;
+    }
+  }
+  return false;
+}
+
+// A mail address that asks the mail program to attach a file ("attach" or
+// "attachment" among its header fields, which some mail programs honour with
+// a local path). Fields are split at "&", and also at ";" and a further "?",
+// which lenient mail programs take as separators too.
+bool asksForAttachment(std::string_view url) {
+  if (shell::asciiLower(url.substr(0, 7)) != "mailto:") return false;
+  const std::size_t query = url.find('?');
+  if (query == std::string_view::npos) return false;
+  std::string_view rest = url.substr(query + 1);
+  while (true) {
+    const std::size_t end = rest.find_first_of("&;?");
+    const std::string_view field = rest.substr(0, end);
+    // The field's name as a mail program reads it: percent-escapes decoded,
+    // white space around it dropped, in any letter case.
+    const std::string name =
+        shell::asciiLower(shell::trimAsciiSpace(shell::percentDecode(field.substr(0, field.find('=')))));
+    if (name == "attach" || name == "attachment") return true;
+    if (end == std::string_view::npos) return false;
+    rest = rest.substr(end + 1);
+  }
+}
+
 }  // namespace
 
 const Capability& mainWindowCapability() {
@@ -86,7 +124,7 @@ std::optional<std::string> checkOpenerUrl(const Capability& capability, std::str
   const auto matches = [&](const std::string& pattern) { return globMatch(pattern, url); };
   const bool denied = std::any_of(capability.openerDeny.begin(), capability.openerDeny.end(), matches);
   const bool allowed = std::any_of(capability.openerAllow.begin(), capability.openerAllow.end(), matches);
-  if (!denied && allowed) return std::nullopt;
+  if (!denied && allowed && !hasControlCharacter(url) && !asksForAttachment(url)) return std::nullopt;
   return "Not allowed to open url " + std::string(url);
 }
 

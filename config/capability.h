@@ -29,7 +29,9 @@ std::optional<std::string> checkCommand(const Capability& capability, std::strin
                                         std::string_view command);
 
 // Nothing when the opener may open the address; otherwise the refusal text
-// "Not allowed to open url <address>".
+// "Not allowed to open url <address>". Besides the scope, an address holding a
+// control character, and a mail address with an "attach" or "attachment"
+// field, are refused.
 std::optional<std::string> checkOpenerUrl(const Capability& capability, std::string_view url);
 
 // Case-sensitive glob match of the whole text: "*" matches any run of

@@ -4,7 +4,8 @@
 // which the test answers the native dialogs, and QV_TEST_UPDATER holds an
 // updater entry (test key, local feed on the loopback address), and
 // QV_TEST_WIDGETS names a file into which the drawn main window's menu bar is
-// described. The shipped
+// described, and QV_TEST_ABOUT the files into which the drawn About panel is
+// described and photographed. The shipped
 // executable contains none of this.
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   }
   if (const char* folder = std::getenv("QV_TEST_DIALOGS")) options.dialogs = qv::shell::makeScriptedDialogs(folder);
   if (const char* probe = std::getenv("QV_TEST_WIDGETS")) options.onMainWindowDrawn = qv::shell::makeWidgetProbe(probe);
+  if (const char* probe = std::getenv("QV_TEST_ABOUT")) options.onAboutDrawn = qv::shell::makeAboutProbe(probe);
   if (const char* updater = std::getenv("QV_TEST_UPDATER")) {
     options.updaterSettings = nlohmann::json::parse(updater);
     options.allowLoopbackHttp = true;

@@ -69,10 +69,30 @@ TEST(Capability, TheOpenersScope) {
       {"https://example.com/", false},
       {"tel:+15550100", false},
       {"file:///etc/passwd", false},
+      // Mail links within the scope, unless they ask for a local file to be
+      // attached, under any spelling of the field's name.
+      {"mailto:a@b?subject=Appeal&body=line%0D%0Abreak", true},
+      {"mailto:a@b?subject=attach%20this", true},
+      {"mailto:a@b?attached=1", true},
+      {"mailto:a@b?attach=/etc/passwd", false},
+      {"mailto:a@b?subject=x&attachment=file:///home/biller/.ssh/id_rsa", false},
+      {"mailto:a@b?ATTACH=/etc/passwd", false},
+      {"mailto:a@b?%61ttach=/etc/passwd", false},
+      {"mailto:a@b?subject=x;attach=/etc/passwd", false},
+      {"mailto:a@b?subject=x?attachment=/etc/passwd", false},
+      {"mailto:a@b?%20attach%20=/etc/passwd", false},
+      // A control character anywhere refuses the address.
+      {"https://quorvane.com/docs\nhttps://evil.example/", false},
+      {"https://quorvane.com/docs\r", false},
+      {"mailto:a@b?subject=x\nBcc: c@d", false},
+      {"https://quorvane.com/\t", false},
+      {"https://quorvane.com/\x7f", false},
+      {"https://quorvane.com/\xc2\x85", false},
+      {"https://quorvane.com/caf\xc3\xa9", true},
   };
   for (const auto& c : cases) {
     const std::optional<std::string> refused = config::checkOpenerUrl(capability, c.url);
-    EXPECT_EQ(!refused, c.allowed) << c.url;
+    EXPECT_EQ(!refused, c.allowed) << nlohmann::json(c.url).dump();
     if (refused) {
       EXPECT_EQ(*refused, std::string("Not allowed to open url ") + c.url);
     }
@@ -119,6 +139,8 @@ TEST(ServiceCommands, TheOpenerOpensOnlyWithinItsScope) {
   ServiceRun run;
   run.call("plugin:opener|open_url", R"({"url":"https://quorvane.com/security"})");
   run.call("plugin:opener|open_url", R"({"url":"http://quorvane.com/security"})");
+  run.call("plugin:opener|open_url", R"({"url":"mailto:a@b?attach=/etc/passwd"})");
+  run.call("plugin:opener|open_url", R"({"url":"https://quorvane.com/\n"})");
   run.call("plugin:opener|open_url", R"({"url":5})");
   run.call("plugin:opener|open_path", R"({"path":"/etc"})");
   run.call("plugin:app|version", "{}");
@@ -126,6 +148,8 @@ TEST(ServiceCommands, TheOpenerOpensOnlyWithinItsScope) {
   EXPECT_EQ(run.replies,
             (std::vector<shell::IpcReply>{
                 shell::IpcReply::null(), shell::IpcReply::error("Not allowed to open url http://quorvane.com/security"),
+                shell::IpcReply::error("Not allowed to open url mailto:a@b?attach=/etc/passwd"),
+                shell::IpcReply::error("Not allowed to open url https://quorvane.com/\n"),
                 shell::IpcReply::error("invalid args `url` for command `plugin:opener|open_url`: invalid type: "
                                        "integer `5`, expected a string"),
                 shell::IpcReply::error("Command plugin:opener|open_path not allowed by ACL"),

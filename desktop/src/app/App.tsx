@@ -12,6 +12,7 @@ import type { CsvCatalog } from './csv_mapping/template_tools';
 import { withImportedTemplates, withSavedTemplate, withoutTemplate } from './csv_mapping/template_list';
 import { saveExport } from './save_export';
 import { RestoreDialog } from './settings/RestoreDialog';
+import { SettingsTab, type SettingsTabProps } from './settings/SettingsTab';
 import { usePayeeTokens } from './tokens';
 import { Toolbar } from './Toolbar';
 import { useApp } from './use_app';
@@ -50,15 +51,28 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     [state.workspaces, model.unassigned],
   );
   const token = usePayeeTokens(engine, tins, derived.redactor);
-  const exports = useMemo(() => exportActions(engine, derived, workspace), [engine, derived, workspace]);
+  const setWorkbookProgress = ops.setWorkbookProgress;
+  const exports = useMemo(
+    () => exportActions(engine, derived, workspace, setWorkbookProgress),
+    [engine, derived, workspace, setWorkbookProgress],
+  );
   const exitDemo = ops.exitDemo;
   const useOwnFiles = () => {
     exitDemo();
     chooseFiles();
   };
 
-  const viewProps: ViewProps | null = analysis && {
+  const settingsProps: SettingsTabProps = {
     engine: model.asyncEngine,
+    workspace,
+    setWorkspaceSettings: ops.setWorkspaceSettings,
+    persistedState: model.persisted,
+    restoreState: ops.restoreState,
+    csvTemplates: state.csvTemplates,
+    setCsvTemplates: ops.setCsvTemplates,
+  };
+  const viewProps: ViewProps | null = analysis && {
+    ...settingsProps,
     analysis,
     remits: derived.remits,
     submissions: derived.submissions,
@@ -66,7 +80,6 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     red: derived.redactor,
     workspaces: state.workspaces,
     activeWorkspaceId: workspace.id,
-    workspace,
     items: workspace.items,
     work: model.work,
     selectWorkspace: ops.selectWorkspace,
@@ -74,7 +87,6 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     removeWorkspace: ops.removeWorkspace,
     updateActiveWorkspace: ops.updateActiveWorkspace,
     setWorkItems: ops.setWorkItems,
-    setWorkspaceSettings: ops.setWorkspaceSettings,
     setFeeSchedule: ops.setFeeSchedule,
     setMpfs: ops.setMpfs,
     setExportLayouts: ops.setExportLayouts,
@@ -86,10 +98,6 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     setTab: ops.setTab,
     openClaim: ops.openClaim,
     onExportIcs: () => void exports.ics().catch((error: unknown) => console.error('export failed', error)),
-    persistedState: model.persisted,
-    restoreState: ops.restoreState,
-    csvTemplates: state.csvTemplates,
-    setCsvTemplates: ops.setCsvTemplates,
   };
 
   const onDragOver = (event: DragEvent) => {
@@ -187,12 +195,18 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           importFolder={desktopBridge.importFolder && (() => void desktopBridge.importFolder?.().catch(() => {}))}
           vaultBanner={vaultBanner}
           watchCard={watchCard}
+          errorBox={<ErrorBox errors={state.fileErrors} analysisError={null} />}
         />
       )}
       {parsing && (
         <p className="px-4 py-2 text-sm text-muted" role="status">
           Parsing locally…
           {state.progress && state.progress.total > 1 && ` ${state.progress.done} of ${state.progress.total} files`}
+        </p>
+      )}
+      {state.workbookProgress !== null && (
+        <p className="px-4 py-2 text-sm text-muted" role="status">
+          Writing the workbook… {Math.round(state.workbookProgress * 100)}%
         </p>
       )}
       {reading && (
@@ -241,6 +255,18 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           <ErrorBox errors={state.fileErrors} analysisError={derived.error} />
           {viewProps ? (
             <ViewTabs tab={state.tab} setTab={ops.setTab} openItems={model.openItemCount} viewProps={viewProps} />
+          ) : derived.error ? (
+            // Without an analysis no view can show, but the settings, the vault
+            // and the templates need none: what made the analysis fail can be
+            // mended there (while it runs again, too).
+            <section aria-labelledby="settings-without-analysis" className="flex flex-col gap-3">
+              <h2 id="settings-without-analysis" className="text-lg font-semibold">
+                Settings &amp; vault
+              </h2>
+              <ViewBoundary>
+                <SettingsTab {...settingsProps} />
+              </ViewBoundary>
+            </section>
           ) : derived.pending ? (
             !parsing && (
               <p className="text-sm text-muted" role="status">

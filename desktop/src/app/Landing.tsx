@@ -20,11 +20,13 @@ export interface LandingProps {
   importFolder?: () => void;
   vaultBanner: ReactNode;
   watchCard: ReactNode;
+  /** The file errors (files that could not be read, files lost with the engine worker), when there are any. */
+  errorBox?: ReactNode;
 }
 
 const finePointer = () => typeof window.matchMedia !== 'function' || window.matchMedia('(pointer: fine)').matches;
 
-export function Landing({ desktop, dragging, analysisCap, chooseFiles, loadDemo, importFolder, vaultBanner, watchCard }: LandingProps) {
+export function Landing({ desktop, dragging, analysisCap, chooseFiles, loadDemo, importFolder, vaultBanner, watchCard, errorBox }: LandingProps) {
   const fine = finePointer();
   // The buttons inside the zone act alone, not also as a click on the zone.
   const only = (action: () => void) => (event: { stopPropagation(): void }) => {
@@ -33,6 +35,7 @@ export function Landing({ desktop, dragging, analysisCap, chooseFiles, loadDemo,
   };
   return (
     <main className="mx-auto flex w-full max-w-4xl flex-col gap-6 px-4 py-10">
+      {errorBox}
       <div className="flex flex-col items-center gap-4 text-center">
         <Badge tone="ok">
           <Lock aria-hidden className="size-3" /> Files never leave {desktop ? 'this computer' : 'your browser'}

@@ -106,13 +106,14 @@ export class ViewBoundary extends Component<{ children: ReactNode; resetOn?: unk
 export function ViewTabs({ tab, setTab, openItems, viewProps }: { tab: ViewTab; setTab(tab: ViewTab): void; openItems: number; viewProps: ViewProps }) {
   return (
     <Tabs.Root value={tab} onValueChange={(value) => setTab(value as ViewTab)} className="flex flex-col gap-3">
-      <Tabs.List aria-label="Workbench views" className="flex flex-wrap gap-1 border-b border-line">
+      {/* One line from the window's smallest width (960 pixels): the small text below a large window. */}
+      <Tabs.List aria-label="Workbench views" className="flex flex-wrap border-b border-line xl:gap-1">
         {viewTabs.map((t) => (
           <Tabs.Trigger
             key={t.value}
             value={t.value}
             className={classNames(
-              '-mb-px border-b-2 px-3 py-2 text-sm font-medium text-muted hover:text-fg',
+              '-mb-px border-b-2 px-2 py-2 text-xs font-medium whitespace-nowrap text-muted hover:text-fg lg:text-sm xl:px-3',
               'data-[state=active]:border-brand data-[state=active]:text-fg',
               'focus-visible:outline-2 focus-visible:outline-brand',
               'border-transparent',

@@ -1,17 +1,12 @@
 // The workbench's export buttons: each asks the engine for the file (written
 // from the isolated files and the kept analysis, masked by the engine's
-// redactor while masking is on) and saves it under its name.
+// redactor while masking is on) and saves it under its name. Every file
+// arrives as its bytes, handed over from the engine worker without a copy, so
+// the page's thread neither decodes nor encodes it.
 import type { AsyncEngine } from '../engine/async_engine';
 import type { Derived } from './derive';
 import { saveExportOf } from './save_export';
 import type { Workspace } from './workspaces';
-
-/** The raw segment text of the files: "### <name>", a line break and the segments; files apart by an empty line. */
-export async function rawX12Text(engine: AsyncEngine, remits: readonly { handle: number; name: string }[]): Promise<string> {
-  const blocks: string[] = [];
-  for (const file of remits) blocks.push(`### ${file.name}\n${await engine.rawSegmentText(file.handle)}`);
-  return blocks.join('\n\n');
-}
 
 export interface ExportActions {
   xlsx: () => Promise<void>;
@@ -30,13 +25,27 @@ export function exportActions(
   engine: () => Promise<AsyncEngine>,
   derived: Derived,
   workspace: Pick<Workspace, 'name' | 'tin' | 'items'>,
+  /** The share of the workbook written while it is written; null once it is done. */
+  workbookProgress: (fraction: number | null) => void = () => {},
 ): ExportActions {
   const masked = derived.redactor.enabled;
   const analysis = derived.analysis;
   const source = analysis && { remits: derived.remits.map((f) => f.handle), analysis: analysis.handle };
   return {
     async xlsx() {
-      if (source) saveExportOf('workbook', { masked }, await (await engine()).exportWorkbookXlsx(source));
+      if (!source) return;
+      // Reports travel on their own channel and may land after the answer: those are dropped.
+      let writing = true;
+      workbookProgress(0);
+      try {
+        const bytes = await (await engine()).exportWorkbookXlsx(source, undefined, (fraction) => {
+          if (writing) workbookProgress(fraction);
+        });
+        saveExportOf('workbook', { masked }, bytes);
+      } finally {
+        writing = false;
+        workbookProgress(null);
+      }
     },
     async linesCsv() {
       if (source) saveExportOf('linesCsv', { masked }, await (await engine()).exportServiceLinesCsv(source));
@@ -51,7 +60,7 @@ export function exportActions(
     },
     async rawX12() {
       if (!derived.remits.length) return;
-      saveExportOf('rawX12', { masked }, await rawX12Text(await engine(), derived.remits));
+      saveExportOf('rawX12', { masked }, await (await engine()).exportRawX12({ remits: derived.remits.map((f) => f.handle) }));
     },
   };
 }

@@ -32,6 +32,8 @@ export interface AppState {
   progress: { done: number; total: number } | null;
   /** Files read of total while the shell's files are being read. */
   reading: { done: number; total: number } | null;
+  /** The share of the workbook written while "Excel (6 tabs)" runs. */
+  workbookProgress: number | null;
   /** Milliseconds of the last parse batch. */
   parseMs: number | null;
   demo: boolean;
@@ -68,6 +70,7 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     parsing: 0,
     progress: null,
     reading: null,
+    workbookProgress: null,
     parseMs: null,
     demo: false,
     tourStep: 1,

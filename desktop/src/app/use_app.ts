@@ -58,7 +58,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
   }, [connection, engine]);
 
-  // The worker's files are gone with it (the landing page shows no error lines).
+  // The worker's files are gone with it; an error line says so, on the landing page too.
   useEffect(() => followEngineLoss(connection, stateRef, setState), [connection]);
 
   const intake: Intake = useMemo(() => createIntake(core), [core]);
@@ -174,6 +174,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
       openClaim: (claimId: string | null) => update((s) => ({ ...s, openClaimId: claimId })),
       setMask: (mask: boolean) => update((s) => ({ ...s, mask })),
       setIncludeUnknownTin: (on: boolean) => update((s) => ({ ...s, includeUnknownTin: on })),
+      setWorkbookProgress: (fraction: number | null) =>
+        update((s) => (s.workbookProgress === fraction ? s : { ...s, workbookProgress: fraction })),
       setDragging: (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
       setRestoreOpen: (open: boolean) => update((s) => ({ ...s, restoreOpen: open })),
       setLayoutEditorOpen: (open: boolean) => update((s) => ({ ...s, layoutEditorOpen: open })),

@@ -201,10 +201,49 @@ export function withoutWorkspace(
 
 // ---- Reading a saved state ----
 // Stored data comes from a file or the vault: well-formed fields are kept
-// exactly, fields of the wrong type fall back to their defaults, and nothing is
-// copied by a key that could reach an object's prototype.
+// exactly, fields of the wrong type fall back to their defaults, ids that occur
+// twice are made unique, and nothing is copied by a key that could reach an
+// object's prototype.
 
 type Plain = Record<string, unknown>;
+
+// A high surrogate not followed by a low one, or a low one not after a high one.
+const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+/** The text with each lone surrogate (valid in JSON, not in Unicode text) as U+FFFD. */
+export const wellFormedText = (text: string): string => text.replace(loneSurrogate, '\uFFFD');
+
+/**
+ * The value with every text in it, keys included, well-formed: a lone
+ * surrogate would follow the text into every engine call and document.
+ * Objects are copied as plain data (own keys defined, never assigned, so a key
+ * such as "__proto__" stays a plain key for the readers below to drop).
+ */
+function wellFormedData(value: unknown): unknown {
+  if (typeof value === 'string') return wellFormedText(value);
+  if (Array.isArray(value)) return value.map(wellFormedData);
+  if (typeof value === 'object' && value !== null)
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [wellFormedText(k), wellFormedData(v)]));
+  return value;
+}
+
+/** The records with each id that an earlier one holds replaced by the first free "<id>-<n>" (n from 2). */
+function withUniqueIds<T extends { id: string }>(records: T[]): T[] {
+  const taken = new Set(records.map((r) => r.id));
+  const seen = new Set<string>();
+  return records.map((record) => {
+    if (!seen.has(record.id)) {
+      seen.add(record.id);
+      return record;
+    }
+    let n = 2;
+    while (taken.has(`${record.id}-${n}`)) n += 1;
+    const id = `${record.id}-${n}`;
+    taken.add(id);
+    seen.add(id);
+    return { ...record, id };
+  });
+}
 
 const isPlain = (value: unknown): value is Plain =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
@@ -291,13 +330,14 @@ const exportTargets: ReadonlySet<string> = new Set(['lines', 'claims', 'queue'])
 
 function readLayouts(saved: unknown): ExportLayout[] | undefined {
   if (!Array.isArray(saved)) return undefined;
+  // Only the first of two layouts under one id could be chosen.
   const layouts = saved.filter(
     (layout): layout is ExportLayout =>
       isPlain(layout) && isString(layout.id) && isString(layout.name) && exportTargets.has(layout.target as string) &&
       Array.isArray(layout.columns) &&
       layout.columns.every((c) => isPlain(c) && isString(c.key) && isString(c.header) && isBoolean(c.enabled)),
   );
-  return layouts.length ? layouts : undefined;
+  return layouts.length ? withUniqueIds(layouts) : undefined;
 }
 
 const snapshotNumbers = ['claims', 'deniedLines', 'totalLines', 'depositsCents', 'plbCents', 'recoverableCents', 'recoveredCents'] as const;
@@ -306,14 +346,26 @@ function readSnapshots(saved: unknown): MonthlySnapshot[] | undefined {
   if (!Array.isArray(saved)) return undefined;
   return saved.filter(
     (s): s is MonthlySnapshot =>
-      isPlain(s) && isString(s.month) && isString(s.savedAt) && snapshotNumbers.every((k) => isFiniteNumber(s[k])) &&
+      // Counts and cents are whole numbers held exactly, as the engine takes them.
+      isPlain(s) && isString(s.month) && isString(s.savedAt) && snapshotNumbers.every((k) => isCents(s[k])) &&
       (s.avgDaysToPay === null || isFiniteNumber(s.avgDaysToPay)),
   );
 }
 
+/** What a restored template lacks, or holds in the wrong type, as a template file's import defaults it. */
+const templateDefaults = { pmSystem: 'Generic', createdAt: '' };
+
 function readTemplates(saved: unknown): CsvTemplate[] {
   if (!Array.isArray(saved)) return [];
-  return saved.filter((t): t is CsvTemplate => isPlain(t) && isString(t.name) && isPlain(t.headersByField));
+  const templates = saved
+    .filter((t): t is Plain => isPlain(t) && isString(t.name) && isPlain(t.headersByField))
+    .map((t, i) => ({
+      ...t,
+      id: isString(t.id) && t.id ? t.id : `csvtpl-restored-${i + 1}`,
+      pmSystem: isString(t.pmSystem) ? t.pmSystem : templateDefaults.pmSystem,
+      createdAt: isString(t.createdAt) ? t.createdAt : templateDefaults.createdAt,
+    }) as CsvTemplate);
+  return withUniqueIds(templates);
 }
 
 function readWorkspace(defaults: WorkspaceDefaults, saved: Plain, index: number): Workspace {
@@ -336,11 +388,12 @@ export function normalizePersistedState(
   defaults: WorkspaceDefaults,
   saved: unknown,
 ): { workspaces: Workspace[]; activeWorkspaceId: string; csvTemplates: CsvTemplate[] } {
-  const state = isPlain(saved) ? saved : {};
+  const state = isPlain(saved) ? (wellFormedData(saved) as Plain) : {};
   const csvTemplates = readTemplates(state.csvTemplates);
   const list = Array.isArray(state.workspaces) ? state.workspaces.filter(isPlain) : [];
   if (list.length) {
-    const workspaces = list.map((w, i) => readWorkspace(defaults, w, i));
+    // Of two workspaces under one id, only the first could be chosen.
+    const workspaces = withUniqueIds(list.map((w, i) => readWorkspace(defaults, w, i)));
     const saved = state.activeWorkspaceId;
     const activeWorkspaceId = isString(saved) && workspaces.some((w) => w.id === saved) ? saved : workspaces[0]!.id;
     return { workspaces, activeWorkspaceId, csvTemplates };

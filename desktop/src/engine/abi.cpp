@@ -11,6 +11,12 @@
 #include "../ingest/x12_tokenizer.h"
 #include "json_writer.h"
 
+#ifdef __EMSCRIPTEN__
+// Imported from JavaScript (engine/answer.lib.js): 1 when the facade took the
+// piece, 0 when no call of the facade is taking pieces.
+extern "C" std::int32_t qv_js_answer_piece(const char* data, std::uint32_t length);
+#endif
+
 QV_EXPORT std::int32_t qv_response_status(const QvResponse* r) { return r ? r->status : 2; }
 QV_EXPORT const std::uint8_t* qv_response_data(const QvResponse* r) {
   return r ? reinterpret_cast<const std::uint8_t*>(r->body.data()) : nullptr;
@@ -29,7 +35,11 @@ namespace qv::abi {
 Args::Args(const char* args, std::uint32_t argsLength, const std::uint8_t* payload, std::uint32_t payloadLength)
     : payload_(payload), payloadLength_(payload ? payloadLength : 0) {
   if (args && argsLength > 0) {
-    json_ = nlohmann::json::parse(std::string_view(args, argsLength), nullptr, false);
+    // A text the page holds may carry a lone surrogate: it is read as the
+    // replacement character rather than refusing the whole call.
+    const std::string_view text(args, argsLength);
+    const std::optional<std::string> wellFormed = jsonWithWellFormedEscapes(text);
+    json_ = nlohmann::json::parse(wellFormed ? std::string_view(*wellFormed) : text, nullptr, false);
     if (json_.is_discarded()) throw ArgumentError("arguments are not valid JSON");
   }
   if (json_.is_null()) json_ = nlohmann::json::object();
@@ -116,6 +126,12 @@ std::string errorName(const std::exception& error) {
 
 namespace {
 
+// The pieces of the current call's answer that no one took yet.
+std::string& gatheredPieces() {
+  thread_local std::string pieces;
+  return pieces;
+}
+
 QvResponse* failure(std::string_view name, std::string_view message) noexcept {
   try {
     JsonWriter w;
@@ -128,15 +144,32 @@ QvResponse* failure(std::string_view name, std::string_view message) noexcept {
 
 }  // namespace
 
+void answerPiece(std::string_view piece) {
+#ifdef __EMSCRIPTEN__
+  if (qv_js_answer_piece(piece.data(), static_cast<std::uint32_t>(piece.size())) != 0) return;
+#endif
+  gatheredPieces().append(piece);
+}
+
 QvResponse* respond(const std::function<std::string()>& body) noexcept {
+  std::string& pieces = gatheredPieces();
+  pieces.clear();
   try {
-    auto* response = new QvResponse{0, body()};
-    return response;
+    std::string text = body();
+    if (!pieces.empty()) {
+      pieces.append(text);
+      text = std::move(pieces);
+      pieces = std::string();
+    }
+    return new QvResponse{0, std::move(text)};
   } catch (const std::bad_alloc&) {
+    pieces = std::string();
     return failure("Error", "out of memory");
   } catch (const std::exception& e) {
+    pieces = std::string();
     return failure(errorName(e), e.what());
   } catch (...) {
+    pieces = std::string();
     return failure("Error", "unknown failure");
   }
 }

@@ -81,6 +81,14 @@ std::optional<std::int64_t> wholeNumberOf(const nlohmann::json& value) noexcept;
 // Never lets an exception cross the boundary.
 QvResponse* respond(const std::function<std::string()>& body) noexcept;
 
+// Hands a piece of the current call's answer out ahead of the body that the
+// call returns, so that a large answer (an export) leaves the engine as it is
+// written and the engine never holds it whole. In WebAssembly the facade takes
+// each piece at once and joins the pieces before the body; otherwise (natively,
+// or a caller that takes no pieces) they are gathered and stand before the body
+// in the response. A failing call's pieces are dropped.
+void answerPiece(std::string_view piece);
+
 // The name under which an exception reaches the front end ("X12FatalError",
 // "MoneyError", "ArgumentError", or "Error").
 std::string errorName(const std::exception& error);

@@ -1,9 +1,9 @@
 // Connecting the page to its engine: the engine worker when one can start, else
 // the in-process road (the same engine on the page's thread). Either way the
 // page gets one AsyncEngine. A worker that fails later (`error`,
-// `messageerror`) is given up: its pending calls reject with EngineLostError,
-// listeners are told, and every later call runs in process. The files the
-// worker held are gone with it.
+// `messageerror`) or ends without a word (see `watchForEnd`) is given up: its
+// pending calls reject with EngineLostError, listeners are told, and every
+// later call runs in process. The files the worker held are gone with it.
 import * as Comlink from 'comlink';
 import type { EngineService } from './engine_service';
 import {
@@ -64,6 +64,29 @@ function prepare(arg: unknown): unknown {
   return buffers.length ? Comlink.transfer(arg, buffers) : arg;
 }
 
+/** The reason given when the worker ended without an error event. */
+export const WORKER_ENDED = 'it ended without reporting an error';
+
+/**
+ * Calls `gone` once the worker has ended, however it ended: terminated,
+ * closed, or stopped by the browser without an error event, when its calls
+ * would never be answered. The worker holds a lock named for it for as long
+ * as it lives, and the page asks for the same lock, which is granted only when
+ * the holder is gone. No clock is involved: a worker busy with a long parse or
+ * export, which answers nothing meanwhile, still holds its lock and is never
+ * taken for lost (a ping that a busy worker cannot answer would be). Where
+ * there are no locks, nothing is watched.
+ */
+async function watchForEnd(remote: Comlink.Remote<EngineService>, gone: () => void): Promise<void> {
+  const locks = (globalThis as { navigator?: { locks?: LockManager } }).navigator?.locks;
+  if (!locks) return;
+  const id = typeof crypto.randomUUID === 'function' ? crypto.randomUUID() : `${Date.now()}-${Math.random()}`;
+  const name = `quorvane-engine-worker-${id}`;
+  if (!(await remote.holdLock(name))) return;
+  await locks.request(name, () => undefined);
+  gone();
+}
+
 function messageOf(event: Event): string {
   const message = (event as Partial<ErrorEvent>).message;
   if (typeof message === 'string' && message) return message;
@@ -119,6 +142,10 @@ export async function connectEngine(options: ConnectOptions = {}): Promise<Engin
       // The worker started but its engine did not: run in process from the start.
       giveUp(error instanceof Error ? error.message : String(error));
     }
+    // Only the worker still serving the page counts: one ended on purpose
+    // (closed, or replaced by another) is no loss.
+    const watched = worker;
+    if (road === 'worker') void watchForEnd(remote, () => worker === watched && giveUp(WORKER_ENDED)).catch(() => {});
   }
   shape ??= describe(await import('./index').then((m) => m.loadEngine()));
 

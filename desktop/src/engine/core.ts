@@ -30,11 +30,42 @@ function isPayload(value: unknown): value is Payload {
   );
 }
 
+/** The pieces of an answer joined into one buffer (the body last). */
+function joined(pieces: readonly Uint8Array[], body: Uint8Array): Uint8Array {
+  if (!pieces.length) return body.slice();
+  const out = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.byteLength, body.byteLength));
+  let at = 0;
+  for (const piece of pieces) {
+    out.set(piece, at);
+    at += piece.byteLength;
+  }
+  out.set(body, at);
+  return out;
+}
+
 export class EngineCore {
   constructor(readonly module: QvModule) {}
 
-  /** Calls `qv_<entry>` and returns the response body as bytes. */
+  /**
+   * Calls `qv_<entry>` and returns the response body as bytes. A large answer
+   * (an export) arrives in pieces while the engine writes it, so the engine's
+   * memory never holds it whole; they are joined here.
+   */
   bytes(entry: string, args?: unknown, payload?: Payload): Uint8Array {
+    const pieces: Uint8Array[] = [];
+    this.module.qvAnswerPieces = pieces;
+    try {
+      return this.read(entry, args, payload, (body) => joined(pieces, body));
+    } finally {
+      this.module.qvAnswerPieces = undefined;
+    }
+  }
+
+  /**
+   * Calls `qv_<entry>` and hands the response body to `use` as a view into the
+   * engine's memory, valid only until `use` returns (no copy is made).
+   */
+  read<T>(entry: string, args: unknown, payload: Payload, use: (body: Uint8Array) => T): T {
     const m = this.module;
     const fn = m[`_qv_${entry}`];
     if (typeof fn !== 'function') throw new EngineError('Error', `engine has no entry qv_${entry}`);
@@ -49,12 +80,12 @@ export class EngineCore {
         const status = m._qv_response_status!(response);
         const data = m._qv_response_data!(response) >>> 0;
         const size = m._qv_response_size!(response) >>> 0;
-        const body = m.HEAPU8.slice(data, data + size);
+        const body = m.HEAPU8.subarray(data, data + size);
         if (status !== 0) {
           const failure = JSON.parse(decoder.decode(body)) as { name: string; message: string };
           throw new EngineError(failure.name, failure.message);
         }
-        return body;
+        return use(body);
       } finally {
         m._qv_response_free!(response);
       }
@@ -70,7 +101,7 @@ export class EngineCore {
   }
 
   text(entry: string, args?: unknown, payload?: Payload): string {
-    return decoder.decode(this.bytes(entry, args, payload));
+    return this.read(entry, args, payload, (body) => decoder.decode(body));
   }
 
   private copyIn(value: Payload): [number, number] {

@@ -24,8 +24,12 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  qv_js_inflate_raw__deps: ['$qvCopyOut'],
-  qv_js_inflate_raw: function (data, length, limit, outPtr, outLengthPtr) {
+  // The last inflation's output, until the engine takes it (into a buffer of
+  // its own, so that it is held once in the engine's memory).
+  $qvInflated: { pieces: null },
+
+  qv_js_inflate_raw__deps: ['$qvInflated'],
+  qv_js_inflate_raw: function (data, length, limit, outLengthPtr) {
     var codec = Module['qvCodec'];
     if (!codec) return 3;
     var start = data >>> 0;
@@ -36,7 +40,24 @@ mergeInto(LibraryManager.library, {
       return 1;
     }
     if (result === null) return 2;
-    return qvCopyOut(result, outPtr, outLengthPtr);
+    var pieces = Array.isArray(result) ? result : [result];
+    var total = 0;
+    for (var i = 0; i < pieces.length; i++) total += pieces[i].length;
+    qvInflated.pieces = pieces;
+    HEAPU32[(outLengthPtr >>> 0) >> 2] = total;
+    return 0;
+  },
+
+  qv_js_inflate_take__deps: ['$qvInflated'],
+  qv_js_inflate_take: function (out) {
+    var pieces = qvInflated.pieces || [];
+    qvInflated.pieces = null;
+    var at = out >>> 0;
+    if (!at) return;
+    for (var i = 0; i < pieces.length; i++) {
+      HEAPU8.set(pieces[i], at);
+      at += pieces[i].length;
+    }
   },
 
   qv_js_deflate_raw__deps: ['$qvCopyOut'],

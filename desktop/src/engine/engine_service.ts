@@ -20,7 +20,7 @@ export const engineService = {
   // arrives as a proxy that posts back to the page.
   async call(path: MemberPath, ...args: unknown[]): Promise<unknown> {
     try {
-      return handOver(callMember(await loadEngine(), path, args));
+      return handOver(await callMember(await loadEngine(), path, args));
     } finally {
       for (const arg of args)
         if (typeof arg === 'function') (arg as Comlink.Remote<() => void>)[Comlink.releaseProxy]();
@@ -28,6 +28,24 @@ export const engineService = {
   },
   async read(path: MemberPath): Promise<unknown> {
     return readMember(await loadEngine(), path);
+  },
+  /**
+   * Takes the lock of this name and holds it for as long as the worker lives:
+   * a lock is let go only when its holder ends, never while it is busy, so the
+   * page, asking for the same lock, learns when the worker is gone however it
+   * ended. Answers once the lock is held; false where there are no locks.
+   */
+  holdLock(name: string): Promise<boolean> {
+    const locks = (globalThis as { navigator?: { locks?: LockManager } }).navigator?.locks;
+    if (!locks) return Promise.resolve(false);
+    return new Promise((held) => {
+      locks
+        .request(name, () => {
+          held(true);
+          return new Promise<never>(() => {});
+        })
+        .catch(() => held(false));
+    });
   },
 };
 

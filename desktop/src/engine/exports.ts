@@ -2,9 +2,14 @@
 // files and the kept analysis by handle, masks identifying values through the
 // engine's redactor (except the QuickBooks files), and takes every date it
 // prints from `now` (an ISO 8601 UTC timestamp with milliseconds), so the same
-// inputs always give the same file.
+// inputs always give the same file. Every export answers the file's bytes (a
+// text export as UTF-8, exactly as it is saved), which the engine worker hands
+// to the page without a copy.
 import type { EngineCore } from './core';
 import type { EngineHandle } from './store';
+import { writeWorkbook, type ExportProgress } from './workbook_export';
+
+export type { ExportProgress } from './workbook_export';
 
 export type ExportTarget = 'lines' | 'claims' | 'queue';
 
@@ -45,24 +50,30 @@ export const currentMoment = (): string => new Date().toISOString();
 export function exportsApi(core: EngineCore) {
   let catalog: ExportColumnCatalog | undefined;
   return {
-    /** The six-sheet evidence workbook (.xlsx bytes). */
-    exportWorkbookXlsx: (source: ExportSource, now: string = currentMoment()): Uint8Array =>
-      core.bytes('export_workbook_xlsx', { remits: source.remits, analysis: source.analysis, now }),
+    /**
+     * The six-sheet evidence workbook (.xlsx bytes): the engine writes the
+     * sheets while their parts are deflated beside it; `onProgress` hears the
+     * share done.
+     */
+    exportWorkbookXlsx: (source: ExportSource, now: string = currentMoment(), onProgress?: ExportProgress): Promise<Uint8Array> =>
+      writeWorkbook(core, { remits: source.remits, analysis: source.analysis, now }, onProgress),
     /** The fixed service-line CSV (starts with a byte-order mark, CR LF line ends). */
-    exportServiceLinesCsv: (source: ExportSource): string =>
-      core.text('export_service_lines_csv', { remits: source.remits, analysis: source.analysis }),
+    exportServiceLinesCsv: (source: ExportSource): Uint8Array =>
+      core.bytes('export_service_lines_csv', { remits: source.remits, analysis: source.analysis }),
     /** The CSV of a layout's enabled columns, in its order. */
-    exportLayoutCsv: (layout: ExportLayout, source: ExportSource): string =>
-      core.text('export_layout_csv', { layout, remits: source.remits, analysis: source.analysis }),
+    exportLayoutCsv: (layout: ExportLayout, source: ExportSource): Uint8Array =>
+      core.bytes('export_layout_csv', { layout, remits: source.remits, analysis: source.analysis }),
     /** The iCalendar file of the recovery queue's open deadlines. */
-    exportDeadlinesIcs: (source: Pick<ExportSource, 'analysis'>, now: string = currentMoment()): string =>
-      core.text('export_deadlines_ics', { analysis: source.analysis, now }),
+    exportDeadlinesIcs: (source: Pick<ExportSource, 'analysis'>, now: string = currentMoment()): Uint8Array =>
+      core.bytes('export_deadlines_ics', { analysis: source.analysis, now }),
     /** Each payment as a QuickBooks Online bank deposit (CSV). */
-    exportQboDepositsCsv: (source: Pick<ExportSource, 'remits'>): string =>
-      core.text('export_qbo_deposits_csv', { remits: source.remits }),
+    exportQboDepositsCsv: (source: Pick<ExportSource, 'remits'>): Uint8Array =>
+      core.bytes('export_qbo_deposits_csv', { remits: source.remits }),
     /** Each payment as a QuickBooks Desktop DEPOSIT transaction (IIF). */
-    exportQuickbooksIif: (source: Pick<ExportSource, 'remits'>): string =>
-      core.text('export_quickbooks_iif', { remits: source.remits }),
+    exportQuickbooksIif: (source: Pick<ExportSource, 'remits'>): Uint8Array =>
+      core.bytes('export_quickbooks_iif', { remits: source.remits }),
+    /** The raw segment text of the files: "### <name>", a line feed and its segments; files apart by an empty line. */
+    exportRawX12: (source: Pick<ExportSource, 'remits'>): Uint8Array => core.bytes('export_raw_x12', { remits: source.remits }),
     /** The columns each layout target can export (read once). */
     exportColumnCatalog: (): ExportColumnCatalog => (catalog ??= core.json<ExportColumnCatalog>('export_column_catalog')),
     /** The three preset layouts every workspace starts with (a fresh copy each call). */

@@ -94,6 +94,19 @@ const AckFile* EngineStore::ack(EngineHandle handle) const {
   return it == items_.end() ? nullptr : it->second.ack.get();
 }
 
+std::shared_ptr<const void> EngineStore::keepAlive(EngineHandle handle) const {
+  const auto it = items_.find(handle);
+  if (it == items_.end()) return nullptr;
+  struct Held {
+    Item item;
+    AnalysisInputs inputs;
+  };
+  auto held = std::make_shared<Held>();
+  held->item = it->second;
+  if (const auto inputs = analysisInputs_.find(handle); inputs != analysisInputs_.end()) held->inputs = inputs->second;
+  return held;
+}
+
 std::vector<EngineHandle> EngineStore::handles(StoredKind kind) const {
   std::vector<EngineHandle> out;
   for (const auto& [handle, item] : items_)

@@ -61,6 +61,11 @@ class EngineStore {
   // empty for a handle that holds no analysis.
   std::vector<const RemitFile*> analysedRemits(EngineHandle handle) const;
 
+  // Shared ownership of what a handle holds, with the files an analysis was
+  // made from: for work that spans several calls, so that a release meanwhile
+  // frees nothing it reads. Null for an unknown handle.
+  std::shared_ptr<const void> keepAlive(EngineHandle handle) const;
+
   // The handles of one kind, in adoption order.
   std::vector<EngineHandle> handles(StoredKind kind) const;
 

@@ -104,7 +104,8 @@ std::vector<int> enabledPositions(const ExportLayout& layout) {
 
 // One CSV row: each value through csvCell, joined by commas, ended by CR LF.
 template <class Value>
-void writeRow(std::string& out, const std::vector<int>& positions, Value value) {
+void writeRow(PieceText& pieces, const std::vector<int>& positions, Value value) {
+  std::string& out = pieces.text();
   bool first = true;
   for (const int position : positions) {
     if (!first) out.push_back(',');
@@ -112,6 +113,7 @@ void writeRow(std::string& out, const std::vector<int>& positions, Value value) 
     if (position >= 0) appendCsvCell(out, value(position));
   }
   out.append(kCrLf);
+  pieces.rowDone();
 }
 
 std::string lineValue(int column, const RemitFile& file, const Payment& payment, const RemitClaim& claim,
@@ -229,7 +231,15 @@ std::vector<ExportLayout> presetExportLayouts() {
 
 std::string exportLayoutCsv(const ExportLayout& layout, const std::vector<const RemitFile*>& remitFiles,
                             const Analysis& analysis, PhiRedactor& redactor) {
-  std::string out(kByteOrderMark);
+  PieceText out;
+  writeLayoutCsv(layout, remitFiles, analysis, redactor, out);
+  return out.take();
+}
+
+void writeLayoutCsv(const ExportLayout& layout, const std::vector<const RemitFile*>& remitFiles,
+                    const Analysis& analysis, PhiRedactor& redactor, PieceText& pieces) {
+  std::string& out = pieces.text();
+  out.append(kByteOrderMark);
   bool first = true;
   for (const ExportColumn& column : layout.columns) {
     if (!column.enabled) continue;
@@ -245,7 +255,7 @@ std::string exportLayoutCsv(const ExportLayout& layout, const std::vector<const 
       std::size_t rank = 0;
       for (const RecoveryItem& item : analysis.items) {
         ++rank;
-        writeRow(out, positions, [&](int column) { return queueValue(column, rank, item, redactor); });
+        writeRow(pieces, positions, [&](int column) { return queueValue(column, rank, item, redactor); });
       }
       break;
     }
@@ -253,7 +263,7 @@ std::string exportLayoutCsv(const ExportLayout& layout, const std::vector<const 
       for (const RemitFile* file : remitFiles)
         for (const Payment& payment : file->payments)
           for (const RemitClaim& claim : payment.claims)
-            writeRow(out, positions, [&](int column) { return claimValue(column, *file, payment, claim, redactor); });
+            writeRow(pieces, positions, [&](int column) { return claimValue(column, *file, payment, claim, redactor); });
       break;
     case ExportTarget::Lines: {
       const AnalysisLineIndex index(analysis);
@@ -264,7 +274,7 @@ std::string exportLayoutCsv(const ExportLayout& layout, const std::vector<const 
               const ProcedureCode code = line.code();
               const AnalysisLine* analysed = index.find(line);
               const auto row = [&](const CasAdjustment* a) {
-                writeRow(out, positions, [&](int column) {
+                writeRow(pieces, positions, [&](int column) {
                   return lineValue(column, *file, payment, claim, line, code, a, analysed, redactor);
                 });
               };
@@ -274,7 +284,6 @@ std::string exportLayoutCsv(const ExportLayout& layout, const std::vector<const 
       break;
     }
   }
-  return out;
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 
 #include "../analysis/analysis_records.h"
 #include "../analysis/phi_redactor.h"
+#include "piece_text.h"
 
 namespace qv {
 
@@ -62,5 +63,8 @@ std::vector<ExportLayout> presetExportLayouts();
 // The CSV of the layout's enabled columns, in the layout's order.
 std::string exportLayoutCsv(const ExportLayout& layout, const std::vector<const RemitFile*>& remitFiles,
                             const Analysis& analysis, PhiRedactor& redactor);
+// The same text, written into `out` row by row.
+void writeLayoutCsv(const ExportLayout& layout, const std::vector<const RemitFile*>& remitFiles,
+                    const Analysis& analysis, PhiRedactor& redactor, PieceText& out);
 
 }  // namespace qv

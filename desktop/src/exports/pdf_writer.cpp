@@ -50,6 +50,13 @@ std::size_t pdfCellBudget(double width) noexcept {
   return chars > 4 ? static_cast<std::size_t>(chars) : 4;
 }
 
+std::string_view pdfCellText(std::string_view foldedText, double width) noexcept {
+  std::string_view text = foldedText.substr(0, std::min(foldedText.size(), pdfCellBudget(width)));
+  const double room = (width - 8) * 1000;
+  while (!text.empty() && static_cast<double>(helveticaWidth(text)) * kTableSize > room) text.remove_suffix(1);
+  return text;
+}
+
 double pdfWholeCellSize(std::string_view foldedText, double width) noexcept {
   const std::int64_t units = helveticaWidth(foldedText);
   const double room = width - 8;
@@ -120,7 +127,8 @@ void PdfDocument::tableRow(const std::vector<PdfCell>& cells, bool header, const
     std::string text = pdfAsciiFold(cells[i].text);
     double size = kTableSize;
     if (cells[i].whole && !header) size = pdfWholeCellSize(text, w);
-    else if (const std::size_t budget = pdfCellBudget(w); text.size() > budget) text.resize(budget);
+    else if (header) text.resize(std::min(text.size(), pdfCellBudget(w)));
+    else text = std::string(pdfCellText(text, w));
     page().push_back(textOp(header ? "/F2" : "/F1", size, kBodyColour, coord(x), y_, text));
     x += w;
   }

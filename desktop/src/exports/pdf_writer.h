@@ -36,8 +36,8 @@ inline PdfParagraphOptions paragraphAt(double size, bool muted = false) {
   return options;
 }
 
-// One table cell. A cell's text is cut to the column's character budget, except a
-// whole cell (an amount, or a text that shows amounts): it is never cut, and is set
+// One table cell. A cell's text is cut to the column's character budget, and further
+// until its width in Helvetica fits the column (pdfCellText), except a whole cell (an amount, or a text that shows amounts): it is never cut, and is set
 // smaller than the table's size when it does not fit its column at that size.
 struct PdfCell {
   std::string text;
@@ -89,6 +89,12 @@ class PdfDocument {
 
 // A table column's character budget: max(4, floor((width - 8) / 5)).
 std::size_t pdfCellBudget(double width) noexcept;
+
+// The beginning of a folded cell text that a column of the given width shows at the
+// table's size: at most the column's character budget, and no wider in Helvetica
+// than the column less 8 points of room (capitals are wider than the budget's 5
+// points a character).
+std::string_view pdfCellText(std::string_view foldedText, double width) noexcept;
 
 // The font size (8.5 at most) at which a whole cell's folded text fits a column of
 // the given width, keeping the same 8 points of room a budget keeps.

@@ -48,9 +48,16 @@ void adjustmentFields(Row& row, const CasAdjustment* a) {
 
 std::string exportServiceLinesCsv(const std::vector<const RemitFile*>& remitFiles, const Analysis& analysis,
                                   PhiRedactor& redactor) {
+  PieceText out;
+  writeServiceLinesCsv(remitFiles, analysis, redactor, out);
+  return out.take();
+}
+
+void writeServiceLinesCsv(const std::vector<const RemitFile*>& remitFiles, const Analysis& analysis,
+                          PhiRedactor& redactor, PieceText& pieces) {
   const AnalysisLineIndex index(analysis);
-  std::string out(kByteOrderMark);
-  out.append(kHeader).append(kCrLf);
+  std::string& out = pieces.text();
+  out.append(kByteOrderMark).append(kHeader).append(kCrLf);
   for (const RemitFile* file : remitFiles) {
     for (const Payment& payment : file->payments) {
       for (const RemitClaim& claim : payment.claims) {
@@ -79,6 +86,7 @@ std::string exportServiceLinesCsv(const std::vector<const RemitFile*>& remitFile
           rest.empty(8).field("claim");
           adjustmentFields(rest, a);
           rest.field(joinBlank(claim.remarks)).field(rarcDescriptions(claim.remarks)).empty(2).end();
+          pieces.rowDone();
         };
         for (const CasAdjustment& a : claim.adjustments) claimRow(&a);
         if (claim.adjustments.empty() && claim.serviceLines.empty()) claimRow(nullptr);
@@ -103,6 +111,7 @@ std::string exportServiceLinesCsv(const std::vector<const RemitFile*>& remitFile
             rest.field(analysed ? lineClassLabel(analysed->cls) : std::string_view());
             rest.field(analysed ? analysed->reason : std::string_view());
             rest.end();
+            pieces.rowDone();
           };
           for (const CasAdjustment& a : line.adjustments) lineRow(&a);
           if (line.adjustments.empty()) lineRow(nullptr);
@@ -110,7 +119,6 @@ std::string exportServiceLinesCsv(const std::vector<const RemitFile*>& remitFile
       }
     }
   }
-  return out;
 }
 
 }  // namespace qv

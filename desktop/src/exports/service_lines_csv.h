@@ -7,10 +7,14 @@
 
 #include "../analysis/analysis_records.h"
 #include "../analysis/phi_redactor.h"
+#include "piece_text.h"
 
 namespace qv {
 
 std::string exportServiceLinesCsv(const std::vector<const RemitFile*>& remitFiles, const Analysis& analysis,
                                   PhiRedactor& redactor);
+// The same text, written into `out` row by row.
+void writeServiceLinesCsv(const std::vector<const RemitFile*>& remitFiles, const Analysis& analysis,
+                          PhiRedactor& redactor, PieceText& out);
 
 }  // namespace qv

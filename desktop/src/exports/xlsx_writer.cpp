@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "../ingest/js_compat.h"
 #include "xml_text.h"
@@ -30,17 +31,18 @@ void appendInteger(std::string& out, std::int64_t value) {
   out.append(digits, end);
 }
 
-// Cents as a decimal number with exactly two decimals: -1234 is -12.34.
-void appendCents(std::string& out, Cents cents) {
+// Cents as a decimal number with exactly two decimals (-1234 is -12.34),
+// written at `out` (room for 32 characters); answers the length.
+std::size_t centsDigits(char* out, Cents cents) {
   const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-  if (cents < 0) out.push_back('-');
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude / 100).ptr;
-  out.append(digits, end);
+  char* at = out;
+  if (cents < 0) *at++ = '-';
+  at = std::to_chars(at, out + 28, magnitude / 100).ptr;
   const auto fraction = static_cast<unsigned>(magnitude % 100);
-  out.push_back('.');
-  out.push_back(static_cast<char>('0' + fraction / 10));
-  out.push_back(static_cast<char>('0' + fraction % 10));
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + fraction / 10);
+  *at++ = static_cast<char>('0' + fraction % 10);
+  return static_cast<std::size_t>(at - out);
 }
 
 // The shortest decimal form, as JavaScript writes a number.
@@ -176,33 +178,47 @@ void XlsxRowCollector::endRow() {
 
 XlsxSheetWriter::XlsxSheetWriter(const XlsxSheet& sheet, Output output)
     : output_(std::move(output)), headerColumns_(sheet.header.size()) {
-  buffer_.reserve(kFlushSize + 4096);
-  buffer_.append(kDeclaration).append("\n<worksheet xmlns=\"").append(kMain);
-  buffer_.append("\" xmlns:r=\"").append(kOfficeRelationships).append("\">");
-  buffer_ += R"(<sheetViews><sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>)";
-  buffer_ += "<cols>";
+  buffer_.resize(kFlushSize + 4096);
+  std::string head(kDeclaration);
+  head.append("\n<worksheet xmlns=\"").append(kMain);
+  head.append("\" xmlns:r=\"").append(kOfficeRelationships).append("\">");
+  head += R"(<sheetViews><sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews>)";
+  head += "<cols>";
   for (std::size_t i = 0; i < sheet.header.size(); ++i) {
     const double width = i < sheet.widths.size() ? sheet.widths[i] : ruleWidth(sheet.header[i]);
-    buffer_ += "<col min=\"";
-    appendInteger(buffer_, static_cast<std::int64_t>(i + 1));
-    buffer_ += "\" max=\"";
-    appendInteger(buffer_, static_cast<std::int64_t>(i + 1));
-    buffer_ += "\" width=\"";
-    appendNumber(buffer_, width);
-    buffer_ += "\" customWidth=\"1\"/>";
+    head += "<col min=\"";
+    appendInteger(head, static_cast<std::int64_t>(i + 1));
+    head += "\" max=\"";
+    appendInteger(head, static_cast<std::int64_t>(i + 1));
+    head += "\" width=\"";
+    appendNumber(head, width);
+    head += "\" customWidth=\"1\"/>";
   }
-  buffer_ += "</cols><sheetData>";
+  head += "</cols><sheetData>";
+  put(head);
   // The header: text cells in the header style.
   startRow();
-  for (const std::string& title : sheet.header) {
-    reference();
-    buffer_.append("\" t=\"inlineStr\" s=\"").append(kHeaderStyle).append("\"><is><t xml:space=\"preserve\">");
-    appendXmlEscaped(buffer_, title);
-    buffer_ += "</t></is></c>";
-    ++column_;
-    ++cells_;
-  }
+  for (const std::string& title : sheet.header) textCell(title, kHeaderStyle);
   endRow();
+}
+
+void XlsxSheetWriter::grow(std::size_t more) {
+  buffer_.resize(std::max(2 * buffer_.size(), size_ + more));
+}
+
+// The text escaped for XML: as it is when nothing in it needs a look (the
+// common case, copied at once), else through appendXmlEscaped.
+void XlsxSheetWriter::putEscaped(std::string_view text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == '>' || c == '"') {
+      std::string escaped;
+      appendXmlEscaped(escaped, text);
+      put(escaped);
+      return;
+    }
+  }
+  put(text);
 }
 
 void XlsxSheetWriter::startRow() {
@@ -211,31 +227,42 @@ void XlsxSheetWriter::startRow() {
   ++rows_;
   rowNumber_.clear();
   appendInteger(rowNumber_, static_cast<std::int64_t>(rows_));
-  buffer_.append("<row r=\"").append(rowNumber_).append("\">");
+  put(std::string_view("<row r=\""));
+  put(rowNumber_);
+  put(std::string_view("\">"));
 }
 
 // Opens a cell: `<c r="B7`, the attributes after the reference follow.
 void XlsxSheetWriter::reference() {
   while (letters_.size() <= column_) letters_.push_back(columnLetters(letters_.size()));
-  buffer_.append("<c r=\"").append(letters_[column_]).append(rowNumber_);
+  put(std::string_view("<c r=\""));
+  put(letters_[column_]);
+  put(rowNumber_);
+}
+
+void XlsxSheetWriter::textCell(std::string_view value, std::string_view style) {
+  reference();
+  put(std::string_view("\" t=\"inlineStr\" s=\""));
+  put(style);
+  put(std::string_view("\"><is><t xml:space=\"preserve\">"));
+  putEscaped(value);
+  put(std::string_view("</t></is></c>"));
+  ++column_;
+  ++cells_;
 }
 
 void XlsxSheetWriter::text(std::string_view value) {
   if (!rowOpen_) startRow();
-  reference();
-  buffer_.append("\" t=\"inlineStr\" s=\"").append(kTextStyle).append("\"><is><t xml:space=\"preserve\">");
-  appendXmlEscaped(buffer_, value);
-  buffer_ += "</t></is></c>";
-  ++column_;
-  ++cells_;
+  textCell(value, kTextStyle);
 }
 
 void XlsxSheetWriter::money(Cents cents) {
   if (!rowOpen_) startRow();
   reference();
-  buffer_ += "\" s=\"3\"><v>";
-  appendCents(buffer_, cents);
-  buffer_ += "</v></c>";
+  put(std::string_view("\" s=\"3\"><v>"));
+  char digits[32];
+  put(std::string_view(digits, centsDigits(digits, cents)));
+  put(std::string_view("</v></c>"));
   ++column_;
   ++cells_;
 }
@@ -243,9 +270,11 @@ void XlsxSheetWriter::money(Cents cents) {
 void XlsxSheetWriter::number(double value) {
   if (!rowOpen_) startRow();
   reference();
-  buffer_ += "\"><v>";
-  appendNumber(buffer_, value);
-  buffer_ += "</v></c>";
+  put(std::string_view("\"><v>"));
+  std::string digits;
+  appendNumber(digits, value);
+  put(digits);
+  put(std::string_view("</v></c>"));
   ++column_;
   ++cells_;
 }
@@ -266,46 +295,56 @@ void XlsxSheetWriter::skip() {
 
 void XlsxSheetWriter::endRow() {
   if (!rowOpen_) startRow();  // a row of nulls only is still a row
-  buffer_ += "</row>";
+  put(std::string_view("</row>"));
   rowOpen_ = false;
   flushIfFull();
 }
 
 void XlsxSheetWriter::flushIfFull() {
-  if (buffer_.size() < kFlushSize) return;
-  output_(buffer_);
-  buffer_.clear();
+  if (size_ < kFlushSize) return;
+  output_(std::string_view(buffer_.data(), size_));
+  size_ = 0;
 }
 
 void XlsxSheetWriter::finish() {
   if (rowOpen_) endRow();
-  buffer_ += "</sheetData><autoFilter ref=\"A1:";
-  buffer_ += headerColumns_ == 0 ? std::string("A") : columnLetters(headerColumns_ - 1);
-  appendInteger(buffer_, static_cast<std::int64_t>(std::max<std::uint64_t>(rows_, 1)));
-  buffer_ += "\"/></worksheet>";
-  output_(buffer_);
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  std::string end = "</sheetData><autoFilter ref=\"A1:";
+  end += headerColumns_ == 0 ? std::string("A") : columnLetters(headerColumns_ - 1);
+  appendInteger(end, static_cast<std::int64_t>(std::max<std::uint64_t>(rows_, 1)));
+  end += "\"/></worksheet>";
+  put(end);
+  output_(std::string_view(buffer_.data(), size_));
+  size_ = 0;
+  std::string().swap(buffer_);
 }
 
 // ---- the package ------------------------------------------------------------
 
+std::vector<std::string> xlsxPartNames(std::size_t sheets) {
+  std::vector<std::string> names = {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                                    "xl/_rels/workbook.xml.rels", "xl/styles.xml"};
+  for (std::size_t n = 1; n <= sheets; ++n) names.push_back("xl/worksheets/sheet" + std::to_string(n) + ".xml");
+  return names;
+}
+
+std::vector<std::string> xlsxFixedPartsXml(const std::vector<XlsxSheet>& sheets) {
+  return {contentTypesXml(sheets.size()), packageRelsXml(), workbookXml(sheets), workbookRelsXml(sheets.size()),
+          stylesXml()};
+}
+
 XlsxWriter::XlsxWriter(const std::vector<XlsxSheet>& sheets) {
-  const auto part = [&](std::string name, const std::string& xml) {
-    const auto entry = zip_.open(std::move(name));
-    zip_.write(entry, xml);
+  const std::vector<std::string> names = xlsxPartNames(sheets.size());
+  const std::vector<std::string> fixed = xlsxFixedPartsXml(sheets);
+  for (std::size_t i = 0; i < fixed.size(); ++i) {
+    const auto entry = zip_.open(names[i]);
+    zip_.write(entry, fixed[i]);
     zip_.close(entry);
-  };
-  part("[Content_Types].xml", contentTypesXml(sheets.size()));
-  part("_rels/.rels", packageRelsXml());
-  part("xl/workbook.xml", workbookXml(sheets));
-  part("xl/_rels/workbook.xml.rels", workbookRelsXml(sheets.size()));
-  part("xl/styles.xml", stylesXml());
-  for (std::size_t n = 1; n <= sheets.size(); ++n) {
-    const auto entry = zip_.open("xl/worksheets/sheet" + std::to_string(n) + ".xml");
+  }
+  for (std::size_t n = 0; n < sheets.size(); ++n) {
+    const auto entry = zip_.open(names[kXlsxFixedParts + n]);
     sheetEntries_.push_back(entry);
-    sheets_.push_back(std::unique_ptr<XlsxSheetWriter>(new XlsxSheetWriter(
-        sheets[n - 1], [this, entry](std::string_view xml) { zip_.write(entry, xml); })));
+    sheets_.push_back(std::make_unique<XlsxSheetWriter>(
+        sheets[n], [this, entry](std::string_view xml) { zip_.write(entry, xml); }));
   }
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,9 +91,15 @@ class XlsxRowCollector final : public XlsxRowSink {
   XlsxRow row_;
 };
 
-// One worksheet part being written, row by row, as XML.
+// One worksheet part being written, row by row, as XML that goes to `output`
+// in pieces as it is written.
 class XlsxSheetWriter final : public XlsxRowSink {
  public:
+  using Output = std::function<void(std::string_view)>;
+
+  // Writes the part's start and the header row.
+  XlsxSheetWriter(const XlsxSheet& sheet, Output output);
+
   using XlsxRowSink::money;
   using XlsxRowSink::number;
   void text(std::string_view value) override;
@@ -100,24 +107,27 @@ class XlsxSheetWriter final : public XlsxRowSink {
   void number(double value) override;
   void skip() override;
   void endRow() override;
+  // Writes the part's end and hands over what is left.
+  void finish();
 
   std::uint64_t cellsWritten() const noexcept { return cells_; }
 
  private:
-  friend class XlsxWriter;
-  friend std::string worksheetXml(const XlsxSheet& sheet);
-  using Output = std::function<void(std::string_view)>;
-
-  // Writes the part's start and the header row.
-  XlsxSheetWriter(const XlsxSheet& sheet, Output output);
   void startRow();
   void reference();
+  void textCell(std::string_view value, std::string_view style);
   void flushIfFull();
-  // Writes the part's end and hands over what is left.
-  void finish();
+  void grow(std::size_t more);
+  void put(std::string_view text) {
+    if (size_ + text.size() > buffer_.size()) grow(text.size());
+    std::memcpy(buffer_.data() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void putEscaped(std::string_view text);
 
   Output output_;
-  std::string buffer_;
+  std::string buffer_;  // written up to size_
+  std::size_t size_ = 0;
   std::vector<std::string> letters_;  // column letters made so far
   std::string rowNumber_;              // the current row's number as text
   std::size_t headerColumns_ = 0;
@@ -126,6 +136,14 @@ class XlsxSheetWriter final : public XlsxRowSink {
   std::size_t column_ = 0;
   bool rowOpen_ = false;
 };
+
+// The package's parts in order: the five fixed parts ([Content_Types].xml,
+// _rels/.rels, xl/workbook.xml, xl/_rels/workbook.xml.rels, xl/styles.xml),
+// then one worksheet part per sheet.
+std::vector<std::string> xlsxPartNames(std::size_t sheets);
+inline constexpr std::size_t kXlsxFixedParts = 5;
+// The XML of the five fixed parts, in that order.
+std::vector<std::string> xlsxFixedPartsXml(const std::vector<XlsxSheet>& sheets);
 
 // A package being written: every part is opened at once, the sheets' rows are
 // written through sheet(i) (in any order between sheets), and finish() gives the

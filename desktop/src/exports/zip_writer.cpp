@@ -45,20 +45,18 @@ std::uint32_t fits32(std::uint64_t v) {
 }  // namespace
 
 struct ZipBuilder::State {
-  std::string name;
-  std::uint32_t crc = 0;
-  std::uint64_t size = 0;
-  std::uint64_t compressedSize = 0;
+  DeflatedEntry info;
   std::vector<std::string> pieces;
   std::unique_ptr<DeflateStream> deflater;
   bool closed = false;
 
-  explicit State(std::string entryName) : name(std::move(entryName)) {
+  explicit State(std::string entryName) {
+    info.name = std::move(entryName);
     deflater = std::make_unique<DeflateStream>([this](ByteView compressed) { keep(compressed); });
   }
 
   void keep(ByteView compressed) {
-    compressedSize += compressed.size();
+    info.compressedSize += compressed.size();
     const auto* data = reinterpret_cast<const char*>(compressed.data());
     std::size_t left = compressed.size();
     while (left > 0) {
@@ -74,23 +72,67 @@ struct ZipBuilder::State {
       left -= n;
     }
   }
-
-  // The fixed part shared by the local header (from the version on) and the
-  // directory entry.
-  void putCommon(std::string& out) const {
-    put16(out, kVersion);
-    put16(out, kUtf8Names);
-    put16(out, kDeflated);
-    put16(out, kDosTime);
-    put16(out, kDosDate);
-    put32(out, crc);
-    put32(out, fits32(compressedSize));
-    put32(out, fits32(size));
-    if (name.size() > 0xFFFF) throw std::length_error("a zip entry name is longer than 65,535 bytes");
-    put16(out, static_cast<std::uint32_t>(name.size()));
-    put16(out, 0);  // extra field length
-  }
 };
+
+namespace {
+
+// The fixed part shared by the local header (from the version on) and the
+// directory entry.
+void putCommon(std::string& out, const DeflatedEntry& e) {
+  put16(out, kVersion);
+  put16(out, kUtf8Names);
+  put16(out, kDeflated);
+  put16(out, kDosTime);
+  put16(out, kDosDate);
+  put32(out, e.crc);
+  put32(out, fits32(e.compressedSize));
+  put32(out, fits32(e.size));
+  if (e.name.size() > 0xFFFF) throw std::length_error("a zip entry name is longer than 65,535 bytes");
+  put16(out, static_cast<std::uint32_t>(e.name.size()));
+  put16(out, 0);  // extra field length
+}
+
+}  // namespace
+
+ZipFrame zipFrame(const std::vector<DeflatedEntry>& entries) {
+  if (entries.size() >= 0xFFFF) tooLarge();
+  ZipFrame frame;
+  std::vector<std::uint32_t> offsets;
+  std::uint64_t at = 0;
+  for (const DeflatedEntry& e : entries) {
+    offsets.push_back(fits32(at));
+    std::string& header = frame.localHeaders.emplace_back();
+    put32(header, kLocalHeader);
+    putCommon(header, e);
+    header += e.name;
+    at += header.size() + e.compressedSize;
+  }
+  const std::uint32_t directoryOffset = fits32(at);
+  std::string& out = frame.directory;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DeflatedEntry& e = entries[i];
+    put32(out, kDirectoryEntry);
+    put16(out, kVersion);  // made by: MS-DOS attributes, version 2.0
+    putCommon(out, e);
+    put16(out, 0);  // comment length
+    put16(out, 0);  // disk number
+    put16(out, 0);  // internal attributes
+    put32(out, 0);  // external attributes
+    put32(out, offsets[i]);
+    out += e.name;
+  }
+  const std::uint32_t directorySize = static_cast<std::uint32_t>(out.size());
+  put32(out, kEndOfDirectory);
+  put16(out, 0);  // this disk
+  put16(out, 0);  // the directory's disk
+  put16(out, static_cast<std::uint32_t>(entries.size()));
+  put16(out, static_cast<std::uint32_t>(entries.size()));
+  put32(out, directorySize);
+  put32(out, directoryOffset);
+  put16(out, 0);  // comment length
+  fits32(at + out.size());
+  return frame;
+}
 
 ZipBuilder::ZipBuilder() = default;
 ZipBuilder::~ZipBuilder() = default;
@@ -105,8 +147,8 @@ void ZipBuilder::write(Entry entry, std::string_view data) {
   State& e = *entries_.at(entry);
   if (e.closed) throw std::logic_error("zip entry already closed");
   const ByteView bytes = bytesOf(data);
-  e.crc = crc32Update(e.crc, bytes);
-  e.size += bytes.size();
+  e.info.crc = crc32Update(e.info.crc, bytes);
+  e.info.size += bytes.size();
   e.deflater->write(bytes);
 }
 
@@ -119,49 +161,26 @@ void ZipBuilder::close(Entry entry) {
 }
 
 std::string ZipBuilder::finish() {
-  std::uint64_t total = 22;
+  std::vector<DeflatedEntry> infos;
+  infos.reserve(entries_.size());
   for (const auto& e : entries_) {
-    if (!e->closed) throw std::logic_error("zip entry " + e->name + " is still open");
-    total += 30 + 46 + 2 * e->name.size() + e->compressedSize;
+    if (!e->closed) throw std::logic_error("zip entry " + e->info.name + " is still open");
+    infos.push_back(e->info);
   }
-  fits32(total);
+  const ZipFrame frame = zipFrame(infos);
+  std::uint64_t total = frame.directory.size();
+  for (std::size_t i = 0; i < infos.size(); ++i) total += frame.localHeaders[i].size() + infos[i].compressedSize;
   std::string out;
   out.reserve(static_cast<std::size_t>(total));
-  std::vector<std::uint32_t> offsets;
-  offsets.reserve(entries_.size());
-  for (const auto& e : entries_) {
-    offsets.push_back(fits32(out.size()));
-    put32(out, kLocalHeader);
-    e->putCommon(out);
-    out += e->name;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    out += frame.localHeaders[i];
     // Each piece is released once copied: the archive is held once, not twice.
-    for (std::string& piece : e->pieces) {
+    for (std::string& piece : entries_[i]->pieces) {
       out += piece;
       std::string().swap(piece);
     }
   }
-  const std::uint32_t directoryOffset = fits32(out.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const State& e = *entries_[i];
-    put32(out, kDirectoryEntry);
-    put16(out, kVersion);  // made by: MS-DOS attributes, version 2.0
-    e.putCommon(out);
-    put16(out, 0);  // comment length
-    put16(out, 0);  // disk number
-    put16(out, 0);  // internal attributes
-    put32(out, 0);  // external attributes
-    put32(out, offsets[i]);
-    out += e.name;
-  }
-  const std::uint32_t directorySize = fits32(out.size() - directoryOffset);
-  put32(out, kEndOfDirectory);
-  put16(out, 0);  // this disk
-  put16(out, 0);  // the directory's disk
-  put16(out, static_cast<std::uint32_t>(entries_.size()));
-  put16(out, static_cast<std::uint32_t>(entries_.size()));
-  put32(out, directorySize);
-  put32(out, directoryOffset);
-  put16(out, 0);  // comment length
+  out += frame.directory;
   entries_.clear();
   return out;
 }

@@ -321,7 +321,8 @@ const CsvTemplate* bestCsvTemplate(const CsvRow& header, const std::vector<CsvTe
 
 std::vector<CsvTemplate> importCsvTemplates(std::string_view json) {
   std::vector<CsvTemplate> out;
-  const auto doc = nlohmann::ordered_json::parse(json, nullptr, false);
+  const std::optional<std::string> wellFormed = jsonWithWellFormedEscapes(json);
+  const auto doc = nlohmann::ordered_json::parse(wellFormed ? std::string_view(*wellFormed) : json, nullptr, false);
   if (doc.is_discarded()) return out;
   const nlohmann::ordered_json* list = nullptr;
   if (doc.is_array()) list = &doc;

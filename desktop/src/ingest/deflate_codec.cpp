@@ -8,8 +8,12 @@
 // Imported from JavaScript (engine/deflate.lib.js). Status 0: done, *out is a
 // malloc'ed buffer of *outLength bytes that the caller frees; 1: damaged data;
 // 2: over the limit; 3: no codec installed; 4: out of memory.
+// Inflating answers only the length (*outLength) and keeps the output in
+// JavaScript until `qv_js_inflate_take` copies it to `out` (a null `out` lets it
+// go), so that the engine holds it once, in the buffer it returns.
 extern "C" int qv_js_inflate_raw(const std::uint8_t* data, std::uint32_t length, std::uint32_t limit,
-                                 std::uint8_t** out, std::uint32_t* outLength);
+                                 std::uint32_t* outLength);
+extern "C" void qv_js_inflate_take(std::uint8_t* out);
 extern "C" int qv_js_deflate_raw(const std::uint8_t* data, std::uint32_t length, std::uint8_t** out,
                                  std::uint32_t* outLength);
 // A deflate stream held in JavaScript: open gives its id (0 when no codec is
@@ -66,14 +70,18 @@ class Inflater {
 #endif
 
 #ifdef __EMSCRIPTEN__
-std::vector<std::uint8_t> takeJsOutput(int status, std::uint8_t* out, std::uint32_t length) {
+void raiseJsStatus(int status) {
   switch (status) {
-    case 0: break;
+    case 0: return;
     case 1: throw ZipError(kInvalidData);
     case 2: throw InflateLimitError();
     case 3: throw ZipError("no deflate codec is installed in this engine");
     default: throw std::bad_alloc();
   }
+}
+
+std::vector<std::uint8_t> takeJsOutput(int status, std::uint8_t* out, std::uint32_t length) {
+  raiseJsStatus(status);
   std::vector<std::uint8_t> result(out, out + length);
   std::free(out);
   return result;
@@ -85,11 +93,18 @@ std::vector<std::uint8_t> takeJsOutput(int status, std::uint8_t* out, std::uint3
 std::vector<std::uint8_t> inflateRaw(ByteView data, std::size_t limit) {
   if (data.size() > std::numeric_limits<std::uint32_t>::max()) throw ZipError(kInvalidData);
 #ifdef __EMSCRIPTEN__
-  std::uint8_t* out = nullptr;
   std::uint32_t length = 0;
   const auto cappedLimit = static_cast<std::uint32_t>(std::min<std::size_t>(limit, 0xFFFFFFF0u));
-  const int status = qv_js_inflate_raw(data.data(), static_cast<std::uint32_t>(data.size()), cappedLimit, &out, &length);
-  return takeJsOutput(status, out, length);
+  raiseJsStatus(qv_js_inflate_raw(data.data(), static_cast<std::uint32_t>(data.size()), cappedLimit, &length));
+  std::vector<std::uint8_t> result;
+  try {
+    result.resize(length);
+  } catch (...) {
+    qv_js_inflate_take(nullptr);
+    throw;
+  }
+  qv_js_inflate_take(result.data());
+  return result;
 #else
   // Output up to one buffer long is kept from the first pass. Longer output is
   // only counted there (and refused as soon as it passes the limit), then

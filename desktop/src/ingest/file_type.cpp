@@ -9,6 +9,25 @@ namespace {
 
 constexpr std::size_t kSniffLength = 4000;  // characters (UTF-16 units)
 
+// Whether the sniffed text reads as text and not as binary data decoded as
+// windows-1252 (random bytes hold a NUL every 256 bytes, and one control
+// character in eight): no NUL, and at most one character in 32 a control
+// character other than tab, line feed, carriage return, vertical tab or form
+// feed. A stray end-of-file mark or escape in a short text passes.
+bool readsAsText(std::string_view head) {
+  std::size_t characters = 0, controls = 0;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    const auto c = static_cast<unsigned char>(head[i]);
+    if (c == 0) return false;
+    if ((c & 0xC0) != 0x80) ++characters;  // UTF-8 continuation bytes are parts of a character
+    const bool c0 = c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f';
+    // U+0080 to U+009F (windows-1252 leaves five bytes undefined, decoded as these).
+    const bool c1 = c == 0xC2 && i + 1 < head.size() && static_cast<unsigned char>(head[i + 1]) <= 0x9F;
+    if (c0 || c == 0x7F || c1) ++controls;
+  }
+  return controls * 32 <= characters;
+}
+
 }  // namespace
 
 std::string_view fileTypeName(FileType type) noexcept {
@@ -45,12 +64,13 @@ FileType sniffFileType(std::string_view text) {
     if (type == "277" || type == "999") return FileType::Ack;
   }
   if (sawTransaction) return FileType::Unknown;
-  // A CSV: a first line that holds a comma, a tab or a semicolon and ends with
-  // a line feed within the sniffed characters.
+  // A CSV: a text whose first line holds a comma, a tab or a semicolon and
+  // ends with a line feed within the sniffed characters.
   const std::size_t lf = head.find('\n');
   if (lf == std::string_view::npos) return FileType::Unknown;
   const std::string_view firstLine = head.substr(0, lf);
-  return firstLine.find_first_of(",\t;") != std::string_view::npos ? FileType::Csv : FileType::Unknown;
+  if (firstLine.find_first_of(",\t;") == std::string_view::npos) return FileType::Unknown;
+  return readsAsText(head) ? FileType::Csv : FileType::Unknown;
 }
 
 }  // namespace qv

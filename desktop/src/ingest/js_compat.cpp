@@ -332,4 +332,59 @@ bool jsLessUtf16(std::string_view a, std::string_view b) noexcept {
   return i >= a.size() && j < b.size();
 }
 
+namespace {
+
+// The code unit of a "\uXXXX" escape starting at `at` (the backslash), or
+// nothing when there is none.
+std::optional<unsigned> unicodeEscapeAt(std::string_view json, std::size_t at) noexcept {
+  if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const char c = json[i];
+    const unsigned digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                           : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                           : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
+                                                  : 16;
+    if (digit == 16) return std::nullopt;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool isHighSurrogate(unsigned unit) noexcept { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(unsigned unit) noexcept { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::optional<std::string> jsonWithWellFormedEscapes(std::string_view json) {
+  std::optional<std::string> out;
+  std::size_t copied = 0;  // json[0, copied) is in `out` already
+  // A backslash only ever starts an escape (inside a string; outside one the
+  // text is not JSON and the reader refuses it anyway): each escape is passed
+  // over whole, so an escaped backslash before "u" is never taken for one.
+  for (std::size_t at = json.find('\\'); at != std::string_view::npos; at = json.find('\\', at)) {
+    const std::optional<unsigned> unit = unicodeEscapeAt(json, at);
+    if (!unit) {
+      at += 2;
+      continue;
+    }
+    if (isHighSurrogate(*unit)) {
+      const std::optional<unsigned> next = unicodeEscapeAt(json, at + 6);
+      if (next && isLowSurrogate(*next)) {
+        at += 12;
+        continue;
+      }
+    } else if (!isLowSurrogate(*unit)) {
+      at += 6;
+      continue;
+    }
+    if (!out) out.emplace().reserve(json.size());
+    out->append(json.substr(copied, at - copied)).append("\\ufffd");
+    at += 6;
+    copied = at;
+  }
+  if (out) out->append(json.substr(copied));
+  return out;
+}
+
 }  // namespace qv

@@ -77,6 +77,14 @@ std::size_t utf16Length(std::string_view text) noexcept;
 // of `text` (clamped to the text's end). Used where a rule counts characters.
 std::size_t utf16Advance(std::string_view text, std::size_t units) noexcept;
 
+// JSON text that JSON.stringify wrote from strings holding a lone surrogate
+// (a JavaScript string need not be well-formed UTF-16) escapes it as "\ud800",
+// which a strict JSON reader refuses. This gives the text with each such escape
+// (a high surrogate not followed by a low one, or a low one alone) written as
+// "\ufffd", the replacement character, as String.prototype.toWellFormed
+// would; nothing when the text holds none.
+std::optional<std::string> jsonWithWellFormedEscapes(std::string_view json);
+
 // The order of Array.prototype.sort without a compare function (and of `<` on
 // strings): by UTF-16 code units, which for UTF-8 text is code point order
 // except that a character beyond U+FFFF sorts before U+E000 to U+FFFF.

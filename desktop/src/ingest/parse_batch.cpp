@@ -29,6 +29,10 @@ bool isZip(std::string_view name, ByteView bytes) {
 
 std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
+// The most bytes one byte of a deflate stream can expand to (a 258-byte match
+// in two bits).
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
 // Expands the batch: zip archives become their entries (folders, resource forks
 // and empty entries left out), other files pass unchanged. Only the first
 // kMaxParseFiles are kept; the rest are only counted, from the archives'
@@ -77,24 +81,21 @@ class Expansion {
       if (added) slots.push_back(&entry);
       else slots[it->second] = &entry;
     }
+    checkDeclaredSizes(slots);
     for (const ZipEntryInfo* entry : slots) {
-      const std::string& name = entry->name;
-      if (name.empty() || name.back() == '/' || name.rfind("__MACOSX", 0) == 0) continue;
-      if (entry->uncompressedSize == 0) continue;
+      if (!isFileEntry(*entry)) continue;
       if (files.size() >= kMaxParseFiles) {
         ++overflow;
         continue;
       }
-      const std::string baseName = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+      const std::string baseName = baseNameOf(*entry);
       if (entry->uncompressedSize > limits_.entryBytes) throw tooLarge(baseName);
       const std::size_t budget = limits_.batchBytes - inflated_;
       std::vector<std::uint8_t> data;
       try {
         data = zip.read(*entry, std::min(limits_.entryBytes, budget));
       } catch (const InflateLimitError&) {
-        if (budget < limits_.entryBytes)
-          throw ZipError("the archives of this batch are larger than " + megabytes(limits_.batchBytes) +
-                         " uncompressed");
+        if (budget < limits_.entryBytes) throw overBudget();
         throw tooLarge(baseName);
       }
       if (data.empty()) continue;
@@ -103,6 +104,43 @@ class Expansion {
       file.bytes = ByteView(file.owned);
       files.push_back(std::move(file));
     }
+  }
+
+  // Refuses an archive before any of it is inflated when the sizes its entries
+  // declare pass a limit. A declared size counts only where the entry's
+  // compressed bytes could expand that far (deflate turns one byte into at most
+  // 1032): an archive may claim far more than it holds, and such an entry is
+  // read as what it really holds, under the limits, when its turn comes.
+  void checkDeclaredSizes(const std::vector<const ZipEntryInfo*>& entries) const {
+    std::uint64_t declared = 0;
+    std::size_t room = kMaxParseFiles - std::min(files.size(), kMaxParseFiles);
+    for (const ZipEntryInfo* entry : entries) {
+      if (room == 0) break;
+      if (!isFileEntry(*entry)) continue;
+      --room;
+      const bool credible = entry->method == 0   ? entry->uncompressedSize == entry->compressedSize
+                            : entry->method == 8 ? entry->uncompressedSize / kMaxDeflateRatio <= entry->compressedSize
+                                                 : false;
+      if (!credible) continue;
+      if (entry->uncompressedSize > limits_.entryBytes) throw tooLarge(baseNameOf(*entry));
+      declared += entry->uncompressedSize;
+      if (declared > limits_.batchBytes - inflated_) throw overBudget();
+    }
+  }
+
+  // Folders, a Mac's resource forks and empty entries are left out.
+  static bool isFileEntry(const ZipEntryInfo& entry) {
+    const std::string& name = entry.name;
+    return !name.empty() && name.back() != '/' && name.rfind("__MACOSX", 0) != 0 && entry.uncompressedSize != 0;
+  }
+
+  static std::string baseNameOf(const ZipEntryInfo& entry) {
+    const std::size_t slash = entry.name.rfind('/');
+    return entry.name.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
+
+  ZipError overBudget() const {
+    return ZipError("the archives of this batch are larger than " + megabytes(limits_.batchBytes) + " uncompressed");
   }
 
   ZipError tooLarge(const std::string& baseName) const {

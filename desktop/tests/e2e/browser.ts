@@ -9,9 +9,14 @@ declare module 'vitest' {
   }
 }
 
-/** Chromium whose pages wait for what they are told to wait for as long as the suite's waits do. */
-export async function launchChromium(): Promise<Browser> {
+/**
+ * Starts Chromium, whose pages wait for what they are told to wait for as long
+ * as the suite's waits do; with `scrollbars`, the page's scroll bars take their
+ * room as they do in the desktop window (headless Chromium hides them by default).
+ */
+export async function launchChromium({ scrollbars = false } = {}): Promise<Browser> {
   const browser = await chromium.launch({
+    ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
     args: [

@@ -9,7 +9,7 @@ import { describe, expect, it } from 'vitest';
 import { zipSync } from 'fflate';
 import type { Browser, Page } from 'playwright-core';
 import { pageProblems } from './browser';
-import { download, drop, sample, serveBuiltPage, today } from './page_helpers';
+import { download, drop, importBundleFile, sample, serveBuiltPage, today } from './page_helpers';
 import { loadEngine, type IntakeEntry } from '../../src/engine';
 import { exportBundle } from '../../src/app/vault/vault';
 
@@ -189,12 +189,7 @@ describe('the page', () => {
     const bundle = await exportBundle(passphrase, { v: 2, activeWorkspaceId: 'default', workspaces: [workspace], csvTemplates: [] });
 
     const { page, problems } = await open();
-    await page.getByRole('button', { name: 'Vault / templates' }).click();
-    const dialog = page.getByRole('dialog');
-    await dialog.getByLabel('Vault or bundle passphrase').fill(passphrase);
-    await dialog.locator('input[type=file]').first().setInputFiles({ name: 'b.quorvane.json', mimeType: 'application/json', buffer: Buffer.from(bundle) });
-    await dialog.getByText('Imported bundle: 1 workspace.').waitFor();
-    await dialog.getByRole('button', { name: 'Done' }).click();
+    await importBundleFile(page, passphrase, bundle, 'Imported bundle: 1 workspace.');
     const queueTab = page.getByRole('tab', { name: /^Recovery queue/ });
     await page.getByRole('button', { name: 'Try the demo' }).first().click();
     await expect.poll(() => queueTab.textContent()).toBe(openCount);

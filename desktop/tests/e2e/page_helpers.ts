@@ -18,13 +18,13 @@ export interface ServedPage {
 }
 
 /** Serves the built page (as `make web` does) and starts Chromium for the test file that calls it. */
-export function serveBuiltPage(): ServedPage {
+export function serveBuiltPage(options: { scrollbars?: boolean } = {}): ServedPage {
   const served = {} as ServedPage;
   let server: Server | undefined;
   beforeAll(async () => {
     server = (await startServer(0)) as Server;
     served.base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/`;
-    served.browser = await launchChromium();
+    served.browser = await launchChromium(options);
   });
   afterAll(async () => {
     await served.browser?.close();
@@ -57,4 +57,14 @@ export async function download(page: Page, click: () => Promise<void>): Promise<
   const [saved] = (await Promise.all([page.waitForEvent('download'), click()])) as [Download, void];
   const bytes = readFileSync((await saved.path())!);
   return { name: saved.suggestedFilename(), bytes, head: bytes.subarray(0, 4) };
+}
+
+/** Imports an encrypted bundle through the landing page's restore dialog and waits for its message. */
+export async function importBundleFile(page: Page, passphrase: string, bundle: string, message: string) {
+  await page.getByRole('button', { name: 'Vault / templates' }).click();
+  const dialog = page.getByRole('dialog');
+  await dialog.getByLabel('Vault or bundle passphrase').fill(passphrase);
+  await dialog.locator('input[type=file]').first().setInputFiles({ name: 'b.quorvane.json', mimeType: 'application/json', buffer: Buffer.from(bundle) });
+  await dialog.getByText(message).waitFor();
+  await dialog.getByRole('button', { name: 'Done' }).click();
 }

@@ -112,7 +112,7 @@ describe('the views over the sample data', () => {
     const status = page.getByRole('combobox', { name: 'Status', exact: true });
     await status.selectOption('recovered');
     await expect.poll(() => text(queuePcn(page, 1))).toBe(first);
-    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 items · /);
+    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 item · /);
 
     // An amount typed with a third decimal rounds half up, and marks a new entry recovered.
     await status.selectOption('all');
@@ -167,7 +167,7 @@ describe('the views over the sample data', () => {
     await expect.poll(() => text(queuePcn(page, 1))).toMatch(/^PCN-/);
     const pcn = await text(queuePcn(page, 1));
     await search.fill(pcn);
-    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 items · /);
+    await expect.poll(() => text(page.getByTestId('queue-totals'))).toMatch(/^1 item · /);
 
     await search.fill('no such item');
     await queueTable(page).getByText('No items match these filters.').waitFor();
@@ -246,7 +246,7 @@ describe('the claims browser over a thousand claims', () => {
 
     // Claim 5 holds the file's segments 40 to 45, counted from 0.
     await page.getByRole('searchbox', { name: 'Search claims' }).fill('pcn0005');
-    await page.getByTestId('claims-count').filter({ hasText: /^1 claims$/ }).waitFor();
+    await page.getByTestId('claims-count').filter({ hasText: /^1 claim$/ }).waitFor();
     await claimsTable(page).getByRole('button', { name: 'PCN0005' }).click();
     const drawer = page.getByRole('dialog', { name: 'Claim PCN0005' });
     await drawer.getByText('thousand.835 · segments 41–46').waitFor();
@@ -273,6 +273,34 @@ describe('a long recovery queue', () => {
     await scroller.evaluate((element) => element.scrollTo(0, 0));
     await expect.poll(() => statusOf(page, 1).inputValue()).toBe('confirmed');
     expect(await page.getByLabel('Confirmed variance ($)').inputValue()).toBe('5.00');
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+});
+
+describe('the queue across workspaces', () => {
+  it('falls back to all payers when the chosen payer is not in the new workspace\'s analysis', async () => {
+    const { page, problems } = await open('');
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    const other = manyClaimsRemit(2, { denied: true }).replace('N1*PR*ACME HEALTH PLAN', 'N1*PR*BETA MUTUAL').replace('REF*TJ*990000001', 'REF*TJ*990000002');
+    await drop(page, [
+      { name: 'acme.835', bytes: manyClaimsRemit(3, { denied: true }) },
+      { name: 'beta.835', bytes: other },
+    ]);
+    await queueTab(page).click();
+    const payer = page.getByRole('combobox', { name: 'Payer' });
+    const totals = page.getByTestId('queue-totals');
+    await expect.poll(() => text(totals)).toMatch(/^5 items/);
+    // The payer left out of the workspace about to be made.
+    const isolate = page.getByRole('button', { name: /^\+ Isolate TIN / });
+    const lost = (await text(isolate)).includes('990000001') ? 'BETA MUTUAL' : 'ACME HEALTH PLAN';
+    await payer.selectOption(lost);
+    await expect.poll(() => text(totals)).toMatch(/^[23] items/);
+    await isolate.click();
+    await expect.poll(() => payer.inputValue()).toBe('all');
+    await expect.poll(() => text(totals)).toMatch(/^[23] items/);
+    expect(await page.getByText('No items match these filters.').count()).toBe(0);
+    expect(await queueTab(page).getAttribute('aria-selected')).toBe('true');
     expect(problems).toEqual([]);
     await page.context().close();
   });

@@ -53,6 +53,15 @@ TEST(AbiArguments, OutOfRangeNumbersAreNamedErrorsOrClamped) {
   }
 }
 
+// A text of the page holding a lone surrogate (a tax ID or a procedure code
+// restored from a bundle, say) is read with the replacement character; the
+// call goes on.
+TEST(AbiArguments, ALoneSurrogateIsReadAsTheReplacementCharacter) {
+  const Answer a = call("qv_make_csv_template", R"({"name":"Clinic \ud800","pmSystem":"Generic","header":["\udc00"],"mapping":{}})");
+  ASSERT_EQ(a.status, 0) << a.body;
+  EXPECT_EQ(nlohmann::json::parse(a.body)["name"], "Clinic \xEF\xBF\xBD");
+}
+
 TEST(AbiArguments, EveryEntryIsRegisteredOnceAndSurvivesEmptyAndBrokenArguments) {
   std::set<std::string_view> names;
   for (const auto& e : abi::entryPoints()) EXPECT_TRUE(names.insert(e.name).second) << e.name;

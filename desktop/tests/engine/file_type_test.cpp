@@ -44,6 +44,13 @@ TEST(SniffFileType, ByTransactionSetOrFirstLine) {
       {"claim,dos,cpt", FileType::Unknown},  // no line feed
       {"claim|dos|cpt\n", FileType::Unknown},  // pipes alone
       {"claim dos\nx,y\n", FileType::Unknown},  // only the first line counts
+      // Binary data is no CSV, whatever separators it holds: a NUL, or more
+      // than one control character in 32 (random bytes decoded as windows-1252).
+      {std::string("a,b\0c\n1,2\n", 11), FileType::Unknown},
+      {"a,b\x01\x02\n\x03\x04\x05" + std::string(40, 'x'), FileType::Unknown},
+      {"a,b\n\xC2\x81\xC2\x8D\xC2\x90xxxxxxxxxx", FileType::Unknown},
+      // Text with a stray control character or accented names stays a CSV.
+      {"claim,name\f\n1,MU\xC3\x91OZ JOS\xC3\x89\n2,\xC3\x89LISE\n\x1A", FileType::Csv},
       {std::string(4000, 'x') + "\nST*835*1", FileType::Unknown},
       {std::string(3990, 'x') + "ST*835*1", FileType::X835},
       {"", FileType::Unknown},

@@ -7,6 +7,7 @@
 #include "analysis_fixtures.h"
 #include "export_samples.h"
 #include "exports/monthly_report.h"
+#include "exports/pdf_text.h"
 #include "pdf_test_text.h"
 
 namespace qv {
@@ -143,9 +144,10 @@ TEST(MonthlyReport, SummaryRowsFromTheAnalysisAndTheWorkItems) {
       "No 835 Seen (Follow-up Leads)", "4 claims ($870.00)", "$177.78 past timely filing",
       "Rejected Before Adjudication", "2 claims", "Correct and resubmit (277CA / 999)",
   }));
-  // Every amount of the payer row whole, even $123,456.78 in a 68-point column.
-  EXPECT_EQ(between(texts, "NORTHWIND HEALTH PLAN (DEMO)", "Top Priority Recovery Queue Items"),
-            (std::vector<std::string>{"NORTHWIND HEALTH PLAN (DEMO)", "20", "$12,345.67", "$1.00", "$0.00", "$0.99",
+  // Every amount of the payer row whole, even $123,456.78 in a 68-point column; the payer's
+  // name, in capitals, cut where it would pass its column.
+  EXPECT_EQ(between(texts, "NORTHWIND HEALTH PLAN (DEM", "Top Priority Recovery Queue Items"),
+            (std::vector<std::string>{"NORTHWIND HEALTH PLAN (DEM", "20", "$12,345.67", "$1.00", "$0.00", "$0.99",
                                       "$123,456.78"}));
   // Items with something recoverable; a takeback's reference is an ICN.
   EXPECT_EQ(between(texts, "Top Priority Recovery Queue Items", "Privacy note:"),
@@ -160,6 +162,38 @@ TEST(MonthlyReport, SummaryRowsFromTheAnalysisAndTheWorkItems) {
   EXPECT_EQ(pdf.find("ICN9"), std::string::npos);
   EXPECT_TRUE(holds(masked, "ICN-1"));
   EXPECT_TRUE(holds(masked, "PCN-1"));
+}
+
+// Payer names stay inside their columns (152 points in the payer table, 130 among
+// the top items) as Helvetica sets them at 8.5 points: capitals are cut sooner than
+// the character budget (28 and 24), which still cuts a long name in small letters.
+TEST(MonthlyReport, PayerNamesAreCutToTheWidthOfTheirColumns) {
+  const struct {
+    const char* payer;
+    const char* inPayerTable;
+    const char* inTopItems;
+  } cases[] = {
+      {"HEALTH INSURANCE COMPANY TWO", "HEALTH INSURANCE COMPANY T", "HEALTH INSURANCE COMPA"},
+      {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "WWWWWWWWWWWWWWWWW", "WWWWWWWWWWWWWWW"},
+      {"Harbor Mutual Insurance Company of Ohio", "Harbor Mutual Insurance Comp", "Harbor Mutual Insurance "},
+      {"ACME", "ACME", "ACME"},
+  };
+  for (const auto& c : cases) {
+    Analysis a;
+    a.items = {item(RecoveryItemType::Denial, "P1", 1000)};
+    a.items[0].payer = c.payer;
+    a.payers.push_back({c.payer, 1, 1, 1000, 0, 0, 0, 0, 0, 1000});
+    PhiRedactor red(false);
+    const auto ops = test::pdfTextOps(exportMonthlyReportPdf({"Acme Clinic", "", 1, a, {}, red, "2026-03-15"}));
+    std::vector<std::string> payers;
+    for (const test::PdfTextOp& op : ops) {
+      if (op.font != "/F1" || op.text.empty() || !std::string_view(c.payer).starts_with(op.text)) continue;
+      payers.push_back(op.text);
+      const double column = op.x == "52.0" ? 152 : 130;
+      EXPECT_LE(static_cast<double>(helveticaWidth(op.text)) * 8.5, (column - 8) * 1000) << op.text;
+    }
+    EXPECT_EQ(payers, (std::vector<std::string>{c.inPayerTable, c.inTopItems})) << c.payer;
+  }
 }
 
 TEST(MonthlyReport, TopCodesLeaveOutPatientShareContractualAndSequestration) {

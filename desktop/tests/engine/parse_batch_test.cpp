@@ -2,6 +2,8 @@
 // file-id counter and the error entries.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fixture_text.h"
 #include "engine/parse_entry_json.h"
 #include "ingest/parse_batch.h"
@@ -133,6 +135,25 @@ TEST(ParseFiles, RefusesArchivesThatExpandTooFar) {
   EXPECT_EQ(entries[2].message, "Could not open zip: the archives of this batch are larger than 3 MB uncompressed");
 }
 
+// An archive whose entries declare, believably, more than the batch's budget
+// leaves is refused before any of it is inflated: its first entry, damaged,
+// is never read. Entries that declare more than their bytes could expand to
+// do not count (they are read as what they hold, under the limits).
+TEST(ParseFiles, RefusesAnArchiveByItsDeclaredSizesBeforeInflatingIt) {
+  const std::size_t mb = std::size_t{1} << 20;
+  const std::string body = k837 + std::string(mb - k837.size() - 10, ' ');
+  std::string damaged = makeZip({{"a.837", body}, {"b.837", body}, {"c.837", body}, {"d.837", body}});
+  damaged[30 + 5] = '\xFF';  // the first entry's deflate stream: a block of the reserved type
+  std::string unbelievable = makeZip({{"a.837", k837}, {"b.837", k837, 8, 900 * 1024}, {"c.837", k837, 8, 900 * 1024},
+                                      {"d.837", k837, 8, 900 * 1024}, {"e.837", k837, 8, 900 * 1024}});
+  ParseBatch parser(ZipLimits{mb, 3 * mb});
+  const auto entries = Batch().add("damaged.zip", damaged).add("claimed.zip", unbelievable).parse(parser);
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"error damaged.zip", "837 claimed.zip/a.837",
+                                                         "837 claimed.zip/b.837", "837 claimed.zip/c.837",
+                                                         "837 claimed.zip/d.837", "837 claimed.zip/e.837"}));
+  EXPECT_EQ(entries[0].message, "Could not open zip: the archives of this batch are larger than 3 MB uncompressed");
+}
+
 // Archives built to reach past the reader's buffer or to make it allocate what
 // they only declare; each is answered with an error entry or a bounded result.
 TEST(ParseFiles, HostileArchives) {
@@ -168,6 +189,18 @@ TEST(ParseFiles, AnEntryTooLargeToHandOverBecomesItsErrorEntry) {
             std::string("{\"type\":\"error\",\"name\":\"a.835\",\"message\":\"") + kEntryTooLargeMessage + "\"}");
   EXPECT_EQ(framedParseEntry(entries[0], 100).size(), 4 + jsonOf(framedParseEntry(entries[0], 100)).size());
   EXPECT_NE(jsonOf(framedParseEntry(entries[1])).find("\"type\":\"837\""), std::string::npos);
+}
+
+// A mebibyte of random bytes holds commas, tabs and semicolons before its
+// first line feed, but it is not text, so no CSV either.
+TEST(ParseFiles, BinaryDataIsNotRecognized) {
+  std::mt19937 random(835);
+  std::string bytes(1 << 20, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  const auto entries = Batch().add("binary.835", bytes).parse();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].type, ParseEntryType::Error);
+  EXPECT_EQ(entries[0].message, kNotRecognizedMessage);
 }
 
 TEST(ParseFiles, DecodesSniffsAndNumbersFiles) {

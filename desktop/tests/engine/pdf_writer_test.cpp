@@ -144,7 +144,7 @@ TEST(PdfWriter, TableCellsKeepTheirBudgetsButAmountsStayWhole) {
   EXPECT_EQ(ops[0].text, "Header t");
   EXPECT_EQ(ops[0].x, "52.0");
   EXPECT_EQ(ops[1].x, "104.0");
-  EXPECT_EQ(ops[2].text, "ABCDEFGH");
+  EXPECT_EQ(ops[2].text, "ABCDEFG");  // the budget's eight capitals are wider than 44 points
   EXPECT_EQ(ops[3].text, "$12,345.67");  // fits a 52-point column at 8.5 points
   EXPECT_EQ(ops[3].size, "8.5");
   EXPECT_EQ(ops[4].text, "(a)\\b(c)");  // escapes do not count against the budget
@@ -157,6 +157,22 @@ TEST(PdfWriter, TableCellsKeepTheirBudgetsButAmountsStayWhole) {
   EXPECT_EQ(first, "0.94 0.96 0.98 rg 48 740.0 516 16 re f");
   EXPECT_EQ(doc.pages()[0][3], "0.88 0.90 0.93 RG 0.4 w 48 740.0 m 564.0 740.0 l S");
   EXPECT_EQ(doc.y(), 744 - 4 * 16 - 8);
+}
+
+TEST(PdfWriter, CellTextsAreCutToTheirBudgetAndToTheWidthOfTheirColumn) {
+  const std::vector<std::tuple<std::string, double, std::string>> cases = {
+      {"abcdefghijkl", 52, "abcdefgh"},      // the budget of 8 characters, 37 points wide
+      {"ABCDEFGHIJKL", 52, "ABCDEFG"},       // capitals: 41 points; an eighth would make 47
+      {"WWWWWW", 52, "WWWWW"},               // 40 points
+      {"iiiiiiiiiiiiiiiiii", 52, "iiiiiiii"},
+      {"HEALTH INSURANCE COMPANY TWO", 152, "HEALTH INSURANCE COMPANY T"},
+      {"short", 152, "short"},
+      {"", 52, ""},
+  };
+  for (const auto& [text, width, shown] : cases) {
+    EXPECT_EQ(pdfCellText(text, width), shown) << text;
+    EXPECT_LE(static_cast<double>(helveticaWidth(pdfCellText(text, width))) * 8.5, (width - 8) * 1000) << text;
+  }
 }
 
 TEST(PdfWriter, WholeCellSizeFitsItsColumn) {

@@ -149,5 +149,21 @@ TEST(JsCompat, ToFixedRoundsTheExactValue) {
   for (const auto& c : cases) EXPECT_EQ(jsToFixed(c.v, c.digits), c.s) << c.v;
 }
 
+// JSON.stringify writes a lone surrogate as an escape a strict reader refuses;
+// it becomes the replacement character, and nothing else changes.
+TEST(JsCompat, WellFormedJsonEscapes) {
+  const struct { std::string json; std::optional<std::string> fixed; } cases[] = {
+      {R"({"tin":"12\ud800"})", R"({"tin":"12\ufffd"})"},
+      {R"(["\udc00x","\uD83D"])", R"(["\ufffdx","\ufffd"])"},
+      {R"(["\ud800\ud800\udc00"])", R"(["\ufffd\ud800\udc00"])"},  // the second high one has its pair
+      {R"(["\ud83d\ude00","\u00e9\n"])", std::nullopt},             // a pair, other escapes
+      {R"(["\\ud800"])", std::nullopt},                             // an escaped backslash, then text
+      {R"(["\\\ud800"])", R"(["\\\ufffd"])"},
+      {R"(["\ud80"])", std::nullopt},                               // not an escape: the reader refuses it
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsonWithWellFormedEscapes(c.json), c.fixed) << c.json;
+}
+
 }  // namespace
 }  // namespace qv

@@ -7,7 +7,6 @@ import { connectEngine } from '../../src/engine/async_engine';
 import type { AppCore } from '../../src/app/app_core';
 import { stateUpdater } from '../../src/app/app_core';
 import { Deriver, type Derived } from '../../src/app/derive';
-import { rawX12Text } from '../../src/app/exports';
 import { createIntake } from '../../src/app/intake';
 import { exportFileName, layoutSlug, pcnSlug } from '../../src/app/save_export';
 import { clearAll, initialState, type AppState } from '../../src/app/state';
@@ -252,9 +251,12 @@ describe('derived values', () => {
     expect(calls).toEqual(['resetRedactor']);
     expect(published.at(-1)!.analysis).toBe(first.analysis);
     expect(published.at(-1)!.redactor).toEqual({ enabled: true, epoch: first.redactor.epoch + 1 });
-    const raw = await rawX12Text(engine, published.at(-1)!.remits.slice(0, 1));
+    const shown = published.at(-1)!.remits.slice(0, 2);
+    const raw = new TextDecoder().decode(await engine.exportRawX12({ remits: shown.map((f) => f.handle) }));
     expect(raw.startsWith(`### ${s.remits[0]!.name}\nISA*`)).toBe(true);
-    expect(raw).not.toContain('\n\n');
+    // One empty line between the files, none at the end.
+    expect(raw.split('\n\n').map((block) => block.split('\n')[0])).toEqual(shown.map((f) => `### ${f.name}`));
+    expect(raw.endsWith('\n')).toBe(false);
 
     calls.length = 0;
     await deriver.request(inputsOf(s, { mask: true, options: { today: '2024-06-15', ghostDays: 60 } }));

@@ -175,6 +175,27 @@ describe('normalizePersistedState', () => {
       expect(w.exportLayouts).toHaveLength(3)],
     ['snapshots of the wrong type', { snapshots: {} }, (w: typeof saved) => expect(w.snapshots).toEqual([])],
     ['a name and tax ID of the wrong types', { name: 7, tin: {} }, (w: typeof saved) => expect([w.name, w.tin]).toEqual(['Default Workspace', ''])],
+    // JSON can carry a lone surrogate; every engine call with it failed, and the analysis with it.
+    ['texts with lone surrogates', {
+      tin: '12\ud800', feeSchedule: [{ id: 'fs-1', payerPattern: '*', procedure: '\udc00X', allowedCents: 100 }],
+      items: { 'denial|P\ud83d|A|1|': { status: 'todo', note: 'ok \ud83d\ude00', updatedAt: '' } },
+    }, (w: typeof saved) => {
+      expect(w.tin).toBe('12\uFFFD');
+      expect(w.feeSchedule[0]!.procedure).toBe('\uFFFDX');
+      expect(w.items).toEqual({ 'denial|P\uFFFD|A|1|': { status: 'todo', note: 'ok \ud83d\ude00', updatedAt: '' } });
+    }],
+    // Trends showed 1e300 cents as "$10,000,000,000,000,001,000,…".
+    ['snapshot figures beyond what a number holds exactly', {
+      snapshots: [
+        { month: '2024-01', savedAt: 'x', claims: 1, deniedLines: 0, totalLines: 1, depositsCents: 1e300, plbCents: 0, recoverableCents: 0, recoveredCents: 0, avgDaysToPay: null },
+        { month: '2024-02', savedAt: 'x', claims: 2 ** 60, deniedLines: 0, totalLines: 1, depositsCents: 0, plbCents: 0, recoverableCents: 0, recoveredCents: 0, avgDaysToPay: null },
+        { month: '2024-03', savedAt: 'x', claims: 1, deniedLines: 0, totalLines: 1, depositsCents: 12.5, plbCents: 0, recoverableCents: 0, recoveredCents: 0, avgDaysToPay: 3.5 },
+        { month: '2024-04', savedAt: 'x', claims: 1, deniedLines: 0, totalLines: 1, depositsCents: -500, plbCents: 0, recoverableCents: 0, recoveredCents: 0, avgDaysToPay: 3.5 },
+      ],
+    }, (w: typeof saved) => expect(w.snapshots.map((s) => s.month)).toEqual(['2024-04'])],
+    // A vault saved before layout ids were unique: only the first of two could be chosen.
+    ['two layouts under one id', { exportLayouts: [layout('custom-1'), layout('custom-1'), layout('custom-1-2'), layout('custom-1')] }, (w: typeof saved) =>
+      expect(w.exportLayouts.map((l) => l.id)).toEqual(['custom-1', 'custom-1-3', 'custom-1-2', 'custom-1-4'])],
   ])('reads %s', (_, fields, check) => {
     const read = normalizePersistedState(defaults, { workspaces: [{ id: 'w', name: 'W', ...fields }] });
     check(read.workspaces[0]!);
@@ -193,6 +214,35 @@ describe('normalizePersistedState', () => {
     expect(({} as { polluted?: number }).polluted).toBeUndefined();
     expect((w as unknown as { polluted?: number }).polluted).toBeUndefined();
     expect((w.settings as unknown as { polluted?: number }).polluted).toBeUndefined();
+  });
+
+  it('makes workspace ids unique, the first keeping its own and staying active', () => {
+    const read = normalizePersistedState(defaults, {
+      activeWorkspaceId: 'ws-1',
+      workspaces: [{ id: 'ws-1', name: 'A' }, { id: 'ws-1', name: 'B' }, { name: 'C' }, { id: 'ws-restored-3', name: 'D' }],
+    });
+    expect(read.workspaces.map((w) => [w.id, w.name])).toEqual([['ws-1', 'A'], ['ws-1-2', 'B'], ['ws-restored-3', 'C'], ['ws-restored-3-2', 'D']]);
+    expect(read.activeWorkspaceId).toBe('ws-1');
+  });
+
+  // A template of the wrong types made every PM CSV drop fail ("template id must be a string").
+  it('defaults wrong-typed template fields and makes template ids unique', () => {
+    const read = normalizePersistedState(defaults, {
+      csvTemplates: [
+        { ...template, id: 7, pmSystem: ['x'], createdAt: 0 },
+        { ...template, name: 'Second' },
+        { ...template, name: 'Third' },
+        { ...template, id: '', name: 'Fourth\ud800' },
+      ],
+    });
+    expect(read.csvTemplates).toEqual([
+      { ...template, id: 'csvtpl-restored-1', pmSystem: 'Generic', createdAt: '' },
+      { ...template, name: 'Second' },
+      { ...template, id: 't1-2', name: 'Third' },
+      { ...template, id: 'csvtpl-restored-4', name: 'Fourth\uFFFD' },
+    ]);
+    // Each is one the engine takes.
+    for (const t of read.csvTemplates) expect(() => engine.applyCsvTemplate(['Claim'], t)).not.toThrow();
   });
 
   it('keeps only templates with a text name and a headersByField object, in order', () => {

@@ -6,6 +6,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { EngineError, loadEngine, type ExportLayout } from '../../src/engine';
 
 const engine = await loadEngine();
+const text = (bytes: Uint8Array) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
 const edge = readFileSync(fileURLToPath(new URL('../fixtures/exports/edge.835', import.meta.url)), 'utf8');
 
 afterEach(() => engine.clearStore());
@@ -36,8 +37,8 @@ describe('export layouts', () => {
     edited.columns.find((c) => c.enabled)!.header = 'Amount, adjusted';
     const stored = JSON.parse(JSON.stringify(edited)) as ExportLayout;
     expect(stored).toEqual(edited);
-    expect(engine.exportLayoutCsv(stored, source)).toBe(engine.exportLayoutCsv(edited, source));
-    expect(engine.exportLayoutCsv(stored, source).split('\r\n')[0]).toBe(
+    expect(engine.exportLayoutCsv(stored, source)).toEqual(engine.exportLayoutCsv(edited, source));
+    expect(text(engine.exportLayoutCsv(stored, source)).split('\r\n')[0]).toBe(
       '\ufeff"Amount, adjusted",CARC,CAS Group,Paid (SVC03),Allowed (AMT*B6),Billed (SVC02),Paid CPT (SVC01),DOS,Patient,PCN (CLP01),Payment Date,Trace (TRN02),Payer',
     );
   });
@@ -53,22 +54,22 @@ describe('export layouts', () => {
 });
 
 describe('export writers', () => {
-  it('answer texts whole, the byte-order mark included', () => {
+  it('answer each file as its UTF-8 bytes, whole, the byte-order mark included', async () => {
     const source = held();
-    for (const text of [engine.exportServiceLinesCsv(source), engine.exportQboDepositsCsv(source)]) {
-      expect(text.charCodeAt(0)).toBe(0xfeff);
-      expect(text.endsWith('\r\n')).toBe(true);
+    for (const bytes of [engine.exportServiceLinesCsv(source), engine.exportQboDepositsCsv(source)]) {
+      expect([...bytes.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+      expect(text(bytes).endsWith('\r\n')).toBe(true);
     }
-    expect(engine.exportQuickbooksIif(source).startsWith('!TRNS\t')).toBe(true);
-    const bytes = engine.exportWorkbookXlsx(source, '2026-03-01T10:00:00.000Z');
+    expect(text(engine.exportQuickbooksIif(source)).startsWith('!TRNS\t')).toBe(true);
+    const bytes = await engine.exportWorkbookXlsx(source, '2026-03-01T10:00:00.000Z');
     expect([bytes[0], bytes[1], bytes[2], bytes[3]]).toEqual([0x50, 0x4b, 0x03, 0x04]);
   });
 
-  it('refuse a missing or malformed moment, layout or handle', () => {
+  it('refuse a missing or malformed moment, layout or handle', async () => {
     const source = held();
-    const fails = (call: () => unknown, message: RegExp) => {
+    const fails = async (call: () => unknown, message: RegExp) => {
       try {
-        call();
+        await call();
       } catch (error) {
         expect(error).toBeInstanceOf(EngineError);
         expect((error as EngineError).name).toBe('ArgumentError');
@@ -77,12 +78,12 @@ describe('export writers', () => {
       }
       throw new Error('expected a failure');
     };
-    fails(() => engine.exportDeadlinesIcs(source, '2026-03-01'), /argument now must be a UTC timestamp/);
-    fails(() => engine.exportWorkbookXlsx(source, '2026-03-01T10:00:00Z'), /UTC timestamp/);
-    fails(() => engine.exportWorkbookXlsx({ remits: source.remits, analysis: 999 }, '2026-03-01T10:00:00.000Z'), /no analysis/);
-    fails(() => engine.exportServiceLinesCsv({ remits: [999], analysis: source.analysis }), /no remittance file/);
+    await fails(() => engine.exportDeadlinesIcs(source, '2026-03-01'), /argument now must be a UTC timestamp/);
+    await fails(() => engine.exportWorkbookXlsx(source, '2026-03-01T10:00:00Z'), /UTC timestamp/);
+    await fails(() => engine.exportWorkbookXlsx({ remits: source.remits, analysis: 999 }, '2026-03-01T10:00:00.000Z'), /no analysis/);
+    await fails(() => engine.exportServiceLinesCsv({ remits: [999], analysis: source.analysis }), /no remittance file/);
     const layout = { ...engine.presetExportLayouts()[0]!, target: 'payments' } as unknown as ExportLayout;
-    fails(() => engine.exportLayoutCsv(layout, source), /layout.target must be lines, claims or queue/);
-    fails(() => engine.makeExportLayout('x', 'X', 'nope' as 'lines'), /target must be lines, claims or queue/);
+    await fails(() => engine.exportLayoutCsv(layout, source), /layout.target must be lines, claims or queue/);
+    await fails(() => engine.makeExportLayout('x', 'X', 'nope' as 'lines'), /target must be lines, claims or queue/);
   });
 });

@@ -1,8 +1,9 @@
 // The export writers through the WebAssembly build: every export of the sample
 // data and of the export fixtures, as fixtures/exports/samples.json lists them,
 // must equal the files the native build stored (spreadsheet and word-processing
-// packages compared part by part after inflating: the two builds deflate with
-// different codecs; PDF documents byte for byte).
+// packages compared part by part after inflating: the builds deflate with
+// different codecs, and the page's workbook is deflated outside the engine;
+// every other file byte for byte).
 import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { unzipSync } from 'fflate';
@@ -56,13 +57,13 @@ function load(set: ExportSet, masking: boolean) {
   return { remits, analysis: handle };
 }
 
-function exportsOf(run: Manifest['runs'][number]): [string, Uint8Array | string][] {
+async function exportsOf(run: Manifest['runs'][number]): Promise<[string, Uint8Array][]> {
   const set = manifest.sets[run.set]!;
   const source = load(set, run.masking);
   const { workspace, now } = manifest;
-  const out: [string, Uint8Array | string][] = [];
+  const out: [string, Uint8Array][] = [];
   for (const kind of run.exports) {
-    if (kind === 'workbook') out.push([`${run.name}.xlsx`, engine.exportWorkbookXlsx(source, manifest.now)]);
+    if (kind === 'workbook') out.push([`${run.name}.xlsx`, await engine.exportWorkbookXlsx(source, manifest.now)]);
     if (kind === 'lines') out.push([`${run.name}_lines.csv`, engine.exportServiceLinesCsv(source)]);
     if (kind === 'layouts') {
       const { id, name, target } = manifest.claimsLayout;
@@ -101,19 +102,13 @@ describe('exports through the engine', () => {
   const written: string[] = [];
 
   for (const run of manifest.runs) {
-    it(`writes the stored files of ${run.name}`, () => {
-      for (const [name, content] of exportsOf(run)) {
+    it(`writes the stored files of ${run.name}`, async () => {
+      for (const [name, content] of await exportsOf(run)) {
         written.push(name);
         const stored = readFileSync(`${dir}golden/${name}`);
-        if (name.endsWith('.pdf')) {
-          // Documents are plain bytes: the same file, byte for byte.
-          expect(Buffer.from(content as Uint8Array).equals(stored), name).toBe(true);
-        } else if (content instanceof Uint8Array) {
-          expect(parts(content), name).toEqual(parts(stored));
-        } else {
-          // Text answers are whole, the CSV's byte-order mark included.
-          expect(content, name).toBe(decoder.decode(stored));
-        }
+        if (name.endsWith('.xlsx') || name.endsWith('.docx')) expect(parts(content), name).toEqual(parts(stored));
+        // Everything else, texts with their byte-order mark included, byte for byte.
+        else expect(Buffer.from(content).equals(stored), name).toBe(true);
       }
     });
   }

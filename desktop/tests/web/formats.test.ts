@@ -76,6 +76,7 @@ describe('decoding and sniffing', () => {
     ['a,b\n', 'csv'],
     ['a,b', 'unknown'],
     ['a|b\n', 'unknown'],
+    ['a,b\n\0\x01\x02', 'unknown'],
   ] as const)('sniffs %j as %s', (text, type) => {
     expect(engine.sniffFileType(text)).toBe(type);
   });

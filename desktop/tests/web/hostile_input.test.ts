@@ -91,6 +91,23 @@ describe('numbers out of range', () => {
   });
 });
 
+describe('texts with a lone surrogate', () => {
+  // A JavaScript string need not be well-formed: a tax ID or a procedure code
+  // restored from a bundle can hold "\ud800", which JSON.stringify escapes as
+  // such. The engine reads it as the replacement character and answers.
+  it('are read with the replacement character, and the analysis completes', () => {
+    const { entries } = engine.intakeDemoFiles('2024-06-01');
+    const held = (type: string) => entries.flatMap((e) => (e.type === type && 'file' in e ? [e.file.handle] : []));
+    const isolated = engine.filterByTin(held('835'), held('837'), '12\ud800', { includeUnknownTin: true });
+    const overview = engine.analyzeKeep(
+      { remits: isolated.remits.map((r) => r.handle), submissions: isolated.subs.map((s) => s.handle) },
+      { feeSchedule: [{ id: 'fs-1', payerPattern: '*', procedure: '\ud800', allowedCents: 100 }] },
+    );
+    expect(overview.handle).toBeGreaterThan(0);
+    expect(engine.makeCsvTemplate('Clinic \udc00', 'Generic', ['Claim'], {}).name).toBe('Clinic \uFFFD');
+  });
+});
+
 describe('wrong-typed arguments', () => {
   it('raise the facade\'s ArgumentError, not a TypeError from inside it', () => {
     const loose = engine as unknown as Record<string, (...args: unknown[]) => unknown>;

@@ -3,7 +3,7 @@
 // tie-out with the deposits handed back, and the badge texts.
 import { describe, expect, it } from 'vitest';
 import { loadEngine, type PaymentCard } from '../../src/engine';
-import { importMessage, matchBadge, matchCountBadges, tieOutBadge } from '../../src/views/payments/payment_texts';
+import { claimsPaidLabel, importMessage, matchBadge, matchCountBadges, paymentHeadLine, tieOutBadge } from '../../src/views/payments/payment_texts';
 import { readBankFiles } from '../../src/views/payments/bank_import';
 import { copyToClipboard } from '../../src/views/payments/clipboard';
 
@@ -112,6 +112,14 @@ describe('the payment card', () => {
       issues: [],
     };
     expect(card(remit(['WO:ICN88*100.00']))).toEqual(expected);
+  });
+
+  it('heads a payment without a version or a method with dashes, and counts one claim as one', () => {
+    const bare = card(remit([], 'BPR*I*{net}*C*************20260115').replace('*X*005010X221A1', '*X*'));
+    expect(bare.version).toBe('');
+    expect(paymentHeadLine(bare)).toBe('era.835 · ST 0001 · — · — · Trace EFT12345 · Paid 2026-01-15');
+    expect(paymentHeadLine(card(remit([])))).toBe('era.835 · ST 0001 · 005010X221A1 · CHK · Trace EFT12345 · Paid 2026-01-15');
+    expect([0, 1, 2].map(claimsPaidLabel)).toEqual(['ΣCLP04 (0 claims)', 'ΣCLP04 (1 claim)', 'ΣCLP04 (2 claims)']);
   });
 });
 

@@ -136,6 +136,30 @@ export function answer(dialog, reply) {
   renameSync(`${dialog.answerFile}.tmp`, dialog.answerFile);
 }
 
+// Each tab with a text its view shows once it has drawn.
+export const workbenchTabs = [
+  ['Dashboard', 'Recovery queue by type'],
+  ['Recovery queue', 'DMO'],
+  ['Claims', 'DMO'],
+  ['Payments & bank', 'PLB Suspense / Balancing Journal Entry'],
+  ['Fee schedules & baselines', 'Historical ERA statistical baselines'],
+  ['Trends', 'Deposits vs. Active Recoverable by Month'],
+  ['Code library', 'CARC (369 of 369)'],
+  ['Settings & vault', 'Settings'],
+];
+
+/** Clicks the workbench tab whose label starts with the text. */
+export function openTab(session, label) {
+  return session.run(
+    `const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.trim().startsWith(arguments[0]));
+     if (!tab) throw new Error('no tab ' + arguments[0]);
+     tab.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+     tab.click();
+     return tab.getAttribute('aria-selected');`,
+    label,
+  );
+}
+
 // A minimal WebDriver client over the driver's HTTP interface.
 export class Session {
   constructor(base, id) {
@@ -237,10 +261,21 @@ export class Session {
 let driver;
 let driverBase;
 
-export async function startDriver() {
+export function startDriver() {
+  return launchDriver([]);
+}
+
+// A driver for an application that is already running, started with
+// WEBKIT_INSPECTOR_SERVER set to `address` (host:port), instead of one the
+// driver starts; its sessions come from attachApp.
+export function startDriverFor(address) {
+  return launchDriver([`--target=${address}`]);
+}
+
+async function launchDriver(args) {
   const port = await freePort();
   driverBase = `http://127.0.0.1:${port}`;
-  driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', 'inherit', 'inherit'] });
+  driver = spawn('WebKitWebDriver', [`--port=${port}`, ...args], { stdio: ['ignore', 'inherit', 'inherit'] });
   await poll('WebKitWebDriver', () =>
     fetch(`${driverBase}/status`).then(
       (r) => r.ok,
@@ -253,13 +288,20 @@ export function stopDriver() {
   driver?.kill();
 }
 
-export async function startApp(args) {
+export function startApp(args) {
+  return newSession({ 'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] } });
+}
+
+// A session with the application the driver's --target names, already running.
+export function attachApp() {
+  return newSession({});
+}
+
+async function newSession(capabilities) {
   const response = await fetch(`${driverBase}/session`, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] } } },
-    }),
+    body: JSON.stringify({ capabilities: { alwaysMatch: capabilities } }),
   });
   const reply = await response.json();
   if (!reply.value?.sessionId) throw new Error(`no session: ${JSON.stringify(reply)}`);

@@ -3,8 +3,8 @@
 // labels as the application exports them, "Load Sample Data" reaching the page,
 // the Help items and the update check without a key opening pages in the
 // (fake) browser, the page's URL opener limited to the product's sites, and
-// the drag region asking for a window drag, and the shipped build's own GTK
-// dialogs.
+// the drag region asking for a window drag, the About panel with the
+// application's icon, and the shipped build's own GTK dialogs.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -25,6 +25,22 @@ test('the window draws its menu bar', async () => {
     const drawn = await poll('the drawn window', () => existsSync(probe) && JSON.parse(readFileSync(probe, 'utf8')));
     assert.deepEqual(drawn.menuBar, ['Quorvane', 'File', 'Edit', 'View', 'Window', 'Help']);
     assert.ok(drawn.height > 0, `menu bar height ${drawn.height}`);
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test("the About panel shows the application's icon", async () => {
+  const probe = `${process.env.QV_TEST_ABOUT}.json`;
+  rmSync(probe, { force: true });
+  const session = await startApp([]);
+  try {
+    await activate('about');
+    const drawn = await poll('the drawn About panel', () => existsSync(probe) && JSON.parse(readFileSync(probe, 'utf8')));
+    assert.deepEqual(drawn, { title: 'About Quorvane', logo: { width: 128, height: 128, isApplicationIcon: true } });
+    // The panel as the X server shows it.
+    assert.ok(existsSync(`${process.env.QV_TEST_ABOUT}.png`));
+    console.log(`screenshot of the About panel: ${process.env.QV_TEST_ABOUT}.png`);
   } finally {
     await closeApp(session);
   }

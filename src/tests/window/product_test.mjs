@@ -9,34 +9,10 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { activate, answer, closeApp, fixtures, nextDialog, poll, run, startApp, startDriver, stopDriver } from './harness.mjs';
+import { activate, answer, closeApp, fixtures, nextDialog, openTab, poll, run, startApp, startDriver, stopDriver, workbenchTabs as tabs } from './harness.mjs';
 
 before(startDriver);
 after(stopDriver);
-
-// Each tab with a text its view shows once it has drawn.
-const tabs = [
-  ['Dashboard', 'Recovery queue by type'],
-  ['Recovery queue', 'DMO'],
-  ['Claims', 'DMO'],
-  ['Payments & bank', 'PLB Suspense / Balancing Journal Entry'],
-  ['Fee schedules & baselines', 'Historical ERA statistical baselines'],
-  ['Trends', 'Deposits vs. Active Recoverable by Month'],
-  ['Code library', 'CARC (369 of 369)'],
-  ['Settings & vault', 'Settings'],
-];
-
-/** Clicks the workbench tab whose label starts with the text. */
-function openTab(session, label) {
-  return session.run(
-    `const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.trim().startsWith(arguments[0]));
-     if (!tab) throw new Error('no tab ' + arguments[0]);
-     tab.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
-     tab.click();
-     return tab.getAttribute('aria-selected');`,
-    label,
-  );
-}
 
 /** Clicks the button of this name as a person does (WebDriver's element click), so the page sees a user gesture. */
 async function press(session, name) {

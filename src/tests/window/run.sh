@@ -12,7 +12,7 @@ shipped=$2
 out=$3
 tests=("${@:4}")
 if ((${#tests[@]} == 0)); then
-  tests=("$here/window_test.mjs" "$here/intake_test.mjs" "$here/menu_test.mjs" "$here/update_test.mjs" "$here/vault_test.mjs" "$here/product_test.mjs")
+  tests=("$here/window_test.mjs" "$here/intake_test.mjs" "$here/menu_test.mjs" "$here/update_test.mjs" "$here/vault_test.mjs" "$here/product_test.mjs" "$here/sizes_test.mjs")
 fi
 
 . "$here/window_env.sh"

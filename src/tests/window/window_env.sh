@@ -31,6 +31,8 @@ LIST
 export QV_APP="$app" QV_SHIPPED_APP="$shipped" QV_OUTPUT="$out" QV_TEST_DIALOGS="$out/dialogs"
 # The automation build describes the drawn main window's menu bar here.
 export QV_TEST_WIDGETS="$out/widgets.json"
+# ... and describes and photographs an About panel it shows here (.json, .png).
+export QV_TEST_ABOUT="$out/about"
 
 # Runs a command under a fresh X server (Xvfb) and a fresh D-Bus session.
 in_display() {

@@ -6,30 +6,39 @@ import type { ViewProps } from '../../app/view_props';
 import { Badge, Button, classNames } from '../../app/ui';
 import { Money } from '../shared/cells';
 import { FilterSelect, SearchField } from '../shared/controls';
-import { dollarsText } from '../shared/format';
+import { countOf, dollarsText } from '../shared/format';
 import { useRowWindows } from '../shared/row_windows';
 import { claimStatusTone, lineClassTone } from '../shared/tones';
 import { claimStatusShortName, labelOf, useViewTables, type ViewTables } from '../shared/view_tables';
 import { VirtualTable, type Column } from '../shared/VirtualTable';
+import { useWideWindow } from '../shared/wide_window';
 
 /** Rows shown at first, and how many more each "Show more" adds. */
 export const FIRST_ROWS = 200;
 export const MORE_ROWS = 500;
 
+// The least widths (rem) fit the box of the window's smallest width, 960 pixels, with
+// the small text; a wider box gives each column its share of the rest. Names wrap to
+// a second line rather than being cut.
 const columns: Column[] = [
-  { header: 'PCN', width: '9rem' },
-  { header: 'Patient', width: '9rem' },
-  { header: 'Payer', width: '10rem' },
-  { header: 'Status', width: '9rem' },
-  { header: 'Lines', width: '8rem' },
-  { header: 'Billed', width: '6.5rem', align: 'right' },
-  { header: 'Paid', width: '6.5rem', align: 'right' },
-  { header: 'Patient resp.', width: '6.5rem', align: 'right' },
-  { header: 'Tie-out', width: '5.5rem' },
-  { header: 'Outcome', width: '12rem' },
+  { header: 'PCN', width: 5.5 },
+  { header: 'Patient', width: 6.5 },
+  { header: 'Payer', width: 8.75 },
+  { header: 'Status', width: 5.25 },
+  { header: 'Lines', width: 4.75 },
+  { header: 'Billed', width: 5, align: 'right' },
+  { header: 'Paid', width: 5, align: 'right' },
+  { header: 'Patient resp.', width: 5, align: 'right' },
+  { header: 'Tie-out', width: 4 },
+  { header: 'Outcome', width: 6.75 },
 ];
 
-const cell = 'border-b border-line px-2 py-2';
+// A row of one line of the normal text in a wide window, of two of the small text in a narrower one.
+const rowHeight = (wide: boolean) => (wide ? 38 : 48);
+
+const cell = 'border-b border-line px-1 py-1.5 align-top 2xl:px-2 2xl:py-2';
+// Badges whose text may wrap inside a narrow column.
+const wrapping = '[&_span]:whitespace-normal [&_span]:px-1 2xl:[&_span]:px-2';
 
 const ClaimTableRow = memo(function ClaimTableRow({ row, tables, rowIndex, open }: { row: ClaimRow; tables: ViewTables; rowIndex: number; open(id: string): void }) {
   return (
@@ -37,6 +46,7 @@ const ClaimTableRow = memo(function ClaimTableRow({ row, tables, rowIndex, open 
       <td className={cell}>
         <button
           type="button"
+          title={row.pcn}
           className="max-w-full truncate rounded font-mono text-brand hover:underline focus-visible:outline-2 focus-visible:outline-brand"
           onClick={(event) => {
             event.stopPropagation();
@@ -46,16 +56,26 @@ const ClaimTableRow = memo(function ClaimTableRow({ row, tables, rowIndex, open 
           {row.pcn || '—'}
         </button>
       </td>
-      <td className={classNames(cell, 'truncate')}>{row.patient}</td>
-      <td className={classNames(cell, 'truncate')} title={row.payer}>
-        {row.payer}
+      <td className={cell}>
+        <div className="line-clamp-2 break-words" title={row.patient}>
+          {row.patient}
+        </div>
       </td>
       <td className={cell}>
+        <div className="line-clamp-3 break-words 2xl:line-clamp-2" title={row.payer}>
+          {row.payer}
+        </div>
+      </td>
+      <td className={classNames(cell, wrapping)}>
         <Badge tone={claimStatusTone(row.status)}>
           {row.status} · {claimStatusShortName(tables.claimStatusShortNames, row.status)}
         </Badge>
       </td>
-      <td className={classNames(cell, 'truncate')}>{row.procedures.length ? row.procedures.join(', ') : '—'}</td>
+      <td className={cell}>
+        <div className="line-clamp-2 break-words" title={row.procedures.join(', ')}>
+          {row.procedures.length ? row.procedures.join(', ') : '—'}
+        </div>
+      </td>
       <td className={classNames(cell, 'text-right')}>
         <Money cents={row.billed} />
       </td>
@@ -65,8 +85,10 @@ const ClaimTableRow = memo(function ClaimTableRow({ row, tables, rowIndex, open 
       <td className={classNames(cell, 'text-right')}>
         <Money cents={row.patientResp} />
       </td>
-      <td className={cell}>{row.balanced ? <span className="text-ok">✓</span> : <Badge tone="warn">off {dollarsText(row.balanceDiff)}</Badge>}</td>
-      <td className={cell}>
+      <td className={classNames(cell, wrapping)}>
+        {row.balanced ? <span className="text-ok">✓</span> : <Badge tone="warn">off {dollarsText(row.balanceDiff)}</Badge>}
+      </td>
+      <td className={classNames(cell, wrapping)}>
         <div className="flex flex-wrap gap-1">
           {row.classes.map((cls) => (
             <Badge key={cls} tone={lineClassTone(cls)}>
@@ -82,6 +104,7 @@ const ClaimTableRow = memo(function ClaimTableRow({ row, tables, rowIndex, open 
 export function ClaimsView(props: ViewProps) {
   const { engine, analysis, red } = props;
   const tables = useViewTables(engine);
+  const wide = useWideWindow();
   const [search, setSearch] = useState('');
   const [outcome, setOutcome] = useState<LineClass | 'all'>('all');
   const [limit, setLimit] = useState(FIRST_ROWS);
@@ -109,7 +132,7 @@ export function ClaimsView(props: ViewProps) {
         <SearchField label="Search claims" placeholder="Search PCN, patient, payer, CPT…" value={search} onChange={setSearch} className="w-72" />
         <FilterSelect<LineClass | 'all'> label="Outcome" value={outcome} options={outcomeOptions} onChange={setOutcome} />
         <p className="ml-auto text-sm text-muted" data-testid="claims-count" aria-live="polite">
-          {total === null ? '…' : `${total} claims`}
+          {total === null ? '…' : countOf(total, 'claim')}
         </p>
       </div>
       {tables && (
@@ -117,7 +140,7 @@ export function ClaimsView(props: ViewProps) {
           label="Claims"
           columns={columns}
           count={shown}
-          estimate={38}
+          estimate={rowHeight(wide)}
           resetKey={filterKey}
           onRange={onRange}
           className="h-[calc(100vh-19rem)]"
@@ -126,7 +149,7 @@ export function ClaimsView(props: ViewProps) {
             if (!row)
               return (
                 <tr aria-rowindex={index + 2} aria-busy="true">
-                  <td colSpan={columns.length} className={classNames(cell, 'h-[38px] text-muted')}>
+                  <td colSpan={columns.length} className={classNames(cell, 'h-12 text-muted 2xl:h-[38px]')}>
                     …
                   </td>
                 </tr>

@@ -5,7 +5,7 @@
 // remittances. Changes to the first two replace the workspace's values at once.
 import { useRef, useState, type FormEvent } from 'react';
 import type { AnalysisTables, FeeScheduleRow, MpfsSettings } from '../../engine';
-import { Badge, Button, Card } from '../../app/ui';
+import { Badge, Button, Card, classNames } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
 import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
@@ -185,11 +185,12 @@ function MedicareCard({
           other service years.
         </p>
       )}
+      {/* The lists take the width of their half, not that of their longest choice, so a half-width card never spills over. */}
       <div className="grid gap-3 sm:grid-cols-2">
-        <label className="grid gap-1 text-sm">
+        <label className="grid min-w-0 gap-1 text-sm">
           <span>MAC Locality (GPCI)</span>
           <select
-            className={field}
+            className={classNames(field, 'w-full')}
             value={mpfs.localityLabel}
             onChange={(event) => {
               const locality = tables.mpfsLocalities.find((l) => l.label === event.currentTarget.value);
@@ -210,10 +211,10 @@ function MedicareCard({
             ))}
           </select>
         </label>
-        <label className="grid gap-1 text-sm">
+        <label className="grid min-w-0 gap-1 text-sm">
           <span>Setting &amp; CF (CY 2026)</span>
           <select
-            className={field}
+            className={classNames(field, 'w-full')}
             value={mpfsSettingOf(mpfs)}
             onChange={(event) => {
               const choice = mpfsSettingChoices.find((c) => c.value === event.currentTarget.value);

@@ -5,7 +5,7 @@ import type { DepositMatch, PaymentCard } from '../../engine';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
-import { matchBadge, tieOutBadge } from './payment_texts';
+import { claimsPaidLabel, matchBadge, paymentHeadLine, tieOutBadge } from './payment_texts';
 
 const plbColumns = [{ header: 'PLB reason' }, { header: 'Reference' }, { header: 'Fiscal period' }, { header: 'Amount', numeric: true }];
 
@@ -35,16 +35,12 @@ export function PaymentCardView({
 }) {
   const tieOut = tieOutBadge(card);
   const bank = match && matchBadge(match);
-  const dash = (text: string) => text || '—';
   return (
     <Card className="flex flex-col gap-3 p-4">
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0">
           <h3 className="font-semibold">{card.payer || 'Unknown payer'}</h3>
-          <p className="text-xs break-all text-muted">
-            {card.fileName} · ST {card.controlNumber} · {card.version} · {dash(card.method)} · Trace {card.trace} · Paid{' '}
-            {dash(card.paymentDate)}
-          </p>
+          <p className="text-xs break-all text-muted">{paymentHeadLine(card)}</p>
           <p className="text-xs break-all text-muted">
             Payee: {card.payeeName} · NPI {card.payeeId}
             {card.payeeTin !== undefined && ` · TIN ${card.payeeTin}`}
@@ -56,7 +52,7 @@ export function PaymentCardView({
         </div>
       </div>
       <div className="grid grid-cols-2 gap-2 md:grid-cols-4">
-        <AmountBox label={`ΣCLP04 (${card.claims} claims)`} cents={card.claimPaid} />
+        <AmountBox label={claimsPaidLabel(card.claims)} cents={card.claimPaid} />
         <AmountBox label="− ΣPLB" cents={card.plbTotal} />
         <AmountBox label="= expected" cents={card.expected} />
         <AmountBox label={card.debit ? 'BPR02 (debit)' : 'BPR02'} cents={card.net} />

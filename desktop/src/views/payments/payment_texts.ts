@@ -1,13 +1,25 @@
-// The payments view's texts and states that come from numbers: the tie-out
-// badges of a payment, its bank match badge and the badge row of the match.
-import type { DepositMatch, DepositMatchResult } from '../../engine';
+// The payments view's texts and states that come from numbers: the lines of a
+// payment's head, its claims box, the tie-out badges of a payment, its bank
+// match badge and the badge row of the match.
+import type { DepositMatch, DepositMatchResult, PaymentCard } from '../../engine';
 import type { Tone } from '../../app/ui';
-import { dollarsText as dollars } from '../shared/format';
+import { countOf, dollarsText as dollars } from '../shared/format';
 
 export interface BadgeText {
   tone: Tone;
   text: string;
 }
+
+/** A field of the head line: "—" when the payment has none. */
+const orDash = (text: string) => text || '—';
+
+/** The line under the payer: file, ST control number, version, method, trace and payment date. */
+export function paymentHeadLine(card: Pick<PaymentCard, 'fileName' | 'controlNumber' | 'version' | 'method' | 'trace' | 'paymentDate'>): string {
+  return `${card.fileName} · ST ${card.controlNumber} · ${orDash(card.version)} · ${orDash(card.method)} · Trace ${card.trace} · Paid ${orDash(card.paymentDate)}`;
+}
+
+/** The label of the box with the sum of the claims' payments. */
+export const claimsPaidLabel = (claims: number): string => `ΣCLP04 (${countOf(claims, 'claim')})`;
 
 /** The payment's tie-out badge. */
 export function tieOutBadge(card: { balanced: boolean; diff: number }): BadgeText {

@@ -8,6 +8,7 @@ import { workStatusLabels, type WorkStatus } from '../../app/workspaces';
 import { Button } from '../../app/ui';
 import { FilterSelect, SearchField } from '../shared/controls';
 import { Money } from '../shared/cells';
+import { countOf } from '../shared/format';
 import { useRowWindows } from '../shared/row_windows';
 import { useViewTables } from '../shared/view_tables';
 import { downloadAppeal, downloadEob, type DocumentSource } from './queue_downloads';
@@ -34,7 +35,8 @@ export function RecoveryQueueView(props: ViewProps) {
   const [status, setStatus] = useState<StatusFilter>('open');
   const [search, setSearch] = useState(props.queueQuery);
   const [expandedId, setExpandedId] = useState<string | null>(null);
-  const [payers, setPayers] = useState<string[]>([]);
+  // The payers of the analysis they were read from.
+  const [payers, setPayers] = useState<{ analysis: number; list: string[] } | null>(null);
 
   // A search handed over while the queue is open replaces the one typed.
   useEffect(() => {
@@ -45,21 +47,32 @@ export function RecoveryQueueView(props: ViewProps) {
     let live = true;
     engine
       .queuePayers(analysis.handle)
-      .then((list) => live && setPayers(list))
+      .then((list) => live && setPayers({ analysis: analysis.handle, list }))
       .catch(report('reading the payers'));
     return () => {
       live = false;
     };
   }, [engine, analysis.handle]);
 
-  const filterKey = JSON.stringify([analysis.handle, type, payer, status, search]);
+  // A payer chosen before the analysis changed (another workspace, other files) that the new analysis
+  // lacks gives way to all payers; until the new payers are read, only the query waits on them.
+  const payerList = payers?.analysis === analysis.handle ? payers.list : null;
+  const payerLost = payer !== 'all' && payerList !== null && !payerList.includes(payer);
+  useEffect(() => {
+    if (payerLost) setPayer('all');
+  }, [payerLost]);
+  const shownPayer = payerLost ? 'all' : payer;
+
+  const filterKey = JSON.stringify([analysis.handle, type, shownPayer, status, search]);
   const queryKey = JSON.stringify([filterKey, work.version, red.epoch]);
   const fetch = useCallback(
-    (offset: number, count: number) =>
-      engine
-        .queueWindow({ analysis: analysis.handle, type, payer: payer === 'all' ? null : payer, status, search, offset, count })
-        .then((w) => ({ total: w.total, rows: w.rows, extra: w.recoverable })),
-    [engine, analysis.handle, type, payer, status, search],
+    async (offset: number, count: number) => {
+      let chosen: string | null = shownPayer === 'all' ? null : shownPayer;
+      if (chosen !== null && payerList === null && !(await engine.queuePayers(analysis.handle)).includes(chosen)) chosen = null;
+      const w = await engine.queueWindow({ analysis: analysis.handle, type, payer: chosen, status, search, offset, count });
+      return { total: w.total, rows: w.rows, extra: w.recoverable };
+    },
+    [engine, analysis.handle, type, shownPayer, payerList, status, search],
   );
   const windows = useRowWindows<QueueRow, number>(queryKey, fetch);
   // The engine makes its search texts on the first search; asking once the first rows are on their way
@@ -107,7 +120,11 @@ export function RecoveryQueueView(props: ViewProps) {
   const toggle = useCallback((id: string) => setExpandedId((current) => (current === id ? null : id)), []);
 
   const typeOptions = useMemo(() => [{ value: 'all' as const, label: 'All types' }, ...(tables?.itemTypeLabels ?? [])], [tables]);
-  const payerOptions = useMemo(() => [{ value: 'all', label: 'All payers' }, ...payers.map((p) => ({ value: p, label: p }))], [payers]);
+  // While the payers are read, the list holds the chosen one, so the filter never shows blank.
+  const payerOptions = useMemo(
+    () => [{ value: 'all', label: 'All payers' }, ...(payerList ?? (payer === 'all' ? [] : [payer])).map((p) => ({ value: p, label: p }))],
+    [payerList, payer],
+  );
   const totals = work.summary?.totals;
   const clusters = analysis.systemicPatterns.slice(0, MAX_CLUSTERS);
 
@@ -136,7 +153,7 @@ export function RecoveryQueueView(props: ViewProps) {
       )}
       <div className="flex flex-wrap items-center gap-2">
         <FilterSelect<RecoveryItemType | 'all'> label="Type" value={type} options={typeOptions} onChange={setType} />
-        <FilterSelect label="Payer" value={payer} options={payerOptions} onChange={setPayer} className="max-w-64" />
+        <FilterSelect label="Payer" value={shownPayer} options={payerOptions} onChange={setPayer} className="max-w-64" />
         <FilterSelect<StatusFilter> label="Status" value={status} options={statusOptions} onChange={setStatus} />
         <SearchField label="Search the queue" placeholder="Search PCN, CPT, code…" value={search} onChange={setSearch} className="w-64" />
         <p className="ml-auto text-sm" data-testid="queue-totals" aria-live="polite">
@@ -144,7 +161,7 @@ export function RecoveryQueueView(props: ViewProps) {
             '…'
           ) : (
             <>
-              {windows.total} items · Suspected (est.) <Money cents={windows.extra} /> · Confirmed variance{' '}
+              {countOf(windows.total, 'item')} · Suspected (est.) <Money cents={windows.extra} /> · Confirmed variance{' '}
               <Money cents={totals?.confirmedCents ?? null} /> · Actually recovered{' '}
               <Money cents={totals?.recoveredCents ?? null} className="text-ok" />
             </>

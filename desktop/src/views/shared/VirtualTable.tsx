@@ -2,15 +2,19 @@
 // fixed header, the rows around the visible range (each as its own row group,
 // so a row can carry an expansion under it and be measured with it), and
 // spacers for the rest. The table keeps its column widths fixed, so rows that
-// come and go while scrolling never move the columns.
+// come and go while scrolling never move the columns: each column's width is its
+// least, the table as wide as the box (at least their sum), and what the box
+// has beyond the sum shared among the columns in proportion. Below a wide window
+// the text is small and the cells closer, so the sum stays within the box from
+// the window's smallest width.
 import { useEffect, useRef, type ReactNode } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { classNames } from '../../app/ui';
 
 export interface Column {
   header: string;
-  /** A CSS width. */
-  width: string;
+  /** The least width, in rem. */
+  width: number;
   align?: 'left' | 'right';
   /** The header is read by screen readers only. */
   hidden?: boolean;
@@ -58,6 +62,7 @@ export function VirtualTable(props: VirtualTableProps) {
     virtualizer.scrollToOffset(0);
   }, [props.resetKey, virtualizer]);
 
+  const least = props.columns.reduce((sum, c) => sum + c.width, 0);
   const top = items[0]?.start ?? 0;
   const bottom = virtualizer.getTotalSize() - (items[items.length - 1]?.end ?? 0);
   const spacer = (height: number) =>
@@ -75,12 +80,12 @@ export function VirtualTable(props: VirtualTableProps) {
       <table
         aria-label={props.label}
         aria-rowcount={props.count + (props.extraRows ?? 0) + 1}
-        className="w-full table-fixed border-separate border-spacing-0 text-sm"
-        style={{ minWidth: `calc(${props.columns.map((c) => c.width).join(' + ')})` }}
+        className="w-full table-fixed border-separate border-spacing-0 text-xs 2xl:text-sm"
+        style={{ minWidth: `${least}rem` }}
       >
         <colgroup>
           {props.columns.map((c) => (
-            <col key={c.header} style={{ width: c.width }} />
+            <col key={c.header} style={{ width: `${(100 * c.width) / least}%` }} />
           ))}
         </colgroup>
         <thead className="sticky top-0 z-10 bg-card text-xs text-muted">
@@ -89,7 +94,7 @@ export function VirtualTable(props: VirtualTableProps) {
               <th
                 key={c.header}
                 scope="col"
-                className={classNames('border-b border-line px-2 py-2 font-medium', c.align === 'right' ? 'text-right' : 'text-left')}
+                className={classNames('border-b border-line px-1 py-2 font-medium 2xl:px-2', c.align === 'right' ? 'text-right' : 'text-left')}
               >
                 {c.hidden ? <span className="sr-only">{c.header}</span> : c.header}
               </th>

@@ -34,6 +34,10 @@ interface Shown<Row, Extra> {
 
 export const ROW_BLOCK = 50;
 
+/** The engine's answer to a query of an analysis it no longer holds. */
+export const analysisLetGo = (error: unknown): boolean =>
+  error instanceof Error && error.name === 'ArgumentError' && error.message.startsWith('no analysis is held under handle ');
+
 /**
  * The rows of the query named `key` (a new key is a new query: other filters,
  * another analysis, new work items or tokens). `fetch` answers `count` rows from
@@ -71,7 +75,12 @@ export function useRowWindows<Row, Extra>(
           // Drawing the rows that arrived may be cut into slices, so typing and scrolling stay answered.
           startTransition(redraw);
         })
-        .catch((error: unknown) => console.error('rows could not be read', error))
+        // The engine lets an analysis go as soon as it keeps the next one, a moment before the page shows
+        // the new one (a workspace switch): a query of the old one then fails, and the new one's follows.
+        // Only other failures of the query shown are worth a word.
+        .catch((error: unknown) => {
+          if (latest.current === forKey && !analysisLetGo(error)) console.error('rows could not be read', error);
+        })
         .finally(() => pending.current.delete(tag));
     },
     [block],

@@ -1,0 +1,117 @@
+// The page after a fault, in Debian's Chromium: an engine worker that ends
+// without an error event (its calls never answered) is taken for lost and the
+// error box says what went with it; an analysis that fails leaves the settings
+// and the vault in reach; a bundle from another computer holding malformed
+// text, ids twice and wrong-typed template fields restores into a working page.
+import { describe, expect, it } from 'vitest';
+import type { Page, Worker } from 'playwright-core';
+import { pageProblems } from './browser';
+import { drop, importBundleFile, sample, serveBuiltPage } from './page_helpers';
+import { exportBundle } from '../../src/app/vault/vault';
+
+const remit = () => sample('835/emedny-profee-lf.edi');
+const served = serveBuiltPage();
+
+async function open(): Promise<{ page: Page; problems: string[]; worker: Worker }> {
+  const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 } });
+  const problems = pageProblems(page);
+  await page.goto(served.base);
+  await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+  await expect.poll(() => page.workers().some((w) => w.url().includes('engine.worker'))).toBe(true);
+  return { page, problems, worker: page.workers().find((w) => w.url().includes('engine.worker'))! };
+}
+
+const counts = (page: Page) => page.getByTestId('toolbar-counts');
+const alert = (page: Page) => page.getByRole('alert');
+
+describe('a fault', () => {
+  it('of an engine worker that ends without an error event: the call it never answered ends, and the lines stay', async () => {
+    const { page, problems, worker } = await open();
+    await page.getByTestId('file-chooser').setInputFiles({ name: 'first.835', mimeType: 'text/plain', buffer: remit() });
+    await expect.poll(() => counts(page).textContent()).toMatch(/^1 ERA file · /);
+    // The worker answers nothing more, then ends: no error event reaches the page.
+    await worker.evaluate(() => {
+      (self as unknown as { postMessage: () => void }).postMessage = () => {};
+    });
+    await page.getByTestId('file-chooser').setInputFiles({ name: 'second.835', mimeType: 'text/plain', buffer: remit() });
+    await page.getByText('Parsing locally…').waitFor();
+    await worker.evaluate(() => (self as unknown as { close(): void }).close()).catch(() => {});
+
+    // The landing page shows again, with what was lost in its error box.
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await alert(page).getByText('Loaded files: The engine worker stopped (it ended without reporting an error); load the files again.').waitFor();
+    await alert(page).getByText(/^second\.835: Parse failed: the engine worker stopped \(it ended without reporting an error\)$/).waitFor();
+    expect(await page.getByText('Parsing locally…').count()).toBe(0);
+    // The page's own engine takes the next file.
+    await page.getByTestId('file-chooser').setInputFiles({ name: 'third.835', mimeType: 'text/plain', buffer: remit() });
+    await expect.poll(() => counts(page).textContent()).toMatch(/^1 ERA file · /);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('of the analysis: the error is shown and Settings & vault stay in reach to mend it', async () => {
+    const { page, problems, worker } = await open();
+    // The worker answers every analysis (the answer that counts the items and
+    // the lines) with an error from now on.
+    await worker.evaluate(() => {
+      type Message = { id?: unknown; type?: string; value?: Record<string, unknown> };
+      const scope = self as unknown as { qvFailAnalyses: boolean; postMessage(message: unknown, transfer?: Transferable[]): void };
+      const post = scope.postMessage.bind(scope);
+      scope.qvFailAnalyses = true;
+      scope.postMessage = (message: Message, transfer?: Transferable[]) => {
+        const analysis = message?.type === 'RAW' && message.value && 'itemCount' in message.value && 'lineCount' in message.value;
+        if (!scope.qvFailAnalyses || !analysis) return post(message, transfer ?? []);
+        post({ id: message.id, type: 'HANDLER', name: 'throw', value: { isError: true, value: { name: 'Error', message: 'no analysis today', stack: '' } } });
+      };
+    });
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await alert(page).getByText('The analysis could not be completed: no analysis today').waitFor();
+    const settings = page.getByRole('region', { name: 'Settings & vault' });
+    await settings.getByRole('button', { name: 'Export encrypted bundle' }).waitFor();
+    await settings.getByText('Custom PM CSV mapping templates (0)').waitFor();
+    expect(await page.getByRole('tablist', { name: 'Workbench views' }).count()).toBe(0);
+
+    // Mended (here: the worker analyses again), a change of a setting brings the views back.
+    await worker.evaluate(() => {
+      (self as unknown as { qvFailAnalyses: boolean }).qvFailAnalyses = false;
+    });
+    await settings.getByLabel('Flag submitted claims as unpaid after (days)').fill('45');
+    await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
+    expect(await page.getByText(/The analysis could not be completed/).count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('of a bundle from another computer: lone surrogates, ids twice and wrong-typed template fields restore into a working page', async () => {
+    const passphrase = 'a passphrase of some length';
+    const workspace = (id: string, name: string, tin: string) => ({ id, name, tin });
+    const bundle = await exportBundle(passphrase, {
+      v: 2,
+      activeWorkspaceId: 'ws-1',
+      workspaces: [
+        { ...workspace('ws-1', 'Clinic', ''), feeSchedule: [{ id: 'fs-1', payerPattern: '*', procedure: '\ud800', allowedCents: 100 }] },
+        workspace('ws-1', 'Other clinic', '12\ud800'),
+      ],
+      csvTemplates: [{ id: 7, name: 'PM', pmSystem: null, headersByField: { pcn: 'Claim' }, createdAt: 0 }],
+    } as never);
+
+    const { page, problems } = await open();
+    await importBundleFile(page, passphrase, bundle, 'Imported bundle: 2 workspaces, 1 CSV template.');
+
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
+    // Both workspaces can be chosen; the second's tax ID isolates (nothing matches it).
+    const selector = page.getByRole('combobox', { name: 'Client workspace' });
+    await expect.poll(() => selector.locator('option').allTextContents()).toEqual(['Clinic', expect.stringMatching(/^Other clinic \(TIN /)]);
+    await selector.selectOption({ index: 1 });
+    await page.getByRole('heading', { name: /^No loaded files match Other clinic/ }).waitFor();
+    await selector.selectOption({ index: 0 });
+    await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
+    // A PM CSV file meets the restored template in the mapping dialog.
+    await drop(page, [{ name: 'pm.csv', bytes: 'Claim,Patient,DOS,CPT,Charge\nA1,DOE JANE,2024-03-01,99213,100\n' }]);
+    await page.getByRole('dialog').getByText('Map PM CSV columns').waitFor();
+    expect(await page.getByText(/could not be completed|template id must be a string/).count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+});
