@@ -294,6 +294,7 @@ describe('the export-layout editor', () => {
     const [first, second, third] = await fields();
     await dialog.getByRole('button', { name: 'Move down' }).first().focus();
     await page.keyboard.press('Enter');
+    await expect.poll(async () => (await fields()).slice(0, 3)).toEqual([second, first, third]);
     await page.keyboard.press('Enter');
     await expect.poll(async () => (await fields()).slice(0, 3)).toEqual([second, third, first]);
     for (let n = 4; n <= 24; n += 1) await dialog.getByRole('button', { name: '+ Lines' }).click();
