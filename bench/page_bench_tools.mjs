@@ -8,6 +8,7 @@ import { createRequire } from 'node:module';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { policyFor } from '../scripts/serve-web.mjs';
+import { WASM_MEMORY_HOOK, isEngineWorkerScript } from '../desktop/tests/e2e/engine_memory.mjs';
 
 const desktop = fileURLToPath(new URL('../desktop/', import.meta.url));
 const { chromium } = createRequire(join(desktop, 'package.json'))('playwright-core');
@@ -54,28 +55,11 @@ export async function loadFiles(page, files, timeout = 120_000) {
 
 export const mb = (bytes) => (bytes / 2 ** 20).toFixed(0);
 
-// Imported first by the engine worker's script when a tree is served by
-// `serveTree`: it notes the WebAssembly memory of every module instantiated in
-// the worker, so the benchmark can read the engine's memory
-// (`self.__qvWasmBytes()`) in any tree, without a hook of the page's own.
-const WASM_MEMORY_HOOK = `const memories = [];
-for (const name of ['instantiate', 'instantiateStreaming']) {
-  const original = WebAssembly[name];
-  if (typeof original !== 'function') continue;
-  WebAssembly[name] = async function (...args) {
-    const result = await original.apply(this, args);
-    const instance = result instanceof WebAssembly.Instance ? result : result.instance;
-    for (const value of Object.values(instance.exports)) if (value instanceof WebAssembly.Memory) memories.push(value);
-    return result;
-  };
-}
-self.__qvWasmBytes = () => memories.reduce((sum, memory) => sum + memory.buffer.byteLength, 0);
-`;
-
 /**
  * Serves a tree's built page (its desktop/dist) on the loopback interface under
  * the page's content security policy, as `make web` does, with the engine
- * worker's memory hook.
+ * worker's memory hook (engine_memory.mjs), so that any tree's engine memory
+ * can be read.
  */
 export function serveTree(tree) {
   const root = join(tree, 'desktop/dist');
@@ -83,10 +67,6 @@ export function serveTree(tree) {
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url ?? '/', 'http://localhost');
-      if (url.pathname === '/__wasm_memory_hook.js') {
-        res.writeHead(200, { 'content-type': types['.js'], 'cache-control': 'no-store' }).end(WASM_MEMORY_HOOK);
-        return;
-      }
       let path = decodeURIComponent(url.pathname);
       if (path.endsWith('/')) path += 'index.html';
       const file = normalize(join(root, path));
@@ -94,7 +74,7 @@ export function serveTree(tree) {
       let body = await readFile(file);
       const headers = { 'content-type': types[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' };
       if (extname(file) === '.html') headers['content-security-policy'] = policyFor(body.toString('utf8'));
-      if (/\/engine\.worker[^/]*\.js$/.test(file)) body = Buffer.concat([Buffer.from("import '/__wasm_memory_hook.js';\n"), body]);
+      if (isEngineWorkerScript(file)) body = Buffer.concat([Buffer.from(WASM_MEMORY_HOOK), body]);
       res.writeHead(200, headers).end(body);
     } catch {
       res.writeHead(404).end();

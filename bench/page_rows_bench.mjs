@@ -44,6 +44,9 @@ const files = readdirSync(folder)
 const inputBytes = files.reduce((sum, file) => sum + statSync(file).size, 0);
 const largeBytes = statSync(large).size;
 
+// How long a person looks at the landing page before choosing files.
+const USER_PAUSE_MS = 1000;
+
 /** The load average over the last minute, as printed beside each figure. */
 const load = () => `load ${loadavg()[0].toFixed(1)}`;
 
@@ -121,6 +124,8 @@ async function openPage() {
   await page.goto(base);
   await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
   await page.getByText('Up to 500 files per drop').waitFor();
+  // A person takes a moment to choose files once the page is there.
+  await page.waitForTimeout(USER_PAUSE_MS);
   return { context, page };
 }
 
