@@ -22,7 +22,11 @@ export EM_COMPILER_WRAPPER := $(CCACHE)
 CACHE_LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
 endif
 
-.PHONY: all setup build native wasm front run web test test-engine test-web test-shell bench fuzz clean
+# Ninja (installed by scripts/setup) schedules the build and finds an
+# up-to-date tree in a moment. A tree configured earlier keeps its generator.
+GENERATOR := $(if $(shell command -v ninja 2> /dev/null),-G Ninja)
+
+.PHONY: all setup build native wasm front app run web test test-engine test-web test-window test-shell bench fuzz clean
 
 all: build
 
@@ -35,12 +39,21 @@ build: setup
 
 # A build tree is configured once; cmake --build configures it again by itself
 # when a CMakeLists.txt changed.
-native:
-	@[ -f $(NATIVE)/CMakeCache.txt ] || cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release $(CACHE_LAUNCHER)
+NATIVE_CONFIGURED := $(NATIVE)/CMakeCache.txt
+$(NATIVE_CONFIGURED):
+	cmake -S . -B $(NATIVE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CACHE_LAUNCHER)
+
+# Every native target a plain build has: the shell, the engine and shell tests,
+# the fuzz targets' regression pass (the benchmarks are built by make bench).
+native: $(NATIVE_CONFIGURED)
 	cmake --build $(NATIVE) -j $(JOBS)
 
+# The desktop application alone.
+app: $(NATIVE_CONFIGURED)
+	cmake --build $(NATIVE) -j $(JOBS) --target quorvane-desktop
+
 wasm:
-	@[ -f $(WASM)/CMakeCache.txt ] || emcmake cmake -S . -B $(WASM) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@[ -f $(WASM)/CMakeCache.txt ] || emcmake cmake -S . -B $(WASM) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release > /dev/null
 	cmake --build $(WASM) -j $(JOBS)
 
 # The page is built again only when one of its inputs changed (the engine's
@@ -56,25 +69,45 @@ front: wasm
 $(FRONT_OUTPUT): $(FRONT_INPUTS)
 	cd desktop && npm run --silent build
 
-run: build
+# Only what the window needs: the engine's WebAssembly, the page and the application.
+run: setup
+	@$(MAKE) --no-print-directory front app
 	@scripts/run
 
-web: build
+web: setup
+	@$(MAKE) --no-print-directory front
 	node scripts/serve-web.mjs
 
+# Every group runs, also after one has failed; the last lines name each
+# group's result, and make test fails when any group did.
+TEST_GROUPS := engine web window
 test: build
-	@$(MAKE) --no-print-directory test-engine test-web test-shell
+	@failed=0; summary=(); \
+	for group in $(TEST_GROUPS); do \
+	  echo "== test group: $$group"; \
+	  if $(MAKE) --no-print-directory test-$$group; then summary+=("$$group: passed"); \
+	  else summary+=("$$group: FAILED"); failed=1; fi; \
+	done; \
+	echo "== test groups"; printf '  %s\n' "$${summary[@]}"; \
+	exit $$failed
 
+# The engine (natively, under the sanitizers), the shell's logic, the fuzz
+# targets' saved inputs and the exports opened by the programs that read them.
 test-engine:
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -E '^shell-window'
 
+# The front end: the type check, the engine through WebAssembly in Node and the
+# built page in Chromium.
 test-web:
 	cd desktop && npm run --silent typecheck && npx vitest run
 
-test-shell:
+# The desktop window under Xvfb, driven through WebKitWebDriver.
+test-window:
 	@if ctest --test-dir $(NATIVE) -N -R '^shell-window' | grep -q 'Total Tests: [1-9]'; then \
 	  ctest --test-dir $(NATIVE) --verbose -R '^shell-window'; \
-	else echo "no window tests"; fi
+	else echo "no window tests: the desktop shell is not built"; exit 1; fi
+
+test-shell: test-window
 
 # The application with its desktop integration (menu entry, icons, the X12
 # file types): `make install` into PREFIX (DESTDIR honoured); `make package`
@@ -88,6 +121,7 @@ package: build
 	cmake --build $(NATIVE) --target package
 
 bench: build
+	cmake --build $(NATIVE) -j $(JOBS) --target benchmarks
 	scripts/bench
 
 fuzz: setup

@@ -49,7 +49,7 @@ async function loadOnce(inProcess) {
   const cdp = await context.newCDPSession(page);
   await page.goto(base);
   await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
-  await page.getByText('Up to 500 files per drop').waitFor();
+  await page.getByText('Up to 200 files per drop').waitFor();
 
   const heap = await sampleHeap(cdp);
   await page.evaluate(() => (window.__longTasks.length = 0));

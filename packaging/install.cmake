@@ -108,7 +108,8 @@ add_test(NAME shell-window-desktop-entry
   COMMAND ${CMAKE_SOURCE_DIR}/src/tests/window/run.sh
     $<TARGET_FILE:quorvane-desktop-automation> $<TARGET_FILE:quorvane-desktop>
     ${QV_PACKAGING_BUILD}/desktop-entry-test-output ${CMAKE_SOURCE_DIR}/src/tests/window/desktop_entry_test.mjs)
-set_tests_properties(shell-window-desktop-entry PROPERTIES TIMEOUT 240
+# The window tests wait for what the window shows; the limit only ends a run that hangs.
+set_tests_properties(shell-window-desktop-entry PROPERTIES TIMEOUT 1800
   ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR};QV_RENDERED_ICONS=${QV_RENDERED_ICONS}")
 add_test(NAME package-deb
   COMMAND ${QV_PACKAGING_DIR}/tests/check_deb.sh ${CMAKE_BINARY_DIR} ${QV_RENDERED_ICONS} ${QV_PACKAGING_BUILD}/package-test)

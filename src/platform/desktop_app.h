@@ -1,7 +1,9 @@
-// The desktop application on GTK 3 and WebKitGTK: one GtkApplication (single
-// instance over D-Bus, files opened with it), the window "main" hosting the
-// embedded front end on the app:// scheme, the IPC bridge on the ipc://
-// scheme, events into the page, and the window-state service.
+// The desktop application on GTK 3 and WebKitGTK, from process start to the
+// end of the event loop: one GtkApplication (single instance over D-Bus, files
+// opened with it) that assembles the web context (web_context.h), the menu bar
+// (app_menu.h), the window "main" hosting the embedded front end
+// (main_window.h), the page's commands over the IPC bridge (ipc_bridge.h) and
+// the window-state service.
 #pragma once
 
 #include <functional>

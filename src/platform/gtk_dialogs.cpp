@@ -8,6 +8,7 @@
 
 #include "incoming/file_sources.h"
 #include "lib/process.h"
+#include "platform/gobject_ptr.h"
 
 namespace qv::shell {
 
@@ -40,38 +41,48 @@ FileDialogAnswer chosenPaths(GtkFileChooser* chooser) {
   return paths;
 }
 
+// A file dialog on the screen: the dialog itself, which nothing else holds,
+// and what is done with the answer. It ends when the dialog answers.
+struct ShownFileDialog {
+  GObjectPtr<GtkFileChooserNative> dialog;
+  std::function<void(FileDialogAnswer)> onAnswer;
+};
+
 void showFileDialog(const FileDialogRequest& request, std::function<void(FileDialogAnswer)> onAnswer) {
   GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
   if (request.kind == FileDialogRequest::Kind::Folder) action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
   if (request.kind == FileDialogRequest::Kind::Save) action = GTK_FILE_CHOOSER_ACTION_SAVE;
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      request.title.empty() ? nullptr : request.title.c_str(), nullptr, action, nullptr, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  auto* shown = new ShownFileDialog{GObjectPtr<GtkFileChooserNative>::adopt(gtk_file_chooser_native_new(
+                                        request.title.empty() ? nullptr : request.title.c_str(), nullptr, action,
+                                        nullptr, nullptr)),
+                                    std::move(onAnswer)};
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(shown->dialog.get());
   gtk_file_chooser_set_select_multiple(chooser, request.multiple ? TRUE : FALSE);
   if (request.filter) {
+    // A floating reference, which the chooser sinks.
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, request.filter->name.c_str());
     for (const std::string& extension : request.filter->extensions) {
       gtk_file_filter_add_pattern(filter, extensionPattern(extension).c_str());
     }
-    gtk_file_chooser_add_filter(chooser, filter);  // takes the filter over
+    gtk_file_chooser_add_filter(chooser, filter);
   }
   if (request.kind == FileDialogRequest::Kind::Save) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, request.proposedName.c_str());
   }
-  auto* callback = new std::function<void(FileDialogAnswer)>(std::move(onAnswer));
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
-                     std::unique_ptr<std::function<void(FileDialogAnswer)>> answerWith(
-                         static_cast<std::function<void(FileDialogAnswer)>*>(data));
+  g_signal_connect(shown->dialog.get(), "response",
+                   G_CALLBACK(+[](GtkNativeDialog* native, gint response, ShownFileDialog* data) {
+                     std::unique_ptr<ShownFileDialog> answered(data);
                      FileDialogAnswer answer;
                      if (response == GTK_RESPONSE_ACCEPT) answer = chosenPaths(GTK_FILE_CHOOSER(native));
-                     g_object_unref(native);
+                     // The dialog has answered: it goes.
+                     answered->dialog.reset();
                      // What follows the answer runs on a thread of its own.
-                     spawnDetached([answer = std::move(answer), run = std::move(*answerWith)] { run(answer); });
+                     spawnDetached([answer = std::move(answer), run = std::move(answered->onAnswer)] { run(answer); });
                    }),
-                   callback);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+                   shown);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(shown->dialog.get()));
 }
 
 GtkWidget* messageDialog(const MessageRequest& request) {

@@ -65,11 +65,9 @@ std::function<void(GtkWindow*)> makeAboutProbe(std::string path) {
     // The panel's pixels as the X server holds them.
     GdkWindow* drawn = gtk_widget_get_window(GTK_WIDGET(window));
     gdk_display_sync(gdk_window_get_display(drawn));
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(drawn, 0, 0, gdk_window_get_width(drawn),
-                                                     gdk_window_get_height(drawn))) {
-      gdk_pixbuf_save(shot, (path + ".png").c_str(), "png", nullptr, nullptr);
-      g_object_unref(shot);
-    }
+    g_autoptr(GdkPixbuf) shot =
+        gdk_pixbuf_get_from_window(drawn, 0, 0, gdk_window_get_width(drawn), gdk_window_get_height(drawn));
+    if (shot != nullptr) gdk_pixbuf_save(shot, (path + ".png").c_str(), "png", nullptr, nullptr);
     writeWhole(path + ".json", out.dump());
   };
 }

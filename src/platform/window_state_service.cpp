@@ -9,11 +9,10 @@ namespace qv::shell {
 
 WindowStateService::WindowStateService(std::string filePath, std::uint32_t flags)
     : path_(std::move(filePath)), flags_(flags) {
-  gchar* text = nullptr;
+  g_autofree gchar* text = nullptr;
   gsize length = 0;
   if (g_file_get_contents(path_.c_str(), &text, &length, nullptr)) {
     saved_ = parseWindowStates(std::string_view(text, length));
-    g_free(text);
   }
 }
 
@@ -127,9 +126,8 @@ void WindowStateService::save() {
     if (flags_ & DECORATIONS) target.decorated = now.decorated;
     if (flags_ & FULLSCREEN) target.fullscreen = now.fullscreen;
   }
-  gchar* folder = g_path_get_dirname(path_.c_str());
+  g_autofree gchar* folder = g_path_get_dirname(path_.c_str());
   g_mkdir_with_parents(folder, 0700);
-  g_free(folder);
   const std::string text = serializeWindowStates(states);
   g_file_set_contents(path_.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
 }

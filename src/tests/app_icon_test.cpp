@@ -27,16 +27,14 @@ Picture load(GdkPixbuf* pixbuf) {
     const guint8* row = pixels + y * gdk_pixbuf_get_rowstride(pixbuf);
     picture.rgba.insert(picture.rgba.end(), row, row + picture.width * 4);
   }
-  g_object_unref(pixbuf);
   return picture;
 }
 
 Picture loadPng(const std::string& path) {
-  GError* error = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
   if (pixbuf == nullptr) {
     ADD_FAILURE() << path << ": " << (error ? error->message : "");
-    g_clear_error(&error);
     return {};
   }
   return load(pixbuf);
@@ -76,9 +74,9 @@ TEST(AppIcon, TheCompiledInIconsAreTheInstalledPictures) {
 TEST(AppIcon, TheArtworkRendersToTheCompiledInWindowIcon) {
   // The committed artwork, rendered now, is what the build compiled in: the
   // generated pixels are not stale.
-  GError* error = nullptr;
-  GdkPixbuf* rendered = gdk_pixbuf_new_from_file_at_scale(QV_ICON_ARTWORK, config::DEFAULT_ICON_SIZE,
-                                                          config::DEFAULT_ICON_SIZE, FALSE, &error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GdkPixbuf) rendered = gdk_pixbuf_new_from_file_at_scale(QV_ICON_ARTWORK, config::DEFAULT_ICON_SIZE,
+                                                                    config::DEFAULT_ICON_SIZE, FALSE, &error);
   ASSERT_NE(rendered, nullptr) << (error ? error->message : "");
   const Picture picture = load(rendered);
   EXPECT_TRUE(std::equal(picture.rgba.begin(), picture.rgba.end(), config::windowIconPixels().begin(),

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -34,16 +35,28 @@ TEST(ReplaceFileContent, RemovesWhatAKilledSaveLeftAndNothingElse) {
   TempDir dir;
   // A save killed while writing: its process held the temporary file's lock.
   const std::string killed = dir / ".report.xlsx.tmp-k1lled00";
+  // The child says over a pipe when it holds the lock: until then a save could
+  // take its file for one nobody holds.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ::close(ready[0]);
     const int fd = ::open(killed.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(fd, "half", 4) != 4) ::_exit(1);
+    if (::write(ready[1], "l", 1) != 1) ::_exit(1);
     ::pause();
     ::_exit(0);
   }
-  while (!std::filesystem::exists(killed)) ::usleep(1000);
-  ::usleep(20000);
+  ::close(ready[1]);
+  char locked = 0;
+  ssize_t got;
+  while ((got = ::read(ready[0], &locked, 1)) < 0 && errno == EINTR) {
+  }
+  ::close(ready[0]);
+  // Nothing read: the child failed before it held the lock.
+  ASSERT_EQ(got, 1) << "the child could not lock " << killed;
   age(killed);
 
   // Files of other patterns, a fresh temporary file, and one a running save holds.

@@ -38,7 +38,7 @@ TEST(ScanFolder, DepthFirstInByteOrderOfTheNames) {
 TEST(ScanFolder, StopsAtFiveHundredFiles) {
   TempDir dir;
   for (int i = 0; i < 600; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "f%03d.835", 599 - i);
     dir.write(name, kRemit);
   }

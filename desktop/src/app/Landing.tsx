@@ -2,6 +2,7 @@
 // vault banner, the watched folder and what the product does.
 import type { ReactNode } from 'react';
 import { FileSpreadsheet, Flag, Lock, Scale, ShieldCheck, Upload } from 'lucide-react';
+import { ENGINE_BATCH_FILES } from './intake';
 import { Badge, Button, Card, Pill, classNames } from './ui';
 
 export const landingFeatures = [
@@ -91,7 +92,8 @@ export function Landing({ desktop, dragging, analysisCap, chooseFiles, loadDemo,
               </Button>
             </div>
             <div className="flex flex-wrap justify-center gap-2">
-              <Pill>Up to {analysisCap} files per drop</Pill>
+              {/* A drop is read up to the engine's batch of 200 files, and analysed up to the cap. */}
+              <Pill>Up to {Math.min(analysisCap, ENGINE_BATCH_FILES)} files per drop</Pill>
               <Pill>.835 · .837 · 277CA · 999 · PM CSV · .zip</Pill>
               <Pill tone="ok">
                 <ShieldCheck aria-hidden className="size-3" /> 0 bytes uploaded

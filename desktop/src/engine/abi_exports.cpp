@@ -146,8 +146,8 @@ QV_ENTRY(qv_workbook_stream_close) {
 // archive of parts deflated elsewhere: the count, then each part's local header
 // (its length and bytes), then the central directory with the end record.
 QV_ENTRY(qv_zip_frame) {
+  if (!args.has("parts") || !args.json()["parts"].is_array()) throw qv::abi::ArgumentError("argument parts must be a list");
   const auto& list = args.json()["parts"];
-  if (!list.is_array()) throw qv::abi::ArgumentError("argument parts must be a list");
   std::vector<qv::DeflatedEntry> entries;
   for (const auto& part : list) {
     const auto number = [&](const char* name) -> std::uint64_t {

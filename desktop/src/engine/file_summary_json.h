@@ -36,8 +36,8 @@ struct FileSummary {
   std::int64_t lines = 0;     // service lines (835 and submitted)
   Cents amount = 0;           // 835: the payments' BPR02; submissions: the claims' charges
   std::int64_t issueCount = 0;  // file and payment issues together
-  IssueList issues;             // the first kSummaryIssues of them
-  std::vector<PayeeKey> payees;  // 835 only, in the order first seen
+  IssueList issues{};           // the first kSummaryIssues of them
+  std::vector<PayeeKey> payees{};  // 835 only, in the order first seen
 };
 
 FileSummary summarize(const RemitFile& file, EngineHandle handle);

@@ -119,6 +119,7 @@ class XlsxSheetWriter final : public XlsxRowSink {
   void flushIfFull();
   void grow(std::size_t more);
   void put(std::string_view text) {
+    if (text.empty()) return;  // an empty view may have no data pointer for memcpy
     if (size_ + text.size() > buffer_.size()) grow(text.size());
     std::memcpy(buffer_.data() + size_, text.data(), text.size());
     size_ += text.size();

@@ -94,17 +94,21 @@ describe('payments and bank', () => {
     await page.getByRole('button', { name: 'Export QBO CSV' }).waitFor();
     await expect(page.getByLabel('Bank match').count()).resolves.toBe(0);
 
-    // A statement read while the user switches to a new workspace lands in the one it was chosen in.
+    // A statement read while the user switches to a new workspace lands in the one it was chosen in:
+    // the file's text is held back until the new workspace is shown.
     await page.evaluate(() => {
       const text = Blob.prototype.text;
+      const held = new Promise<void>((resolve) => ((window as unknown as { releaseRead: () => void }).releaseRead = resolve));
       Blob.prototype.text = async function (this: Blob) {
-        await new Promise((resolve) => setTimeout(resolve, 1500));
+        await held;
         return text.call(this);
       };
     });
     await chooser.setInputFiles(file('slow.csv', statement));
     await page.getByRole('button', { name: /^\+ Isolate TIN/ }).click();
-    await page.waitForTimeout(2500);
+    await page.getByText(/^Isolated to .* \(TIN \d+\):/).waitFor();
+    await page.evaluate(() => (window as unknown as { releaseRead: () => void }).releaseRead());
+    await page.getByText('Loaded 2 bank deposit(s) locally (0 bytes uploaded).').waitFor();
     await expect(page.getByRole('button', { name: /^Clear bank/ }).count()).resolves.toBe(0);
     await page.getByLabel('Client workspace').selectOption({ label: 'Default Workspace' });
     await page.getByRole('button', { name: 'Clear bank (2)' }).waitFor();
@@ -120,7 +124,7 @@ describe('payments and bank', () => {
     await page.getByRole('button', { name: 'Copied ✓' }).waitFor();
     const copied = await page.evaluate(() => navigator.clipboard.readText());
     expect(copied.split('\n')[1]).toMatch(/^DR\tOperating Bank \/ Cash \(BPR02\)\t\$1668\.60$/);
-    await copy.waitFor({ timeout: 5000 });
+    await copy.waitFor();
 
     await page.evaluate(() => {
       navigator.clipboard.writeText = () => Promise.reject(new DOMException('Write permission denied.', 'NotAllowedError'));
@@ -164,11 +168,10 @@ describe('fee schedules and baselines', () => {
     await expect(row.textContent()).resolves.toBe('*99214-GT$1,234.50✕');
     await expect(page.getByLabel('CPT (e.g. 99214)').inputValue()).resolves.toBe('');
 
-    // An amount of 0 adds nothing and leaves the texts as typed.
+    // An amount of 0 adds nothing and leaves the texts as typed (the count after the import below shows it).
     await page.getByLabel('CPT (e.g. 99214)').fill('99213');
     await page.getByLabel('Allowed $').fill('0');
     await page.getByRole('button', { name: 'Add', exact: true }).click();
-    await page.waitForTimeout(300);
     await page.getByRole('heading', { name: 'Contract fee schedule (1)' }).waitFor();
     await expect(page.getByLabel('Allowed $').inputValue()).resolves.toBe('0');
 
@@ -176,6 +179,7 @@ describe('fee schedules and baselines', () => {
     const chooser = page.getByTestId('fee-chooser');
     await chooser.setInputFiles(file('fees.csv', csv));
     await page.getByText('Imported 2 contracted rates locally (0 bytes uploaded).').waitFor();
+    await page.getByRole('heading', { name: 'Contract fee schedule (3)' }).waitFor();
     await chooser.setInputFiles(file('fees.csv', csv));
     await page.getByRole('heading', { name: 'Contract fee schedule (5)' }).waitFor();
     const rates = page.locator('table', { has: page.getByRole('columnheader', { name: 'Allowed', exact: true }) });
@@ -204,10 +208,23 @@ describe('trends', () => {
     const { page, problems } = await open();
     await tab(page, 'Trends');
     const save = page.getByRole('button', { name: 'Save monthly snapshot to workspace' });
+    // Saved once the engine has counted the work items of the analysis shown; until then the page asks to try again.
+    const saveSnapshot = () =>
+      expect
+        .poll(async () => {
+          await save.click();
+          return page.getByText(/^The snapshot was not saved/).count();
+        })
+        .toBe(0);
+    // The snapshot holds the whole analysis's suspected total: every live month's together.
+    const cents = (text: string) => Math.round(Number(text.replace(/[$,]/g, '')) * 100);
+    const suspectedTotal = async () =>
+      (await page.locator('tbody tr td:nth-child(7)').allTextContents()).reduce((sum, t) => sum + cents(t), 0);
     const lastRow = page.locator('tbody tr').last();
     await lastRow.waitFor();
     const month = (await lastRow.locator('td').first().textContent())!;
-    await save.click();
+    const first = await suspectedTotal();
+    await saveSnapshot();
 
     // A contract rate far above what was paid makes more recoverable; the second save replaces the first.
     await tab(page, 'Fee schedules & baselines');
@@ -215,12 +232,10 @@ describe('trends', () => {
     await page.getByLabel('Allowed $').fill('900');
     await page.getByRole('button', { name: 'Add', exact: true }).click();
     await tab(page, 'Trends');
-    await lastRow.waitFor();
-    // The snapshot holds the whole analysis's suspected total: every live month's together.
-    const cents = (text: string) => Math.round(Number(text.replace(/[$,]/g, '')) * 100);
-    const suspected = (await page.locator('tbody tr td:nth-child(7)').allTextContents()).reduce((sum, t) => sum + cents(t), 0);
-    await save.click();
-    await page.waitForTimeout(300);
+    // The table shows the analysis under the new rate.
+    await expect.poll(suspectedTotal).not.toBe(first);
+    const suspected = await suspectedTotal();
+    await saveSnapshot();
 
     await page.getByRole('button', { name: 'Clear all' }).click();
     await page.getByTestId('file-chooser').setInputFiles({ name: 'era.835', mimeType: 'text/plain', buffer: sample('835/emedny-profee-lf.edi') });
@@ -279,6 +294,7 @@ describe('the export-layout editor', () => {
     const [first, second, third] = await fields();
     await dialog.getByRole('button', { name: 'Move down' }).first().focus();
     await page.keyboard.press('Enter');
+    await expect.poll(async () => (await fields()).slice(0, 3)).toEqual([second, first, third]);
     await page.keyboard.press('Enter');
     await expect.poll(async () => (await fields()).slice(0, 3)).toEqual([second, third, first]);
     for (let n = 4; n <= 24; n += 1) await dialog.getByRole('button', { name: '+ Lines' }).click();
@@ -320,9 +336,16 @@ describe('the export-layout editor', () => {
 describe('accessibility', () => {
   it.each(['light', 'dark'] as const)('finds no serious violation on the views and the dialog (%s)', async (colorScheme) => {
     const { page, problems } = await open({ colorScheme });
-    for (const name of ['Payments & bank', 'Fee schedules & baselines', 'Trends', 'Code library']) {
+    // Each view is checked once it shows its content.
+    const shown = {
+      'Payments & bank': page.getByRole('button', { name: 'Copy journal entry' }).first(),
+      'Fee schedules & baselines': page.getByLabel('Sample prices').getByText(/^99213: \$/),
+      Trends: page.locator('tbody tr').first(),
+      'Code library': page.getByRole('heading', { name: 'RARC (1112 of 1112)' }),
+    };
+    for (const [name, content] of Object.entries(shown)) {
       await tab(page, name);
-      await page.waitForTimeout(400);
+      await content.waitFor();
       expect(await seriousViolations(page), name).toEqual([]);
     }
     await page.getByRole('button', { name: 'Custom CSV Layouts' }).click();

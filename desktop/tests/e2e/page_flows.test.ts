@@ -39,6 +39,8 @@ describe('the page', () => {
     const response = await page.goto(served.base);
     expect(response?.headers()['content-security-policy']).toContain("script-src 'self' 'wasm-unsafe-eval' 'sha256-");
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    // A plain page analyses 50 remittance files.
+    await page.getByText('Up to 50 files per drop').waitFor();
     await page.evaluate(() => localStorage.setItem('color-scheme', 'dark'));
     await page.reload();
     expect(await page.locator('meta[name="color-scheme"]').getAttribute('content')).toBe('dark');

@@ -96,7 +96,7 @@ describe('the encrypted vault', () => {
     // Automatic save: 800 ms after the last change.
     await page.getByRole('switch', { name: 'Auto-save while unlocked' }).click();
     await payerPattern(page).fill('Acme Health Plan');
-    await expect.poll(async () => (await storedRecord(page))!.iv, { timeout: 10_000 }).not.toBe(saved.iv);
+    await expect.poll(async () => (await storedRecord(page))!.iv).not.toBe(saved.iv);
 
     // Leaving the tab locks the vault and forgets the passphrase.
     await leaveAndReturn(page);

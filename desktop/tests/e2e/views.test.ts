@@ -59,7 +59,9 @@ describe('the views over the sample data', () => {
     const selected = () => text(page.getByRole('tab', { selected: true }));
     await page.keyboard.press('ArrowLeft');
     await expect.poll(selected).toBe('Settings & vault');
+    // The focus moves to the next tab just after the key is handled: each press waits for the tab it chose.
     await page.keyboard.press('ArrowRight');
+    await expect.poll(selected).toBe('Dashboard');
     await page.keyboard.press('ArrowRight');
     await expect.poll(selected).toMatch(/^Recovery queue/);
     await queueTable(page).waitFor();

@@ -120,15 +120,15 @@ test('gio open starts Quorvane with the file, and a second open reaches the runn
 
   process.env.WEBKIT_INSPECTOR_SERVER = inspector;
   await ok('gio', ['open', first]);
-  const session = await poll('the started application', () => attachApp().catch(() => null), 60_000);
+  const session = await poll('the started application', () => attachApp().catch(() => null));
   try {
     const owner = await ownerPid(await nameOwner());
     // That remittance's own counts (its name was shown for a moment only).
-    await session.waitForText('1 ERA file · 1 payments · 3 claims', 60_000);
+    await session.waitForText('1 ERA file · 1 payments · 3 claims');
 
     await ok('xdg-open', [second]);
-    await session.waitForText('Opened second remit.835', 60_000);
-    await session.waitForText('2 ERA files · 2 payments · 4 claims', 60_000);
+    await session.waitForText('Opened second remit.835');
+    await session.waitForText('2 ERA files · 2 payments · 4 claims');
     await session.screenshot('window-opened-from-the-desktop');
     // The second open ended after handing the file over: one process holds the name.
     assert.equal(await ownerPid(await nameOwner()), owner);

@@ -29,7 +29,11 @@ export const ack =
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-export async function poll(what, probe, timeout = 15_000) {
+// Waits for what the application shows or does, as long as it takes on a
+// loaded machine; the limit only ends a test that hangs.
+export const WAIT_LIMIT_MS = 5 * 60_000;
+
+export async function poll(what, probe, timeout = WAIT_LIMIT_MS) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await probe();
@@ -117,7 +121,7 @@ function pendingDialogs() {
 }
 
 // The next dialog the application shows.
-export async function nextDialog(timeout = 15_000) {
+export async function nextDialog(timeout = WAIT_LIMIT_MS) {
   const dialog = await poll('a dialog', () => pendingDialogs()[0], timeout);
   answered.add(dialog.name);
   return dialog;
@@ -218,7 +222,7 @@ export class Session {
   text() {
     return this.run('return document.body.innerText');
   }
-  async waitForText(what, timeout = 20_000) {
+  async waitForText(what, timeout = WAIT_LIMIT_MS) {
     const match = (text) => (what instanceof RegExp ? what.test(text) : text.includes(what));
     await poll(`the page to show ${what}`, async () => match(await this.text()), timeout);
     return this.text();

@@ -17,7 +17,7 @@ before(startDriver);
 after(stopDriver);
 
 async function incomingEvent(session, count) {
-  await poll('the incoming event', async () => (await session.events()).length >= count, 20_000);
+  await poll('the incoming event', async () => (await session.events()).length >= count);
 }
 
 test('a file dropped into the watched folder arrives on its own, also after a restart', async () => {

@@ -27,7 +27,7 @@ async function saveTo(expectedName, fileName) {
   assert.match(dialog.proposedName, expectedName);
   const target = join(fixtures, 'product', fileName);
   answer(dialog, { paths: [target] });
-  await poll(`${fileName} on disk`, () => existsSync(target) && statSync(target).size > 0, 30_000);
+  await poll(`${fileName} on disk`, () => existsSync(target) && statSync(target).size > 0);
   // The shell writes the whole file before renaming it into place; give it a moment to finish.
   await poll(`${fileName} complete`, async () => {
     const size = statSync(target).size;

@@ -80,7 +80,7 @@ function webProcessParents() {
 }
 
 async function dialog(title, button = 0) {
-  const shown = await nextDialog(30_000);
+  const shown = await nextDialog();
   assert.equal(shown.title, title, JSON.stringify(shown));
   answer(shown, { button });
   return shown;
@@ -151,7 +151,7 @@ test('the update check offers, verifies, refuses a tampered file and installs a 
     const owner = await poll('the restarted application', async () => {
       const now = await nameOwner();
       return now && now !== firstOwner ? now : null;
-    }, 30_000);
+    });
     restarted = await ownerPid(owner);
     assert.equal(realpathSync(`/proc/${restarted}/exe`), realpathSync(installed));
     // The replaced application's web processes ended with it (other WebKit

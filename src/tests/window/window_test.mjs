@@ -73,8 +73,8 @@ test('500 files on the command line, as many as the queue holds, all reach the p
   const paths = Array.from({ length: 500 }, (_, i) => fixture(`month/era${String(i).padStart(3, '0')}.835`, source));
   const session = await startApp(paths);
   try {
-    await session.waitForText('Opened era000.835, era001.835, era002.835…', 200_000);
-    const shown = await session.waitForText(/500 ERA files · 500 payments · [1-9]\d* claims/, 200_000);
+    await session.waitForText('Opened era000.835, era001.835, era002.835…');
+    const shown = await session.waitForText(/500 ERA files · 500 payments · [1-9]\d* claims/);
     assert.ok(!shown.includes('more files'));
     assert.deepEqual(await session.invoke('take_incoming', {}), []);
     await assert.rejects(session.readIncoming(realpathSync(paths[499])), /not allowed/);
@@ -86,6 +86,8 @@ test('500 files on the command line, as many as the queue holds, all reach the p
 test('the page runs under the policy served with index.html', async () => {
   const session = await startApp([]);
   try {
+    // A drop is read up to 200 files (the shell's own ways take 500).
+    await session.waitForText('Up to 200 files per drop');
     const policy = await session.runAsync(`
       const seen = new Promise((done) => document.addEventListener('securitypolicyviolation',
         (event) => done(event.originalPolicy), { once: true }));

@@ -1,0 +1,63 @@
+// The application's windows on GTK: each window of the configuration is a
+// GtkApplicationWindow holding one WebKitWebView that shows the window's page
+// of the app:// scheme, with the page bridge injected at document start. The
+// window labelled "main" is the main window, which the page's commands, the
+// menu's items and the events reach until it is destroyed.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_config.h"
+#include "platform/window_state_service.h"
+
+namespace qv::shell {
+
+// Calls `then` once, after the window's next frame is on the screen.
+void whenDrawn(GtkWindow* window, std::function<void(GtkWindow*)> then);
+
+class MainWindow {
+ public:
+  // `automation` lets WebKitWebDriver close its browsing context through the
+  // view; `onDrawn`, when set, is called once the main window's first frame is
+  // drawn. `windowState` outlives the windows.
+  MainWindow(WindowStateService& windowState, bool automation, std::function<void(GtkWindow*)> onDrawn);
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Creates the window of `config` with its saved state restored and shows it
+  // when the configuration says so. `icon` (DEFAULT_ICON_SIZE squared, RGBA; any
+  // other size gives no icon) outlives the window; `bridgeScript` is the page
+  // bridge with this process's IPC key.
+  void create(GtkApplication* application, WebKitWebContext* webContext, const config::WindowConfig& config,
+              const std::vector<std::uint8_t>& icon, const std::string& bridgeScript);
+
+  // The main window and its view; null before it exists and after it is gone.
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+  // Brings the main window to the front, restored from an icon.
+  void present();
+  // Starts moving the main window with the pointer (the page's drag region).
+  void startDragging();
+  void toggleMaximize();
+
+  // Delivers an event to the main window's page; callable from any thread. A
+  // page that is not there (yet) misses it.
+  void emit(std::string_view event);
+
+ private:
+  WindowStateService& windowState_;
+  bool automation_;
+  std::function<void(GtkWindow*)> onDrawn_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace qv::shell
