@@ -8,7 +8,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page, Worker } from 'playwright-core';
 import { pageProblems } from './browser';
 // @ts-expect-error plain JavaScript module without types
-import { WASM_MEMORY_HOOK, isEngineWorkerScript } from './engine_memory.mjs';
+import { engineWorkers as workersOf, hookEngineMemory, wasmBytes } from './engine_memory.mjs';
 import { download, serveBuiltPage } from './page_helpers';
 import { manyClaimsRemit } from './remit_text';
 
@@ -30,13 +30,7 @@ async function open(): Promise<{ page: Page; problems: string[] }> {
       for (const entry of list.getEntries()) tasks.push({ start: entry.startTime, ms: entry.duration });
     }).observe({ type: 'longtask', buffered: true });
   });
-  await page.route(
-    (url) => isEngineWorkerScript(url.pathname),
-    async (route) => {
-      const response = await route.fetch();
-      await route.fulfill({ response, body: WASM_MEMORY_HOOK + (await response.text()) });
-    },
-  );
+  await hookEngineMemory(page);
   await page.goto(served.base);
   await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
   return { page, problems };
@@ -49,12 +43,12 @@ async function loadFiles(page: Page) {
   await page.getByTestId('toolbar-counts').filter({ hasText: `${FILES} ERA files · ${FILES} payments` }).waitFor({ timeout: 120_000 });
 }
 
-const engineWorkers = (page: Page) => page.workers().filter((w) => isEngineWorkerScript(new URL(w.url()).pathname));
+const engineWorkers = (page: Page): Worker[] => workersOf(page);
 
-/** The WebAssembly memory of the engine worker serving the page, once its engine is loaded. */
+/** The WebAssembly memory of an engine worker, once its engine is loaded. */
 async function engineMemory(worker: Worker): Promise<number> {
   let bytes = 0;
-  await expect.poll(async () => (bytes = await worker.evaluate(() => (self as unknown as { __qvWasmBytes: () => number }).__qvWasmBytes()))).toBeGreaterThan(0);
+  await expect.poll(async () => (bytes = (await wasmBytes(worker)) ?? 0)).toBeGreaterThan(0);
   return bytes;
 }
 
