@@ -44,6 +44,12 @@ export function incomingToast(batch: { files: readonly { name: string }[]; sourc
   return batch.source === 'watch' ? `${n} new file${n === 1 ? '' : 's'} imported from your watch folder: ${names}` : `Opened ${names}`;
 }
 
+/** Whether the state still holds every file of the lists. */
+function allHeld(lists: Pick<AppState, 'remits' | 'submissions' | 'acks'>, state: AppState): boolean {
+  const held = heldHandles(state);
+  return [...lists.remits, ...lists.submissions, ...lists.acks].every((file) => held.has(file.handle));
+}
+
 const apply = <T,>(change: Change<T>, current: T): T =>
   typeof change === 'function' ? (change as (c: T) => T)(current) : change;
 
@@ -79,21 +85,23 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     }),
     [workspace.settings, workspace.feeSchedule, workspace.mpfs],
   );
+  // While files are being read or parsed, the file lists derived last stay
+  // (unless one of their files went meanwhile): a drop of several batches is
+  // isolated and analysed once, when its last batch is in, rather than once a
+  // batch (each analysis kept until the next is made). Every other input (the
+  // mask, the workspace's tax ID and settings) takes effect at once.
+  const files = { remits: analysedRemits, submissions: state.submissions, acks: state.acks };
+  const settledFiles = useRef(files);
+  const busy = state.parsing > 0 || state.reading !== null;
+  if (!busy || !allHeld(settledFiles.current, state)) settledFiles.current = files;
   const inputs: DeriveInputs = {
-    remits: analysedRemits,
-    submissions: state.submissions,
-    acks: state.acks,
+    ...settledFiles.current,
     tin: workspace.tin,
     includeUnknownTin: state.includeUnknownTin,
     options,
     mask: state.mask,
   };
-  // While files are being read or parsed, the values derived last stay: a drop
-  // of several batches is isolated and analysed once, when its last batch is
-  // in, rather than once a batch (each analysis kept until the next is made).
-  const settledInputs = useRef(inputs);
-  if (state.parsing === 0 && state.reading === null) settledInputs.current = inputs;
-  const derived = useDerived(engine, settledInputs.current, connection);
+  const derived = useDerived(engine, inputs, connection);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
   // The queue's search texts are made while the user looks at the new analysis,
   // so that the first key typed in its search answers as fast as the next.
