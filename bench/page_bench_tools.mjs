@@ -2,12 +2,13 @@
 // JavaScript heap sampled while something runs, and 835 files chosen into the
 // page in batches until the analysed totals cover them all.
 import { readFileSync, readdirSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
-import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { policyFor } from '../scripts/serve-web.mjs';
+import { startServer } from '../scripts/serve-web.mjs';
+import { engineWorkers, wasmBytes } from '../desktop/tests/e2e/engine_memory.mjs';
+
+export { hookEngineMemory } from '../desktop/tests/e2e/engine_memory.mjs';
 
 const desktop = fileURLToPath(new URL('../desktop/', import.meta.url));
 const { chromium } = createRequire(join(desktop, 'package.json'))('playwright-core');
@@ -54,53 +55,86 @@ export async function loadFiles(page, files, timeout = 120_000) {
 
 export const mb = (bytes) => (bytes / 2 ** 20).toFixed(0);
 
-// Imported first by the engine worker's script when a tree is served by
-// `serveTree`: it notes the WebAssembly memory of every module instantiated in
-// the worker, so the benchmark can read the engine's memory
-// (`self.__qvWasmBytes()`) in any tree, without a hook of the page's own.
-const WASM_MEMORY_HOOK = `const memories = [];
-for (const name of ['instantiate', 'instantiateStreaming']) {
-  const original = WebAssembly[name];
-  if (typeof original !== 'function') continue;
-  WebAssembly[name] = async function (...args) {
-    const result = await original.apply(this, args);
-    const instance = result instanceof WebAssembly.Instance ? result : result.instance;
-    for (const value of Object.values(instance.exports)) if (value instanceof WebAssembly.Memory) memories.push(value);
-    return result;
-  };
-}
-self.__qvWasmBytes = () => memories.reduce((sum, memory) => sum + memory.buffer.byteLength, 0);
-`;
-
 /**
- * Serves a tree's built page (its desktop/dist) on the loopback interface under
- * the page's content security policy, as `make web` does, with the engine
- * worker's memory hook.
+ * Serves a tree's built page (its desktop/dist) as `make web` does, so that
+ * another checkout's page is measured by this checkout's benchmark.
  */
 export function serveTree(tree) {
-  const root = join(tree, 'desktop/dist');
-  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8', '.svg': 'image/svg+xml' };
-  const server = createServer(async (req, res) => {
-    try {
-      const url = new URL(req.url ?? '/', 'http://localhost');
-      if (url.pathname === '/__wasm_memory_hook.js') {
-        res.writeHead(200, { 'content-type': types['.js'], 'cache-control': 'no-store' }).end(WASM_MEMORY_HOOK);
-        return;
+  return startServer(0, '127.0.0.1', join(tree, 'desktop/dist'));
+}
+
+/** The WebAssembly memory in bytes of the newest engine worker of the page that answers (0 when none). */
+export async function engineMemory(page) {
+  for (const worker of [...engineWorkers(page)].reverse()) {
+    const bytes = await wasmBytes(worker);
+    if (bytes) return bytes;
+  }
+  return 0;
+}
+
+/**
+ * The page's init script of the benchmarks (`page.addInitScript(benchPage, {
+ * quietMs })`): the desktop window's IPC (nothing queued, no watched folder,
+ * every save recorded with its time and size in `__saves`), long tasks recorded
+ * from the start (`__longTasks`, `__longestSince`), and a timer: `__arm()`
+ * before an action; `__settled(busy)` answers `{ms, task}`, from the action's
+ * first input event to the page's last change or the engine worker's last
+ * answer, once both stayed still for `quietMs` and nothing matches `busy`.
+ */
+export function benchPage({ quietMs }) {
+  window.__saves = [];
+  window.__QUORVANE_IPC__ = Object.freeze({
+    invoke: async (command, args, options) => {
+      if (command === 'save_export') {
+        window.__saves.push({ at: performance.now(), size: args.byteLength, name: options?.headers?.['x-file-name'] });
+        return null;
       }
-      let path = decodeURIComponent(url.pathname);
-      if (path.endsWith('/')) path += 'index.html';
-      const file = normalize(join(root, path));
-      if (!file.startsWith(root + '/')) return void res.writeHead(404).end();
-      let body = await readFile(file);
-      const headers = { 'content-type': types[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' };
-      if (extname(file) === '.html') headers['content-security-policy'] = policyFor(body.toString('utf8'));
-      if (/\/engine\.worker[^/]*\.js$/.test(file)) body = Buffer.concat([Buffer.from("import '/__wasm_memory_hook.js';\n"), body]);
-      res.writeHead(200, headers).end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
+      return command === 'take_incoming' ? [] : null;
+    },
+    listen: async () => () => {},
   });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.__longTasks.push({ start: entry.startTime, ms: entry.duration });
+  }).observe({ type: 'longtask', buffered: true });
+  window.__longestSince = (since) => Math.max(0, ...window.__longTasks.filter((t) => t.start + t.ms >= since).map((t) => t.ms));
+  let start = null;
+  let last = 0;
+  const observer = new MutationObserver(() => (last = performance.now()));
+  // An answer of the engine worker counts as a change too: a search whose
+  // first rows stay the same still waits for the engine.
+  const PageWorker = window.Worker;
+  window.Worker = class extends PageWorker {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('message', () => {
+        if (start !== null) last = performance.now();
+      });
+    }
+  };
+  const begin = (event) => {
+    if (start === null) start = event.timeStamp;
+  };
+  const inputs = ['pointerdown', 'keydown', 'input', 'change', 'click', 'scroll'];
+  window.__arm = () => {
+    start = null;
+    last = 0;
+    for (const type of inputs) document.addEventListener(type, begin, { capture: true });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+  };
+  window.__settled = (busy) =>
+    new Promise((done) => {
+      const check = () => {
+        const now = performance.now();
+        const idle = busy ? document.querySelector(busy) === null : true;
+        if (start !== null && idle && now - Math.max(last, start) >= quietMs) {
+          observer.disconnect();
+          for (const type of inputs) document.removeEventListener(type, begin, { capture: true });
+          done({ ms: Math.max(last, start) - start, task: window.__longestSince(start) });
+        } else requestAnimationFrame(check);
+      };
+      requestAnimationFrame(check);
+    });
 }
 
 /**

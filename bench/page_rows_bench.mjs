@@ -24,7 +24,7 @@ import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
-import { BATCH, launchChromium, mb, rendererMemory, serveTree } from './page_bench_tools.mjs';
+import { BATCH, benchPage, engineMemory, hookEngineMemory, launchChromium, mb, rendererMemory, serveTree } from './page_bench_tools.mjs';
 
 const { values: options, positionals } = parseArgs({
   allowPositionals: true,
@@ -44,70 +44,11 @@ const files = readdirSync(folder)
 const inputBytes = files.reduce((sum, file) => sum + statSync(file).size, 0);
 const largeBytes = statSync(large).size;
 
+// How long a person looks at the landing page before choosing files.
+const USER_PAUSE_MS = 1000;
+
 /** The load average over the last minute, as printed beside each figure. */
 const load = () => `load ${loadavg()[0].toFixed(1)}`;
-
-// The desktop window's IPC (nothing queued, no watched folder, every save
-// recorded with its time and size), long tasks recorded from the start, and
-// the in-page timer of the views benchmark: armed before an action, it takes
-// the action's first input event as the start and the page's last change (or
-// the engine worker's last answer) as the end, once both stayed still for
-// `quietMs`.
-const initScript = ({ quietMs }) => {
-  window.__saves = [];
-  window.__QUORVANE_IPC__ = Object.freeze({
-    invoke: async (command, args, options) => {
-      if (command === 'save_export') {
-        window.__saves.push({ at: performance.now(), size: args.byteLength, name: options?.headers?.['x-file-name'] });
-        return null;
-      }
-      return command === 'take_incoming' ? [] : null;
-    },
-    listen: async () => () => {},
-  });
-  window.__longTasks = [];
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) window.__longTasks.push({ start: entry.startTime, ms: entry.duration });
-  }).observe({ type: 'longtask', buffered: true });
-  window.__longestSince = (since) => Math.max(0, ...window.__longTasks.filter((t) => t.start + t.ms >= since).map((t) => t.ms));
-  let start = null;
-  let last = 0;
-  const observer = new MutationObserver(() => (last = performance.now()));
-  // An answer of the engine worker counts as a change too: a search whose
-  // first rows stay the same still waits for the engine.
-  const PageWorker = window.Worker;
-  window.Worker = class extends PageWorker {
-    constructor(...args) {
-      super(...args);
-      this.addEventListener('message', () => {
-        if (start !== null) last = performance.now();
-      });
-    }
-  };
-  const begin = (event) => {
-    if (start === null) start = event.timeStamp;
-  };
-  const inputs = ['pointerdown', 'keydown', 'input', 'change', 'click'];
-  window.__arm = () => {
-    start = null;
-    last = 0;
-    for (const type of inputs) document.addEventListener(type, begin, { capture: true });
-    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-  };
-  window.__settled = (busy) =>
-    new Promise((done) => {
-      const check = () => {
-        const now = performance.now();
-        const idle = busy ? document.querySelector(busy) === null : true;
-        if (start !== null && idle && now - Math.max(last, start) >= quietMs) {
-          observer.disconnect();
-          for (const type of inputs) document.removeEventListener(type, begin, { capture: true });
-          done({ ms: Math.max(last, start) - start, task: window.__longestSince(start) });
-        } else requestAnimationFrame(check);
-      };
-      requestAnimationFrame(check);
-    });
-};
 
 const server = await serveTree(tree);
 const base = `http://127.0.0.1:${server.address().port}/`;
@@ -115,23 +56,17 @@ const browser = await launchChromium();
 
 async function openPage() {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  await hookEngineMemory(context);
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error('page error:', String(e)));
-  await page.addInitScript(initScript, { quietMs: 250 });
+  await page.addInitScript(benchPage, { quietMs: 250 });
   await page.goto(base);
   await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
-  await page.getByText('Up to 500 files per drop').waitFor();
+  // The page in its desktop form (the analysis cap of 500).
+  await page.locator('html[data-shell="desktop"]').waitFor({ state: 'attached' });
+  // A person takes a moment to choose files once the page is there.
+  await page.waitForTimeout(USER_PAUSE_MS);
   return { context, page };
-}
-
-/** The engine worker's WebAssembly memory in bytes (the newest engine worker that answers). */
-async function engineMemory(page) {
-  for (const worker of [...page.workers()].reverse()) {
-    if (!worker.url().includes('engine.worker')) continue;
-    const bytes = await worker.evaluate(() => self.__qvWasmBytes?.() ?? null).catch(() => null);
-    if (bytes) return bytes;
-  }
-  return 0;
 }
 
 /** Chooses the files in batches; the time until the totals count them all. */

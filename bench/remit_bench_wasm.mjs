@@ -2,7 +2,8 @@
 // the engine worker's intake (`intake_files`: the batch parsed and the file kept
 // in the engine, its summary answered). The first intake runs in a fresh engine
 // (cold, as a user's first file); the rounds after it are warm (the file let go
-// between them). Beside it: the parse batch with its entry handed over as JSON
+// between them); then the first intake of a fresh engine warmed as the engine
+// worker warms it before the user's files arrive. Beside it: the parse batch with its entry handed over as JSON
 // (the road before the engine worker), and the engine's parse alone, cold, with
 // its heap grown step by step and grown first.
 //
@@ -47,6 +48,17 @@ console.log(`input          ${megabytes.toFixed(1)} MB`);
   if (rounds > 0) {
     console.log(`intake warm    ${(megabytes / median(warm)).toFixed(0)} MB/s median (${rounds} rounds, ${(median(warm) * 1e3).toFixed(0)} ms); heap ${mb(engine.heapBytes())} MB after them`);
   }
+}
+
+// A fresh engine warmed as the engine worker warms it while the page waits for
+// the user (six rounds of the warm-up over eight copies of the sample files).
+{
+  const engine = await freshEngine();
+  for (let round = 0; round < 6; round++) engine.call('warm_up', { copies: 8 });
+  const start = process.hrtime.bigint();
+  engine.intakeFiles(files);
+  const seconds = secondsSince(start);
+  console.log(`intake warmed  ${(megabytes / seconds).toFixed(0)} MB/s (${(seconds * 1e3).toFixed(0)} ms; a fresh engine after the worker's warm-up)`);
 }
 
 // The parse batch with the entry handed over as JSON, in a fresh engine.

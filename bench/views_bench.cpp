@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
               remitsOnly ? " (remittances only)" : "");
 
   const nlohmann::json handles = {{"$analysis", handle}, {"$remits", sources.remits}, {"$submissions", sources.submissions}};
-  std::ifstream planFile(std::filesystem::path(__FILE__).parent_path() / "views_bench_plan.json");
+  std::ifstream planFile(std::filesystem::path(QV_BENCH_DIR) / "views_bench_plan.json");
   const auto plan = nlohmann::json::parse(planFile);
   for (const auto& step : plan["steps"]) {
     const std::string label = step["label"];

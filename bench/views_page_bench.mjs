@@ -12,7 +12,7 @@
 //   node bench/views_page_bench.mjs <folder of 835 files>
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchChromium, loadFiles, mb, sampleHeap } from './page_bench_tools.mjs';
+import { benchPage, launchChromium, loadFiles, mb, sampleHeap } from './page_bench_tools.mjs';
 
 const { startServer } = await import('../scripts/serve-web.mjs');
 
@@ -27,55 +27,13 @@ const files = readdirSync(folder)
   .map((name) => join(folder, name));
 const QUIET_MS = 250;
 
-// The desktop window's IPC (nothing queued, saves accepted), long tasks recorded,
-// and the in-page timer: armed before an action, it takes the action's first
-// input event as the start and the last change of the page as the end.
-const initScript = ({ quietMs }) => {
-  window.__QUORVANE_IPC__ = Object.freeze({
-    invoke: async (command) => (command === 'take_incoming' ? [] : null),
-    listen: async () => () => {},
-  });
-  window.__longTasks = [];
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) window.__longTasks.push(entry.duration);
-  }).observe({ type: 'longtask', buffered: true });
-  let start = null;
-  let last = 0;
-  const observer = new MutationObserver(() => (last = performance.now()));
-  const begin = (event) => {
-    if (start === null) start = event.timeStamp;
-  };
-  let tasksBefore = 0;
-  window.__arm = () => {
-    tasksBefore = window.__longTasks.length;
-    start = null;
-    last = 0;
-    for (const type of ['pointerdown', 'keydown', 'input', 'change', 'scroll'])
-      document.addEventListener(type, begin, { capture: true, once: false });
-    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
-  };
-  window.__settled = (ready) =>
-    new Promise((resolve) => {
-      const check = () => {
-        const now = performance.now();
-        const done = ready ? document.querySelector(ready) === null : true;
-        if (start !== null && done && now - Math.max(last, start) >= quietMs) {
-          observer.disconnect();
-          for (const type of ['pointerdown', 'keydown', 'input', 'change', 'scroll']) document.removeEventListener(type, begin, { capture: true });
-          resolve({ ms: Math.max(last, start) - start, task: Math.max(0, ...window.__longTasks.slice(tasksBefore)) });
-        } else requestAnimationFrame(check);
-      };
-      requestAnimationFrame(check);
-    });
-};
-
 const server = await startServer(0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchChromium();
 const context = await browser.newContext({ viewport: { width: 1360, height: 880 } });
 const page = await context.newPage();
 page.on('pageerror', (e) => console.error('page error:', String(e)));
-await page.addInitScript(initScript, { quietMs: QUIET_MS });
+await page.addInitScript(benchPage, { quietMs: QUIET_MS });
 const cdp = await context.newCDPSession(page);
 await page.goto(base);
 await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
@@ -154,8 +112,8 @@ await timed('close the claim with Escape', () => page.keyboard.press('Escape'));
 await timed('show 500 more claims', () => page.getByRole('button', { name: /^Show more/ }).click(), busyRows);
 
 const peakHeap = await heap.stop();
-const longest = await page.evaluate(() => Math.max(0, ...window.__longTasks));
-const longTasks = await page.evaluate(() => window.__longTasks.length);
+const longest = await page.evaluate(() => window.__longestSince(0));
+const longTasks = await page.evaluate(() => window.__longTasks.filter((t) => t.ms > 50).length);
 
 const stats = (values) => {
   const sorted = values.map((v) => v.ms).sort((a, b) => a - b);

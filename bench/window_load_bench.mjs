@@ -8,6 +8,7 @@
 // gap); and the peak resident memory of the window's processes.
 // Run through bench/window_load_bench.sh, which sets up the display.
 import { copyFileSync, mkdirSync, readFileSync, readdirSync, realpathSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { answer, app, closeApp, fixtures, nextDialog, poll, startApp, startDriver, stopDriver } from '../src/tests/window/harness.mjs';
 
@@ -120,11 +121,11 @@ try {
     const results = [];
     for (let round = 0; round < rounds; round++) {
       const { session, bench, ms, note } = await load();
-      results.push({ ms, stall: bench.stall, memory: peakMemory(), note });
+      results.push({ ms, load: loadavg()[0].toFixed(1), stall: bench.stall, memory: peakMemory(), note });
       await closeApp(session);
     }
     const memory = results.at(-1).memory;
-    console.log(`  ${label}: totals in ${median(results.map((r) => r.ms))} ms median (${results.map((r) => r.ms).join(', ')}), ` +
+    console.log(`  ${label}: totals in ${median(results.map((r) => r.ms))} ms median (${results.map((r) => `${r.ms} at load ${r.load}`).join(', ')}), ` +
       `page thread held at most ${Math.round(Math.max(...results.map((r) => r.stall)))} ms`);
     console.log(`    ${results.map((r) => r.note).join('; ')}`);
     console.log(`    peak memory (MB): ${Object.entries(memory).map(([name, mb]) => `${name} ${mb}`).join(', ')}`);

@@ -119,12 +119,40 @@ function subscribe(ipc: QuorvaneIpc, event: string, handler: () => void): () => 
   };
 }
 
-export function desktopMembers(ipc: QuorvaneIpc): DesktopBridge {
+/**
+ * The shell's queue read ahead, from the page's first moment (files on the
+ * command line are queued before the page starts): the page's engine and its
+ * reading then start together, and what was read waits for the first
+ * subscriber, which gets it before its own pulls.
+ */
+export function readAhead(ipc: QuorvaneIpc) {
+  const batches: IncomingBatch[] = [];
+  let reading: [number, number] | null = null;
+  let subscriber: { callback: (batch: IncomingBatch) => void; onReading?: ReadingProgress } | null = null;
+  const done = pullIncoming(
+    ipc,
+    (batch) => (subscriber ? subscriber.callback(batch) : batches.push(batch)),
+    (read, total) => (subscriber ? subscriber.onReading?.(read, total) : (reading = [read, total])),
+  ).catch(() => {});
+  return {
+    /** Hands what was read to the subscriber (and what is read later); resolves when the read-ahead is over. */
+    attach(callback: (batch: IncomingBatch) => void, onReading?: ReadingProgress): Promise<void> {
+      subscriber = { callback, onReading };
+      if (reading) onReading?.(...reading);
+      for (const batch of batches.splice(0)) callback(batch);
+      return done;
+    },
+  };
+}
+
+export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readAhead>): DesktopBridge {
   return {
     kind: 'desktop',
     onIncomingFiles(callback, onReading) {
       let cancelled = false;
-      let chain: Promise<void> = Promise.resolve();
+      // The first subscriber takes what was read ahead; its own pulls follow it.
+      let chain: Promise<void> = ahead ? ahead.attach(callback, onReading) : Promise.resolve();
+      ahead = undefined;
       const request = () => {
         chain = chain.then(() => (cancelled ? undefined : pullIncoming(ipc, callback, onReading))).catch(() => {});
       };
@@ -214,7 +242,7 @@ function installWindowRules(win: Window, ipc: QuorvaneIpc): void {
 export function installDesktopBridge(win: Window = window): boolean {
   const ipc = win.__QUORVANE_IPC__;
   if (!ipc) return false;
-  patchBridge(desktopMembers(ipc));
+  patchBridge(desktopMembers(ipc, readAhead(ipc)));
   installWindowRules(win, ipc);
   return true;
 }

@@ -202,7 +202,7 @@ export class Deriver {
 export function useDerived(
   engine: () => Promise<AsyncEngine>,
   inputs: DeriveInputs,
-  connection: Pick<EngineConnection, 'onLost'>,
+  connection: Pick<EngineConnection, 'onLost' | 'onRenewed'>,
 ): Derived & { pending: boolean } {
   const [derived, setDerived] = useState<Derived>(emptyDerived);
   const deriver = useRef<Deriver | null>(null);
@@ -210,16 +210,20 @@ export function useDerived(
   const keys = useMemo(() => stepKeys(inputs), [inputs]);
   const latest = useRef(inputs);
   latest.current = inputs;
-  // Once the engine worker is lost, the engine that takes over derives the inputs again.
+  // Once the engine worker is lost or replaced, the engine that takes over derives the inputs again.
   const [losses, setLosses] = useState(0);
-  useEffect(
-    () =>
-      connection.onLost(() => {
-        deriver.current!.forget();
-        setLosses((n) => n + 1);
-      }),
-    [connection],
-  );
+  useEffect(() => {
+    const again = () => {
+      deriver.current!.forget();
+      setLosses((n) => n + 1);
+    };
+    const lost = connection.onLost(again);
+    const renewed = connection.onRenewed(again);
+    return () => {
+      lost();
+      renewed();
+    };
+  }, [connection]);
   useEffect(() => {
     void deriver.current!.request(latest.current);
   }, [keys.isolation, keys.analysis, keys.redactor, losses]);

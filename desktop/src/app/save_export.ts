@@ -75,6 +75,55 @@ export function exportFileName(kind: ExportKind, naming: Omit<ExportNaming, 'dat
 
 // How long a download's object address lives after the click.
 const REVOKE_AFTER_MS = 2000;
+// Bytes beyond this are made into a download's Blob off the page's thread.
+const LARGE_DOWNLOAD = 4 << 20;
+
+/**
+ * The download's Blob. Copying a large file into a Blob would hold the page's
+ * thread (about 20 ms for 30 MB), so its bytes are handed over to a worker
+ * that makes it; where none starts, it is made here.
+ */
+function downloadBlob(bytes: Uint8Array, type: string): Promise<Blob> {
+  const here = () => new Blob([bytes as Uint8Array<ArrayBuffer>], { type });
+  if (bytes.byteLength < LARGE_DOWNLOAD || typeof Worker !== 'function') return Promise.resolve(here());
+  return new Promise((resolve, reject) => {
+    let worker: Worker;
+    try {
+      worker = new Worker(new URL('./blob.worker.ts', import.meta.url), { type: 'module', name: 'download' });
+    } catch {
+      return resolve(here());
+    }
+    let handedOver = false;
+    worker.addEventListener('message', (event: MessageEvent<'ready' | Blob>) => {
+      if (event.data === 'ready') {
+        const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+        const own = whole ? bytes : bytes.slice();
+        worker.postMessage({ bytes: own, type }, [own.buffer as ArrayBuffer]);
+        handedOver = true;
+        return;
+      }
+      worker.terminate();
+      resolve(event.data);
+    });
+    // A worker that does not run never had the bytes: the Blob is made here.
+    worker.addEventListener('error', (event) => {
+      worker.terminate();
+      if (handedOver) reject(new Error(event.message || 'the download could not be made'));
+      else resolve(here());
+    });
+  });
+}
+
+function download(fileName: string, blob: Blob): void {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), REVOKE_AFTER_MS);
+}
 
 /** Hands the content to the shell (desktop) or downloads it (browser). Returns at once. */
 export function saveExport(fileName: string, data: string | Uint8Array, mimeType: string): void {
@@ -84,14 +133,10 @@ export function saveExport(fileName: string, data: string | Uint8Array, mimeType
     save(fileName, bytes).catch((error: unknown) => console.error('save failed', error));
     return;
   }
-  const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: mimeType }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = fileName;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), REVOKE_AFTER_MS);
+  downloadBlob(bytes, mimeType).then(
+    (blob) => download(fileName, blob),
+    (error: unknown) => console.error('save failed', error),
+  );
 }
 
 /** Saves content of a kind under its name and media type. */

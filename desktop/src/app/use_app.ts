@@ -11,7 +11,7 @@ import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
 import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
-import { clearAll, initialState, markDemoStep, type AppState, type TourStep } from './state';
+import { clearAll, heldHandles, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
 import type { Change, WorkState } from './view_props';
 import {
@@ -42,6 +42,12 @@ export function incomingToast(batch: { files: readonly { name: string }[]; sourc
   const names = batch.files.slice(0, 3).map((f) => f.name).join(', ') + (batch.files.length > 3 ? '…' : '');
   const n = batch.files.length;
   return batch.source === 'watch' ? `${n} new file${n === 1 ? '' : 's'} imported from your watch folder: ${names}` : `Opened ${names}`;
+}
+
+/** Whether the state still holds every file of the lists. */
+function allHeld(lists: Pick<AppState, 'remits' | 'submissions' | 'acks'>, state: AppState): boolean {
+  const held = heldHandles(state);
+  return [...lists.remits, ...lists.submissions, ...lists.acks].every((file) => held.has(file.handle));
 }
 
 const apply = <T,>(change: Change<T>, current: T): T =>
@@ -79,10 +85,17 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     }),
     [workspace.settings, workspace.feeSchedule, workspace.mpfs],
   );
+  // While files are being read or parsed, the file lists derived last stay
+  // (unless one of their files went meanwhile): a drop of several batches is
+  // isolated and analysed once, when its last batch is in, rather than once a
+  // batch (each analysis kept until the next is made). Every other input (the
+  // mask, the workspace's tax ID and settings) takes effect at once.
+  const files = { remits: analysedRemits, submissions: state.submissions, acks: state.acks };
+  const settledFiles = useRef(files);
+  const busy = state.parsing > 0 || state.reading !== null;
+  if (!busy || !allHeld(settledFiles.current, state)) settledFiles.current = files;
   const inputs: DeriveInputs = {
-    remits: analysedRemits,
-    submissions: state.submissions,
-    acks: state.acks,
+    ...settledFiles.current,
     tin: workspace.tin,
     includeUnknownTin: state.includeUnknownTin,
     options,
@@ -90,6 +103,12 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   };
   const derived = useDerived(engine, inputs, connection);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
+  // The queue's search texts are made while the user looks at the new analysis,
+  // so that the first key typed in its search answers as fast as the next.
+  const analysisHandle = derived.analysis?.handle ?? null;
+  useEffect(() => {
+    if (analysisHandle !== null) connection.engine.prepareQueueSearch(analysisHandle).catch(() => {});
+  }, [connection, analysisHandle, derived.redactor.epoch]);
   const workSummary = useWorkSummary(connection, workspace.items, derived.analysis?.handle ?? null);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
@@ -126,6 +145,14 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     if (desktopBridge.onLoadDemo) subscriptions.push(desktopBridge.onLoadDemo(() => void intakeRef.current.loadDemo()));
     return () => subscriptions.forEach((unsubscribe) => unsubscribe());
   }, [initialDemo, update]);
+
+  // Once the page holds nothing in the engine and reads nothing into it, a fresh
+  // engine worker takes over: the old one's memory, which a WebAssembly engine
+  // never gives back while it lives, goes back to the system with it.
+  const renewEngine = useCallback(() => {
+    const s = stateRef.current;
+    if (s.parsing === 0 && s.reading === null && heldHandles(s).size === 0) connection.renew();
+  }, [connection]);
 
   // ---- workspace operations ----
   const ops = useMemo(() => {
@@ -180,9 +207,13 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
       setRestoreOpen: (open: boolean) => update((s) => ({ ...s, restoreOpen: open })),
       setLayoutEditorOpen: (open: boolean) => update((s) => ({ ...s, layoutEditorOpen: open })),
       hideTour: () => update((s) => ({ ...s, tourHidden: true })),
-      clearAll: () => update(clearAll),
+      clearAll: () => {
+        update(clearAll);
+        renewEngine();
+      },
       exitDemo: () => {
         update(clearAll);
+        renewEngine();
         const url = new URL(window.location.href);
         if (url.searchParams.has('demo')) {
           url.searchParams.delete('demo');
@@ -190,7 +221,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
         }
       },
     };
-  }, [update, defaults]);
+  }, [update, defaults, renewEngine]);
 
   const onDemoStep = useCallback(
     async (step: TourStep, exportWorkbook: () => void) => {

@@ -48,14 +48,21 @@ export class WorkItemSync {
 
 /** Hands the engine each change of the work items, then answers the summary of the kept analysis. */
 export function useWorkSummary(
-  connection: Pick<EngineConnection, 'engine' | 'onLost'>,
+  connection: Pick<EngineConnection, 'engine' | 'onLost' | 'onRenewed'>,
   items: WorkItems,
   analysis: number | null,
 ): WorkSummary | null {
   const engine = connection.engine;
   const sync = useMemo(() => new WorkItemSync(engine), [engine]);
-  // The worker's copy is gone with it: the in-process engine gets the whole map.
-  useEffect(() => connection.onLost(() => sync.forget()), [connection, sync]);
+  // The worker's copy is gone with it: the engine that takes over gets the whole map.
+  useEffect(() => {
+    const lost = connection.onLost(() => sync.forget());
+    const renewed = connection.onRenewed(() => sync.forget());
+    return () => {
+      lost();
+      renewed();
+    };
+  }, [connection, sync]);
   const [answer, setAnswer] = useState<{ analysis: number; summary: WorkSummary } | null>(null);
   useEffect(() => {
     let live = true;

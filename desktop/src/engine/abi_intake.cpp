@@ -64,7 +64,7 @@ QV_ENTRY(qv_intake_files) {
     };
 #endif
   // The heap grows once, ahead of the parsing, rather than step by step.
-  qv::reserveEngineHeap(args.payloadText().size() * qv::abi::kParseHeapPerInputByte);
+  qv::reserveEngineHeap(args.payloadText().size() * qv::abi::kIntakeHeapPerInputByte);
   auto entries = qv::abi::engineBatch().parseFiles(files, progress);
   qv::JsonWriter w;
   w.beginArray();

@@ -63,6 +63,13 @@ QV_ENTRY(qv_queue_window) {
   return w.take();
 }
 
+// args: {analysis}: makes the queue's search texts (through the page redactor)
+// ahead of the first search; the page asks once an analysis or a redactor is new.
+QV_ENTRY(qv_queue_prepare_search) {
+  syncedIndex(args).prepareSearch(qv::pageRedactor(), qv::pageRedactorGeneration());
+  return "null";
+}
+
 // args: {analysis}: the distinct payers of all items, sorted by character code.
 QV_ENTRY(qv_queue_payers) {
   const qv::QueueIndex& index = syncedIndex(args);

@@ -4,6 +4,7 @@
 // `messageerror`) or ends without a word (see `watchForEnd`) is given up: its
 // pending calls reject with EngineLostError, listeners are told, and every
 // later call runs in process. The files the worker held are gone with it.
+// `renew` replaces the worker on purpose by a fresh one, which is no loss.
 import * as Comlink from 'comlink';
 import type { EngineService } from './engine_service';
 import {
@@ -29,12 +30,30 @@ export class EngineLostError extends Error {
   }
 }
 
+/** A call ended on purpose: the engine worker it went to was replaced by a fresh one. */
+export class EngineRenewedError extends Error {
+  constructor() {
+    super('the engine worker was replaced by a fresh one');
+    this.name = 'EngineRenewedError';
+  }
+}
+
 export interface EngineConnection {
   readonly engine: AsyncEngine;
   /** The road calls take now. */
   readonly road: EngineRoadKind;
   /** Called once when the worker is given up, with the reason. */
   onLost(listener: (reason: string) => void): () => void;
+  /**
+   * Replaces the engine worker by a fresh one, and with it gives all its
+   * memory back to the system (a WebAssembly memory only grows): a step the
+   * page takes on purpose when it holds nothing in the engine, never a loss.
+   * `onRenewed` listeners are told at once (whatever the engine held is gone);
+   * calls still waiting on the old worker reject with EngineRenewedError. The
+   * old worker stays when no fresh one starts; in process nothing happens.
+   */
+  renew(): void;
+  onRenewed(listener: () => void): () => void;
   /** Ends the worker. */
   close(): void;
 }
@@ -103,6 +122,7 @@ export async function connectEngine(options: ConnectOptions = {}): Promise<Engin
   }
   let road: EngineRoadKind = worker ? 'worker' : 'in-process';
   const listeners = new Set<(reason: string) => void>();
+  const renewListeners = new Set<() => void>();
   const pending = new Set<(error: Error) => void>();
   let remote: Comlink.Remote<EngineService> | undefined;
 
@@ -131,21 +151,29 @@ export async function connectEngine(options: ConnectOptions = {}): Promise<Engin
     read: (path: MemberPath) => (road === 'worker' ? viaWorker(() => remote!.read(path)) : local.read(path)),
   };
 
+  const serve = (started: Worker) => {
+    worker = started;
+    started.addEventListener('error', onFailure);
+    started.addEventListener('messageerror', onFailure);
+    remote = Comlink.wrap<EngineService>(started);
+  };
+  // Only the worker still serving the page counts: one ended on purpose
+  // (closed, or replaced by another) is no loss.
+  const watch = () => {
+    const watched = worker;
+    if (road === 'worker') void watchForEnd(remote!, () => worker === watched && giveUp(WORKER_ENDED)).catch(() => {});
+  };
+
   let shape;
   if (worker) {
-    worker.addEventListener('error', onFailure);
-    worker.addEventListener('messageerror', onFailure);
-    remote = Comlink.wrap<EngineService>(worker);
+    serve(worker);
     try {
       shape = await viaWorker(() => remote!.shape());
     } catch (error) {
       // The worker started but its engine did not: run in process from the start.
       giveUp(error instanceof Error ? error.message : String(error));
     }
-    // Only the worker still serving the page counts: one ended on purpose
-    // (closed, or replaced by another) is no loss.
-    const watched = worker;
-    if (road === 'worker') void watchForEnd(remote, () => worker === watched && giveUp(WORKER_ENDED)).catch(() => {});
+    watch();
   }
   shape ??= describe(await import('./index').then((m) => m.loadEngine()));
 
@@ -157,6 +185,34 @@ export async function connectEngine(options: ConnectOptions = {}): Promise<Engin
     onLost(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
+    },
+    renew() {
+      if (road !== 'worker' || !worker) return;
+      let fresh: Worker | undefined;
+      try {
+        fresh = (options.createWorker ?? createEngineService)();
+      } catch {
+        fresh = undefined;
+      }
+      if (!fresh) return;
+      const old = worker;
+      const oldRemote = remote!;
+      const waiting = [...pending];
+      pending.clear();
+      old.removeEventListener('error', onFailure);
+      old.removeEventListener('messageerror', onFailure);
+      serve(fresh);
+      oldRemote[Comlink.releaseProxy]();
+      old.terminate();
+      for (const listener of renewListeners) listener();
+      const error = new EngineRenewedError();
+      for (const reject of waiting) reject(error);
+      // The fresh engine loads (and warms itself) now, while the page waits for the user.
+      void viaWorker(() => remote!.shape()).then(watch, () => {});
+    },
+    onRenewed(listener) {
+      renewListeners.add(listener);
+      return () => renewListeners.delete(listener);
     },
     close() {
       worker?.removeEventListener('error', onFailure);

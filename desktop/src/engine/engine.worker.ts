@@ -1,5 +1,7 @@
-// The engine worker: the page's one engine instance, in a module worker.
+// The engine worker: the page's one engine instance, in a module worker, warmed
+// while the page waits for the user.
 import type { Endpoint } from 'comlink';
-import { serveEngine } from './engine_service';
+import { serveEngine, warmWhenIdle } from './engine_service';
 
 serveEngine(self as unknown as Endpoint);
+void warmWhenIdle().catch(() => {});

@@ -11,8 +11,11 @@ namespace qv::abi {
 
 // Heap per input byte that a batch is grown by ahead of its parse. Measured on
 // large generated 835 files: the input, its decoded text and the records take
-// about 4 bytes per input byte; an entry's JSON (parse_files_take), up to 5 more.
+// about 3.3 bytes per input byte; an entry's JSON (parse_files_take), up to 5
+// more. The intake writes no entry's JSON: growing the heap further would keep
+// memory the batch never uses (a WebAssembly heap gives nothing back).
 inline constexpr std::size_t kParseHeapPerInputByte = 8;
+inline constexpr std::size_t kIntakeHeapPerInputByte = 3;
 
 ParseBatch& engineBatch();
 

@@ -12,6 +12,9 @@ const handOver = <T>(value: T): T => {
   return buffers.length ? Comlink.transfer(value, buffers) : value;
 };
 
+// When the page last asked something (performance.now()).
+let lastAsked = 0;
+
 export const engineService = {
   async shape(): Promise<Shape> {
     return describe(await loadEngine());
@@ -19,6 +22,7 @@ export const engineService = {
   // Each argument comes on its own, so that a callback (a progress report)
   // arrives as a proxy that posts back to the page.
   async call(path: MemberPath, ...args: unknown[]): Promise<unknown> {
+    lastAsked = performance.now();
     try {
       return handOver(await callMember(await loadEngine(), path, args));
     } finally {
@@ -27,6 +31,7 @@ export const engineService = {
     }
   },
   async read(path: MemberPath): Promise<unknown> {
+    lastAsked = performance.now();
     return readMember(await loadEngine(), path);
   },
   /**
@@ -53,4 +58,27 @@ export type EngineService = typeof engineService;
 
 export function serveEngine(endpoint: Comlink.Endpoint): void {
   Comlink.expose(engineService, endpoint);
+}
+
+// The page is taken to be waiting for the user once it asked nothing for this long.
+const QUIET_MS = 150;
+// Rounds of the warm-up (each a few copies of the sample files), run one task
+// apart so that a call from the page is never held up by more than one.
+const WARM_UP_ROUNDS = 6;
+
+/**
+ * Warms a fresh engine (`warmUp`) while the page waits for the user: the
+ * rounds start once the page has asked nothing for a moment, and stop when it
+ * asks something meanwhile (its own work warms the engine from then on).
+ */
+export async function warmWhenIdle(): Promise<void> {
+  const engine = await loadEngine();
+  const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
+  let quiet;
+  while ((quiet = performance.now() - lastAsked) < QUIET_MS) await pause(QUIET_MS - quiet);
+  const started = lastAsked;
+  for (let round = 0; round < WARM_UP_ROUNDS && lastAsked === started; round++) {
+    engine.warmUp();
+    await pause(0);
+  }
 }

@@ -104,6 +104,15 @@ export function intakeApi(core: EngineCore) {
     intakeCsv(rows: string[][], mapping: CsvColumnMapping, name: string): FileSummary {
       return core.json('intake_csv', { rows, mapping, name });
     },
+    /**
+     * Runs the road of a user's files once over `copies` copies of the sample
+     * files and keeps nothing: in WebAssembly the engine's code is optimised
+     * once it has run a while, so a fresh engine's first real files are then
+     * read at full speed.
+     */
+    warmUp(copies?: number): void {
+      core.json('warm_up', { copies });
+    },
     /** Releases held files (and isolated copies); unknown handles are skipped. */
     releaseFiles(handles: readonly EngineHandle[]): void {
       for (const handle of handles) core.json('store_release', { handle });

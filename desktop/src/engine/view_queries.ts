@@ -26,6 +26,10 @@ export function viewQueriesApi(core: EngineCore) {
     workSummary: (analysis: number): WorkSummary => core.json('work_summary', { analysis }),
     /** The items passing the filters, in the analysis's order: count, recoverable sum and a window of rows. */
     queueWindow: (query: QueueQuery): QueueWindow => core.json('queue_window', query),
+    /** Makes the queue's search texts ahead of the first search (once an analysis or the redactor is new). */
+    prepareQueueSearch: (analysis: number): void => {
+      core.json('queue_prepare_search', { analysis });
+    },
     /** The distinct payers of all items, sorted by character code. */
     queuePayers: (analysis: number): string[] => core.json('queue_payers', { analysis }),
     /** The claims passing the filters, in file, payment and claim order: count and a page of rows. */

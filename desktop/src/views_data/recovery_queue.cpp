@@ -121,13 +121,16 @@ void QueueIndex::buildSearch(PhiRedactor& redactor) {
   }
 }
 
+void QueueIndex::prepareSearch(PhiRedactor& redactor, std::uint64_t redactorGeneration) {
+  if (searchGeneration_ == redactorGeneration) return;
+  buildSearch(redactor);
+  searchGeneration_ = redactorGeneration;
+}
+
 std::vector<std::uint32_t> QueueIndex::filter(const QueueFilter& f, PhiRedactor& redactor,
                                               std::uint64_t redactorGeneration) {
   const std::string needle = jsToLower(f.search);
-  if (!needle.empty() && searchGeneration_ != redactorGeneration) {
-    buildSearch(redactor);
-    searchGeneration_ = redactorGeneration;
-  }
+  if (!needle.empty()) prepareSearch(redactor, redactorGeneration);
   std::optional<std::uint32_t> payer;
   if (f.payer) {
     const auto it = std::lower_bound(payers_.begin(), payers_.end(), std::string_view(*f.payer), jsLessUtf16);

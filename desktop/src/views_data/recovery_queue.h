@@ -85,6 +85,9 @@ class QueueIndex {
   // `redactorGeneration` tells whether the search texts are still those of `redactor`.
   std::vector<std::uint32_t> filter(const QueueFilter& filter, PhiRedactor& redactor,
                                     std::uint64_t redactorGeneration);
+  // Makes the search texts of `redactor` now, unless they are made: done ahead
+  // of the first search, it answers as fast as the next ones.
+  void prepareSearch(PhiRedactor& redactor, std::uint64_t redactorGeneration);
   // `count` rows of the filtered items from `offset`, with the count and sum of all of them.
   QueueWindow window(const QueueFilter& filter, std::size_t offset, std::size_t count, PhiRedactor& redactor,
                      std::uint64_t redactorGeneration);

@@ -24,6 +24,7 @@ QV_DECLARE_ENTRY(qv_set_work_item)
 QV_DECLARE_ENTRY(qv_work_summary)
 QV_DECLARE_ENTRY(qv_queue_payers)
 QV_DECLARE_ENTRY(qv_queue_window)
+QV_DECLARE_ENTRY(qv_queue_prepare_search)
 QV_DECLARE_ENTRY(qv_claims_page)
 QV_DECLARE_ENTRY(qv_claim_detail)
 QV_DECLARE_ENTRY(qv_payment_cards)
@@ -51,6 +52,7 @@ inline EntryAnswer callEntry(const std::string& entry, const nlohmann::json& arg
       {"claim_detail", qv_claim_detail},     {"payment_cards", qv_payment_cards},
       {"file_notes", qv_file_notes},         {"bank_tie_out", qv_bank_tie_out},
       {"prompt_pay_window", qv_prompt_pay_window}, {"trend_months", qv_trend_months},
+      {"queue_prepare_search", qv_queue_prepare_search},
   };
   const auto fn = entries.find(entry);
   if (fn == entries.end()) throw std::invalid_argument("no entry qv_" + entry);

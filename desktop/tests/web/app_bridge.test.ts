@@ -2,7 +2,7 @@
 // files before watched ones, serial, skipping unreadable files), the watched
 // folder, saving with a cleaned header, events, and the window's link rules.
 import { describe, expect, it } from 'vitest';
-import { READS_IN_FLIGHT, cleanHeaderName, desktopMembers, isReloadKey, linkTarget, osOf, type IncomingBatch } from '../../src/app/bridge';
+import { READS_IN_FLIGHT, cleanHeaderName, desktopMembers, isReloadKey, linkTarget, osOf, readAhead, type IncomingBatch } from '../../src/app/bridge';
 import type { IncomingFile, QuorvaneIpc } from '../../src/app/ipc';
 
 /** A fake shell: a queue, readable files, a watched folder and event listeners. */
@@ -118,6 +118,31 @@ describe('incoming files', () => {
     expect(reading.at(-1)).toEqual([20, 20]);
     expect(reading.every(([done, total], i) => total === 20 && done > (reading[i - 1]?.[0] ?? 0))).toBe(true);
     unsubscribe();
+  });
+
+  it('reads the queue ahead of the first subscriber, who gets it with its reading before its own pull', async () => {
+    const { shell } = fakeShell();
+    queue(shell, ['a.835', 'open', 'A'], ['b.835', 'open', 'B']);
+    const members = desktopMembers(shell.ipc, readAhead(shell.ipc));
+    // The files are read before anyone subscribes.
+    await expect.poll(() => shell.calls.filter((c) => c === 'read_incoming').length).toBe(2);
+    queue(shell, ['c.835', 'watch', 'C']);
+    const batches: IncomingBatch[] = [];
+    const reading: [number, number][] = [];
+    const unsubscribe = members.onIncomingFiles!((b) => batches.push(b), (done, total) => reading.push([done, total]));
+    await expect.poll(() => batches.length).toBe(2);
+    expect(batchesOf(batches)).toEqual([
+      ['open', 'a.835=A', 'b.835=B'],
+      ['watch', 'c.835=C'],
+    ]);
+    expect(reading[0]).toEqual([2, 2]);
+    // A later subscriber pulls for itself.
+    const later: IncomingBatch[] = [];
+    queue(shell, ['d.835', 'open', 'D']);
+    const again = members.onIncomingFiles!((b) => later.push(b));
+    await expect.poll(() => later.length).toBe(1);
+    unsubscribe();
+    again();
   });
 
   it('pulls once at once and once per event, one pull after another; unsubscribing stops queued pulls', async () => {

@@ -2,7 +2,7 @@
 // the worker road (the engine service over a MessageChannel, as the module
 // worker serves it), and the fall-back when the worker fails.
 import { describe, expect, expectTypeOf, it } from 'vitest';
-import { connectEngine, EngineLostError, type AsyncEngine } from '../../src/engine/async_engine';
+import { connectEngine, EngineLostError, EngineRenewedError, type AsyncEngine } from '../../src/engine/async_engine';
 import { serveEngine } from '../../src/engine/engine_service';
 import type { IntakeResult } from '../../src/engine';
 
@@ -86,6 +86,28 @@ describe('the asynchronous engine', () => {
     expect(terminated()).toBe(true);
     expect(connection.road).toBe('in-process');
     await exercise(connection.engine);
+  });
+
+  it('replaces the worker on purpose: calls left on the old one end, none is lost, the fresh one answers', async () => {
+    const first = channelWorker();
+    const second = channelWorker();
+    const workers = [first.worker, second.worker];
+    const connection = await connectEngine({ createWorker: () => workers.shift() });
+    const told: string[] = [];
+    connection.onLost((reason) => told.push(`lost: ${reason}`));
+    connection.onRenewed(() => told.push('renewed'));
+    const pending = connection.engine.formatCents(1);
+    connection.renew();
+    await expect(pending).rejects.toBeInstanceOf(EngineRenewedError);
+    expect(told).toEqual(['renewed']);
+    expect(first.terminated()).toBe(true);
+    expect(connection.road).toBe('worker');
+    await exercise(connection.engine);
+    // A failure of the old worker after it was replaced is no loss.
+    first.fail();
+    expect(told).toEqual(['renewed']);
+    connection.close();
+    expect(second.terminated()).toBe(true);
   });
 
   it('starts in process when the worker cannot load its engine', async () => {

@@ -78,4 +78,19 @@ describe('intakeFiles', () => {
     expect(entries.at(-1)).toEqual({ type: 'error', name: '3 more files', message: 'Only the first 200 files were read.' });
     engine.releaseFiles(summaries(entries).map((f) => f.handle));
   });
+
+  it('is warmed without a trace: no handle, file id or token taken', () => {
+    const one = [demo[1]!];
+    const before = summaries(engine.intakeFiles(one).entries)[0]!;
+    engine.resetRedactor(true);
+    expect(engine.redactor.token('pcn', 'A1')).toBe('PCN-1');
+    engine.warmUp(2);
+    const after = summaries(engine.intakeFiles(one).entries)[0]!;
+    expect(after.handle).toBe(before.handle + 1);
+    expect(Number(after.id.slice(1))).toBe(Number(before.id.slice(1)) + 1);
+    // The page's redactor numbers on from where it was.
+    expect(engine.redactor.token('pcn', 'B2')).toBe('PCN-2');
+    engine.resetRedactor(false);
+    engine.releaseFiles([before.handle, after.handle]);
+  });
 });
