@@ -1,9 +1,9 @@
 // The page's thread and the engine's memory with a large load, in Debian's
-// Chromium: the service-line CSV of 50 files is saved without any task of the
-// page's thread over 100 ms (the file reaches the page as bytes, and its
-// download is made off the page's thread), and "Clear all" gives the engine
-// worker's memory back (a fresh worker takes over) while the page goes on
-// taking files.
+// Chromium: the service-line CSV of 50 files is saved without the page's thread
+// copying it (the file reaches the page as bytes, and its download is made off
+// the page's thread; how long the page's tasks take is measured by the page
+// benchmarks), and "Clear all" gives the engine worker's memory back (a fresh
+// worker takes over) while the page goes on taking files.
 import { describe, expect, it } from 'vitest';
 import type { Page, Worker } from 'playwright-core';
 import { pageProblems } from './browser';
@@ -19,17 +19,43 @@ const FILES = 50;
 const CLAIMS = 2000;
 const MB = 2 ** 20;
 
-/** The page with long tasks recorded from its start and the engine worker's memory readable. */
+/** The size from which a copy on the page's thread counts as the file's (the CSV is about 30 MB). */
+const LARGE = 4 * MB;
+
+/**
+ * The page with every large copy its own thread makes noted from its start (a
+ * Blob made, text encoded or decoded) and the engine worker's memory readable.
+ */
 async function open(): Promise<{ page: Page; problems: string[] }> {
   const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 }, acceptDownloads: true });
   const problems = pageProblems(page);
-  await page.addInitScript(() => {
-    const tasks: { start: number; ms: number }[] = [];
-    (window as unknown as { __longTasks: typeof tasks }).__longTasks = tasks;
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) tasks.push({ start: entry.startTime, ms: entry.duration });
-    }).observe({ type: 'longtask', buffered: true });
-  });
+  await page.addInitScript((large) => {
+    const copies: string[] = [];
+    (window as unknown as { __largeCopies: string[] }).__largeCopies = copies;
+    const note = (what: string, size: number) => {
+      if (size >= large) copies.push(`${what} of ${size} bytes`);
+    };
+    // A proxy, so that files (made by the browser's own Blob) are still Blobs to the page.
+    window.Blob = new Proxy(window.Blob, {
+      construct(target, args: ConstructorParameters<typeof Blob>, newTarget) {
+        const blob = Reflect.construct(target, args, newTarget) as Blob;
+        note('a Blob', blob.size);
+        return blob;
+      },
+    });
+    const encode = TextEncoder.prototype.encode;
+    TextEncoder.prototype.encode = function (this: TextEncoder, text?: string) {
+      const bytes = encode.call(this, text);
+      note('text encoded', bytes.byteLength);
+      return bytes;
+    };
+    const decode = TextDecoder.prototype.decode;
+    TextDecoder.prototype.decode = function (this: TextDecoder, ...args: Parameters<TextDecoder['decode']>) {
+      const text = decode.apply(this, args);
+      note('text decoded', text.length);
+      return text;
+    };
+  }, LARGE);
   await hookEngineMemory(page);
   await page.goto(served.base);
   await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
@@ -40,7 +66,7 @@ async function loadFiles(page: Page) {
   const text = manyClaimsRemit(CLAIMS);
   const files = Array.from({ length: FILES }, (_, i) => ({ name: `era${i}.835`, mimeType: 'text/plain', buffer: Buffer.from(text) }));
   await page.getByTestId('file-chooser').setInputFiles(files);
-  await page.getByTestId('toolbar-counts').filter({ hasText: `${FILES} ERA files · ${FILES} payments` }).waitFor({ timeout: 120_000 });
+  await page.getByTestId('toolbar-counts').filter({ hasText: `${FILES} ERA files · ${FILES} payments` }).waitFor();
 }
 
 const engineWorkers = (page: Page): Worker[] => workersOf(page);
@@ -53,29 +79,20 @@ async function engineMemory(worker: Worker): Promise<number> {
 }
 
 describe('a large load', () => {
-  it('saves the service-line CSV of 50 files with no task of the page over 100 ms', async () => {
+  it('saves the service-line CSV of 50 files without copying it on the page\'s thread', async () => {
     const { page, problems } = await open();
     await loadFiles(page);
-    // The page's own export work (decoding or encoding the file, copying it)
-    // would hold its thread on every attempt. A task that long can also be the
-    // machine's doing, once (another process holding the processor, a
-    // collection), so a clean attempt out of three settles it.
-    const longest: number[] = [];
-    for (let attempt = 0; attempt < 3 && !longest.some((ms) => ms <= 100); attempt++) {
-      const since = await page.evaluate(() => performance.now());
-      const saved = await download(page, () => page.getByRole('button', { name: 'CSV', exact: true }).click());
-      longest.push(
-        await page.evaluate(
-          (from) => Math.max(0, ...(window as unknown as { __longTasks: { start: number; ms: number }[] }).__longTasks.filter((t) => t.start >= from).map((t) => t.ms)),
-          since,
-        ),
-      );
-      expect(saved.name).toMatch(/^quorvane_lines_\d{4}-\d{2}-\d{2}\.csv$/);
-      expect([...saved.head.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
-      // The header and one row a claim, each ended by CR LF.
-      expect(saved.bytes.toString('utf8').split('\r\n').length - 1).toBe(1 + FILES * CLAIMS);
-    }
-    expect(Math.min(...longest), `the longest page task of each attempt: ${longest.map(Math.round).join(', ')} ms`).toBeLessThanOrEqual(100);
+    const copies = () => page.evaluate(() => [...(window as unknown as { __largeCopies: string[] }).__largeCopies]);
+    const before = await copies();
+    const saved = await download(page, () => page.getByRole('button', { name: 'CSV', exact: true }).click());
+    expect(saved.name).toMatch(/^quorvane_lines_\d{4}-\d{2}-\d{2}\.csv$/);
+    expect([...saved.head.subarray(0, 3)]).toEqual([0xef, 0xbb, 0xbf]);
+    // The header and one row a claim, each ended by CR LF.
+    expect(saved.bytes.toString('utf8').split('\r\n').length - 1).toBe(1 + FILES * CLAIMS);
+    expect(saved.bytes.length).toBeGreaterThan(LARGE);
+    // Decoding or encoding the file, or copying it into the download's Blob,
+    // would hold the page's thread; a worker does the copy.
+    expect((await copies()).slice(before.length)).toEqual([]);
     expect(problems).toEqual([]);
     await page.close();
   });
@@ -92,8 +109,8 @@ describe('a large load', () => {
     await page.getByRole('button', { name: 'Clear all' }).click();
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
     // The worker that held the files ends; a fresh one serves the page.
-    await expect.poll(() => engineWorkers(page), { timeout: 30_000 }).not.toContain(first);
-    await expect.poll(() => engineWorkers(page).length, { timeout: 30_000 }).toBe(1);
+    await expect.poll(() => engineWorkers(page)).not.toContain(first);
+    await expect.poll(() => engineWorkers(page).length).toBe(1);
     const [fresh] = engineWorkers(page);
     expect(await engineMemory(fresh!)).toBeLessThanOrEqual(start + 50 * MB);
 
