@@ -38,9 +38,9 @@ export const analysisFileCap = (): number => (isDesktop() ? 500 : 50);
 export const TOAST_MS = 8000;
 
 /** The toast for a batch from the shell: the first three names, then "…". */
-export function incomingToast(batch: { files: readonly { name: string }[]; source: string }): string {
-  const names = batch.files.slice(0, 3).map((f) => f.name).join(', ') + (batch.files.length > 3 ? '…' : '');
-  const n = batch.files.length;
+export function incomingToast(batch: { names: readonly string[]; source: string }): string {
+  const names = batch.names.slice(0, 3).join(', ') + (batch.names.length > 3 ? '…' : '');
+  const n = batch.names.length;
   return batch.source === 'watch' ? `${n} new file${n === 1 ? '' : 's'} imported from your watch folder: ${names}` : `Opened ${names}`;
 }
 
@@ -135,7 +135,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
       subscriptions.push(
         desktopBridge.onIncomingFiles(
           (batch: IncomingBatch) => {
-            void intakeRef.current.intakeIncoming(batch.files);
+            void intakeRef.current.intakeIncoming(batch);
             update((s) => ({ ...s, toast: incomingToast(batch) }));
           },
           (done, total) => update((s) => ({ ...s, reading: done < total ? { done, total } : null })),
