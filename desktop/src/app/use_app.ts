@@ -103,13 +103,14 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   };
   const derived = useDerived(engine, inputs, connection);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
-  // The queue's search texts are made while the user looks at the new analysis,
-  // so that the first key typed in its search answers as fast as the next.
+  const workSummary = useWorkSummary(connection, workspace.items, derived.analysis?.handle ?? null);
+  // The queue's search texts are made while the user looks at the new analysis
+  // (asked after what the screen shows), so that the first key typed in its
+  // search answers as fast as the next.
   const analysisHandle = derived.analysis?.handle ?? null;
   useEffect(() => {
     if (analysisHandle !== null) connection.engine.prepareQueueSearch(analysisHandle).catch(() => {});
   }, [connection, analysisHandle, derived.redactor.epoch]);
-  const workSummary = useWorkSummary(connection, workspace.items, derived.analysis?.handle ?? null);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
   // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.
