@@ -12,9 +12,24 @@ export interface IncomingBytes {
   bytes: Uint8Array<ArrayBuffer>;
 }
 
+/**
+ * One source's files from one pull, delivered as their reading starts: their
+ * names at once, their bytes as they are read, in runs in queue order, so that
+ * the engine parses a run while the next is read.
+ */
 export interface IncomingBatch {
-  files: IncomingBytes[];
   source: IncomingFile['source'];
+  /** The queued files' names, in queue order. */
+  names: string[];
+  /** The files read, in runs of up to `INCOMING_RUN` in queue order; a file that cannot be read is left out. */
+  runs: AsyncIterable<IncomingBytes[]>;
+}
+
+/** Every file of a batch, once all are read. */
+export async function filesOf(batch: Pick<IncomingBatch, 'runs'>): Promise<IncomingBytes[]> {
+  const files: IncomingBytes[] = [];
+  for await (const run of batch.runs) files.push(...run);
+  return files;
 }
 
 /** Files of a pull read so far, of all it took (reported at most every 50 ms, and when the last is read). */
@@ -65,11 +80,55 @@ export const READS_IN_FLIGHT = 8;
 
 const READING_INTERVAL_MS = 50;
 
+// Files of a run handed on together: the engine parses one run while the
+// reads of the next go on.
+export const INCOMING_RUN = 100;
+
+/**
+ * Reads the queued files, a few side by side, from now on; `runs` gives them
+ * in runs in queue order as each run is read, `done` resolves once all are.
+ */
+function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: () => void) {
+  // undefined: not read yet; null: could not be read.
+  const read: (IncomingBytes | null | undefined)[] = new Array(queued.length);
+  let wake: (() => void) | null = null;
+  let next = 0;
+  const reader = async () => {
+    while (next < queued.length) {
+      const at = next++;
+      const { path, name } = queued[at]!;
+      try {
+        read[at] = { name, bytes: (await invoke(ipc, 'read_incoming', { path })) as Uint8Array<ArrayBuffer> };
+      } catch {
+        // Read once only (the shell allows each queued path once): skipped.
+        read[at] = null;
+      }
+      report();
+      const waiting = wake;
+      wake = null;
+      waiting?.();
+    }
+  };
+  const done = Promise.all(Array.from({ length: Math.min(READS_IN_FLIGHT, queued.length) }, reader)).then(() => {});
+  async function* runs(): AsyncGenerator<IncomingBytes[]> {
+    for (let start = 0; start < queued.length; start += INCOMING_RUN) {
+      const end = Math.min(queued.length, start + INCOMING_RUN);
+      while (read.slice(start, end).includes(undefined)) await new Promise<void>((woken) => (wake = woken));
+      const files = read.slice(start, end).filter((file): file is IncomingBytes => file !== null && file !== undefined);
+      // The bytes go on with the run; nothing here holds them any more.
+      read.fill(null, start, end);
+      if (files.length) yield files;
+    }
+  }
+  return { runs: runs(), done };
+}
+
 /**
  * One pull of the shell's queue: the `open` files first, then the `watch` files,
- * each source delivered as one batch in queue order; a file that cannot be read
- * is skipped. A few reads run side by side. The bytes stay as they came (no
- * `File`: WebKit would copy each one out to its network process and back).
+ * each source delivered as one batch in queue order as its reading starts (its
+ * files follow in runs); a file that cannot be read is skipped. A few reads run
+ * side by side. The bytes stay as they came (no `File`: WebKit would copy each
+ * one out to its network process and back).
  */
 export async function pullIncoming(
   ipc: QuorvaneIpc,
@@ -91,23 +150,10 @@ export async function pullIncoming(
   };
   for (const source of ['open', 'watch'] as const) {
     const queued = records.filter((r) => r.source === source);
-    const read: (IncomingBytes | undefined)[] = new Array(queued.length);
-    let next = 0;
-    const reader = async () => {
-      while (next < queued.length) {
-        const at = next++;
-        const { path, name } = queued[at]!;
-        try {
-          read[at] = { name, bytes: (await invoke(ipc, 'read_incoming', { path })) as Uint8Array<ArrayBuffer> };
-        } catch {
-          // Read once only (the shell allows each queued path once): skipped.
-        }
-        report();
-      }
-    };
-    await Promise.all(Array.from({ length: Math.min(READS_IN_FLIGHT, queued.length) }, reader));
-    const files = read.filter((file): file is IncomingBytes => file !== undefined);
-    if (files.length) deliver({ files, source });
+    if (!queued.length) continue;
+    const reading = readInRuns(ipc, queued, report);
+    deliver({ source, names: queued.map((r) => r.name), runs: reading.runs });
+    await reading.done;
   }
 }
 

@@ -1,14 +1,15 @@
 // File intake: every file (dropped, chosen, from the shell) goes through
 // `intakeFiles`, parsed as one batch by the engine, and its results are routed
 // into the state; a batch from the shell (`intakeIncoming`, up to the 500 files
-// its queue holds) reaches the engine in runs of 200 and is routed as one.
+// its queue holds) reaches the engine in runs as the shell's files are read
+// (the engine parses one run while the next is read) and is routed as one.
 // Any failure of a batch becomes a file error line for each of its files; the
 // parsing flag counts the intakes in flight, so it clears only when the last
 // one ends.
 import type { IntakeEntry } from '../engine';
 import type { AsyncEngine, EngineRoadKind } from '../engine/async_engine';
 import type { AppCore } from './app_core';
-import type { IncomingBytes } from './bridge';
+import type { IncomingBatch, IncomingBytes } from './bridge';
 import { leaveDemo, routeBatch, startDemo, type PendingCsvMapping, type RoutedBatch } from './state';
 
 export const PARSE_FAILED = 'Parse failed: ';
@@ -72,14 +73,28 @@ export const ENGINE_BATCH_FILES = 200;
 export interface Intake {
   intakeFiles(files: readonly File[]): Promise<void>;
   /**
-   * A batch the shell handed over, as many files as its queue holds: the
-   * engine takes them in runs of 200, and they are routed as one batch.
+   * A batch the shell handed over, as many files as its queue holds: each run
+   * goes to the engine as it is read (a list of files, in runs of 200), and
+   * the whole batch is routed as one.
    */
-  intakeIncoming(files: readonly IncomingBytes[]): Promise<void>;
+  intakeIncoming(batch: Pick<IncomingBatch, 'names' | 'runs'> | readonly IncomingBytes[]): Promise<void>;
   loadDemo(): Promise<void>;
   /** The first pending CSV file, mapped by the user: its claims join the submissions. */
   confirmCsvMapping(mapping: PendingCsvMapping['mapping']): Promise<void>;
   skipCsvMapping(): void;
+}
+
+/** A batch's files: their names, and the files in runs, all at once or as they are read. */
+interface BatchFiles {
+  names: readonly string[];
+  runs: Iterable<readonly (File | IncomingBytes)[]> | AsyncIterable<readonly (File | IncomingBytes)[]>;
+  /** The most files of one engine call (a drop is one call: the engine reads 200 and names the rest). */
+  perCall: number;
+}
+
+/** A list of files in runs of `size` (the whole list for an unbounded size). */
+function* runsOf<T>(files: readonly T[], size: number): Generator<readonly T[]> {
+  for (let at = 0; at < files.length; at += size) yield files.slice(at, at + size);
 }
 
 /** The bytes' own buffer (handed to the engine worker), copied only when they are a part of a larger one. */
@@ -111,58 +126,69 @@ export function createIntake(core: AppCore): Intake {
     return { inputs: inputs.filter(Boolean), unread };
   }
 
-  /** The engine's answers for the files, `runSize` files a call, each with the road that answered it. */
-  async function parseRuns(engine: AsyncEngine, inputs: { name: string; buffer: ArrayBuffer }[], runSize: number) {
-    const runs: Run[] = [];
-    let ms = 0;
-    for (let at = 0; at < inputs.length; at += runSize) {
-      const run = inputs.slice(at, at + runSize);
-      const road = core.road();
-      // Files parsed of the whole batch (a zip counts its entries).
-      const result = await engine.intakeFiles(run, (done, total) =>
-        core.update((s) => ({ ...s, progress: { done: at + done, total: inputs.length - run.length + total } })),
-      );
-      runs.push({ entries: result.entries, road });
-      ms += result.ms;
-    }
-    return { runs, ms };
-  }
-
-  async function intake(files: readonly (File | IncomingBytes)[], runSize: number) {
-    if (!files.length) return;
-    begin();
+  async function intake(batch: BatchFiles) {
+    if (!batch.names.length) return;
     const replace = core.get().demo;
-    core.update(leaveDemo);
+    // The parsing line shows from the first run on (until then, the reading line).
+    let begun = false;
+    const start = () => {
+      if (begun) return;
+      begun = true;
+      begin();
+      core.update(leaveDemo);
+    };
     try {
       const started = core.now();
-      let runs: Run[];
+      const runs: Run[] = [];
       let ms = 0;
       let engine: AsyncEngine | undefined;
       try {
         engine = await core.engine();
-        const { inputs, unread } = await readAll(files);
-        const parsed = inputs.length ? await parseRuns(engine, inputs, runSize) : { runs: [], ms: 0 };
-        runs = [{ entries: unread, road: core.road() }, ...parsed.runs];
+        const total = batch.names.length;
+        let before = 0;
+        for await (const files of batch.runs) {
+          start();
+          const { inputs, unread } = await readAll(files);
+          runs.push({ entries: unread, road: core.road() });
+          // A run from the shell goes to the engine at most 200 files a call.
+          for (const part of runsOf(inputs, batch.perCall)) {
+            const road = core.road();
+            const at = before;
+            // Files parsed of the whole batch (a zip counts its entries).
+            const result = await engine.intakeFiles(part, (done, count) =>
+              core.update((s) => ({ ...s, progress: { done: at + done, total: total - part.length + count } })),
+            );
+            runs.push({ entries: result.entries, road });
+            ms += result.ms;
+            before += part.length;
+          }
+          before += unread.length;
+        }
+        start();
         // In process the time includes loading the engine.
-        ms = core.road() === 'in-process' ? Math.round(core.now() - started) : parsed.ms;
+        if (core.road() === 'in-process') ms = Math.round(core.now() - started);
       } catch (error) {
-        runs = [{ entries: failedBatch(files.map((f) => f.name), error), road: core.road() }];
+        start();
+        runs.splice(0, runs.length, { entries: failedBatch(batch.names, error), road: core.road() });
       }
-      let batch: RoutedBatch = { remits: [], submissions: [], acks: [], fileErrors: [], pendingCsv: [] };
+      let routed: RoutedBatch = { remits: [], submissions: [], acks: [], fileErrors: [], pendingCsv: [] };
       const sorted = [];
       for (const run of runs) sorted.push({ batch: await sortEntries(engine, run.entries, core), road: run.road });
       // A worker lost meanwhile (while later runs were parsed or the CSV files
       // mapped) took the files it kept with it.
-      for (const run of sorted) batch = joinBatches(batch, core.road() !== run.road ? withoutLostFiles(run.batch) : run.batch);
-      core.update((s) => ({ ...routeBatch(s, batch, replace, core.now()), parseMs: ms }));
+      for (const run of sorted) routed = joinBatches(routed, core.road() !== run.road ? withoutLostFiles(run.batch) : run.batch);
+      core.update((s) => ({ ...routeBatch(s, routed, replace, core.now()), parseMs: ms }));
     } finally {
-      end();
+      if (begun) end();
     }
   }
 
   return {
-    intakeFiles: (files) => intake(files, Infinity),
-    intakeIncoming: (files) => intake(files, ENGINE_BATCH_FILES),
+    intakeFiles: (files) => intake({ names: files.map((f) => f.name), runs: [files], perCall: Infinity }),
+    intakeIncoming: (batch) => {
+      const files = Array.isArray(batch) ? { names: batch.map((f) => f.name), runs: [batch] } : (batch as Omit<BatchFiles, 'perCall'>);
+      return intake({ ...files, perCall: ENGINE_BATCH_FILES });
+    },
 
     async loadDemo() {
       const started = core.now();

@@ -38,9 +38,9 @@ export const analysisFileCap = (): number => (isDesktop() ? 500 : 50);
 export const TOAST_MS = 8000;
 
 /** The toast for a batch from the shell: the first three names, then "…". */
-export function incomingToast(batch: { files: readonly { name: string }[]; source: string }): string {
-  const names = batch.files.slice(0, 3).map((f) => f.name).join(', ') + (batch.files.length > 3 ? '…' : '');
-  const n = batch.files.length;
+export function incomingToast(batch: { names: readonly string[]; source: string }): string {
+  const names = batch.names.slice(0, 3).join(', ') + (batch.names.length > 3 ? '…' : '');
+  const n = batch.names.length;
   return batch.source === 'watch' ? `${n} new file${n === 1 ? '' : 's'} imported from your watch folder: ${names}` : `Opened ${names}`;
 }
 
@@ -103,13 +103,14 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   };
   const derived = useDerived(engine, inputs, connection);
   const unassigned = useMemo(() => unassignedPayeeTins(analysedRemits, state.workspaces), [analysedRemits, state.workspaces]);
-  // The queue's search texts are made while the user looks at the new analysis,
-  // so that the first key typed in its search answers as fast as the next.
+  const workSummary = useWorkSummary(connection, workspace.items, derived.analysis?.handle ?? null);
+  // The queue's search texts are made while the user looks at the new analysis
+  // (asked after what the screen shows), so that the first key typed in its
+  // search answers as fast as the next.
   const analysisHandle = derived.analysis?.handle ?? null;
   useEffect(() => {
     if (analysisHandle !== null) connection.engine.prepareQueueSearch(analysisHandle).catch(() => {});
   }, [connection, analysisHandle, derived.redactor.epoch]);
-  const workSummary = useWorkSummary(connection, workspace.items, derived.analysis?.handle ?? null);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
   // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.
@@ -135,7 +136,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
       subscriptions.push(
         desktopBridge.onIncomingFiles(
           (batch: IncomingBatch) => {
-            void intakeRef.current.intakeIncoming(batch.files);
+            void intakeRef.current.intakeIncoming(batch);
             update((s) => ({ ...s, toast: incomingToast(batch) }));
           },
           (done, total) => update((s) => ({ ...s, reading: done < total ? { done, total } : null })),

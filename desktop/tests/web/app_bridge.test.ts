@@ -2,7 +2,18 @@
 // files before watched ones, serial, skipping unreadable files), the watched
 // folder, saving with a cleaned header, events, and the window's link rules.
 import { describe, expect, it } from 'vitest';
-import { READS_IN_FLIGHT, cleanHeaderName, desktopMembers, isReloadKey, linkTarget, osOf, readAhead, type IncomingBatch } from '../../src/app/bridge';
+import {
+  INCOMING_RUN,
+  READS_IN_FLIGHT,
+  cleanHeaderName,
+  desktopMembers,
+  filesOf,
+  isReloadKey,
+  linkTarget,
+  osOf,
+  readAhead,
+  type IncomingBatch,
+} from '../../src/app/bridge';
 import type { IncomingFile, QuorvaneIpc } from '../../src/app/ipc';
 
 /** A fake shell: a queue, readable files, a watched folder and event listeners. */
@@ -71,8 +82,11 @@ const queue = (shell: ReturnType<typeof fakeShell>['shell'], ...records: [string
   }
 };
 
+/** Each batch's source and files, once all are read. */
 function batchesOf(batches: IncomingBatch[]) {
-  return batches.map((b) => [b.source, ...b.files.map((f) => `${f.name}=${new TextDecoder().decode(f.bytes)}`)]);
+  return Promise.all(
+    batches.map(async (b) => [b.source, ...(await filesOf(b)).map((f) => `${f.name}=${new TextDecoder().decode(f.bytes)}`)]),
+  );
 }
 
 describe('incoming files', () => {
@@ -82,7 +96,7 @@ describe('incoming files', () => {
     const batches: IncomingBatch[] = [];
     const unsubscribe = bridge.onIncomingFiles!((b) => batches.push(b));
     await expect.poll(() => batches.length).toBe(2);
-    expect(batchesOf(batches)).toEqual([
+    expect(await batchesOf(batches)).toEqual([
       ['open', 'o1.837=B'],
       ['watch', 'w1.835=A', 'w2.999=C'],
     ]);
@@ -113,10 +127,40 @@ describe('incoming files', () => {
     const reading: [number, number][] = [];
     const unsubscribe = desktopMembers(slow).onIncomingFiles!((b) => batches.push(b), (done, total) => reading.push([done, total]));
     await expect.poll(() => batches.length).toBe(1);
+    expect(await batchesOf(batches)).toEqual([['open', ...names.filter((_, i) => i !== 3).map((n) => `${n}=${n.toUpperCase()}`)]]);
     expect(most).toBe(READS_IN_FLIGHT);
-    expect(batchesOf(batches)).toEqual([['open', ...names.filter((_, i) => i !== 3).map((n) => `${n}=${n.toUpperCase()}`)]]);
     expect(reading.at(-1)).toEqual([20, 20]);
     expect(reading.every(([done, total], i) => total === 20 && done > (reading[i - 1]?.[0] ?? 0))).toBe(true);
+    unsubscribe();
+  });
+
+  it('hands the files on in runs as they are read, the names at once', async () => {
+    const { shell } = fakeShell();
+    const count = 2 * INCOMING_RUN + 50;
+    const names = Array.from({ length: count }, (_, i) => `f${i}.835`);
+    queue(shell, ...names.map((n): [string, 'open', string] => [n, 'open', n]));
+    // Each read takes a moment, as the shell's do.
+    const slow: QuorvaneIpc = {
+      invoke: async (command, args, options) => {
+        if (command === 'read_incoming') await new Promise((r) => setTimeout(r, 1));
+        return shell.ipc.invoke(command, args, options);
+      },
+      listen: (event, handler) => shell.ipc.listen(event, handler),
+    };
+    let unsubscribe = () => {};
+    const batch = await new Promise<IncomingBatch>((delivered) => {
+      unsubscribe = desktopMembers(slow).onIncomingFiles!(delivered);
+    });
+    expect(batch.names).toEqual(names);
+    const runs: number[] = [];
+    let readAtFirstRun = 0;
+    for await (const run of batch.runs) {
+      if (!runs.length) readAtFirstRun = shell.calls.filter((c) => c === 'read_incoming').length;
+      runs.push(run.length);
+    }
+    expect(runs).toEqual([INCOMING_RUN, INCOMING_RUN, 50]);
+    // The first run went on before the last file was read.
+    expect(readAtFirstRun).toBeLessThan(count);
     unsubscribe();
   });
 
@@ -131,7 +175,7 @@ describe('incoming files', () => {
     const reading: [number, number][] = [];
     const unsubscribe = members.onIncomingFiles!((b) => batches.push(b), (done, total) => reading.push([done, total]));
     await expect.poll(() => batches.length).toBe(2);
-    expect(batchesOf(batches)).toEqual([
+    expect(await batchesOf(batches)).toEqual([
       ['open', 'a.835=A', 'b.835=B'],
       ['watch', 'c.835=C'],
     ]);

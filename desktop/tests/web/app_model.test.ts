@@ -360,9 +360,8 @@ describe('texts', () => {
   });
 
   it('says where a batch from the shell came from', () => {
-    const files = (...names: string[]) => names.map((name) => ({ name }));
-    expect(incomingToast({ source: 'watch', files: files('a', 'b', 'c', 'd') })).toBe('4 new files imported from your watch folder: a, b, c…');
-    expect(incomingToast({ source: 'watch', files: files('a') })).toBe('1 new file imported from your watch folder: a');
-    expect(incomingToast({ source: 'open', files: files('a', 'b') })).toBe('Opened a, b');
+    expect(incomingToast({ source: 'watch', names: ['a', 'b', 'c', 'd'] })).toBe('4 new files imported from your watch folder: a, b, c…');
+    expect(incomingToast({ source: 'watch', names: ['a'] })).toBe('1 new file imported from your watch folder: a');
+    expect(incomingToast({ source: 'open', names: ['a', 'b'] })).toBe('Opened a, b');
   });
 });
