@@ -85,8 +85,10 @@ export function benchPage({ quietMs }) {
   window.__saves = [];
   window.__QUORVANE_IPC__ = Object.freeze({
     invoke: async (command, args, options) => {
+      // A large save comes in pieces; its save_export then gives the size.
       if (command === 'save_export') {
-        window.__saves.push({ at: performance.now(), size: args.byteLength, name: options?.headers?.['x-file-name'] });
+        const size = Number(options?.headers?.['x-export-size'] ?? args.byteLength);
+        window.__saves.push({ at: performance.now(), size, name: options?.headers?.['x-file-name'] });
         return null;
       }
       return command === 'take_incoming' ? [] : null;

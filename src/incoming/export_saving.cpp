@@ -1,6 +1,8 @@
 #include "incoming/export_saving.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <utility>
 
 #include "incoming/incoming.h"
@@ -31,6 +33,40 @@ bool usableHeaderValue(std::string_view value) {
 }
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+constexpr std::string_view kIncomplete = "the export's pieces did not all arrive";
+
+const std::string* headerValue(const Headers& headers, std::string_view name) {
+  const auto found = headers.find(std::string(name));
+  return found == headers.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> exportId(const Headers& headers) {
+  const std::string* id = headerValue(headers, EXPORT_ID_HEADER);
+  if (id == nullptr || id->empty() || id->size() > 64) return std::nullopt;
+  const bool usable = std::all_of(id->begin(), id->end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+  return usable ? std::optional(*id) : std::nullopt;
+}
+
+// A header's decimal number; nothing when absent, empty, signed or too large.
+std::optional<std::uint64_t> headerNumber(const Headers& headers, std::string_view name) {
+  const std::string* text = headerValue(headers, name);
+  if (text == nullptr || text->empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const char* end = text->data() + text->size();
+  const auto [stop, error] = std::from_chars(text->data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+void saveTo(const std::string& path, const ExportBytes& pieces, Dialogs& dialogs) {
+  if (const std::optional<int> error = replaceFileContent(path, pieces)) {
+    dialogs.tell(MessageRequest{MessageRequest::Kind::Error, std::string(SAVE_FAILED_TITLE),
+                                "Could not save file: " + osErrorText(*error), {"OK"}});
+  }
+}
 
 }  // namespace
 
@@ -68,11 +104,47 @@ FileDialogRequest saveExportDialogRequest(const Headers& headers) {
 }
 
 void onExportPathChosen(const FileDialogAnswer& answer, std::string_view bytes, Dialogs& dialogs) {
-  if (!answer || answer->empty()) return;
-  if (const std::optional<int> error = replaceFileContent(answer->front(), bytes)) {
-    dialogs.tell(MessageRequest{MessageRequest::Kind::Error, std::string(SAVE_FAILED_TITLE),
-                                "Could not save file: " + osErrorText(*error), {"OK"}});
+  onExportPathChosen(answer, ExportBytes{std::string(bytes)}, dialogs);
+}
+
+void onExportPathChosen(const FileDialogAnswer& answer, const ExportBytes& pieces, Dialogs& dialogs) {
+  if (answer && !answer->empty()) saveTo(answer->front(), pieces, dialogs);
+}
+
+std::optional<std::string> ExportPieces::add(const Headers& headers, std::string bytes) {
+  const std::optional<std::string> id = exportId(headers);
+  const std::optional<std::uint64_t> offset = headerNumber(headers, PIECE_OFFSET_HEADER);
+  if (!id || !offset) return "an export's piece needs its export's id and its offset";
+  auto open = open_.find(*id);
+  if (open == open_.end()) {
+    if (open_.size() >= MAX_OPEN_EXPORTS) {
+      open_.erase(std::min_element(open_.begin(), open_.end(), [](const auto& a, const auto& b) {
+        return a.second.opened < b.second.opened;
+      }));
+    }
+    open = open_.emplace(*id, Open{++opened_, {}}).first;
   }
+  if (!open->second.pieces.emplace(*offset, std::move(bytes)).second) return "a piece of the export arrived twice";
+  return std::nullopt;
+}
+
+std::variant<ExportBytes, std::string> ExportPieces::bytesOf(std::string body, const Headers& headers) {
+  if (headerValue(headers, EXPORT_ID_HEADER) == nullptr) return ExportBytes{std::move(body)};
+  const std::optional<std::string> id = exportId(headers);
+  const std::optional<std::uint64_t> size = headerNumber(headers, EXPORT_SIZE_HEADER);
+  const auto open = id ? open_.find(*id) : open_.end();
+  if (open == open_.end() || !size || !body.empty()) return std::string(kIncomplete);
+  std::map<std::uint64_t, std::string> pieces = std::move(open->second.pieces);
+  open_.erase(open);
+  ExportBytes bytes;
+  std::uint64_t end = 0;
+  for (auto& [offset, piece] : pieces) {
+    if (offset != end) return std::string(kIncomplete);
+    end += piece.size();
+    bytes.push_back(std::move(piece));
+  }
+  if (end != *size) return std::string(kIncomplete);
+  return bytes;
 }
 
 }  // namespace qv::shell

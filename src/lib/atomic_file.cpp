@@ -87,9 +87,9 @@ int syncFolder(const std::string& folder) {
   return error == EIO ? EIO : 0;
 }
 
-}  // namespace
-
-std::optional<int> replaceFileContent(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+// The content of replaceFileContent, in pieces.
+std::optional<int> replaceWithPieces(const std::string& path, const std::vector<std::string_view>& pieces,
+                                     mode_t newFileMode) {
   std::string target = path;
   struct stat info {};
   bool exists = false;
@@ -123,7 +123,9 @@ std::optional<int> replaceFileContent(const std::string& path, std::string_view 
   // temporary file is never taken for a stale one.
   int error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
   if (error == 0 && exists && S_ISREG(info.st_mode) && ::fchmod(fd, info.st_mode & 07777) != 0) error = errno;
-  if (error == 0 && !writeAll(fd, bytes)) error = errno;
+  for (const std::string_view piece : pieces) {
+    if (error == 0 && !writeAll(fd, piece)) error = errno;
+  }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   // The lock is released by the close, after the rename.
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
@@ -134,6 +136,17 @@ std::optional<int> replaceFileContent(const std::string& path, std::string_view 
   }
   if (const int syncError = syncFolder(folder)) return syncError;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> replaceFileContent(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+  return replaceWithPieces(path, {bytes}, newFileMode);
+}
+
+std::optional<int> replaceFileContent(const std::string& path, const std::vector<std::string>& pieces,
+                                      mode_t newFileMode) {
+  return replaceWithPieces(path, std::vector<std::string_view>(pieces.begin(), pieces.end()), newFileMode);
 }
 
 }  // namespace qv::shell

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::shell {
 
@@ -21,5 +22,9 @@ namespace qv::shell {
 inline constexpr std::chrono::seconds kStaleTemporaryAge{10};
 
 std::optional<int> replaceFileContent(const std::string& path, std::string_view bytes, mode_t newFileMode = 0666);
+
+// The same, the content given as pieces written one after another.
+std::optional<int> replaceFileContent(const std::string& path, const std::vector<std::string>& pieces,
+                                      mode_t newFileMode = 0666);
 
 }  // namespace qv::shell

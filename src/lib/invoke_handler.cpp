@@ -10,7 +10,8 @@ namespace qv::shell {
 
 namespace {
 
-enum class Command { TakeIncoming, ReadIncoming, WatchGet, WatchSet, OpenFilesDialog, ImportFolderDialog, SaveExport };
+enum class Command { TakeIncoming, ReadIncoming, WatchGet, WatchSet, OpenFilesDialog, ImportFolderDialog, SaveExport,
+                     SaveExportPart };
 
 // Exact, case-sensitive match; the length picks the candidates first.
 std::optional<Command> matchCommand(std::string_view name) {
@@ -25,6 +26,9 @@ std::optional<Command> matchCommand(std::string_view name) {
     case 13:
       if (name == "take_incoming") return Command::TakeIncoming;
       if (name == "read_incoming") return Command::ReadIncoming;
+      break;
+    case 16:
+      if (name == "save_export_part") return Command::SaveExportPart;
       break;
     case 17:
       if (name == "open_files_dialog") return Command::OpenFilesDialog;
@@ -47,6 +51,7 @@ bool installed(Command command, const CommandBodies& bodies) {
     case Command::OpenFilesDialog: return static_cast<bool>(bodies.openFilesDialog);
     case Command::ImportFolderDialog: return static_cast<bool>(bodies.importFolderDialog);
     case Command::SaveExport: return static_cast<bool>(bodies.saveExport);
+    case Command::SaveExportPart: return static_cast<bool>(bodies.saveExportPart);
   }
   return false;
 }
@@ -106,7 +111,7 @@ std::string unexpectedValue(const nlohmann::json& value) {
   }
 }
 
-bool invokeHandler(const IpcRequest& request, const CommandBodies& bodies, const Resolver& resolve) {
+bool invokeHandler(IpcRequest&& request, const CommandBodies& bodies, const Resolver& resolve) {
   const std::optional<Command> command = matchCommand(request.command);
   if (!command || !installed(*command, bodies)) return false;
   try {
@@ -136,12 +141,13 @@ bool invokeHandler(const IpcRequest& request, const CommandBodies& bodies, const
         resolve(IpcReply::null());
         break;
       case Command::SaveExport:
+      case Command::SaveExportPart:
         if (!request.rawBody) {
           resolve(IpcReply::error("expected raw binary export payload"));
           break;
         }
-        bodies.saveExport(request.bytes, request.headers);
-        resolve(IpcReply::null());
+        resolve((*command == Command::SaveExport ? bodies.saveExport : bodies.saveExportPart)(std::move(request.bytes),
+                                                                                              request.headers));
         break;
     }
   } catch (const ArgumentError& error) {
@@ -150,7 +156,8 @@ bool invokeHandler(const IpcRequest& request, const CommandBodies& bodies, const
   return true;
 }
 
-void dispatch(const IpcRequest& request, const CommandBodies& bodies, const Resolver& resolve) {
+void dispatch(IpcRequest request, const CommandBodies& bodies, const Resolver& resolve) {
+  const std::string command = request.command;
   if (request.command.rfind("plugin:", 0) == 0) {
     const std::optional<std::string> refused = config::checkCommand(
         config::mainWindowCapability(), config::MAIN_WINDOW_LABEL, true, request.command);
@@ -160,10 +167,10 @@ void dispatch(const IpcRequest& request, const CommandBodies& bodies, const Reso
     } catch (const ArgumentError& error) {
       return resolve(IpcReply::error(error.message));
     }
-  } else if (invokeHandler(request, bodies, resolve)) {
+  } else if (invokeHandler(std::move(request), bodies, resolve)) {
     return;
   }
-  resolve(IpcReply::error("Command " + request.command + " not found"));
+  resolve(IpcReply::error("Command " + command + " not found"));
 }
 
 }  // namespace qv::shell

@@ -1,6 +1,6 @@
 // The dispatcher of the page's commands. The IPC bridge hands it one request
 // (a command name, named JSON arguments or raw bytes, and headers); it matches
-// the application's seven commands, reads their arguments with the bridge's
+// the application's eight commands, reads their arguments with the bridge's
 // argument-error texts, runs the command's body on the calling thread and sends
 // exactly one reply through the resolver.
 #pragma once
@@ -46,10 +46,12 @@ struct CommandBodies {
   std::function<IpcReply(const std::string& path)> readIncoming;
   std::function<IpcReply()> watchGet;
   std::function<IpcReply(const std::optional<std::string>& path)> watchSet;
-  // These three do their synchronous part; the dispatcher then replies null.
+  // These two do their synchronous part; the dispatcher then replies null.
   std::function<void()> openFilesDialog;
   std::function<void()> importFolderDialog;
-  std::function<void(std::string bytes, const Headers& headers)> saveExport;
+  // Both take a raw body.
+  std::function<IpcReply(std::string bytes, const Headers& headers)> saveExport;
+  std::function<IpcReply(std::string bytes, const Headers& headers)> saveExportPart;
   // Commands of the framework's services ("plugin:<service>|<command>") that
   // the capability grants: returns false for one the shell does not provide.
   // It may reply later, from any thread.
@@ -68,13 +70,14 @@ std::optional<std::string> stringArgument(const IpcRequest& request, std::string
 // Handles the request when it names one of the commands: reads the arguments,
 // runs the body and replies, then returns true. Returns false, sending
 // nothing, for any other name.
-bool invokeHandler(const IpcRequest& request, const CommandBodies& bodies, const Resolver& resolve);
+// The request's raw body is moved into the command's body.
+bool invokeHandler(IpcRequest&& request, const CommandBodies& bodies, const Resolver& resolve);
 
 // The bridge's whole answer to a request from the main window's page. A
 // service's command ("plugin:...") runs only when the window's capability
 // grants it ("Command {name} not allowed by ACL" otherwise); any other name
 // goes to the handler. "Command {name} not found" when nobody took it.
-void dispatch(const IpcRequest& request, const CommandBodies& bodies, const Resolver& resolve);
+void dispatch(IpcRequest request, const CommandBodies& bodies, const Resolver& resolve);
 
 // The JSON reader's name for a value's kind in its type message, such as
 // "integer `5`" or "string \"x\"".

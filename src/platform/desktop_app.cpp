@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include "app_config.h"
 #include "embedded.h"
@@ -112,6 +113,7 @@ class DesktopApp final : public EventSink, public UpdateHost {
   std::string executable_;
   Incoming incoming_;
   Watch watch_;
+  ExportPieces exportPieces_;
   std::shared_ptr<Dialogs> dialogs_;
   CurlTransport http_;
   std::atomic<bool> restartRequested_{false};
@@ -168,11 +170,18 @@ CommandBodies DesktopApp::commandBodies() {
   };
   commands.openFilesDialog = [this] { openFilesDialog(); };
   commands.importFolderDialog = [this] { importFolderDialog(); };
-  commands.saveExport = [this](std::string bytes, const Headers& headers) {
+  commands.saveExportPart = [this](std::string bytes, const Headers& headers) {
+    const std::optional<std::string> error = exportPieces_.add(headers, std::move(bytes));
+    return error ? IpcReply::error(*error) : IpcReply::null();
+  };
+  commands.saveExport = [this](std::string body, const Headers& headers) {
+    std::variant<ExportBytes, std::string> bytes = exportPieces_.bytesOf(std::move(body), headers);
+    if (auto* error = std::get_if<std::string>(&bytes)) return IpcReply::error(std::move(*error));
     // The bytes stay in memory until the user has answered and the write is done.
-    auto held = std::make_shared<const std::string>(std::move(bytes));
+    auto held = std::make_shared<const ExportBytes>(std::get<ExportBytes>(std::move(bytes)));
     dialogs_->pickFiles(saveExportDialogRequest(headers),
                         [this, held](FileDialogAnswer answer) { onExportPathChosen(answer, *held, *dialogs_); });
+    return IpcReply::null();
   };
   ServiceHost services;
   services.openUrl = [this](const std::string& url) { openUrl(url); };

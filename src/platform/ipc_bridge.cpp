@@ -50,7 +50,8 @@ void IpcBridge::serve(WebKitURISchemeRequest* request) {
   const ResponseHeaders cors = {
       {"Access-Control-Allow-Origin", std::string(APP_ORIGIN)},
       {"Access-Control-Allow-Methods", "POST"},
-      {"Access-Control-Allow-Headers", "content-type, x-ipc-key, x-file-name"},
+      {"Access-Control-Allow-Headers",
+       "content-type, x-ipc-key, x-file-name, x-export-id, x-piece-offset, x-export-size"},
       {"Cache-Control", "no-store"},
   };
   const std::string method = webkit_uri_scheme_request_get_http_method(request);
@@ -86,7 +87,7 @@ void IpcBridge::serve(WebKitURISchemeRequest* request) {
   // Exactly one reply goes back, even when a body fails unexpectedly.
   const Resolver resolve = resolverFor(std::make_shared<PendingReply>(request, cors));
   try {
-    dispatch(*parsed.request, commands_, resolve);
+    dispatch(std::move(*parsed.request), commands_, resolve);
   } catch (const std::exception& error) {
     resolve(IpcReply::error(error.what()));
   }

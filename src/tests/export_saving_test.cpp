@@ -88,8 +88,76 @@ TEST(OnExportPathChosen, WritesExactlyTheBytesOrNothing) {
   onExportPathChosen(std::vector<std::string>{fresh}, bytes, dialogs);
   EXPECT_EQ(readFile(fresh), bytes);
   EXPECT_TRUE(dialogs.told.empty());
+  // Pieces are written one after another.
+  onExportPathChosen(std::vector<std::string>{fresh}, ExportBytes{"Claim,", "", "Paid\r\n"}, dialogs);
+  EXPECT_EQ(readFile(fresh), "Claim,Paid\r\n");
   // Nothing but the two files is left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+Headers pieceOf(std::string id, std::string offset) { return {{"x-export-id", id}, {"x-piece-offset", offset}}; }
+Headers saveOf(std::string id, std::string size) { return {{"x-export-id", id}, {"x-export-size", size}}; }
+
+TEST(ExportPieces, PiecesInAnyOrderMakeUpTheExportOnce) {
+  ExportPieces pieces;
+  EXPECT_EQ(pieces.bytesOf("whole body", {}), (std::variant<ExportBytes, std::string>(ExportBytes{"whole body"})));
+  for (const auto& [offset, bytes] : {std::pair{"4", "efgh"}, {"0", "abcd"}, {"8", "ij"}}) {
+    EXPECT_EQ(pieces.add(pieceOf("a-1", offset), bytes), std::nullopt);
+  }
+  EXPECT_EQ(pieces.add(pieceOf("b", "0"), "other"), std::nullopt);
+  EXPECT_EQ(pieces.bytesOf("", saveOf("a-1", "10")),
+            (std::variant<ExportBytes, std::string>(ExportBytes{"abcd", "efgh", "ij"})));
+  // Saved once: the export is forgotten; the other one is kept.
+  EXPECT_EQ(pieces.bytesOf("", saveOf("a-1", "10")),
+            (std::variant<ExportBytes, std::string>(std::string("the export's pieces did not all arrive"))));
+  EXPECT_EQ(pieces.bytesOf("", saveOf("b", "5")), (std::variant<ExportBytes, std::string>(ExportBytes{"other"})));
+}
+
+TEST(ExportPieces, RefusesPiecesThatDoNotMakeUpTheFile) {
+  const std::string incomplete = "the export's pieces did not all arrive";
+  const struct {
+    std::vector<std::pair<Headers, std::string>> pieces;
+    Headers save;
+    std::string body;
+    std::optional<std::string> pieceError;
+  } cases[] = {
+      {{{pieceOf("x", "0"), "ab"}, {pieceOf("x", "3"), "d"}}, saveOf("x", "4"), "", std::nullopt},  // a gap
+      {{{pieceOf("x", "0"), "ab"}}, saveOf("x", "3"), "", std::nullopt},                           // the end missing
+      {{{pieceOf("x", "0"), "ab"}}, saveOf("x", "1"), "", std::nullopt},                           // more than the size
+      {{{pieceOf("x", "0"), "ab"}}, saveOf("x", "2"), "a body too", std::nullopt},
+      {{{pieceOf("x", "0"), "ab"}}, saveOf("y", "2"), "", std::nullopt},
+      {{{pieceOf("x", "0"), "ab"}}, saveOf("x", "-2"), "", std::nullopt},
+      // The second piece at an offset is refused, not counted.
+      {{{pieceOf("x", "0"), "ab"}, {pieceOf("x", "0"), "ab"}}, saveOf("x", "4"), "",
+       "a piece of the export arrived twice"},
+      {{{pieceOf("x/..", "0"), "ab"}}, saveOf("x/..", "2"), "", "an export's piece needs its export's id and its offset"},
+      {{{pieceOf(std::string(65, 'x'), "0"), "ab"}}, saveOf(std::string(65, 'x'), "2"), "",
+       "an export's piece needs its export's id and its offset"},
+      {{{pieceOf("x", "+0"), "ab"}}, saveOf("x", "2"), "", "an export's piece needs its export's id and its offset"},
+      {{{pieceOf("x", "1e3"), "ab"}}, saveOf("x", "2"), "", "an export's piece needs its export's id and its offset"},
+      {{{{{"x-export-id", "x"}}, "ab"}}, saveOf("x", "2"), "", "an export's piece needs its export's id and its offset"},
+  };
+  for (const auto& c : cases) {
+    ExportPieces pieces;
+    std::optional<std::string> error;
+    for (const auto& [headers, bytes] : c.pieces) {
+      if (auto refused = pieces.add(headers, bytes)) error = refused;
+    }
+    EXPECT_EQ(error, c.pieceError) << c.save.at("x-export-size");
+    EXPECT_EQ(pieces.bytesOf(c.body, c.save), (std::variant<ExportBytes, std::string>(incomplete)))
+        << c.save.at("x-export-size");
+  }
+}
+
+TEST(ExportPieces, KeepsOnlyTheLatestOpenExports) {
+  ExportPieces pieces;
+  for (std::size_t i = 0; i <= MAX_OPEN_EXPORTS; ++i) {
+    EXPECT_EQ(pieces.add(pieceOf("e" + std::to_string(i), "0"), "x"), std::nullopt);
+  }
+  EXPECT_TRUE(std::holds_alternative<std::string>(pieces.bytesOf("", saveOf("e0", "1"))));
+  for (std::size_t i = 1; i <= MAX_OPEN_EXPORTS; ++i) {
+    EXPECT_TRUE(std::holds_alternative<ExportBytes>(pieces.bytesOf("", saveOf("e" + std::to_string(i), "1"))));
+  }
 }
 
 TEST(OnExportPathChosen, AFailedWriteIsToldAndLeavesTheOldFile) {

@@ -34,6 +34,11 @@ struct FakeShell {
     b.saveExport = [this](std::string bytes, const Headers& headers) {
       const auto name = headers.find("x-file-name");
       calls.push_back("save_export " + bytes + " " + (name == headers.end() ? "-" : name->second));
+      return IpcReply::null();
+    };
+    b.saveExportPart = [this](std::string bytes, const Headers& headers) {
+      calls.push_back("save_export_part " + bytes + " " + headers.at("x-piece-offset"));
+      return IpcReply::error("kept");
     };
     return b;
   }
@@ -78,6 +83,8 @@ TEST(InvokeHandler, RunsEachCommandAndRepliesOnce) {
       {jsonRequest("import_folder_dialog", "{}"), IpcReply::null(), "import_folder_dialog"},
       {rawRequest("save_export", std::string("a\0b", 3), {{"x-file-name", "r.csv"}}), IpcReply::null(),
        "save_export " + std::string("a\0b", 3) + " r.csv"},
+      {rawRequest("save_export_part", "cd", {{"x-piece-offset", "2"}}), IpcReply::error("kept"),
+       "save_export_part cd 2"},
       // A command without arguments takes any body.
       {rawRequest("take_incoming", "xyz"), IpcReply::json("[]"), "take_incoming"},
   };
@@ -115,6 +122,7 @@ TEST(InvokeHandler, ArgumentErrorsStopTheCommandBeforeItsBody) {
        "invalid args `path` for command `read_incoming`: command read_incoming expected a value for key path but "
        "the IPC call used a bytes payload"},
       {jsonRequest("save_export", R"({"bytes":[1,2]})"), "expected raw binary export payload"},
+      {jsonRequest("save_export_part", "{}"), "expected raw binary export payload"},
       {jsonRequest("Take_incoming", "{}"), "Command Take_incoming not found"},
       {jsonRequest("take_incomings", "{}"), "Command take_incomings not found"},
       {jsonRequest("plugin:dialog|save", "{}"), "Command plugin:dialog|save not allowed by ACL"},

@@ -3,7 +3,18 @@
 // adds the desktop members when the shell's IPC is present, together with the
 // page-wide rules of the native window (links open in the system's browser, no
 // context menu or reload keys, the root element marked with the system).
-import { FILE_NAME_HEADER, IPC_EVENTS, SAVE_EXPORT, invoke, type IncomingFile, type QuorvaneIpc } from './ipc';
+import {
+  EXPORT_ID_HEADER,
+  EXPORT_SIZE_HEADER,
+  FILE_NAME_HEADER,
+  IPC_EVENTS,
+  PIECE_OFFSET_HEADER,
+  SAVE_EXPORT,
+  SAVE_EXPORT_PART,
+  invoke,
+  type IncomingFile,
+  type QuorvaneIpc,
+} from './ipc';
 import { appOrigin } from './site';
 
 /** A file the shell handed over: its name and the bytes read. */
@@ -123,6 +134,41 @@ function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: (
   return { runs: runs(), done };
 }
 
+// A save larger than this goes to the shell in pieces of this size, a few at
+// a time. The page's thread copies a request's body whole as it sends it, and
+// WebKit hands several small bodies over side by side much faster than one
+// large one (180 MB in the real window: about 2 s, 0.3-1.2 s of it holding
+// the page's thread, as one body; 0.4 s in pieces of 2 MiB, eight at a time,
+// the page's thread never held over 30 ms).
+export const SAVE_PIECE = 2 << 20;
+export const PIECES_IN_FLIGHT = 8;
+
+/** Hands a save's bytes to the shell: one body, or pieces followed by the save naming them. */
+async function saveToShell(ipc: QuorvaneIpc, fileName: string, bytes: Uint8Array): Promise<void> {
+  const named = { [FILE_NAME_HEADER]: cleanHeaderName(fileName) };
+  if (bytes.byteLength <= SAVE_PIECE) {
+    await ipc.invoke(SAVE_EXPORT, bytes, { headers: named });
+    return;
+  }
+  const id = crypto.randomUUID();
+  let next = 0;
+  let failed = false;
+  const sender = async () => {
+    while (next < bytes.byteLength && !failed) {
+      const offset = next;
+      next += SAVE_PIECE;
+      const headers = { [EXPORT_ID_HEADER]: id, [PIECE_OFFSET_HEADER]: String(offset) };
+      await ipc.invoke(SAVE_EXPORT_PART, bytes.subarray(offset, offset + SAVE_PIECE), { headers }).catch((error: unknown) => {
+        failed = true;
+        throw error;
+      });
+    }
+  };
+  await Promise.all(Array.from({ length: PIECES_IN_FLIGHT }, sender));
+  const headers = { ...named, [EXPORT_ID_HEADER]: id, [EXPORT_SIZE_HEADER]: String(bytes.byteLength) };
+  await ipc.invoke(SAVE_EXPORT, new Uint8Array(0), { headers });
+}
+
 /**
  * One pull of the shell's queue: the `open` files first, then the `watch` files,
  * each source delivered as one batch in queue order as its reading starts (its
@@ -222,9 +268,7 @@ export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readA
         await invoke(ipc, 'watch_set', { path: null });
       },
     },
-    async saveFile(fileName, bytes) {
-      await ipc.invoke(SAVE_EXPORT, bytes, { headers: { [FILE_NAME_HEADER]: cleanHeaderName(fileName) } });
-    },
+    saveFile: (fileName, bytes) => saveToShell(ipc, fileName, bytes),
     async openFiles() {
       await invoke(ipc, 'open_files_dialog');
     },

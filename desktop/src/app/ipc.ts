@@ -31,6 +31,15 @@ export interface IpcCommands {
 /** `save_export` takes the bytes as the raw body and the file name in this header. */
 export const SAVE_EXPORT = 'save_export';
 export const FILE_NAME_HEADER = 'x-file-name';
+/**
+ * A large export goes as pieces first: each `save_export_part` carries one as
+ * its raw body, with the export's id and the piece's offset in the file; the
+ * `save_export` that follows has an empty body and names the export and its size.
+ */
+export const SAVE_EXPORT_PART = 'save_export_part';
+export const EXPORT_ID_HEADER = 'x-export-id';
+export const PIECE_OFFSET_HEADER = 'x-piece-offset';
+export const EXPORT_SIZE_HEADER = 'x-export-size';
 
 export const IPC_EVENTS = {
   incoming: 'quorvane://incoming',

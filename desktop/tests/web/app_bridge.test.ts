@@ -4,7 +4,9 @@
 import { describe, expect, it } from 'vitest';
 import {
   INCOMING_RUN,
+  PIECES_IN_FLIGHT,
   READS_IN_FLIGHT,
+  SAVE_PIECE,
   cleanHeaderName,
   desktopMembers,
   filesOf,
@@ -252,6 +254,54 @@ describe('the watched folder and saving', () => {
     expect(shell.calls).toContain('Report_ Q1_2026 _.pdf %PDF');
     expect(cleanHeaderName('quorvane_2024-01-01_redacted.xlsx')).toBe('quorvane_2024-01-01_redacted.xlsx');
     expect(cleanHeaderName('a😀b')).toBe('a__b');
+  });
+
+  it('sends a large save in pieces, a few at a time, then the save naming them', async () => {
+    const saved = new Map<string, Map<number, Uint8Array>>();
+    const sent: string[] = [];
+    let inFlight = 0;
+    let most = 0;
+    let failAt: number | null = null;
+    const ipc: QuorvaneIpc = {
+      async invoke(command, args, options) {
+        const h = options?.headers ?? {};
+        if (command === 'save_export_part') {
+          inFlight += 1;
+          most = Math.max(most, inFlight);
+          // Later pieces answer sooner.
+          await new Promise((r) => setTimeout(r, 10 - (Number(h['x-piece-offset']) / SAVE_PIECE) % 10));
+          inFlight -= 1;
+          if (Number(h['x-piece-offset']) === failAt) throw 'the shell failed';
+          const pieces = saved.get(h['x-export-id']!) ?? new Map();
+          pieces.set(Number(h['x-piece-offset']), (args as Uint8Array).slice());
+          saved.set(h['x-export-id']!, pieces);
+          return null;
+        }
+        sent.push(`${command} ${h['x-file-name']} ${h['x-export-size']} ${(args as Uint8Array).byteLength}`);
+        const pieces = [...(saved.get(h['x-export-id']!) ?? [])].sort(([a], [b]) => a - b);
+        expect(pieces.every(([offset, bytes]) => bytes.byteLength <= SAVE_PIECE && offset % SAVE_PIECE === 0)).toBe(true);
+        const whole = new Uint8Array(pieces.reduce((n, [, b]) => n + b.byteLength, 0));
+        for (const [offset, bytes] of pieces) whole.set(bytes, offset);
+        saved.set('whole', new Map([[0, whole]]));
+        return null;
+      },
+      listen: async () => () => {},
+    };
+    const bridge = desktopMembers(ipc);
+    const bytes = new Uint8Array((PIECES_IN_FLIGHT + 2) * SAVE_PIECE + 5).map((_, i) => (i * 7) % 251);
+    await bridge.saveFile!('lines 2026.csv', bytes.subarray(5));
+    expect(sent).toEqual([`save_export lines 2026.csv ${bytes.byteLength - 5} 0`]);
+    expect(Buffer.from(saved.get('whole')!.get(0)!).equals(bytes.subarray(5))).toBe(true);
+    expect(most).toBe(PIECES_IN_FLIGHT);
+
+    // A piece the shell refuses fails the save, which is then never asked for.
+    failAt = 3 * SAVE_PIECE;
+    await expect(bridge.saveFile!('again.csv', bytes)).rejects.toBe('the shell failed');
+    expect(sent).toHaveLength(1);
+    // A small one goes whole.
+    failAt = null;
+    await bridge.saveFile!('small.csv', bytes.subarray(0, SAVE_PIECE));
+    expect(sent[1]).toBe(`save_export small.csv undefined ${SAVE_PIECE}`);
   });
 
   it('hears the menu asking for the sample data until unsubscribed', async () => {

@@ -161,6 +161,20 @@ test('an export is saved where the save dialog says, and a failed save keeps the
     answer(save, { paths: [target] });
     await poll('the saved file', () => readFileSync(target, 'utf8') === bytes);
 
+    // A large export comes in pieces, side by side and in any order, then the
+    // save that names them: the file holds them in order.
+    const piece = (id, offset, text) =>
+      session.invokeRaw('save_export_part', text, { 'x-export-id': id, 'x-piece-offset': String(offset) });
+    const pieces = [[12, 'B2,3.00\r\n'], [0, 'Claim,Paid\r\n'], [21, 'C3,0.10\r\n']];
+    assert.deepEqual(await Promise.all(pieces.map(([offset, text]) => piece('lines-1', offset, text))), [null, null, null]);
+    const whole = 'Claim,Paid\r\nB2,3.00\r\nC3,0.10\r\n';
+    const named = { 'x-file-name': 'lines.csv', 'x-export-id': 'lines-1', 'x-export-size': String(whole.length) };
+    assert.equal(await session.invokeRaw('save_export', '', named), null);
+    const piecesSave = await nextDialog();
+    assert.equal(piecesSave.proposedName, 'lines.csv');
+    answer(piecesSave, { paths: [target] });
+    await poll('the file saved from pieces', () => readFileSync(target, 'utf8') === whole);
+
     await session.invokeRaw('save_export', 'x', {});
     const unnamed = await nextDialog();
     assert.equal(unnamed.proposedName, 'quorvane_export.bin');
@@ -179,6 +193,12 @@ test('an export is saved where the save dialog says, and a failed save keeps the
     );
 
     await assert.rejects(session.invoke('save_export', { bytes: [1, 2] }), /expected raw binary export payload/);
+    // An export whose pieces did not all arrive is refused before any dialog.
+    await piece('lines-2', 0, 'Claim,Paid\r\n');
+    await assert.rejects(
+      session.invokeRaw('save_export', '', { ...named, 'x-export-id': 'lines-2' }),
+      /the export's pieces did not all arrive/,
+    );
     await assert.rejects(session.invoke('plugin:dialog|save', {}), /Command plugin:dialog\|save not allowed by ACL/);
     await sleep(300);
     assert.ok(noDialogShown());
