@@ -33,6 +33,6 @@ export function analysisApi(core: EngineCore) {
     mpfsPrice: (procedure: string, settings: Partial<MpfsSettings> = {}): number | null =>
       core.json('mpfs_price', { procedure, settings }),
     /** Label tables, Medicare pricing tables and default settings (read once). */
-    analysisTables: (): AnalysisTables => (tables ??= core.json<AnalysisTables>('analysis_tables')),
+    analysisTables: (): AnalysisTables => (tables ??= core.json('analysis_tables')),
   };
 }

@@ -97,6 +97,6 @@ export function bankApi(core: EngineCore) {
      * statements that share an id stay apart.
      */
     matchDeposits: (remits: readonly EngineHandle[], deposits: readonly BankDeposit[]): DepositMatchResult =>
-      withDeposits(core.json<EngineDepositMatchResult>('match_deposits', { remits, deposits }), deposits),
+      withDeposits(core.json('match_deposits', { remits, deposits }), deposits),
   };
 }

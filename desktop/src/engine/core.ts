@@ -1,6 +1,7 @@
 // The one place that talks to the WebAssembly engine: it copies arguments in,
 // calls a `qv_` export, copies the response out and releases it.
 import type { QvModule } from './wasm/qv_engine.mjs';
+import type { AnswerOf, ByteCalls, CallInput, EngineEntry, EntryArgs, EntryPayload, JsonEntry, TextCalls } from './calls';
 import { EngineError } from './errors';
 
 /** A text, bytes, or several byte buffers that the engine reads as one payload. */
@@ -51,11 +52,11 @@ export class EngineCore {
    * (an export) arrives in pieces while the engine writes it, so the engine's
    * memory never holds it whole; they are joined here.
    */
-  bytes(entry: string, args?: unknown, payload?: Payload): Uint8Array {
+  bytes<E extends keyof ByteCalls>(entry: E, ...[args, payload]: CallInput<E>): Uint8Array {
     const pieces: Uint8Array[] = [];
     this.module.qvAnswerPieces = pieces;
     try {
-      return this.read(entry, args, payload, (body) => joined(pieces, body));
+      return this.call(entry, args, payload, (body) => joined(pieces, body));
     } finally {
       this.module.qvAnswerPieces = undefined;
     }
@@ -65,7 +66,11 @@ export class EngineCore {
    * Calls `qv_<entry>` and hands the response body to `use` as a view into the
    * engine's memory, valid only until `use` returns (no copy is made).
    */
-  read<T>(entry: string, args: unknown, payload: Payload, use: (body: Uint8Array) => T): T {
+  read<E extends EngineEntry, T>(entry: E, args: EntryArgs<E>, payload: EntryPayload<E>, use: (body: Uint8Array) => T): T {
+    return this.call(entry, args, payload, use);
+  }
+
+  private call<T>(entry: EngineEntry, args: unknown, payload: Payload, use: (body: Uint8Array) => T): T {
     const m = this.module;
     const fn = m[`_qv_${entry}`];
     if (typeof fn !== 'function') throw new EngineError('Error', `engine has no entry qv_${entry}`);
@@ -96,12 +101,13 @@ export class EngineCore {
   }
 
   /** Calls `qv_<entry>` and parses its JSON response. */
-  json<T>(entry: string, args?: unknown, payload?: Payload): T {
-    return JSON.parse(this.text(entry, args, payload)) as T;
+  json<E extends JsonEntry>(entry: E, ...[args, payload]: CallInput<E>): AnswerOf<E> {
+    return JSON.parse(this.call(entry, args, payload, (body) => decoder.decode(body))) as AnswerOf<E>;
   }
 
-  text(entry: string, args?: unknown, payload?: Payload): string {
-    return this.read(entry, args, payload, (body) => decoder.decode(body));
+  /** Calls `qv_<entry>` and answers its response as text (also a JSON entry's, unparsed). */
+  text<E extends keyof TextCalls | JsonEntry>(entry: E, ...[args, payload]: CallInput<E>): string {
+    return this.call(entry, args, payload, (body) => decoder.decode(body));
   }
 
   private copyIn(value: Payload): [number, number] {

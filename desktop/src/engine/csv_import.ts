@@ -10,7 +10,7 @@ import type {
 } from './format_types';
 
 export function csvImportApi(core: EngineCore) {
-  const catalog = core.json<{ fields: CsvField[]; pmSystems: string[] }>('csv_catalog');
+  const catalog = core.json('csv_catalog');
   return {
     /** The field catalog, in mapping order. */
     csvFields: catalog.fields as readonly CsvField[],
@@ -31,7 +31,7 @@ export function csvImportApi(core: EngineCore) {
       core.json('apply_csv_template', { header, template }),
     /** The saved template that fits the header best, or undefined. */
     bestCsvTemplate: (header: string[], templates: readonly CsvTemplate[]): CsvTemplate | undefined => {
-      const index = core.json<number | null>('best_csv_template', { header, templates });
+      const index = core.json('best_csv_template', { header, templates });
       return index === null ? undefined : templates[index];
     },
     /** The valid templates of a bundle file (or a bare list); empty for any defect. */

@@ -75,7 +75,7 @@ export function exportsApi(core: EngineCore) {
     /** The raw segment text of the files: "### <name>", a line feed and its segments; files apart by an empty line. */
     exportRawX12: (source: Pick<ExportSource, 'remits'>): Uint8Array => core.bytes('export_raw_x12', { remits: source.remits }),
     /** The columns each layout target can export (read once). */
-    exportColumnCatalog: (): ExportColumnCatalog => (catalog ??= core.json<ExportColumnCatalog>('export_column_catalog')),
+    exportColumnCatalog: (): ExportColumnCatalog => (catalog ??= core.json('export_column_catalog')),
     /** The three preset layouts every workspace starts with (a fresh copy each call). */
     presetExportLayouts: (): ExportLayout[] => core.json('preset_export_layouts'),
     /** The target's catalog under its default headers; all enabled, or exactly `enabledKeys`. */

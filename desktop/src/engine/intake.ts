@@ -86,7 +86,7 @@ export function intakeApi(core: EngineCore) {
       };
     const started = performance.now();
     try {
-      const entries = core.json<IntakeEntry[]>('intake_files', args, buffers);
+      const entries = core.json('intake_files', args, buffers);
       return { entries, ms: Math.round(performance.now() - started) };
     } finally {
       delete module.qvProgress;
@@ -96,7 +96,7 @@ export function intakeApi(core: EngineCore) {
     intakeFiles,
     /** The four sample files for `today` (default: the current UTC date), taken in like any batch. */
     intakeDemoFiles(today: string = utcToday()): IntakeResult {
-      const { files } = core.json<DemoFileSet>('build_demo_files', { today });
+      const { files } = core.json('build_demo_files', { today });
       const encoder = new TextEncoder();
       return intakeFiles(files.map((f) => ({ name: f.name, buffer: encoder.encode(f.text) })));
     },

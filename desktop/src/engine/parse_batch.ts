@@ -28,7 +28,7 @@ export function parseBatchApi(core: EngineCore) {
       const checked = checkedFiles(files);
       const buffers = checked.map((f) => f.bytes);
       const args = { files: checked.map((f) => ({ name: f.name, size: f.bytes.byteLength })) };
-      const { count, names } = core.json<{ count: number; names: string[] }>('parse_files', args, buffers);
+      const { count, names } = core.json('parse_files', args, buffers);
       // Entry by entry: the engine releases each file's records once taken.
       const entries: ParseEntry[] = [];
       try {

@@ -21,7 +21,7 @@ export function paymentQueriesApi(core: EngineCore) {
     fileNotes: (remits: readonly EngineHandle[]): FileNote[] => core.json('file_notes', { remits }),
     /** Every payment's match to the deposits, the counts, and the deposits no payment took. */
     bankTieOut(remits: readonly EngineHandle[], deposits: readonly BankDeposit[]): BankTieOut {
-      const r = core.json<{ match: EngineDepositMatchResult; unmatched: { index: number; trace: string }[] }>('bank_tie_out', {
+      const r = core.json('bank_tie_out', {
         remits,
         deposits,
       });

@@ -9,7 +9,7 @@ import { partDeflater, type DeflatedPart } from './part_deflate';
 /** The share of the work done, from 0 to 1. */
 export type ExportProgress = (fraction: number) => void;
 
-interface OpenedWorkbook {
+export interface OpenedWorkbook {
   stream: number;
   parts: { name: string; weight: number }[];
 }
@@ -45,7 +45,7 @@ export async function writeWorkbook(
   args: { remits: readonly number[]; analysis: number; now: string },
   onProgress?: ExportProgress,
 ): Promise<Uint8Array> {
-  const opened = core.json<OpenedWorkbook>('workbook_stream_open', args);
+  const opened = core.json('workbook_stream_open', args);
   let deflater;
   try {
     deflater = partDeflater(
