@@ -8,10 +8,10 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import ts from 'typescript';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { loadEngine, type AnalysisOptions, type Engine } from '../../src/engine';
-import type { JsonEntry } from '../../src/engine/calls';
+import { loadEngine, type AnalysisOptions, type Engine } from '../../src/engine/facade';
+import type { JsonEntry } from '../../src/engine/facade/calls';
 
-const tablePath = fileURLToPath(new URL('../../src/engine/calls.ts', import.meta.url));
+const tablePath = fileURLToPath(new URL('../../src/engine/facade/calls.ts', import.meta.url));
 const fixture = (name: string) => readFileSync(fileURLToPath(new URL(`../fixtures/${name}`, import.meta.url)), 'utf8');
 
 // The table's types, as the compiler sees them.

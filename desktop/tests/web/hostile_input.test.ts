@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { loadEngine, type ParseEntry } from '../../src/engine';
+import { loadEngine, type ParseEntry } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const hostile = (name: string) => readFileSync(fileURLToPath(new URL(`../fixtures/hostile/${name}`, import.meta.url)));

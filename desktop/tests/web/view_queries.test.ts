@@ -12,7 +12,7 @@ import {
   type ClaimRow,
   type QueueRow,
   type WorkSummary,
-} from '../../src/engine';
+} from '../../src/engine/facade';
 import { workItemKey } from '../../src/app/workspaces';
 import { adoptDemoFiles } from './demo_files';
 

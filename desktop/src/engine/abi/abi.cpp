@@ -6,13 +6,13 @@
 #include <optional>
 #include <new>
 
-#include "../ingest/js_compat.h"
-#include "../ingest/money.h"
-#include "../ingest/x12_tokenizer.h"
-#include "json_writer.h"
+#include "../../ingest/js_compat.h"
+#include "../../ingest/money.h"
+#include "../../ingest/x12_tokenizer.h"
+#include "../json/json_writer.h"
 
 #ifdef __EMSCRIPTEN__
-// Imported from JavaScript (engine/answer.lib.js): 1 when the facade took the
+// Imported from JavaScript (engine/wasm/answer.lib.js): 1 when the facade took the
 // piece, 0 when no call of the facade is taking pieces.
 extern "C" std::int32_t qv_js_answer_piece(const char* data, std::uint32_t length);
 #endif

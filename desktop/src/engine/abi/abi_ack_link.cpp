@@ -1,9 +1,9 @@
 // Exports of acknowledgement linking.
-#include "../analysis/ack_link.h"
+#include "../../analysis/ack_link.h"
 #include "abi.h"
-#include "ack_json.h"
+#include "../json/ack_json.h"
 #include "handle_args.h"
-#include "json_writer.h"
+#include "../json/json_writer.h"
 
 using qv::JsonWriter;
 

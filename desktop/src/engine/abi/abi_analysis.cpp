@@ -1,9 +1,9 @@
 // Exports of the analysis: the analysis itself, fee-schedule import, Medicare
 // prices and the constant tables the views show.
-#include "../analysis/analyze.h"
-#include "../analysis/pricing.h"
+#include "../../analysis/analyze.h"
+#include "../../analysis/pricing.h"
 #include "abi.h"
-#include "analysis_json.h"
+#include "../json/analysis_json.h"
 #include "handle_args.h"
 #include "store.h"
 

@@ -1,8 +1,8 @@
 // Exports of bank statement import and deposit matching.
-#include "../analysis/bank_matching.h"
-#include "../analysis/bank_statement.h"
+#include "../../analysis/bank_matching.h"
+#include "../../analysis/bank_statement.h"
 #include "abi.h"
-#include "bank_json.h"
+#include "../json/bank_json.h"
 #include "handle_args.h"
 
 using qv::JsonWriter;

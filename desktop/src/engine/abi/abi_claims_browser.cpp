@@ -4,7 +4,7 @@
 #include "page_views.h"
 #include "store.h"
 #include "view_args.h"
-#include "views_json.h"
+#include "../json/views_json.h"
 
 using qv::JsonWriter;
 

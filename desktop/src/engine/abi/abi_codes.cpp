@@ -1,6 +1,6 @@
 // Exports of the code reference.
 #include "abi.h"
-#include "codes_json.h"
+#include "../json/codes_json.h"
 
 using qv::JsonWriter;
 

@@ -1,8 +1,8 @@
 // Exports of the practice-management CSV import.
-#include "../ingest/csv_import.h"
+#include "../../ingest/csv_import.h"
 #include "abi.h"
-#include "csv_import_json.h"
-#include "submission_json.h"
+#include "../json/csv_import_json.h"
+#include "../json/submission_json.h"
 
 namespace {
 

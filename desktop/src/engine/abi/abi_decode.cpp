@@ -1,9 +1,9 @@
 // Exports of text decoding, file-type sniffing and the raw deflate codec.
-#include "../ingest/decode_bytes.h"
-#include "../ingest/deflate_codec.h"
-#include "../ingest/file_type.h"
+#include "../../ingest/decode_bytes.h"
+#include "../../ingest/deflate_codec.h"
+#include "../../ingest/file_type.h"
 #include "abi.h"
-#include "json_writer.h"
+#include "../json/json_writer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Export of the sample data generator.
-#include "../ingest/dates.h"
-#include "../ingest/demo_data.h"
+#include "../../ingest/dates.h"
+#include "../../ingest/demo_data.h"
 #include "abi.h"
-#include "json_writer.h"
+#include "../json/json_writer.h"
 
 // args: {today}: an ISO date.
 QV_ENTRY(qv_build_demo_files) {

@@ -9,15 +9,15 @@
 #include <map>
 #include <memory>
 
-#include "../exports/deadline_calendar.h"
-#include "../exports/export_layouts.h"
-#include "../exports/quickbooks.h"
-#include "../exports/raw_x12.h"
-#include "../exports/service_lines_csv.h"
-#include "../exports/workbook.h"
-#include "../exports/zip_writer.h"
+#include "../../exports/deadline_calendar.h"
+#include "../../exports/export_layouts.h"
+#include "../../exports/quickbooks.h"
+#include "../../exports/raw_x12.h"
+#include "../../exports/service_lines_csv.h"
+#include "../../exports/workbook.h"
+#include "../../exports/zip_writer.h"
 #include "abi.h"
-#include "export_layout_json.h"
+#include "../json/export_layout_json.h"
 #include "handle_args.h"
 #include "page_redactor.h"
 #include "store.h"

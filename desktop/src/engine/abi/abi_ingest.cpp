@@ -1,9 +1,9 @@
 // Exports of the ingestion functions.
-#include "../ingest/js_compat.h"
-#include "../ingest/money.h"
-#include "../ingest/x12_tokenizer.h"
+#include "../../ingest/js_compat.h"
+#include "../../ingest/money.h"
+#include "../../ingest/x12_tokenizer.h"
 #include "abi.h"
-#include "ingest_json.h"
+#include "../json/ingest_json.h"
 
 using qv::JsonWriter;
 

@@ -5,17 +5,17 @@
 // record is written out as JSON and no file is parsed twice.
 #include <new>
 
-#include "../ingest/csv_import.h"
+#include "../../ingest/csv_import.h"
 #include "abi.h"
-#include "csv_import_json.h"
+#include "../json/csv_import_json.h"
 #include "engine_batch.h"
 #include "engine_heap.h"
-#include "file_summary_json.h"
-#include "parse_entry_json.h"
+#include "../json/file_summary_json.h"
+#include "../json/parse_entry_json.h"
 #include "store.h"
 
 #ifdef __EMSCRIPTEN__
-// Imported from JavaScript (engine/progress.lib.js): files parsed of total.
+// Imported from JavaScript (engine/wasm/progress.lib.js): files parsed of total.
 extern "C" void qv_js_progress(std::uint32_t done, std::uint32_t total);
 #endif
 

@@ -3,12 +3,12 @@
 // time, so that no answer has to hold the JSON of a whole batch at once.
 #include <limits>
 
-#include "../ingest/parse_batch.h"
+#include "../../ingest/parse_batch.h"
 #include "abi.h"
 #include "engine_batch.h"
 #include "engine_heap.h"
-#include "json_writer.h"
-#include "parse_entry_json.h"
+#include "../json/json_writer.h"
+#include "../json/parse_entry_json.h"
 
 qv::ParseBatch& qv::abi::engineBatch() {
   static qv::ParseBatch batch;

@@ -2,10 +2,10 @@
 // (isolated) remittance files, their file-level notes, the tie-out to the bank
 // deposits and the prompt-pay candidates, identifiers through the page redactor.
 #include "abi.h"
-#include "bank_json.h"
+#include "../json/bank_json.h"
 #include "handle_args.h"
 #include "page_redactor.h"
-#include "payments_json.h"
+#include "../json/payments_json.h"
 #include "view_args.h"
 
 using qv::JsonWriter;

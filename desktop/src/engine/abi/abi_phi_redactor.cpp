@@ -4,7 +4,7 @@
 
 #include "abi.h"
 #include "handle_args.h"
-#include "json_writer.h"
+#include "../json/json_writer.h"
 #include "page_redactor.h"
 
 using qv::JsonWriter;

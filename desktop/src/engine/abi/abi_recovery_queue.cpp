@@ -3,7 +3,7 @@
 #include "page_redactor.h"
 #include "page_views.h"
 #include "view_args.h"
-#include "views_json.h"
+#include "../json/views_json.h"
 
 using qv::JsonWriter;
 

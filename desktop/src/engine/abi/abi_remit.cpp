@@ -1,7 +1,7 @@
 // Exports of the 835 remittance parser.
-#include "../ingest/remit_parser.h"
+#include "../../ingest/remit_parser.h"
 #include "abi.h"
-#include "remit_json.h"
+#include "../json/remit_json.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 // reads the held (isolated) remittance files and the kept analysis by handle,
 // masks identifiers through the page redactor, and takes its date from `now`,
 // so the same call gives the same bytes. Documents are returned as raw bytes.
-#include "../analysis/claim_context.h"
-#include "../exports/appeal_letter.h"
-#include "../exports/claim_extract.h"
-#include "../exports/monthly_report.h"
+#include "../../analysis/claim_context.h"
+#include "../../exports/appeal_letter.h"
+#include "../../exports/claim_extract.h"
+#include "../../exports/monthly_report.h"
 #include "abi.h"
 #include "handle_args.h"
-#include "json_writer.h"
+#include "../json/json_writer.h"
 #include "page_redactor.h"
-#include "work_items_json.h"
+#include "../json/work_items_json.h"
 
 using qv::abi::ArgumentError;
 

@@ -1,13 +1,13 @@
 // Exports of the engine's store of parsed files.
 #include <limits>
-#include "../ingest/csv_import.h"
-#include "../ingest/remit_parser.h"
+#include "../../ingest/csv_import.h"
+#include "../../ingest/remit_parser.h"
 #include "abi.h"
-#include "ack_json.h"
-#include "csv_import_json.h"
-#include "remit_json.h"
+#include "../json/ack_json.h"
+#include "../json/csv_import_json.h"
+#include "../json/remit_json.h"
 #include "store.h"
-#include "submission_json.h"
+#include "../json/submission_json.h"
 
 namespace {
 

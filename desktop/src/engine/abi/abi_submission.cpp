@@ -1,9 +1,9 @@
 // Exports of the 837 claim parser and the acknowledgement parser.
-#include "../ingest/ack_parser.h"
-#include "../ingest/submission_parser.h"
+#include "../../ingest/ack_parser.h"
+#include "../../ingest/submission_parser.h"
 #include "abi.h"
-#include "ack_json.h"
-#include "submission_json.h"
+#include "../json/ack_json.h"
+#include "../json/submission_json.h"
 
 // args: {name, fileId}; payload: the file text.
 QV_ENTRY(qv_parse_837) {

@@ -4,11 +4,11 @@
 // any stored file.
 #include <algorithm>
 
-#include "../analysis/tin_isolation.h"
-#include "../ingest/remit_records.h"
+#include "../../analysis/tin_isolation.h"
+#include "../../ingest/remit_records.h"
 #include "abi.h"
 #include "handle_args.h"
-#include "json_writer.h"
+#include "../json/json_writer.h"
 
 namespace {
 

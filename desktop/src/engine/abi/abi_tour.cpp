@@ -1,9 +1,9 @@
 // The sample-data tour's question to the kept analysis: which claim shows a
 // flagged anomaly.
-#include "../analysis/analysis_records.h"
+#include "../../analysis/analysis_records.h"
 #include "abi.h"
 #include "handle_args.h"
-#include "json_writer.h"
+#include "../json/json_writer.h"
 
 // args: {analysis}: the claim of the first recovery item (in the analysis'
 // order) of type downcode or underpayment that has a claim; else of the first

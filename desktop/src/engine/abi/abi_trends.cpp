@@ -1,9 +1,9 @@
 // Export of the trends view's live months over the kept analysis.
-#include "../analysis/helpers.h"
-#include "../ingest/dates.h"
+#include "../../analysis/helpers.h"
+#include "../../ingest/dates.h"
 #include "abi.h"
 #include "page_views.h"
-#include "payments_json.h"
+#include "../json/payments_json.h"
 #include "store.h"
 #include "view_args.h"
 

@@ -7,12 +7,12 @@
 // page's batch are untouched.
 #include <algorithm>
 
-#include "../analysis/analyze.h"
-#include "../ingest/demo_data.h"
-#include "../ingest/parse_batch.h"
+#include "../../analysis/analyze.h"
+#include "../../ingest/demo_data.h"
+#include "../../ingest/parse_batch.h"
 #include "abi.h"
-#include "analysis_json.h"
-#include "file_summary_json.h"
+#include "../json/analysis_json.h"
+#include "../json/file_summary_json.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "abi.h"
 #include "page_views.h"
 #include "view_args.h"
-#include "work_items_json.h"
+#include "../json/work_items_json.h"
 
 using qv::JsonWriter;
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../ingest/parse_batch.h"
+#include "../../ingest/parse_batch.h"
 #include "abi.h"
 
 namespace qv::abi {

@@ -3,10 +3,10 @@
 #include <limits>
 #include <string>
 
-#include "../analysis/analysis_records.h"
-#include "../ingest/dates.h"
-#include "../ingest/js_compat.h"
-#include "../ingest/remit_records.h"
+#include "../../analysis/analysis_records.h"
+#include "../../ingest/dates.h"
+#include "../../ingest/js_compat.h"
+#include "../../ingest/remit_records.h"
 
 namespace qv::abi {
 

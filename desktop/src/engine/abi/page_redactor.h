@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "../analysis/phi_redactor.h"
+#include "../../analysis/phi_redactor.h"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 // about the analysis they last answered for.
 #pragma once
 
-#include "../views_data/claims_browser.h"
-#include "../views_data/recovery_queue.h"
-#include "../views_data/held_work_items.h"
+#include "../../views_data/claims_browser.h"
+#include "../../views_data/recovery_queue.h"
+#include "../../views_data/held_work_items.h"
 
 namespace qv {
 

@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "../analysis/analysis_records.h"
-#include "../ingest/ack_parser.h"
-#include "../ingest/remit_parser.h"
-#include "../ingest/submission_parser.h"
+#include "../../analysis/analysis_records.h"
+#include "../../ingest/ack_parser.h"
+#include "../../ingest/remit_parser.h"
+#include "../../ingest/submission_parser.h"
 
 namespace qv {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../ingest/ack_records.h"
-#include "../ingest/submission_records.h"
+#include "../../ingest/ack_records.h"
+#include "../../ingest/submission_records.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 // The one place that talks to the WebAssembly engine: it copies arguments in,
 // calls a `qv_` export, copies the response out and releases it.
-import type { QvModule } from './wasm/qv_engine.mjs';
+import type { QvModule } from '../wasm/qv_engine.mjs';
 import type { AnswerOf, ByteCalls, CallInput, EngineEntry, EntryArgs, EntryPayload, JsonEntry, TextCalls } from './calls';
 import { EngineError } from './errors';
 

@@ -1,11 +1,11 @@
 // The engine facade: `await loadEngine()` gives one object whose functions take
 // and return plain records. The module is loaded once per page or worker.
-import createQvEngine from './wasm/qv_engine.mjs';
+import createQvEngine from '../wasm/qv_engine.mjs';
 import { EngineCore } from './core';
 import { ingestApi } from './ingest';
 import { codesApi } from './codes';
 import { remitApi } from './remit';
-import { fflateCodec } from './codec.mjs';
+import { fflateCodec } from '../wasm/codec.mjs';
 import { formatsApi } from './formats';
 import { csvImportApi } from './csv_import';
 import { demoApi } from './demo';

@@ -1,7 +1,7 @@
 // JSON form of parsed acknowledgements (277CA and 999 files).
 #pragma once
 
-#include "../ingest/ack_records.h"
+#include "../../ingest/ack_records.h"
 #include "json_writer.h"
 
 namespace qv {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "../analysis/helpers.h"
-#include "abi.h"
+#include "../../analysis/helpers.h"
+#include "../abi/abi.h"
 #include "remit_json.h"
 
 namespace qv {

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../analysis/analysis_records.h"
-#include "../analysis/pricing.h"
+#include "../../analysis/analysis_records.h"
+#include "../../analysis/pricing.h"
 #include "json_writer.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "bank_json.h"
 
-#include "abi.h"
+#include "../abi/abi.h"
 
 namespace qv {
 

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../analysis/bank_matching.h"
-#include "../analysis/bank_statement.h"
+#include "../../analysis/bank_matching.h"
+#include "../../analysis/bank_statement.h"
 #include "json_writer.h"
 
 namespace qv {

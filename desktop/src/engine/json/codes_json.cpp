@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "../codes/payment_codes.h"
+#include "../../codes/payment_codes.h"
 
 namespace qv {
 

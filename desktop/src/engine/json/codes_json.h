@@ -1,8 +1,8 @@
 // JSON form of the code reference, keys as the front end spells them.
 #pragma once
 
-#include "../codes/carc.h"
-#include "../codes/rarc.h"
+#include "../../codes/carc.h"
+#include "../../codes/rarc.h"
 #include "json_writer.h"
 
 namespace qv {

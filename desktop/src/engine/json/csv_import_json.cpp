@@ -1,6 +1,6 @@
 #include "csv_import_json.h"
 
-#include "abi.h"
+#include "../abi/abi.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../ingest/csv_import.h"
+#include "../../ingest/csv_import.h"
 #include "json_writer.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "export_layout_json.h"
 
-#include "abi.h"
+#include "../abi/abi.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../exports/export_layouts.h"
+#include "../../exports/export_layouts.h"
 #include "json_writer.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "../ingest/js_compat.h"
+#include "../../ingest/js_compat.h"
 #include "ingest_json.h"
 
 namespace qv {

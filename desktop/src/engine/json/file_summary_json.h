@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "../ingest/ack_records.h"
-#include "../ingest/records.h"
-#include "../ingest/remit_records.h"
-#include "../ingest/submission_records.h"
+#include "../../ingest/ack_records.h"
+#include "../../ingest/records.h"
+#include "../../ingest/remit_records.h"
+#include "../../ingest/submission_records.h"
 #include "json_writer.h"
-#include "store.h"
+#include "../abi/store.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 // JSON form of the ingestion records, keys as the front end spells them.
 #pragma once
 
-#include "../ingest/records.h"
-#include "../ingest/x12_tokenizer.h"
+#include "../../ingest/records.h"
+#include "../../ingest/x12_tokenizer.h"
 #include "json_writer.h"
 
 namespace qv {

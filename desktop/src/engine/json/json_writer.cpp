@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../ingest/js_compat.h"
+#include "../../ingest/js_compat.h"
 
 namespace qv {
 

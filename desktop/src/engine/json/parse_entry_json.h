@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../ingest/parse_batch.h"
+#include "../../ingest/parse_batch.h"
 #include "json_writer.h"
 
 namespace qv {

@@ -1,8 +1,8 @@
 // JSON form of the payments view's and the trends view's query results.
 #pragma once
 
-#include "../views_data/payment_cards.h"
-#include "../views_data/trend_months.h"
+#include "../../views_data/payment_cards.h"
+#include "../../views_data/trend_months.h"
 #include "json_writer.h"
 
 namespace qv {

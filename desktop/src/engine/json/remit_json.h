@@ -1,7 +1,7 @@
 // JSON form of a parsed 835 file, keys as the records name them.
 #pragma once
 
-#include "../ingest/remit_records.h"
+#include "../../ingest/remit_records.h"
 #include "json_writer.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 // JSON form of submitted claims (837 files and mapped CSV files).
 #pragma once
 
-#include "../ingest/submission_records.h"
+#include "../../ingest/submission_records.h"
 #include "json_writer.h"
 
 namespace qv {

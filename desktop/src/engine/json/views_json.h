@@ -2,8 +2,8 @@
 // of the claims browser and one claim's detail.
 #pragma once
 
-#include "../views_data/claims_browser.h"
-#include "../views_data/recovery_queue.h"
+#include "../../views_data/claims_browser.h"
+#include "../../views_data/recovery_queue.h"
 #include "json_writer.h"
 
 namespace qv {

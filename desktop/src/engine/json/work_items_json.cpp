@@ -1,6 +1,6 @@
 #include "work_items_json.h"
 
-#include "abi.h"
+#include "../abi/abi.h"
 
 namespace qv {
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../analysis/work_items.h"
-#include "../views_data/recovery_queue.h"
+#include "../../analysis/work_items.h"
+#include "../../views_data/recovery_queue.h"
 #include "json_writer.h"
 
 namespace qv {

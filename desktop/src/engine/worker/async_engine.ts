@@ -69,7 +69,7 @@ export function createEngineService(): Worker | undefined {
 
 function inProcessRoad(): EngineRoad {
   // Loaded on first use, so a page whose worker runs never loads the engine itself.
-  const engine = () => import('./index').then((m) => m.loadEngine());
+  const engine = () => import('../facade/index').then((m) => m.loadEngine());
   return {
     call: async (path, args) => callMember(await engine(), path, args),
     read: async (path) => readMember(await engine(), path),
@@ -175,7 +175,7 @@ export async function connectEngine(options: ConnectOptions = {}): Promise<Engin
     }
     watch();
   }
-  shape ??= describe(await import('./index').then((m) => m.loadEngine()));
+  shape ??= describe(await import('../facade/index').then((m) => m.loadEngine()));
 
   return {
     engine: buildAsyncEngine(shape, workerRoad),

@@ -3,7 +3,7 @@
 // isolation, the latest analysis and the redactor; the page's asynchronous
 // facade (async_engine.ts) calls it.
 import * as Comlink from 'comlink';
-import { loadEngine } from './index';
+import { loadEngine } from '../facade/index';
 import { buffersIn, callMember, describe, readMember, type MemberPath, type Shape } from './remote';
 
 // Answers carry their byte buffers over (exports are handed on, not copied).

@@ -3,7 +3,7 @@
 // at once, with the same name and arguments, answering a promise. The same
 // facade object is built over either road: calls posted to the engine worker,
 // or calls run on the page's own thread (the in-process road).
-import type { Engine } from './index';
+import type { Engine } from '../facade/index';
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type AnyFunction = (...args: any[]) => unknown;
