@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analysis/analyze.h"
-#include "engine/analysis_json.h"
+#include "engine/json/analysis_json.h"
 #include "ingest/remit_parser.h"
 #include "analysis_inputs.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/parse_entry_json.h"
+#include "engine/json/parse_entry_json.h"
 #include "ingest/parse_batch.h"
 #include "remit_generator.h"
 #include "zip_fixture.h"

@@ -24,7 +24,7 @@
 
 #include "analysis/analyze.h"
 #include "analysis_inputs.h"
-#include "engine/store.h"
+#include "engine/abi/store.h"
 #include "engine_entries.h"
 
 namespace {

@@ -11,7 +11,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 // The engine's ES module reads __dirname when it runs under Node.
 globalThis.__dirname ??= resolve(here, '../desktop/src/engine/wasm');
 const { default: createQvEngine } = await import('../desktop/src/engine/wasm/qv_engine.mjs');
-const { fflateCodec } = await import('../desktop/src/engine/codec.mjs');
+const { fflateCodec } = await import('../desktop/src/engine/wasm/codec.mjs');
 
 const encoder = new TextEncoder();
 export const decoder = new TextDecoder();

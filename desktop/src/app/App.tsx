@@ -21,7 +21,7 @@ import { ErrorBox, IsolationStrip, NoMatchCard, ViewBoundary, ViewTabs } from '.
 import { Button, Card } from './ui';
 import { WatchFolderControl } from './WatchFolderControl';
 import type { WorkspaceDefaults } from './workspaces';
-import type { EngineConnection } from '../engine/async_engine';
+import type { EngineConnection } from '../engine/worker/async_engine';
 
 /** What the hidden file chooser accepts. */
 export const ACCEPTED_FILES = '.835,.837,.277,.999,.era,.edi,.x12,.txt,.zip,.csv,.dat,.ack,.rsp';

@@ -2,7 +2,7 @@
 // "+ Isolate TIN", the counts, the shell's folder controls, adding files, the
 // export buttons and "Clear all".
 import { useState } from 'react';
-import type { PayeeKey } from '../engine';
+import type { PayeeKey } from '../engine/facade';
 import { desktopBridge } from './bridge';
 import type { ExportActions } from './exports';
 import type { AppModel } from './use_app';

@@ -1,7 +1,7 @@
 // What the application's routines share: the state (read at once, changed
 // through one update) and the engine. Every change of the loaded files also
 // lets the engine release the files no longer held.
-import type { AsyncEngine, EngineConnection, EngineRoadKind } from '../engine/async_engine';
+import type { AsyncEngine, EngineConnection, EngineRoadKind } from '../engine/worker/async_engine';
 import { engineLost, heldHandles, type AppState } from './state';
 
 export interface AppCore {

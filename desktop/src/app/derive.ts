@@ -4,8 +4,8 @@
 // inputs changed (the mask re-seeds the redactor, never the analysis), steps
 // run one after another, and only the latest inputs' results are shown.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import type { AnalysisOptions, AnalysisOverview, FileSummary, TinFilterResult } from '../engine';
-import type { AsyncEngine, EngineConnection } from '../engine/async_engine';
+import type { AnalysisOptions, AnalysisOverview, FileSummary, TinFilterResult } from '../engine/facade';
+import type { AsyncEngine, EngineConnection } from '../engine/worker/async_engine';
 
 export interface DeriveInputs {
   /** The analysed remittance files (the first of the cap, in load order). */

@@ -3,7 +3,7 @@
 // redactor while masking is on) and saves it under its name. Every file
 // arrives as its bytes, handed over from the engine worker without a copy, so
 // the page's thread neither decodes nor encodes it.
-import type { AsyncEngine } from '../engine/async_engine';
+import type { AsyncEngine } from '../engine/worker/async_engine';
 import type { Derived } from './derive';
 import { saveExportOf } from './save_export';
 import type { Workspace } from './workspaces';

@@ -6,8 +6,8 @@
 // Any failure of a batch becomes a file error line for each of its files; the
 // parsing flag counts the intakes in flight, so it clears only when the last
 // one ends.
-import type { IntakeEntry } from '../engine';
-import type { AsyncEngine, EngineRoadKind } from '../engine/async_engine';
+import type { IntakeEntry } from '../engine/facade';
+import type { AsyncEngine, EngineRoadKind } from '../engine/worker/async_engine';
 import type { AppCore } from './app_core';
 import type { IncomingBatch, IncomingBytes } from './bridge';
 import { leaveDemo, routeBatch, startDemo, type PendingCsvMapping, type RoutedBatch } from './state';

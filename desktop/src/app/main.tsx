@@ -3,7 +3,7 @@
 // connected (its worker, or in process) and the application is mounted.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { connectEngine } from '../engine/async_engine';
+import { connectEngine } from '../engine/worker/async_engine';
 import { App } from './App';
 import { installDesktopBridge } from './bridge';
 import { startColorScheme } from './theme';

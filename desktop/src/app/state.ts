@@ -1,6 +1,6 @@
 // The application's working state and its pure transitions. Loaded files are
 // held by their engine handle and summary; their records stay in the engine.
-import type { CsvTemplate, FileSummary, BankDeposit } from '../engine';
+import type { CsvTemplate, FileSummary, BankDeposit } from '../engine/facade';
 import type { PendingCsvMapping } from './csv_mapping/mapping_rows';
 import {
   DEFAULT_WORKSPACE_ID,

@@ -1,7 +1,7 @@
 // Tax IDs as the screen shows them: through the engine's redactor (its `payee`
 // tokens) while masking is on, as they are otherwise.
 import { useEffect, useState } from 'react';
-import type { AsyncEngine } from '../engine/async_engine';
+import type { AsyncEngine } from '../engine/worker/async_engine';
 import type { RedactorState } from './derive';
 
 export function usePayeeTokens(engine: () => Promise<AsyncEngine>, tins: readonly string[], red: RedactorState): (tin: string) => string {

@@ -2,8 +2,8 @@
 // intake, the derived values, the workspace operations and the tour. `App`
 // lays out what this returns.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { BankDeposit, CsvTemplate, FeeScheduleRow, MpfsSettings } from '../engine';
-import type { AsyncEngine, EngineConnection } from '../engine/async_engine';
+import type { BankDeposit, CsvTemplate, FeeScheduleRow, MpfsSettings } from '../engine/facade';
+import type { AsyncEngine, EngineConnection } from '../engine/worker/async_engine';
 import type { AppCore } from './app_core';
 import { followEngineLoss, stateUpdater } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';

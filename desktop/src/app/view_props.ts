@@ -4,8 +4,8 @@
 // detail and raw segments are queries to `engine`, masked by the engine's one
 // redactor while `red.enabled` (a new `red.epoch` means the tokens were made
 // anew: ask again).
-import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSummary, MpfsSettings, WorkSummary } from '../engine';
-import type { AsyncEngine } from '../engine/async_engine';
+import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSummary, MpfsSettings, WorkSummary } from '../engine/facade';
+import type { AsyncEngine } from '../engine/worker/async_engine';
 import type { IsolatedFile, RedactorState } from './derive';
 import type { ViewTab } from './tabs';
 import type {

@@ -2,8 +2,8 @@
 // copy (its queue, totals and counts read it), which follows every change of
 // the page's map, one entry at a time when only a few changed.
 import { useEffect, useMemo, useState } from 'react';
-import type { WorkSummary } from '../engine';
-import type { AsyncEngine, EngineConnection } from '../engine/async_engine';
+import type { WorkSummary } from '../engine/facade';
+import type { AsyncEngine, EngineConnection } from '../engine/worker/async_engine';
 import type { WorkItems } from './workspaces';
 
 /** The keys whose entries differ between two maps (added, changed or removed). */

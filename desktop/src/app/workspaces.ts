@@ -16,7 +16,7 @@ import type {
   PayeeKey,
   RecoveryItem,
   RecoveryTotals,
-} from '../engine';
+} from '../engine/facade';
 
 export type { ExportLayout, RecoveryTotals, WorkItem, WorkStatus };
 

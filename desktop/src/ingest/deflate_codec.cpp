@@ -5,7 +5,7 @@
 #include <limits>
 
 #ifdef __EMSCRIPTEN__
-// Imported from JavaScript (engine/deflate.lib.js). Status 0: done, *out is a
+// Imported from JavaScript (engine/wasm/deflate.lib.js). Status 0: done, *out is a
 // malloc'ed buffer of *outLength bytes that the caller frees; 1: damaged data;
 // 2: over the limit; 3: no codec installed; 4: out of memory.
 // Inflating answers only the length (*outLength) and keeps the output in

@@ -1,6 +1,6 @@
 // Raw deflate (RFC 1951) in both directions. Native builds use zlib; the
 // WebAssembly build imports the two functions from JavaScript, where the
-// facade serves them (see engine/deflate.lib.js).
+// facade serves them (see engine/wasm/deflate.lib.js).
 #pragma once
 
 #include <cstddef>

@@ -15,11 +15,11 @@ import { build } from 'vite';
 import type { Browser } from 'playwright-core';
 import { unzipSync } from 'fflate';
 import { launchChromium, pageProblems } from './browser';
-import { loadEngine } from '../../src/engine';
+import { loadEngine } from '../../src/engine/facade';
 // @ts-expect-error plain JavaScript module without types
 import { startServer } from '../../../scripts/serve-web.mjs';
 
-const client = fileURLToPath(new URL('../../src/engine/async_engine.ts', import.meta.url));
+const client = fileURLToPath(new URL('../../src/engine/worker/async_engine.ts', import.meta.url));
 let workDir: string;
 let server: Server;
 let browser: Browser;

@@ -10,7 +10,7 @@ import { zipSync } from 'fflate';
 import type { Browser, Page } from 'playwright-core';
 import { pageProblems } from './browser';
 import { download, drop, importBundleFile, sample, serveBuiltPage, today } from './page_helpers';
-import { loadEngine, type IntakeEntry } from '../../src/engine';
+import { loadEngine, type IntakeEntry } from '../../src/engine/facade';
 import { exportBundle } from '../../src/app/vault/vault';
 
 const remit = () => sample('835/emedny-profee-lf.edi');

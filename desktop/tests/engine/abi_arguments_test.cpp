@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/abi.h"
+#include "engine/abi/abi.h"
 #include "fixture_text.h"
 
 namespace qv {

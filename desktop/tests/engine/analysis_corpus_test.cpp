@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "analysis/analyze.h"
-#include "engine/analysis_json.h"
+#include "engine/json/analysis_json.h"
 #include "fixture_text.h"
 #include "ingest/remit_parser.h"
 #include "ingest/submission_parser.h"

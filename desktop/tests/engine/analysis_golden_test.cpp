@@ -13,8 +13,8 @@
 
 #include "analysis/analyze.h"
 #include "analysis/bank_matching.h"
-#include "engine/analysis_json.h"
-#include "engine/bank_json.h"
+#include "engine/json/analysis_json.h"
+#include "engine/json/bank_json.h"
 #include "fixture_text.h"
 #include "ingest/ack_parser.h"
 #include "ingest/demo_data.h"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis_fixtures.h"
-#include "engine/analysis_json.h"
+#include "engine/json/analysis_json.h"
 
 namespace qv {
 namespace {

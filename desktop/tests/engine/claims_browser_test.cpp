@@ -5,7 +5,7 @@
 #include "analysis_fixtures.h"
 #include "codes/carc.h"
 #include "codes/rarc.h"
-#include "engine/store.h"
+#include "engine/abi/store.h"
 #include "views_data/claims_browser.h"
 
 namespace qv {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "analysis_fixtures.h"
-#include "engine/abi.h"
-#include "engine/export_layout_json.h"
+#include "engine/abi/abi.h"
+#include "engine/json/export_layout_json.h"
 #include "exports/export_layouts.h"
 #include "exports/service_lines_csv.h"
 

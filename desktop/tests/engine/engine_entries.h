@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/abi.h"
+#include "engine/abi/abi.h"
 
 using QvEntry = QvResponse* (*)(const char*, std::uint32_t, const std::uint8_t*, std::uint32_t);
 

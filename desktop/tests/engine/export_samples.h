@@ -14,7 +14,7 @@
 
 #include "analysis/analyze.h"
 #include "analysis/claim_context.h"
-#include "engine/work_items_json.h"
+#include "engine/json/work_items_json.h"
 #include "exports/appeal_letter.h"
 #include "exports/claim_extract.h"
 #include "exports/deadline_calendar.h"

@@ -2,7 +2,7 @@
 // payees), and the parse batch's progress reports.
 #include <gtest/gtest.h>
 
-#include "engine/file_summary_json.h"
+#include "engine/json/file_summary_json.h"
 #include "fixture_text.h"
 #include "ingest/demo_data.h"
 #include "ingest/parse_batch.h"

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "fixture_text.h"
-#include "engine/parse_entry_json.h"
+#include "engine/json/parse_entry_json.h"
 #include "ingest/parse_batch.h"
 #include "ingest/zip_reader.h"
 #include "zip_fixture.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "engine/remit_json.h"
+#include "engine/json/remit_json.h"
 #include "ingest/remit_parser.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/remit_json.h"
+#include "engine/json/remit_json.h"
 #include "remit_fixtures.h"
 
 namespace qv {

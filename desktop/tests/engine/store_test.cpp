@@ -2,7 +2,7 @@
 // file ids, reading records by handle, releasing them.
 #include <gtest/gtest.h>
 
-#include "engine/store.h"
+#include "engine/abi/store.h"
 #include "fixture_text.h"
 #include "ingest/csv_import.h"
 #include "ingest/demo_data.h"

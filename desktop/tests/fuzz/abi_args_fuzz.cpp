@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/abi.h"
+#include "engine/abi/abi.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/remit_json.h"
+#include "engine/json/remit_json.h"
 #include "ingest/remit_parser.h"
 
 namespace {

@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
-import { loadEngine, type AnalysisOptions } from '../../src/engine';
+import { loadEngine, type AnalysisOptions } from '../../src/engine/facade';
 import { adoptDemoFiles } from './demo_files';
 
 const engine = await loadEngine();

@@ -1,7 +1,7 @@
 // Fee-schedule import, Medicare prices and the analysis tables through the
 // WebAssembly build: the same answers as the native engine tests.
 import { describe, expect, it } from 'vitest';
-import { loadEngine } from '../../src/engine';
+import { loadEngine } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 

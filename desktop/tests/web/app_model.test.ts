@@ -3,7 +3,7 @@
 // replaced), the derived values (each step only when its inputs change), and
 // the texts of the toolbar and the toast.
 import { describe, expect, it } from 'vitest';
-import { connectEngine } from '../../src/engine/async_engine';
+import { connectEngine } from '../../src/engine/worker/async_engine';
 import type { AppCore } from '../../src/app/app_core';
 import { stateUpdater } from '../../src/app/app_core';
 import { Deriver, type Derived } from '../../src/app/derive';

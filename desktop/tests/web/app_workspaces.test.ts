@@ -1,7 +1,7 @@
 // The workspace model: new workspaces, work-item keys and totals, the list
 // operations, and reading a saved state (well-formed or damaged).
 import { describe, expect, it } from 'vitest';
-import { loadEngine, type RecoveryItem } from '../../src/engine';
+import { loadEngine, type RecoveryItem } from '../../src/engine/facade';
 import {
   normalizePersistedState,
   newWorkspace,

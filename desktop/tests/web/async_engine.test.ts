@@ -2,9 +2,9 @@
 // the worker road (the engine service over a MessageChannel, as the module
 // worker serves it), and the fall-back when the worker fails.
 import { describe, expect, expectTypeOf, it } from 'vitest';
-import { connectEngine, EngineLostError, EngineRenewedError, type AsyncEngine } from '../../src/engine/async_engine';
-import { serveEngine } from '../../src/engine/engine_service';
-import type { IntakeResult } from '../../src/engine';
+import { connectEngine, EngineLostError, EngineRenewedError, type AsyncEngine } from '../../src/engine/worker/async_engine';
+import { serveEngine } from '../../src/engine/worker/engine_service';
+import type { IntakeResult } from '../../src/engine/facade';
 
 const encoder = new TextEncoder();
 const k999 = 'ST*999*1~AK1*HC*1~AK2*837*1~IK5*R~AK9*R*1*1*0~SE*6*1~';

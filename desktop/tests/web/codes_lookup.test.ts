@@ -1,7 +1,7 @@
 // The code reference through the WebAssembly build: the same answers as the native
 // engine tests, and the tables the views render from.
 import { describe, expect, it } from 'vitest';
-import { loadEngine } from '../../src/engine';
+import { loadEngine } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 

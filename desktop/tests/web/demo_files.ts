@@ -1,6 +1,6 @@
 // The sample data adopted into the engine's store as the tests load it: the
 // 837 as s1, the 835 files as r1, r2, ... in their order.
-import type { Engine } from '../../src/engine';
+import type { Engine } from '../../src/engine/facade';
 
 export function adoptDemoFiles(engine: Engine, today: string): { remits: number[]; submissions: number[] } {
   const remits: number[] = [];

@@ -1,7 +1,7 @@
 // The ingestion primitives through the WebAssembly build: the same answers as the
 // native engine tests, so the two builds cannot drift.
 import { describe, expect, it } from 'vitest';
-import { loadEngine } from '../../src/engine';
+import { loadEngine } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 

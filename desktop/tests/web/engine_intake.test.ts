@@ -2,7 +2,7 @@
 // keeps its X12 files in the engine, answering handles and summaries; what the
 // page then asks of those handles (isolation, the kept analysis, raw text).
 import { describe, expect, it } from 'vitest';
-import { loadEngine, type FileSummary, type IntakeEntry, type ParseInputFile } from '../../src/engine';
+import { loadEngine, type FileSummary, type IntakeEntry, type ParseInputFile } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const encoder = new TextEncoder();

@@ -4,8 +4,8 @@
 // page's thread number different files alike. Nothing of the lost worker may
 // reach that engine, be routed or be shown.
 import { describe, expect, it, vi } from 'vitest';
-import { connectEngine, type EngineConnection } from '../../src/engine/async_engine';
-import type { Engine } from '../../src/engine';
+import { connectEngine, type EngineConnection } from '../../src/engine/worker/async_engine';
+import type { Engine } from '../../src/engine/facade';
 import { followEngineLoss, stateUpdater, type AppCore } from '../../src/app/app_core';
 import { Deriver, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
@@ -15,10 +15,10 @@ import { inputsOf } from './derive_inputs';
 // Loaded apart from every other module graph of this file, so that the
 // worker's engine is not the in-process one.
 vi.resetModules();
-const { serveEngine } = await import('../../src/engine/engine_service');
+const { serveEngine } = await import('../../src/engine/worker/engine_service');
 vi.resetModules();
 /** The engine the in-process road loads (the same module instance). */
-const inProcess: Engine = await (await import('../../src/engine')).loadEngine();
+const inProcess: Engine = await (await import('../../src/engine/facade')).loadEngine();
 
 function channelWorker() {
   const { port1, port2 } = new MessageChannel();

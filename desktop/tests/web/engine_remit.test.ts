@@ -4,7 +4,7 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { loadEngine, type RemitFile } from '../../src/engine';
+import { loadEngine, type RemitFile } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const fixture = readFileSync(fileURLToPath(new URL('../fixtures/remit_full.835', import.meta.url)), 'utf8');

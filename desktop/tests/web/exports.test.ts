@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
-import { EngineError, loadEngine, type ExportLayout } from '../../src/engine';
+import { EngineError, loadEngine, type ExportLayout } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const text = (bytes: Uint8Array) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);

@@ -8,7 +8,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { unzipSync } from 'fflate';
 import { afterEach, describe, expect, it } from 'vitest';
-import { loadEngine, type ExportLayout, type ExportTarget, type WorkItemMap } from '../../src/engine';
+import { loadEngine, type ExportLayout, type ExportTarget, type WorkItemMap } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const dir = fileURLToPath(new URL('../fixtures/exports/', import.meta.url));

@@ -3,7 +3,7 @@
 // (priced by the WebAssembly build), the layout edits with their limit and
 // unique ids, the layout file names, and the code lists.
 import { describe, expect, it } from 'vitest';
-import { loadEngine, type ExportLayout } from '../../src/engine';
+import { loadEngine, type ExportLayout } from '../../src/engine/facade';
 import { exportFileName, layoutSlug } from '../../src/app/save_export';
 import {
   emptyFeeForm,

@@ -3,7 +3,7 @@
 // native engine tests.
 import { describe, expect, it } from 'vitest';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
-import { loadEngine } from '../../src/engine';
+import { loadEngine } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const bytes = (text: string) => new Uint8Array([...text].map((c) => c.charCodeAt(0)));

@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { loadEngine, type ParseEntry } from '../../src/engine';
+import { loadEngine, type ParseEntry } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const hostile = (name: string) => readFileSync(fileURLToPath(new URL(`../fixtures/hostile/${name}`, import.meta.url)));
@@ -47,11 +47,12 @@ describe('a file that cannot be handed over', () => {
     // The second take fails as a text beyond JavaScript's longest string, or
     // an engine out of memory, would.
     const core = engine.core;
-    const take = core.bytes.bind(core);
+    const take = core.bytes;
+    const takeAny = take as (this: typeof core, entry: string, ...input: unknown[]) => Uint8Array;
     for (const failure of [new RangeError('Invalid string length'), Object.assign(new Error('out of memory'), { name: 'Error' })]) {
-      core.bytes = (entry, args, payload) => {
-        if (entry === 'parse_files_take' && (args as { index: number }).index === 1) throw failure;
-        return take(entry, args, payload);
+      core.bytes = function (this: typeof core, entry, ...input) {
+        if (entry === 'parse_files_take' && (input[0] as { index: number }).index === 1) throw failure;
+        return takeAny.call(this, entry, ...input);
       };
       try {
         const entries = engine.parseFiles(files);
@@ -73,7 +74,8 @@ describe('a file that cannot be handed over', () => {
 describe('numbers out of range', () => {
   const cases = JSON.parse(readFileSync(fileURLToPath(new URL('../fixtures/hostile/arguments.json', import.meta.url)), 'utf8')) as ArgumentCase[];
   it.each(cases.map((c) => [c.entry, JSON.stringify(c.args), c] as const))('%s %s', (_entry, _args, c) => {
-    const call = () => engine.core.json(c.entry.replace(/^qv_/, ''), c.args);
+    // The entry is named by the fixture, so the call is not checked against the table of calls.
+    const call = () => (engine.core.json as (entry: string, args: unknown) => unknown).call(engine.core, c.entry.replace(/^qv_/, ''), c.args);
     if (c.error !== undefined) {
       const [name, ...message] = c.error.split(': ');
       expect(call).toThrowError(named(name!, message.join(': ')));

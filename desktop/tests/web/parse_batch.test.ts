@@ -5,7 +5,7 @@ import { join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { zipSync, type Zippable } from 'fflate';
-import { loadEngine, type ParseEntry, type ParseInputFile } from '../../src/engine';
+import { loadEngine, type ParseEntry, type ParseInputFile } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));

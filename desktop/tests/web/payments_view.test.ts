@@ -2,7 +2,7 @@
 // (through the WebAssembly build), the card record as its type names it, the
 // tie-out with the deposits handed back, and the badge texts.
 import { describe, expect, it } from 'vitest';
-import { loadEngine, type PaymentCard } from '../../src/engine';
+import { loadEngine, type PaymentCard } from '../../src/engine/facade';
 import { claimsPaidLabel, importMessage, matchBadge, matchCountBadges, paymentHeadLine, tieOutBadge } from '../../src/views/payments/payment_texts';
 import { readBankFiles } from '../../src/views/payments/bank_import';
 import { copyToClipboard } from '../../src/views/payments/clipboard';

@@ -1,7 +1,7 @@
 // The page engine's redactor through the WebAssembly build: one instance behind
 // the facade's object, renumbered when it is rebuilt.
 import { describe, expect, it } from 'vitest';
-import { loadEngine } from '../../src/engine';
+import { loadEngine } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 

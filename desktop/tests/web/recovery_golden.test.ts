@@ -3,8 +3,8 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { loadEngine } from '../../src/engine';
-import type { BankDeposit } from '../../src/engine';
+import { loadEngine } from '../../src/engine/facade';
+import type { BankDeposit } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const read = (path: string) => readFileSync(fileURLToPath(new URL(`../fixtures/${path}`, import.meta.url)), 'utf8');

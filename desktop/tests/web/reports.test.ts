@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { loadEngine, type AppealLetter, type ExportSource, type WorkItemMap } from '../../src/engine';
+import { loadEngine, type AppealLetter, type ExportSource, type WorkItemMap } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const fixture = (name: string) => readFileSync(fileURLToPath(new URL(`../fixtures/recovery/${name}`, import.meta.url)), 'utf8');

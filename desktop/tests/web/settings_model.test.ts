@@ -1,7 +1,7 @@
 // The settings view's number reading, the template list changes and the
 // mapping dialog's derived texts.
 import { describe, expect, it } from 'vitest';
-import type { CsvField, CsvTemplate } from '../../src/engine';
+import type { CsvField, CsvTemplate } from '../../src/engine/facade';
 import { readRuleDays, readSettingNumber } from '../../src/app/settings/settings_fields';
 import { withImportedTemplates, withSavedTemplate, withoutTemplate } from '../../src/app/csv_mapping/template_list';
 import { columnOptions, confirmLabel, unmappedRequired } from '../../src/app/csv_mapping/mapping_rows';

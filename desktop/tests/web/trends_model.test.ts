@@ -2,7 +2,7 @@
 // WebAssembly build), merged over saved snapshots, the snapshot saved and the
 // bar widths.
 import { describe, expect, it } from 'vitest';
-import { loadEngine, type TrendMonth } from '../../src/engine';
+import { loadEngine, type TrendMonth } from '../../src/engine/facade';
 import type { MonthlySnapshot } from '../../src/app/workspaces';
 import { barWidths, mergeTrendRows, snapshotRow, snapshotToSave } from '../../src/views/trends/trend_rows';
 

@@ -3,7 +3,7 @@
 // engine's table, matched as written), the dashboard's sentences and the
 // reviewer's edits of a work item.
 import { describe, expect, it } from 'vitest';
-import { loadEngine } from '../../src/engine';
+import { loadEngine } from '../../src/engine/facade';
 import type { WorkItems } from '../../src/app/workspaces';
 import { countOf, daysLeftView, dollarsText, formatMoneyCell } from '../../src/views/shared/format';
 import { claimStatusTone, lineClassTone } from '../../src/views/shared/tones';

@@ -12,7 +12,7 @@ import {
   type ClaimRow,
   type QueueRow,
   type WorkSummary,
-} from '../../src/engine';
+} from '../../src/engine/facade';
 import { workItemKey } from '../../src/app/workspaces';
 import { adoptDemoFiles } from './demo_files';
 
@@ -57,7 +57,9 @@ describe.each([
 
   it.each(scenarios.map((s) => [s.name, s] as const))('answer the %s as the native build does', (name, scenario) => {
     const handles = load(scenario);
-    const answers = scenario.calls.map((call) => engine.core.text(call.entry, bind(call.args, handles)));
+    // The entries are named by the scenario, so the calls are not checked against the table of calls.
+    const text = (engine.core.text as (entry: string, args: unknown) => string).bind(engine.core);
+    const answers = scenario.calls.map((call) => text(call.entry, bind(call.args, handles)));
     expect(answers).toEqual(golden[name]);
   });
 });

@@ -3,7 +3,7 @@
 // queued file starts afresh from its own proposed mapping when its turn comes.
 import * as Dialog from '@radix-ui/react-dialog';
 import { useRef, useState } from 'react';
-import type { CsvColumnMapping, CsvTemplate } from '../../engine';
+import type { CsvColumnMapping, CsvTemplate } from '../../engine/facade';
 import { Badge, Button } from '../ui';
 import { JsonFileButton } from '../settings/JsonFileButton';
 import { exportTemplatesFile } from '../settings/TemplatesCard';

@@ -1,5 +1,5 @@
 // What the mapping dialog derives from a CSV file's rows and the mapping being edited.
-import type { CsvColumnMapping, CsvField } from '../../engine';
+import type { CsvColumnMapping, CsvField } from '../../engine/facade';
 
 /** One CSV file waiting for its column mapping. */
 export interface PendingCsvMapping {

@@ -1,5 +1,5 @@
 // Changes of the saved mapping-template list; each returns a new list.
-import type { CsvTemplate } from '../../engine';
+import type { CsvTemplate } from '../../engine/facade';
 
 /** A saved template replaces any template of the same id and goes to the end. */
 export function withSavedTemplate(list: readonly CsvTemplate[], template: CsvTemplate): CsvTemplate[] {

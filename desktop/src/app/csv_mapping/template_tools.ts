@@ -1,6 +1,6 @@
 // The engine's mapping-template functions as the page calls them: through the
 // engine worker's asynchronous facade, each answer a promise.
-import type { CsvColumnMapping, CsvField, CsvTemplate } from '../../engine';
+import type { CsvColumnMapping, CsvField, CsvTemplate } from '../../engine/facade';
 
 export interface CsvTemplateTools {
   autoMapColumns(header: string[], pmSystem?: string): Promise<CsvColumnMapping>;

@@ -2,7 +2,7 @@
 // three number settings and the per-payer deadline rules of the active
 // workspace. Every keystroke replaces the workspace's settings at once.
 import { useCallback, useState, type InputHTMLAttributes, type ReactNode } from 'react';
-import type { CustomPayerRule } from '../../engine';
+import type { CustomPayerRule } from '../../engine/facade';
 import { Button, Card } from '../ui';
 import {
   detectionFields,

@@ -4,7 +4,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { Lock, X } from 'lucide-react';
 import { useState } from 'react';
-import type { CsvTemplate } from '../../engine';
+import type { CsvTemplate } from '../../engine/facade';
 import { Button } from '../ui';
 import type { CsvTemplateTools } from '../csv_mapping/template_tools';
 import { importedBundleText, loadedTemplatesText, restoredVaultText, vaultTexts } from '../vault/messages';

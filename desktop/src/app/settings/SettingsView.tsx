@@ -1,7 +1,7 @@
 // The view of the "Settings & vault" tab: detection settings and payer rules,
 // appearance, the encrypted vault and bundles, the saved mapping templates.
 import type { ReactNode } from 'react';
-import type { CsvTemplate } from '../../engine';
+import type { CsvTemplate } from '../../engine/facade';
 import { DetectionSettingsCard, type EditableSettings } from './DetectionSettingsCard';
 import { TemplatesCard, type TemplatesCardProps } from './TemplatesCard';
 import { VaultCard, type VaultCardProps } from './VaultCard';

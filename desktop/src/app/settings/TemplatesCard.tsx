@@ -1,7 +1,7 @@
 // The card "Custom PM CSV mapping templates (<n>)": import and export the
 // saved mapping templates as JSON, list them, delete one.
 import { useState } from 'react';
-import type { CsvTemplate } from '../../engine';
+import type { CsvTemplate } from '../../engine/facade';
 import { Badge, Button, Card } from '../ui';
 import type { CsvTemplateTools } from '../csv_mapping/template_tools';
 import { withImportedTemplates, withoutTemplate } from '../csv_mapping/template_list';

@@ -2,7 +2,7 @@
 // adjustment with its CARC title, remark codes with their RARC texts, each
 // line's outcome and reason, and its raw X12 segments (masked while masking is on).
 import * as Dialog from '@radix-ui/react-dialog';
-import type { AdjustmentView, ClaimDetail as ClaimDetailRecord, ClaimDetailLine, RemarkView } from '../../engine';
+import type { AdjustmentView, ClaimDetail as ClaimDetailRecord, ClaimDetailLine, RemarkView } from '../../engine/facade';
 import type { ReactNode } from 'react';
 import { Badge, Button, Card } from '../../app/ui';
 import { Money } from '../shared/cells';

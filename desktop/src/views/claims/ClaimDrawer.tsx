@@ -4,7 +4,7 @@
 // open in the application, so it shows again when its file returns).
 import { useEffect, useState } from 'react';
 import * as Dialog from '@radix-ui/react-dialog';
-import type { ClaimDetail as ClaimDetailRecord } from '../../engine';
+import type { ClaimDetail as ClaimDetailRecord } from '../../engine/facade';
 import type { ClaimDrawerProps } from '../../app/view_props';
 import { saveExportOf } from '../../app/save_export';
 import { useViewTables } from '../shared/view_tables';

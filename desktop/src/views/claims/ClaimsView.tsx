@@ -1,7 +1,7 @@
 // Every claim of the analysed remittances, searched and filtered by outcome in
 // the engine, shown a page of rows at a time; a row opens its claim.
 import { memo, useCallback, useEffect, useMemo, useState } from 'react';
-import type { ClaimRow, LineClass } from '../../engine';
+import type { ClaimRow, LineClass } from '../../engine/facade';
 import type { ViewProps } from '../../app/view_props';
 import { Badge, Button, classNames } from '../../app/ui';
 import { Money } from '../shared/cells';

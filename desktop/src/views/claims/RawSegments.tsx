@@ -1,7 +1,7 @@
 // A claim's raw X12 segments, one line each, numbered by their place in the
 // file (counted from 1); claim and service segments stand out, adjustments are
 // marked.
-import type { ClaimDetail } from '../../engine';
+import type { ClaimDetail } from '../../engine/facade';
 import { Badge, classNames } from '../../app/ui';
 
 function segmentTone(text: string): string | undefined {

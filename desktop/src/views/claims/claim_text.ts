@@ -1,6 +1,6 @@
 // The claim detail's sentences: the line under its title and a line's note on a
 // changed procedure.
-import type { ClaimDetail, ClaimDetailLine } from '../../engine';
+import type { ClaimDetail, ClaimDetailLine } from '../../engine/facade';
 
 /** Patient, member id, payer, ICN and CLP02; the rendering NPI and the crossover payer when the claim has them. */
 export function claimLine(detail: Pick<ClaimDetail, 'patient' | 'memberId' | 'payer' | 'icn' | 'status' | 'renderingNpi' | 'crossoverPayer'>): string {

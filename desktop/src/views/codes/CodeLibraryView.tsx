@@ -2,7 +2,7 @@
 // searchable, with the CARCs filtered by action category and CAQH CORE
 // scenario. The tables are the engine's static reference, read once.
 import { useMemo, useState } from 'react';
-import type { CarcCategory, CoreScenarioId } from '../../engine';
+import type { CarcCategory, CoreScenarioId } from '../../engine/facade';
 import { Badge, Card } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
 import { FilterSelect, SearchField } from '../shared/controls';

@@ -1,6 +1,6 @@
 // The code library's lists: the CARCs that pass the category and scenario
 // filters and the search, and the RARCs that match the search.
-import type { CarcCategory, CarcEntry, CoreScenarioId, RarcEntry } from '../../engine';
+import type { CarcCategory, CarcEntry, CoreScenarioId, RarcEntry } from '../../engine/facade';
 
 /** RARCs shown while nothing is searched. */
 export const RARC_PREVIEW = 200;

@@ -1,6 +1,6 @@
 // The dashboard's "By payer" table of the analysis's payer rows, and the note on
 // paid claims without a matching submission.
-import type { PayerRollup } from '../../engine';
+import type { PayerRollup } from '../../engine/facade';
 import { Badge, Card } from '../../app/ui';
 import { Money } from '../shared/cells';
 

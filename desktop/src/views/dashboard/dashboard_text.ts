@@ -1,6 +1,6 @@
 // The dashboard's sentences from its figures: pure, so their plural rules and
 // thresholds read the same wherever they are checked.
-import type { DueSoon, MatchSummary, SystemicPattern } from '../../engine';
+import type { DueSoon, MatchSummary, SystemicPattern } from '../../engine/facade';
 import type { Tone } from '../../app/ui';
 import { countOf, dollarsText, formatMoneyCell, plural } from '../shared/format';
 

@@ -4,7 +4,7 @@
 // with sample prices, and the baselines the analysis built from the loaded
 // remittances. Changes to the first two replace the workspace's values at once.
 import { useRef, useState, type FormEvent } from 'react';
-import type { AnalysisTables, FeeScheduleRow, MpfsSettings } from '../../engine';
+import type { AnalysisTables, FeeScheduleRow, MpfsSettings } from '../../engine/facade';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
 import { Money } from '../shared/cells';

@@ -1,6 +1,6 @@
 // What the fee-schedule view computes: a contract rate from the add form, the
 // Medicare setting choices, and the sample prices under a workspace's settings.
-import type { FeeScheduleRow, MpfsSettings } from '../../engine';
+import type { FeeScheduleRow, MpfsSettings } from '../../engine/facade';
 
 export interface FeeForm {
   payer: string;

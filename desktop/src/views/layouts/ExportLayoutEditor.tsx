@@ -4,7 +4,7 @@
 // layout. Every edit replaces the workspace's list at once.
 import { useEffect, useState } from 'react';
 import * as Dialog from '@radix-ui/react-dialog';
-import type { ExportColumnCatalog, ExportTarget } from '../../engine';
+import type { ExportColumnCatalog, ExportTarget } from '../../engine/facade';
 import { saveExportOf } from '../../app/save_export';
 import { Badge, Button, classNames } from '../../app/ui';
 import type { ExportLayoutEditorProps } from '../../app/view_props';

@@ -2,7 +2,7 @@
 // current list and the selected id and returns a new list (and the id then
 // selected); the editor applies them through the workspace's one update
 // function, so edits made in quick succession each see the one before.
-import type { ExportColumnCatalog, ExportLayout, ExportTarget } from '../../engine';
+import type { ExportColumnCatalog, ExportLayout, ExportTarget } from '../../engine/facade';
 
 /** A workspace keeps at most this many layouts. */
 export const MAX_LAYOUTS = 25;

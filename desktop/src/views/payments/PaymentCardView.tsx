@@ -1,7 +1,7 @@
 // One payment's card: who paid whom, the tie-out of its claims and PLB
 // adjustments against BPR02, its bank match, the PLB table with the journal
 // entry to copy, and its issues.
-import type { DepositMatch, PaymentCard } from '../../engine';
+import type { DepositMatch, PaymentCard } from '../../engine/facade';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';

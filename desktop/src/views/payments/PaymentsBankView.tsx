@@ -5,7 +5,7 @@
 // The engine answers what each part shows, identifiers through its redactor.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useWindowVirtualizer } from '@tanstack/react-virtual';
-import type { BankTieOut, PaymentCard } from '../../engine';
+import type { BankTieOut, PaymentCard } from '../../engine/facade';
 import { saveExportOf } from '../../app/save_export';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';

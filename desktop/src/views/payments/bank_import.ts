@@ -1,7 +1,7 @@
 // Reading chosen bank statements into deposits: each file as text, in the
 // order chosen, through the engine's statement reader. A file that cannot be
 // read is named with its reason and the others still count.
-import type { BankDeposit } from '../../engine';
+import type { BankDeposit } from '../../engine/facade';
 
 export interface BankImport {
   deposits: BankDeposit[];

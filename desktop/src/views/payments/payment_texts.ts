@@ -1,7 +1,7 @@
 // The payments view's texts and states that come from numbers: the lines of a
 // payment's head, its claims box, the tie-out badges of a payment, its bank
 // match badge and the badge row of the match.
-import type { DepositMatch, DepositMatchResult, PaymentCard } from '../../engine';
+import type { DepositMatch, DepositMatchResult, PaymentCard } from '../../engine/facade';
 import type { Tone } from '../../app/ui';
 import { countOf, dollarsText as dollars } from '../shared/format';
 

@@ -2,7 +2,7 @@
 // explained, the evidence; and what the reviewer records (confirmed and
 // recovered amounts, a note) with the claim link and the item's documents.
 import { useEffect, useRef, useState } from 'react';
-import type { QueueRow } from '../../engine';
+import type { QueueRow } from '../../engine/facade';
 import { Badge, Button } from '../../app/ui';
 import { Money } from '../shared/cells';
 import { dollarsText } from '../shared/format';

@@ -2,7 +2,7 @@
 // engine a block at a time as the list scrolls; a click expands an item.
 import { memo, useCallback, useEffect, useState, type MouseEvent } from 'react';
 import { ChevronDown } from 'lucide-react';
-import type { QueueRow } from '../../engine';
+import type { QueueRow } from '../../engine/facade';
 import type { WorkStatus } from '../../app/workspaces';
 import { workStatusLabels } from '../../app/workspaces';
 import { Badge, classNames } from '../../app/ui';

@@ -2,7 +2,7 @@
 // in the analysis's order, each to be explained, worked and appealed. The
 // engine filters and totals; the page shows the rows on screen.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import type { QueueRow, RecoveryItemType, ValueLabel } from '../../engine';
+import type { QueueRow, RecoveryItemType, ValueLabel } from '../../engine/facade';
 import type { ViewProps } from '../../app/view_props';
 import { workStatusLabels, type WorkStatus } from '../../app/workspaces';
 import { Button } from '../../app/ui';

@@ -2,8 +2,8 @@
 // single-claim extract of its claim, written by the engine from the isolated
 // files with identifiers through its redactor, and named by the item's PCN as
 // the row shows it.
-import type { QueueRow } from '../../engine';
-import type { AsyncEngine } from '../../engine/async_engine';
+import type { QueueRow } from '../../engine/facade';
+import type { AsyncEngine } from '../../engine/worker/async_engine';
 import { saveExportOf } from '../../app/save_export';
 
 export interface DocumentSource {

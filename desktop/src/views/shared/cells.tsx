@@ -1,7 +1,7 @@
 // The small display pieces several views share: the money cell, the item-type
 // and days-left badges, and the stat card.
 import type { ReactNode } from 'react';
-import type { RecoveryItemType } from '../../engine';
+import type { RecoveryItemType } from '../../engine/facade';
 import { Badge, Card, classNames, type Tone } from '../../app/ui';
 import { daysLeftView, formatMoneyCell } from './format';
 import { itemTypeTones, toneText } from './tones';

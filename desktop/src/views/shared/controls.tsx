@@ -1,5 +1,5 @@
 // The filter controls of the list views: a labelled list of choices and a search box.
-import type { ValueLabel } from '../../engine';
+import type { ValueLabel } from '../../engine/facade';
 import { classNames } from '../../app/ui';
 
 export function FilterSelect<V extends string>({

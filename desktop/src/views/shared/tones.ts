@@ -1,6 +1,6 @@
 // The states (never colours) in which the views show item types, line
 // outcomes, claim statuses and evidence tiers.
-import type { EvidenceTier, LineClass, RecoveryItemType } from '../../engine';
+import type { EvidenceTier, LineClass, RecoveryItemType } from '../../engine/facade';
 import type { Tone } from '../../app/ui';
 
 export const itemTypeTones: Record<RecoveryItemType, Tone> = {

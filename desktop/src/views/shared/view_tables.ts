@@ -1,8 +1,8 @@
 // The label tables the views render from, read once from the engine: item
 // types, line outcomes, evidence tiers and the claim statuses' short names.
 import { useEffect, useState } from 'react';
-import type { EvidenceTier, LineClass, RecoveryItemType, ValueLabel } from '../../engine';
-import type { AsyncEngine } from '../../engine/async_engine';
+import type { EvidenceTier, LineClass, RecoveryItemType, ValueLabel } from '../../engine/facade';
+import type { AsyncEngine } from '../../engine/worker/async_engine';
 
 export interface ViewTables {
   itemTypeLabels: ValueLabel<RecoveryItemType>[];

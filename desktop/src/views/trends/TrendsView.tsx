@@ -3,7 +3,7 @@
 // summed in the engine) over the workspace's saved monthly snapshots; and the
 // button that saves the current analysis as this month's snapshot.
 import { useMemo, useState } from 'react';
-import type { TrendMonth } from '../../engine';
+import type { TrendMonth } from '../../engine/facade';
 import { Button, Card } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
 import { Money } from '../shared/cells';

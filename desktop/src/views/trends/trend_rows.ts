@@ -1,7 +1,7 @@
 // The trends view's rows: the saved monthly snapshots with the live months of
 // the loaded files over them, the snapshot the view saves, and the widths of
 // the bars. The live months come from the engine (`trendMonths`).
-import type { AnalysisSummary, RecoveryTotals, TrendMonth } from '../../engine';
+import type { AnalysisSummary, RecoveryTotals, TrendMonth } from '../../engine/facade';
 import type { MonthlySnapshot } from '../../app/workspaces';
 
 /** A snapshot as a row: nothing was confirmed in a saved month as far as the row knows. */

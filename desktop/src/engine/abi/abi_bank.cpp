@@ -1,0 +1,42 @@
+// Exports of bank statement import and deposit matching.
+#include "../../analysis/bank_matching.h"
+#include "../../analysis/bank_statement.h"
+#include "abi.h"
+#include "../json/bank_json.h"
+#include "handle_args.h"
+
+using qv::JsonWriter;
+
+namespace {
+
+std::string depositsJson(const qv::BankDepositList& deposits) {
+  JsonWriter w;
+  w.beginArray();
+  for (const auto& d : deposits) qv::writeJson(w, d);
+  w.endArray();
+  return w.take();
+}
+
+}  // namespace
+
+// args: {fileName}; payload: the statement text.
+QV_ENTRY(qv_parse_bank_file) { return depositsJson(qv::parseBankFile(args.payloadText(), args.string("fileName"))); }
+
+// args: {fileName}; payload: the statement text.
+QV_ENTRY(qv_parse_bai2) { return depositsJson(qv::parseBai2(args.payloadText(), args.string("fileName"))); }
+
+// args: {fileName}; payload: the statement text.
+QV_ENTRY(qv_parse_bank_csv) { return depositsJson(qv::parseBankCsv(args.payloadText(), args.string("fileName"))); }
+
+// payload: the text.
+QV_ENTRY(qv_normalize_bank_date) { return qv::jsonString(qv::normalizeBankDate(args.payloadText())); }
+QV_ENTRY(qv_normalize_ref) { return qv::jsonString(qv::normalizeRef(args.payloadText())); }
+QV_ENTRY(qv_extract_trace) { return qv::jsonString(qv::extractTrace(args.payloadText())); }
+
+// args: {remits: handles, deposits: BankDeposit[]}: every payment's match; the
+// deposits are named by their position in the given list.
+QV_ENTRY(qv_match_deposits) {
+  JsonWriter w;
+  qv::writeJson(w, qv::matchDeposits(qv::abi::remitFiles(args, "remits"), qv::abi::depositList(args, "deposits")));
+  return w.take();
+}

@@ -1,0 +1,102 @@
+// Bank statement import and deposit matching, under the names the rest of the
+// front end uses.
+import type { EngineCore } from './core';
+import type { EngineHandle } from './store';
+
+/** One credit of a BAI2 or CSV bank statement. */
+export interface BankDeposit {
+  id: string;
+  source: 'BAI2' | 'CSV';
+  fileName: string;
+  /** ISO date, or empty. */
+  date: string;
+  /** Cents, above 0. */
+  amount: number;
+  trace: string;
+  description: string;
+}
+
+export type DepositMatchStatus =
+  | 'matched_trace'
+  | 'amount_mismatch'
+  | 'matched_amount_date'
+  | 'multiple_candidates'
+  | 'missing_deposit';
+
+/** The match of one payment to the deposits. */
+export interface DepositMatch {
+  paymentId: string;
+  deposit: BankDeposit | null;
+  /** The deposits that made the match ambiguous (only with multiple_candidates). */
+  candidates: BankDeposit[];
+  status: DepositMatchStatus;
+  confidence: 'exact' | 'low' | 'ambiguous' | 'none';
+  diffCents: number;
+}
+
+export interface DepositMatchResult {
+  deposits: BankDeposit[];
+  /** Payment id to its match, in payment order. */
+  matches: Record<string, DepositMatch>;
+  /** Deposits taken by no payment, in input order. */
+  unmatchedDeposits: BankDeposit[];
+  matchedCount: number;
+  lowConfidenceCount: number;
+  ambiguousCount: number;
+  missingDepositCount: number;
+  mismatchCount: number;
+  duplicateDepositsCount: number;
+}
+
+/** The match as the engine writes it: deposits named by their position in the list it was given. */
+export interface EngineDepositMatchResult extends Omit<DepositMatchResult, 'deposits' | 'matches' | 'unmatchedDeposits'> {
+  matches: (Omit<DepositMatch, 'deposit' | 'candidates'> & { depositIndex: number | null; candidateIndexes: number[] })[];
+  unmatchedDepositIndexes: number[];
+}
+
+/** The engine's match with the positions turned back into the deposit records they name. */
+export function withDeposits(r: EngineDepositMatchResult, deposits: readonly BankDeposit[]): DepositMatchResult {
+  const list = [...deposits];
+  const matches: Record<string, DepositMatch> = {};
+  for (const m of r.matches) {
+    matches[m.paymentId] = {
+      paymentId: m.paymentId,
+      deposit: m.depositIndex === null ? null : list[m.depositIndex]!,
+      candidates: m.candidateIndexes.map((i) => list[i]!),
+      status: m.status,
+      confidence: m.confidence,
+      diffCents: m.diffCents,
+    };
+  }
+  return {
+    deposits: list,
+    matches,
+    unmatchedDeposits: r.unmatchedDepositIndexes.map((i) => list[i]!),
+    matchedCount: r.matchedCount,
+    lowConfidenceCount: r.lowConfidenceCount,
+    ambiguousCount: r.ambiguousCount,
+    missingDepositCount: r.missingDepositCount,
+    mismatchCount: r.mismatchCount,
+    duplicateDepositsCount: r.duplicateDepositsCount,
+  };
+}
+
+export function bankApi(core: EngineCore) {
+  return {
+    /** BAI2 when the text starts with "01," or the name ends in .bai/.bai2; else bank CSV. */
+    parseBankFile: (text: string, fileName: string): BankDeposit[] =>
+      core.json('parse_bank_file', { fileName }, text),
+    parseBai2: (text: string, fileName: string): BankDeposit[] => core.json('parse_bai2', { fileName }, text),
+    parseBankCsv: (text: string, fileName: string): BankDeposit[] => core.json('parse_bank_csv', { fileName }, text),
+    normalizeBankDate: (text: string): string => core.json('normalize_bank_date', undefined, text),
+    normalizeRef: (text: string): string => core.json('normalize_ref', undefined, text),
+    extractTrace: (text: string): string => core.json('extract_trace', undefined, text),
+    /**
+     * Ties every payment of the stored remittance files to a deposit. The result
+     * holds the given deposit records themselves, so deposits of different
+     * statements that share an id stay apart.
+     */
+    matchDeposits: (remits: readonly EngineHandle[], deposits: readonly BankDeposit[]): DepositMatchResult =>
+      withDeposits(core.json('match_deposits', { remits, deposits }), deposits),
+  };
+}

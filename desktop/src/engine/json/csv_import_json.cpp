@@ -1,0 +1,88 @@
+#include "csv_import_json.h"
+
+#include "../abi/abi.h"
+
+namespace qv {
+
+namespace {
+
+using abi::ArgumentError;
+
+std::string stringMember(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return {};
+  if (!it->is_string()) throw ArgumentError(std::string("template ") + key + " must be a string");
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+CsvRow readCsvRow(const nlohmann::json& value) {
+  if (!value.is_array()) throw ArgumentError("a CSV row must be a list of texts");
+  CsvRow row;
+  row.reserve(value.size());
+  for (const auto& cell : value) {
+    if (!cell.is_string()) throw ArgumentError("a CSV cell must be a text");
+    row.push_back(cell.get<std::string>());
+  }
+  return row;
+}
+
+CsvRows readCsvRows(const nlohmann::json& value) {
+  if (!value.is_array()) throw ArgumentError("CSV rows must be a list of rows");
+  CsvRows rows;
+  rows.reserve(value.size());
+  for (const auto& row : value) rows.push_back(readCsvRow(row));
+  return rows;
+}
+
+CsvColumnMapping readCsvMapping(const nlohmann::json& value) {
+  if (!value.is_object()) throw ArgumentError("a column mapping must be an object");
+  CsvColumnMapping mapping;
+  for (const auto& [key, column] : value.items()) {
+    if (column.is_null()) continue;
+    if (!column.is_number_integer() || column.get<std::int64_t>() < 0)
+      throw ArgumentError("column of " + key + " must be a column number");
+    mapping.set(key, column.get<std::size_t>());
+  }
+  return mapping;
+}
+
+CsvTemplate readCsvTemplate(const nlohmann::json& value) {
+  if (!value.is_object()) throw ArgumentError("a template must be an object");
+  CsvTemplate t;
+  t.id = stringMember(value, "id");
+  t.name = stringMember(value, "name");
+  t.pmSystem = stringMember(value, "pmSystem");
+  t.createdAt = stringMember(value, "createdAt");
+  const auto headers = value.find("headersByField");
+  if (headers != value.end() && !headers->is_null()) {
+    if (!headers->is_object()) throw ArgumentError("template headersByField must be an object");
+    for (const auto& [key, text] : headers->items())
+      if (text.is_string()) t.headersByField.emplace_back(key, text.get<std::string>());
+  }
+  return t;
+}
+
+std::vector<CsvTemplate> readCsvTemplates(const nlohmann::json& value) {
+  if (!value.is_array()) throw ArgumentError("templates must be a list");
+  std::vector<CsvTemplate> out;
+  for (const auto& t : value) out.push_back(readCsvTemplate(t));
+  return out;
+}
+
+void writeJson(JsonWriter& w, const CsvColumnMapping& mapping) {
+  w.beginObject();
+  for (std::size_t i = 0; i < kCsvFieldCount; ++i)
+    if (mapping.columns[i]) w.field(csvFields[i].key, static_cast<std::int64_t>(*mapping.columns[i]));
+  w.endObject();
+}
+
+void writeJson(JsonWriter& w, const CsvTemplate& t) {
+  w.beginObject().field("id", t.id).field("name", t.name).field("pmSystem", t.pmSystem).key("headersByField");
+  w.beginObject();
+  for (const auto& [key, text] : t.headersByField) w.field(key, text);
+  w.endObject().field("createdAt", t.createdAt).endObject();
+}
+
+}  // namespace qv
