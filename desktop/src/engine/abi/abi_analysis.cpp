@@ -1,5 +1,7 @@
 // Exports of the analysis: the analysis itself, fee-schedule import, Medicare
 // prices and the constant tables the views show.
+#include <utility>
+
 #include "../../analysis/analyze.h"
 #include "../../analysis/pricing.h"
 #include "abi.h"
@@ -43,13 +45,16 @@ QV_ENTRY(qv_analyze) {
 // releases) the one kept before; answers its overview (see writeOverview).
 // Arguments as qv_analyze.
 QV_ENTRY(qv_analyze_keep) {
+  // The analysis kept before goes first, so that two are never held at once
+  // (with hundreds of files each takes about twice the files' own size), and
+  // files released since are freed before the new one is computed.
+  qv::EngineStore& store = qv::engineStore();
+  if (keptAnalysis() != 0) store.release(std::exchange(keptAnalysis(), 0));
   auto analysis = std::make_shared<const qv::Analysis>(analyzeHeld(args));
   // The analysis holds its files, so that releasing one of their handles
   // leaves the kept records valid.
   const qv::AnalysisSources sources{qv::abi::handleList(args, "remits"), qv::abi::handleList(args, "submissions"),
                                     qv::abi::handleList(args, "acks")};
-  qv::EngineStore& store = qv::engineStore();
-  if (keptAnalysis() != 0) store.release(keptAnalysis());
   keptAnalysis() = store.keepAnalysis(analysis, sources);
   JsonWriter w;
   qv::writeOverview(w, *analysis, keptAnalysis(), store.analysedRemits(keptAnalysis()));
