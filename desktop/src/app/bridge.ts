@@ -54,6 +54,13 @@ export interface WatchBridge {
   stop(): Promise<void>;
 }
 
+/** A save made of pieces added in order while they are written. */
+export interface SaveInPieces {
+  add(piece: Uint8Array): void;
+  /** Completes when all `size` bytes reached the shell and it took the save (its save dialog follows). */
+  done(size: number): Promise<void>;
+}
+
 export interface DesktopBridge {
   kind: 'web' | 'desktop';
   /** Subscribes to the shell's incoming files (and, optionally, their reading); returns the unsubscribe function. */
@@ -61,6 +68,8 @@ export interface DesktopBridge {
   watch?: WatchBridge;
   /** Completes when the shell has taken the bytes (its save dialog follows). */
   saveFile?: (fileName: string, bytes: Uint8Array) => Promise<void>;
+  /** The same for bytes that arrive in pieces: each goes on to the shell as it is added. */
+  saveInPieces?: (fileName: string) => SaveInPieces;
   openFiles?: () => Promise<void>;
   importFolder?: () => Promise<void>;
   /** Subscribes to the menu's "Load Sample Data"; returns the unsubscribe function. */
@@ -139,34 +148,68 @@ function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: (
 // WebKit hands several small bodies over side by side much faster than one
 // large one (180 MB in the real window: about 2 s, 0.3-1.2 s of it holding
 // the page's thread, as one body; 0.4 s in pieces of 2 MiB, eight at a time,
-// the page's thread never held over 30 ms).
+// the page's thread never held over 30 ms). An export the engine hands on in
+// pieces goes to the shell while it is written.
 export const SAVE_PIECE = 2 << 20;
 export const PIECES_IN_FLIGHT = 8;
 
-/** Hands a save's bytes to the shell: one body, or pieces followed by the save naming them. */
-async function saveToShell(ipc: QuorvaneIpc, fileName: string, bytes: Uint8Array): Promise<void> {
-  const named = { [FILE_NAME_HEADER]: cleanHeaderName(fileName) };
-  if (bytes.byteLength <= SAVE_PIECE) {
-    await ipc.invoke(SAVE_EXPORT, bytes, { headers: named });
-    return;
-  }
+/**
+ * A save whose pieces go to the shell as they are added, in order, up to
+ * `PIECES_IN_FLIGHT` at once; `done` waits for the pieces of the whole size,
+ * then asks for the save that names them (a refused piece rejects it).
+ */
+function piecesToShell(ipc: QuorvaneIpc, fileName: string): SaveInPieces {
   const id = crypto.randomUUID();
-  let next = 0;
-  let failed = false;
-  const sender = async () => {
-    while (next < bytes.byteLength && !failed) {
-      const offset = next;
-      next += SAVE_PIECE;
+  const waiting: [number, Uint8Array][] = [];
+  let added = 0;
+  let inFlight = 0;
+  let failure: { error: unknown } | null = null;
+  let wake: (() => void) | null = null;
+  const nudge = () => {
+    const woken = wake;
+    wake = null;
+    woken?.();
+  };
+  const send = () => {
+    while (inFlight < PIECES_IN_FLIGHT && waiting.length && !failure) {
+      const [offset, piece] = waiting.shift()!;
+      inFlight += 1;
       const headers = { [EXPORT_ID_HEADER]: id, [PIECE_OFFSET_HEADER]: String(offset) };
-      await ipc.invoke(SAVE_EXPORT_PART, bytes.subarray(offset, offset + SAVE_PIECE), { headers }).catch((error: unknown) => {
-        failed = true;
-        throw error;
-      });
+      ipc
+        .invoke(SAVE_EXPORT_PART, piece, { headers })
+        .catch((error: unknown) => void (failure ??= { error }))
+        .finally(() => {
+          inFlight -= 1;
+          send();
+          nudge();
+        });
     }
   };
-  await Promise.all(Array.from({ length: PIECES_IN_FLIGHT }, sender));
-  const headers = { ...named, [EXPORT_ID_HEADER]: id, [EXPORT_SIZE_HEADER]: String(bytes.byteLength) };
-  await ipc.invoke(SAVE_EXPORT, new Uint8Array(0), { headers });
+  return {
+    add(piece) {
+      waiting.push([added, piece]);
+      added += piece.byteLength;
+      send();
+      nudge();
+    },
+    async done(size) {
+      while (!failure && (added < size || waiting.length || inFlight)) await new Promise<void>((woken) => (wake = woken));
+      if (failure) throw failure.error;
+      const headers = { [FILE_NAME_HEADER]: cleanHeaderName(fileName), [EXPORT_ID_HEADER]: id, [EXPORT_SIZE_HEADER]: String(size) };
+      await ipc.invoke(SAVE_EXPORT, new Uint8Array(0), { headers });
+    },
+  };
+}
+
+/** Hands a save's bytes to the shell: one body, or in pieces. */
+async function saveToShell(ipc: QuorvaneIpc, fileName: string, bytes: Uint8Array): Promise<void> {
+  if (bytes.byteLength <= SAVE_PIECE) {
+    await ipc.invoke(SAVE_EXPORT, bytes, { headers: { [FILE_NAME_HEADER]: cleanHeaderName(fileName) } });
+    return;
+  }
+  const save = piecesToShell(ipc, fileName);
+  for (let offset = 0; offset < bytes.byteLength; offset += SAVE_PIECE) save.add(bytes.subarray(offset, offset + SAVE_PIECE));
+  await save.done(bytes.byteLength);
 }
 
 /**
@@ -269,6 +312,7 @@ export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readA
       },
     },
     saveFile: (fileName, bytes) => saveToShell(ipc, fileName, bytes),
+    saveInPieces: (fileName) => piecesToShell(ipc, fileName),
     async openFiles() {
       await invoke(ipc, 'open_files_dialog');
     },

@@ -5,7 +5,8 @@
 // the page's thread neither decodes nor encodes it.
 import type { AsyncEngine } from '../engine/worker/async_engine';
 import type { Derived } from './derive';
-import { saveExportOf } from './save_export';
+import { desktopBridge } from './bridge';
+import { exportFileName, saveExportOf } from './save_export';
 import type { Workspace } from './workspaces';
 
 export interface ExportActions {
@@ -48,7 +49,11 @@ export function exportActions(
       }
     },
     async linesCsv() {
-      if (source) saveExportOf('linesCsv', { masked }, await (await engine()).exportServiceLinesCsv(source));
+      if (!source) return;
+      // On the desktop the pieces go to the shell while the engine writes them.
+      const save = desktopBridge.saveInPieces?.(exportFileName('linesCsv', { masked }));
+      if (save) await save.done(await (await engine()).exportServiceLinesCsvPieces(source, save.add));
+      else saveExportOf('linesCsv', { masked }, await (await engine()).exportServiceLinesCsv(source));
     },
     async monthlyPdf() {
       if (!source) return;

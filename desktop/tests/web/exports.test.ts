@@ -65,6 +65,20 @@ describe('export writers', () => {
     expect([bytes[0], bytes[1], bytes[2], bytes[3]]).toEqual([0x50, 0x4b, 0x03, 0x04]);
   });
 
+  it('hand the service-line CSV on in pieces while it is written: the same bytes, in order', () => {
+    const remits = Array.from({ length: 800 }, (_, i) => engine.adoptFile('835', edge, `edge${i}.835`, `r${i + 1}`).handle);
+    engine.resetRedactor(false);
+    const source = { remits, analysis: engine.analyzeKeep({ remits }, { today: '2026-03-01' }).handle };
+    const pieces: Uint8Array[] = [];
+    const size = engine.exportServiceLinesCsvPieces(source, (piece) => pieces.push(piece));
+    const whole = engine.exportServiceLinesCsv(source);
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(size).toBe(whole.byteLength);
+    expect(Buffer.concat(pieces).equals(whole)).toBe(true);
+    // Each piece is a buffer of its own, which can be handed over.
+    expect(pieces.every((piece) => piece.byteOffset === 0 && piece.byteLength === piece.buffer.byteLength)).toBe(true);
+  });
+
   it('refuse a missing or malformed moment, layout or handle', async () => {
     const source = held();
     const fails = async (call: () => unknown, message: RegExp) => {

@@ -4,7 +4,7 @@
 // dialogs are answered by the test (QV_TEST_DIALOGS).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   ack, activate, answer, claims, closeApp, corpus, dataFolder, fixture, fixtures, nextDialog, noDialogShown, poll, remit,
@@ -142,6 +142,35 @@ test("the page's export reaches the disk through the save dialog", async () => {
     await poll('the saved export', () => existsSync(target) && readFileSync(target, 'utf8').startsWith('### '));
     assert.match(readFileSync(target, "utf8"), /^### demo_northwind_era\.835\nISA\*/);
     await session.screenshot('window-with-sample-data');
+
+    // The service-line CSV goes to the shell in the pieces the engine writes,
+    // none of them larger than a piece, and the saved file is the pieces in order.
+    await session.run(`window.__sent = [];
+      const send = window.fetch;
+      window.fetch = (url, init) => {
+        window.__sent.push({
+          command: decodeURIComponent(String(url).split('/').pop()),
+          headers: Object.fromEntries(new Headers(init.headers)),
+          bytes: init.body instanceof Uint8Array ? Array.from(init.body) : null,
+        });
+        return send(url, init);
+      };
+      return null;`);
+    await session.click('CSV');
+    const csvSave = await nextDialog();
+    assert.equal(csvSave.proposedName, `quorvane_lines_${date}.csv`);
+    const csv = join(fixtures, 'saved-lines.csv');
+    answer(csvSave, { paths: [csv] });
+    await poll('the saved CSV', () => existsSync(csv) && statSync(csv).size > 0);
+    const sent = (await session.run('return window.__sent')).filter((r) => r.command.startsWith('save_export'));
+    const pieces = sent.filter((r) => r.command === 'save_export_part');
+    const offsets = pieces.map((r) => Number(r.headers['x-piece-offset']));
+    assert.ok(pieces.length > 0 && pieces.every((r) => r.bytes.length > 0 && r.bytes.length <= 2 ** 21));
+    assert.equal(sent.at(-1).command, 'save_export');
+    assert.deepEqual([sent.at(-1).bytes.length, sent.at(-1).headers['x-export-size']], [0, String(statSync(csv).size)]);
+    const ordered = pieces.map((r, i) => [offsets[i], Buffer.from(r.bytes)]).sort(([a], [b]) => a - b);
+    assert.ok(readFileSync(csv).equals(Buffer.concat(ordered.map(([, bytes]) => bytes))));
+    assert.match(readFileSync(csv, 'utf8'), /^\uFEFFfile,payer,payer_id,/);
   } finally {
     await closeApp(session);
   }

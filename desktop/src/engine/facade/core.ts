@@ -63,6 +63,28 @@ export class EngineCore {
   }
 
   /**
+   * Calls `qv_<entry>` and hands its response body on in pieces, each a
+   * buffer of its own, while the engine writes it, the body last; answers the
+   * size of the whole. Nothing is joined.
+   */
+  pieces<E extends keyof ByteCalls>(onPiece: (piece: Uint8Array) => void, entry: E, ...[args, payload]: CallInput<E>): number {
+    let size = 0;
+    const handOn = (piece: Uint8Array) => {
+      size += piece.byteLength;
+      onPiece(piece);
+    };
+    this.module.qvAnswerPieces = { push: handOn };
+    try {
+      return this.call(entry, args, payload, (body) => {
+        if (body.byteLength) handOn(body.slice());
+        return size;
+      });
+    } finally {
+      this.module.qvAnswerPieces = undefined;
+    }
+  }
+
+  /**
    * Calls `qv_<entry>` and hands the response body to `use` as a view into the
    * engine's memory, valid only until `use` returns (no copy is made).
    */

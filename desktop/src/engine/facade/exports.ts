@@ -60,6 +60,13 @@ export function exportsApi(core: EngineCore) {
     /** The fixed service-line CSV (starts with a byte-order mark, CR LF line ends). */
     exportServiceLinesCsv: (source: ExportSource): Uint8Array =>
       core.bytes('export_service_lines_csv', { remits: source.remits, analysis: source.analysis }),
+    /**
+     * The same CSV handed to `onPiece` in pieces (about 1 MiB each, in order)
+     * while the engine writes it, so that they can be saved meanwhile; answers
+     * its size.
+     */
+    exportServiceLinesCsvPieces: (source: ExportSource, onPiece: (piece: Uint8Array) => void): number =>
+      core.pieces(onPiece, 'export_service_lines_csv', { remits: source.remits, analysis: source.analysis }),
     /** The CSV of a layout's enabled columns, in its order. */
     exportLayoutCsv: (layout: ExportLayout, source: ExportSource): Uint8Array =>
       core.bytes('export_layout_csv', { layout, remits: source.remits, analysis: source.analysis }),

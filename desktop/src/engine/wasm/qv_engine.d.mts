@@ -3,8 +3,8 @@ export interface QvModule {
   HEAPU8: Uint8Array;
   _malloc(size: number): number;
   _free(pointer: number): void;
-  /** While set, the pieces of the current call's answer are added to it (answer.lib.js). */
-  qvAnswerPieces?: Uint8Array[];
+  /** While set, the pieces of the current call's answer are pushed to it (answer.lib.js). */
+  qvAnswerPieces?: { push(piece: Uint8Array): unknown };
   [entry: `_qv_${string}`]: (...args: number[]) => number;
 }
 

@@ -23,8 +23,12 @@ export const engineService = {
   // arrives as a proxy that posts back to the page.
   async call(path: MemberPath, ...args: unknown[]): Promise<unknown> {
     lastAsked = performance.now();
+    // What the engine hands a callback (an export's pieces) goes over, not copied.
+    const handedOn = args.map((arg) =>
+      typeof arg === 'function' ? (...values: unknown[]) => (arg as (...v: unknown[]) => unknown)(...values.map(handOver)) : arg,
+    );
     try {
-      return handOver(await callMember(await loadEngine(), path, args));
+      return handOver(await callMember(await loadEngine(), path, handedOn));
     } finally {
       for (const arg of args)
         if (typeof arg === 'function') (arg as Comlink.Remote<() => void>)[Comlink.releaseProxy]();
