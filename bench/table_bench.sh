@@ -9,7 +9,11 @@
 # application (window_load_bench.mjs), then the exports and "Clear all"
 # (window_exports_bench.mjs).
 #
-#   bench/table_bench.sh [--rounds N] [TREE ...]
+#   bench/table_bench.sh [--rounds N] [--rows LIST] [TREE ...]
+#
+# --rows picks sections, comma-separated (all by default): native (the native
+# CSV), page (the rows in Chromium), load (the window's three sources),
+# exports (the window's exports and "Clear all").
 #
 # Each TREE is a checkout with `make build` done (default: this one). All are
 # measured by this checkout's benchmarks, taking turns section by section, so
@@ -18,10 +22,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=3
+rows=native,page,load,exports
 trees=()
 while [[ $# -gt 0 ]]; do
   case $1 in
     --rounds) rounds=$2; shift 2 ;;
+    --rows) rows=$2; shift 2 ;;
     *) trees+=("$(cd "$1" && pwd)"); shift ;;
   esac
 done
@@ -40,17 +46,26 @@ for tree in "${trees[@]}"; do
 done
 
 echo "== $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); trees: ${trees[*]}"
-echo "== the native service-line CSV over the 500 files (this checkout's build), the reference of \"CSV\""
-"$native/bench/csv_bench" "$eras" 3
-for tree in "${trees[@]}"; do
-  echo "== the page in Chromium, desktop form: $tree"
-  node "$root/bench/page_rows_bench.mjs" --tree "$tree" --rounds "$rounds" "$eras" "$large"
-done
-for tree in "${trees[@]}"; do
-  echo "== the real window, 500 files from each source, a fresh application a round: $tree"
-  bash "$root/bench/window_load_bench.sh" --tree "$tree" "$eras" "$rounds"
-done
-for tree in "${trees[@]}"; do
-  echo "== the real window, the exports and \"Clear all\" after the 500 files: $tree"
-  bash "$root/bench/window_load_bench.sh" --tree "$tree" --exports "$eras"
-done
+wanted() { [[ ,$rows, == *,$1,* ]]; }
+if wanted native; then
+  echo "== the native service-line CSV over the 500 files (this checkout's build), the reference of \"CSV\""
+  "$native/bench/csv_bench" "$eras" 3
+fi
+if wanted page; then
+  for tree in "${trees[@]}"; do
+    echo "== the page in Chromium, desktop form: $tree"
+    node "$root/bench/page_rows_bench.mjs" --tree "$tree" --rounds "$rounds" "$eras" "$large"
+  done
+fi
+if wanted load; then
+  for tree in "${trees[@]}"; do
+    echo "== the real window, 500 files from each source, a fresh application a round: $tree"
+    bash "$root/bench/window_load_bench.sh" --tree "$tree" "$eras" "$rounds"
+  done
+fi
+if wanted exports; then
+  for tree in "${trees[@]}"; do
+    echo "== the real window, the exports and \"Clear all\" after the 500 files: $tree"
+    bash "$root/bench/window_load_bench.sh" --tree "$tree" --exports "$eras"
+  done
+fi
