@@ -57,6 +57,14 @@ void QueueIndex::build(const Analysis& analysis) {
   searchGeneration_.reset();
 }
 
+namespace {
+
+// Per search row: the blanks between its parts and a masked PCN's token, which
+// may be longer than the PCN.
+constexpr std::size_t kSearchRowSlack = 24;
+
+}  // namespace
+
 void QueueIndex::buildKeys() {
   const std::vector<RecoveryItem>& items = analysis_->items;
   const std::size_t n = items.size();
@@ -109,7 +117,14 @@ void QueueIndex::syncWork(const HeldWorkItems& work) {
 
 void QueueIndex::buildSearch(PhiRedactor& redactor) {
   search_.clear();
-  search_.reserve(analysis_->items.size(), analysis_->items.size() * 128);
+  // About what the texts take: the parts as they are, a blank before each and
+  // room for a masked PCN's token; a text that needs more makes room then.
+  std::size_t bytes = 0;
+  for (const RecoveryItem& item : analysis_->items) {
+    bytes += item.pcn.size() + item.procedure.size() + item.reason.size() + kSearchRowSlack;
+    for (const std::string_view code : item.codes) bytes += code.size() + 1;
+  }
+  search_.reserve(analysis_->items.size(), bytes);
   for (const RecoveryItem& item : analysis_->items) {
     search_.beginRow();
     search_.add(itemPcnShown(item, redactor));

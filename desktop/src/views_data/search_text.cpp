@@ -28,17 +28,23 @@ void SearchTexts::clear() noexcept {
 
 void SearchTexts::reserve(std::size_t rows, std::size_t bytes) {
   ends_.reserve(rows);
-  room(bytes);
+  // Exactly what was asked: the texts of a large analysis take tens of
+  // megabytes, which a power of two could nearly double.
+  if (size_ + bytes > capacity_) resize(size_ + bytes);
+}
+
+void SearchTexts::resize(std::size_t capacity) {
+  std::unique_ptr<char[]> grown(new char[capacity]);  // left unset: every byte is written before it is read
+  if (size_) std::memcpy(grown.get(), text_.get(), size_);
+  text_ = std::move(grown);
+  capacity_ = capacity;
 }
 
 char* SearchTexts::room(std::size_t more) {
   if (size_ + more > capacity_) {
     std::size_t capacity = capacity_ ? capacity_ : 4096;
     while (capacity < size_ + more) capacity *= 2;
-    auto grown = std::make_unique<char[]>(capacity);
-    if (size_) std::memcpy(grown.get(), text_.get(), size_);
-    text_ = std::move(grown);
-    capacity_ = capacity;
+    resize(capacity);
   }
   return text_.get() + size_;
 }

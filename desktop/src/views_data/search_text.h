@@ -45,6 +45,7 @@ class SearchTexts {
   void appendLower(bool blank, std::string_view part);
   // Room for `more` bytes after the text.
   char* room(std::size_t more);
+  void resize(std::size_t capacity);
 
   // The texts one after the other; a plain buffer, so that appending writes
   // each byte once (a std::string would clear what it grows by first).
