@@ -2,12 +2,14 @@
 // unoptimised at first and is compiled again, optimised, once it has run a
 // while; a user's first files would be read at a fraction of the speed of the
 // next ones. The warm-up runs the road of a user's files once over generated
-// sample files (the parse batch, the summaries, the analysis and its overview)
-// and keeps nothing: the store, the page redactor and the file ids of the
+// sample files (the parse batch, the summaries, the analysis and its overview,
+// and the service-line CSV, the largest export, which a user may ask for at
+// once) and keeps nothing: the store, the page redactor and the file ids of the
 // page's batch are untouched.
 #include <algorithm>
 
 #include "../../analysis/analyze.h"
+#include "../../exports/service_lines_csv.h"
 #include "../../ingest/demo_data.h"
 #include "../../ingest/parse_batch.h"
 #include "abi.h"
@@ -22,7 +24,8 @@ constexpr std::string_view kDay = "2024-06-30";
 }  // namespace
 
 // args: {copies?}: reads that many copies of the sample files (1 to 64, 8 by
-// default) in one batch, summarises and analyses them, and lets them go.
+// default) in one batch, summarises and analyses them, writes their
+// service-line CSV, and lets them go.
 QV_ENTRY(qv_warm_up) {
   const auto copies = std::clamp<std::int64_t>(args.integer("copies", 8), 1, 64);
   const qv::DemoFileSet demo = qv::buildDemoFiles(std::string(kDay));
@@ -50,5 +53,8 @@ QV_ENTRY(qv_warm_up) {
   const qv::Analysis analysis = qv::analyze(remits, submissions, options);
   qv::JsonWriter overview;
   qv::writeOverview(overview, analysis, 0, remits);
+  qv::PhiRedactor redactor;
+  qv::PieceText csv;
+  qv::writeServiceLinesCsv(remits, analysis, redactor, csv);
   return "null";
 }
