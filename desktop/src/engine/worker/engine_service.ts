@@ -12,8 +12,22 @@ const handOver = <T>(value: T): T => {
   return buffers.length ? Comlink.transfer(value, buffers) : value;
 };
 
-// When the page last asked something (performance.now()).
+// When the page last asked something or was last answered (performance.now()),
+// and how many of its calls and reads are being served.
 let lastAsked = 0;
+let serving = 0;
+
+/** Serves one call or read of the page, counted as busy from its start to its answer. */
+async function served<T>(work: () => Promise<T>): Promise<T> {
+  lastAsked = performance.now();
+  serving += 1;
+  try {
+    return await work();
+  } finally {
+    serving -= 1;
+    lastAsked = performance.now();
+  }
+}
 
 export const engineService = {
   async shape(): Promise<Shape> {
@@ -21,22 +35,22 @@ export const engineService = {
   },
   // Each argument comes on its own, so that a callback (a progress report)
   // arrives as a proxy that posts back to the page.
-  async call(path: MemberPath, ...args: unknown[]): Promise<unknown> {
-    lastAsked = performance.now();
-    // What the engine hands a callback (an export's pieces) goes over, not copied.
-    const handedOn = args.map((arg) =>
-      typeof arg === 'function' ? (...values: unknown[]) => (arg as (...v: unknown[]) => unknown)(...values.map(handOver)) : arg,
-    );
-    try {
-      return handOver(await callMember(await loadEngine(), path, handedOn));
-    } finally {
-      for (const arg of args)
-        if (typeof arg === 'function') (arg as Comlink.Remote<() => void>)[Comlink.releaseProxy]();
-    }
+  call(path: MemberPath, ...args: unknown[]): Promise<unknown> {
+    return served(async () => {
+      // What the engine hands a callback (an export's pieces) goes over, not copied.
+      const handedOn = args.map((arg) =>
+        typeof arg === 'function' ? (...values: unknown[]) => (arg as (...v: unknown[]) => unknown)(...values.map(handOver)) : arg,
+      );
+      try {
+        return handOver(await callMember(await loadEngine(), path, handedOn));
+      } finally {
+        for (const arg of args)
+          if (typeof arg === 'function') (arg as Comlink.Remote<() => void>)[Comlink.releaseProxy]();
+      }
+    });
   },
-  async read(path: MemberPath): Promise<unknown> {
-    lastAsked = performance.now();
-    return readMember(await loadEngine(), path);
+  read(path: MemberPath): Promise<unknown> {
+    return served(async () => readMember(await loadEngine(), path));
   },
   /**
    * Takes the lock of this name and holds it for as long as the worker lives:
@@ -64,25 +78,30 @@ export function serveEngine(endpoint: Comlink.Endpoint): void {
   Comlink.expose(engineService, endpoint);
 }
 
-// The page is taken to be waiting for the user once it asked nothing for this long.
+// The page is taken to be waiting for the user once nothing it asked is being
+// served and it asked nothing for this long.
 const QUIET_MS = 150;
 // Rounds of the warm-up (each a few copies of the sample files), run one task
 // apart so that a call from the page is never held up by more than one.
 const WARM_UP_ROUNDS = 6;
 
 /**
- * Warms a fresh engine (`warmUp`) while the page waits for the user: the
- * rounds start once the page has asked nothing for a moment, and stop when it
- * asks something meanwhile (its own work warms the engine from then on).
+ * Warms a fresh engine (`warmUp`) while the page waits for the user: a round
+ * runs whenever the page is quiet (nothing of its being served, nothing asked
+ * for a moment), so the rounds pause while the page's own work runs, which
+ * they would only slow, and go on when it is done, until all have run.
  */
 export async function warmWhenIdle(): Promise<void> {
   const engine = await loadEngine();
   const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
-  let quiet;
-  while ((quiet = performance.now() - lastAsked) < QUIET_MS) await pause(QUIET_MS - quiet);
-  const started = lastAsked;
-  for (let round = 0; round < WARM_UP_ROUNDS && lastAsked === started; round++) {
+  for (let round = 0; round < WARM_UP_ROUNDS; ) {
+    const quiet = performance.now() - lastAsked;
+    if (serving || quiet < QUIET_MS) {
+      await pause(serving ? QUIET_MS : QUIET_MS - quiet);
+      continue;
+    }
     engine.warmUp();
+    round += 1;
     await pause(0);
   }
 }
