@@ -136,6 +136,19 @@ std::string_view AnalysisRun::sharedText(std::string_view text) {
   return kept;
 }
 
+std::span<const std::string_view> AnalysisRun::sharedList(std::span<const std::string_view> list) {
+  if (list.empty()) return {};
+  listKey_.clear();
+  for (const std::string_view text : list) {
+    listKey_ += text;
+    listKey_ += '\x1F';
+  }
+  if (const auto it = sharedLists_.find(listKey_); it != sharedLists_.end()) return it->second;
+  const auto kept = result.texts.addList(list);
+  sharedLists_.emplace(listKey_, kept);
+  return kept;
+}
+
 const ProcedureParts* AnalysisRun::procedureParts(std::string_view composite, const TokenizedX12* doc) {
   static const ProcedureParts kNone;
   if (composite.empty()) return &kNone;
