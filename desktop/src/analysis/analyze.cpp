@@ -199,7 +199,7 @@ void finishLine(AnalysisRun& run, AnalysisLine& line) {
   Cents nonPr = 0;
   for (const CasAdjustment& a : line.adjustments()) {
     const AdjustmentCode& code = run.adjustmentCode(a.group(), a.carc());
-    run.adjustmentFacts.push_back({&code, a.amount});
+    run.adjustmentFacts.push_back({&code, &a});
     if (code.pr) line.patientResp += a.amount;
     else nonPr += a.amount;
   }
@@ -337,7 +337,7 @@ void buildPayerRowsAndSummary(AnalysisRun& run) {
     PayerRollup& r = a.payers[lineRow];
     r.patientResp += line.patientResp;
     for (const AdjustmentFacts& adj : run.adjustmentsOf(static_cast<std::size_t>(&line - a.lines.data())))
-      if (adj.carc() == "45" && !adj.pr()) r.co45 += adj.amount;
+      if (adj.carc() == "45" && !adj.pr()) r.co45 += adj.amount();
     ++s.byClass[static_cast<std::size_t>(line.cls)];
   }
   for (const RecoveryItem& item : a.items) {

@@ -297,11 +297,11 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
     if (!firstNonPr) firstNonPr = &a;
     if (a.carc() == "45") {
       anyCo45 = true;
-      co45Sum += a.amount;
+      co45Sum += a.amount();
     }
     if (a.denial()) {
       if (!firstDenial) firstDenial = &a;
-      denialSum += a.amount;
+      denialSum += a.amount();
     }
   }
   std::string_view billed = line.originalProcedure();

@@ -36,12 +36,14 @@ struct AdjustmentCode {
   bool deniesWhenPositive = false;   // isDenialAdjustment holds for a positive amount
 };
 
-// What the steps read of one adjustment of a line.
+// What the steps read of one adjustment of a line: its decoded code and the
+// record itself (two pointers, as a run holds one per adjustment of the input).
 struct AdjustmentFacts {
   const AdjustmentCode* code = nullptr;
-  Cents amount = 0;
+  const CasAdjustment* source = nullptr;
 
-  bool denial() const noexcept { return code->deniesWhenPositive && amount > 0; }  // isDenialAdjustment
+  Cents amount() const noexcept { return source->amount; }
+  bool denial() const noexcept { return code->deniesWhenPositive && amount() > 0; }  // isDenialAdjustment
   std::string_view group() const noexcept { return code->group; }
   std::string_view carc() const noexcept { return code->carc; }
   const CarcEntry* entry() const noexcept { return code->entry; }
