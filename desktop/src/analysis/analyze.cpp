@@ -136,6 +136,19 @@ std::string_view AnalysisRun::sharedText(std::string_view text) {
   return kept;
 }
 
+std::span<const std::string_view> AnalysisRun::sharedList(std::span<const std::string_view> list) {
+  if (list.empty()) return {};
+  listKey_.clear();
+  for (const std::string_view text : list) {
+    listKey_ += text;
+    listKey_ += '\x1F';
+  }
+  if (const auto it = sharedLists_.find(listKey_); it != sharedLists_.end()) return it->second;
+  const auto kept = result.texts.addList(list);
+  sharedLists_.emplace(listKey_, kept);
+  return kept;
+}
+
 const ProcedureParts* AnalysisRun::procedureParts(std::string_view composite, const TokenizedX12* doc) {
   static const ProcedureParts kNone;
   if (composite.empty()) return &kNone;
@@ -186,7 +199,7 @@ void finishLine(AnalysisRun& run, AnalysisLine& line) {
   Cents nonPr = 0;
   for (const CasAdjustment& a : line.adjustments()) {
     const AdjustmentCode& code = run.adjustmentCode(a.group(), a.carc());
-    run.adjustmentFacts.push_back({&code, a.amount});
+    run.adjustmentFacts.push_back({&code, &a});
     if (code.pr) line.patientResp += a.amount;
     else nonPr += a.amount;
   }
@@ -324,7 +337,7 @@ void buildPayerRowsAndSummary(AnalysisRun& run) {
     PayerRollup& r = a.payers[lineRow];
     r.patientResp += line.patientResp;
     for (const AdjustmentFacts& adj : run.adjustmentsOf(static_cast<std::size_t>(&line - a.lines.data())))
-      if (adj.carc() == "45" && !adj.pr()) r.co45 += adj.amount;
+      if (adj.carc() == "45" && !adj.pr()) r.co45 += adj.amount();
     ++s.byClass[static_cast<std::size_t>(line.cls)];
   }
   for (const RecoveryItem& item : a.items) {

@@ -250,7 +250,7 @@ void findSystemicPatterns(AnalysisRun& run) {
         for (const AdjustmentFacts& adj : adjustments)
           if (adj.denial()) {
             if (!leading) leading = &adj;
-            denied += adj.amount;
+            denied += adj.amount();
             anyDenial = true;
           }
         if (!leading)
@@ -262,7 +262,7 @@ void findSystemicPatterns(AnalysisRun& run) {
         if (!leading) continue;
         p.code = leading->code->code;
         p.title = leading->entry() ? leading->entry()->title : "Adjustment code";
-        p.impact = anyDenial ? denied : leading->amount;
+        p.impact = anyDenial ? denied : leading->amount();
         break;
       }
       default:

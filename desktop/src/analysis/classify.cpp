@@ -1,6 +1,7 @@
 #include "classify.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "../codes/carc.h"
 #include "../ingest/js_compat.h"
@@ -164,15 +165,16 @@ namespace {
 std::string dollars(Cents cents) { return centsToDecimal(cents); }
 
 // The procedure with each modifier after a "-": the procedure's own text when
-// there are none.
-std::string_view procedureWithModifiers(TextArena& texts, std::string& scratch, const AnalysisLine& line) {
+// there are none. Items of one procedure and modifiers share the text.
+std::string_view procedureWithModifiers(AnalysisRun& run, const AnalysisLine& line) {
   if (line.modifiers().empty()) return line.procedure();
+  std::string& scratch = run.scratchText;
   scratch.assign(line.procedure());
   for (const std::string_view m : line.modifiers()) {
     scratch += '-';
     scratch += m;
   }
-  return texts.add(scratch);
+  return run.sharedText(scratch);
 }
 
 // Which of a line's adjustments an item cites.
@@ -212,13 +214,15 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
   if (base.empty()) base = run.today;
 
   RecoveryItem& item = run.result.items.emplace_back();
-  const std::string_view lineId = texts.add(line.id());
-  item.id = texts.join({itemTypeName(draft.type), ":", lineId});
+  // "{type}:{lineId}": the line id is the end of the item's id.
+  const std::string_view typeName = itemTypeName(draft.type);
+  item.id = texts.join({typeName, ":", line.id()});
+  const std::string_view lineId = item.id.substr(typeName.size() + 1);
   item.type = draft.type;
   item.payer = claim.payer;
   item.pcn = claim.pcn;
   item.patientKey = claim.patientKey;
-  item.procedure = procedureWithModifiers(texts, run.scratchText, line);
+  item.procedure = procedureWithModifiers(run, line);
   item.serviceDate = line.serviceDate;
   item.billed = line.charge;
   item.paid = line.paid;
@@ -248,7 +252,7 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
   for (const AdjustmentFacts& a : adjustments)
     if (cites(draft.cite, a)) addCode(a.code->code);
   for (const std::string_view remark : line.remarks()) addCode(remark);
-  item.codes = texts.addList(codes);
+  item.codes = run.sharedList(codes);
   item.reason = line.reason;
   item.claimId = claim.id;
   item.lineId = lineId;
@@ -273,7 +277,7 @@ Cents tolerance(Cents amount) {
   return std::max<Cents>(500, percent);
 }
 
-void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts) {
+void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts) {
   AnalysisLine& line = run.result.lines[index];
   const AnalysisClaim& claim = *line.claim;
   const std::string_view status = claim.status;
@@ -293,11 +297,11 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
     if (!firstNonPr) firstNonPr = &a;
     if (a.carc() == "45") {
       anyCo45 = true;
-      co45Sum += a.amount;
+      co45Sum += a.amount();
     }
     if (a.denial()) {
       if (!firstDenial) firstDenial = &a;
-      denialSum += a.amount;
+      denialSum += a.amount();
     }
   }
   std::string_view billed = line.originalProcedure();
@@ -343,7 +347,7 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
       if (isLowerLevel(line.procedure(), billed)) reason += " (lower level)";
       if (carc186) reason += "; CARC 186 level-of-care change";
       reason += ".";
-      line.reason = texts.add(reason);
+      line.reason = run.sharedText(reason);
     } else {
       line.reason = "CARC 186 level-of-care change adjustment.";
     }
@@ -377,7 +381,7 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
         reason += leading->entry()->title;
       }
       reason += ".";
-      line.reason = texts.add(reason);
+      line.reason = run.sharedText(reason);
     } else {
       line.reason = "Claim denied (CLP02=4).";
     }
@@ -459,7 +463,9 @@ void classify(AnalysisRun& run, std::size_t index, std::vector<LineItem>& drafts
 }  // namespace
 
 void classifyLines(AnalysisRun& run) {
-  std::vector<LineItem> drafts;
+  // Grows in blocks: no copy and no spare room of twice its size while the
+  // items are made beside it.
+  std::deque<LineItem> drafts;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) classify(run, i, drafts);
   // Room for every item of the run at once: growing a vector of items step by
   // step copies them again and again.

@@ -36,12 +36,14 @@ struct AdjustmentCode {
   bool deniesWhenPositive = false;   // isDenialAdjustment holds for a positive amount
 };
 
-// What the steps read of one adjustment of a line.
+// What the steps read of one adjustment of a line: its decoded code and the
+// record itself (two pointers, as a run holds one per adjustment of the input).
 struct AdjustmentFacts {
   const AdjustmentCode* code = nullptr;
-  Cents amount = 0;
+  const CasAdjustment* source = nullptr;
 
-  bool denial() const noexcept { return code->deniesWhenPositive && amount > 0; }  // isDenialAdjustment
+  Cents amount() const noexcept { return source->amount; }
+  bool denial() const noexcept { return code->deniesWhenPositive && amount() > 0; }  // isDenialAdjustment
   std::string_view group() const noexcept { return code->group; }
   std::string_view carc() const noexcept { return code->carc; }
   const CarcEntry* entry() const noexcept { return code->entry; }
@@ -111,12 +113,17 @@ struct AnalysisRun {
   // A text many items share (rule labels, price labels) among the result's
   // texts, copied once: what it was read from need not outlive the result.
   std::string_view sharedText(std::string_view text);
+  // A list of texts many items share (the codes they cite) among the result's
+  // lists, copied once per distinct list; the texts it names are not copied.
+  std::span<const std::string_view> sharedList(std::span<const std::string_view> list);
 
  private:
   std::unordered_map<std::string, const AdjustmentCode*, TextHash, std::equal_to<>> codes_;  // group "\x1F" carc
   std::deque<AdjustmentCode> codeTable_;
   std::string codeKey_;
   std::unordered_map<std::string_view, std::string_view> sharedTexts_;
+  std::unordered_map<std::string, std::span<const std::string_view>, TextHash, std::equal_to<>> sharedLists_;
+  std::string listKey_;
   TextTable<const ProcedureParts*> procedures_;  // keys point into the files' text
   const TokenizedX12* procedureDoc_ = nullptr;
 

@@ -1,6 +1,8 @@
 // Line classes in their order, the item sentences, appealability, urgency and score.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "analysis/classify.h"
 #include "analysis/helpers.h"
 #include "analysis_fixtures.h"
@@ -323,6 +325,43 @@ TEST(Classify, ClaimPseudoLineIsNeverDowncodeByCodeNorUnderpaid) {
   a = test::run({test::remitFile("r1", {test::payment("ACME", "2026-02-01", {claim})})}, {sub});
   EXPECT_EQ(a.lines[0].cls, LineClass::Downcode);
   EXPECT_EQ(a.lines[0].reason, "Billed 99214, paid as (claim); CARC 186 level-of-care change.");
+}
+
+TEST(Classify, ItemsOfLikeLinesShareTheirTextsAndLists) {
+  // A large analysis keeps one copy of what many items repeat: the cited codes,
+  // the procedure with its modifiers and a denial's sentence; a line's id is
+  // the end of its item's id. Claims P1 and P2 (in two files) are alike; P3
+  // cites another remark.
+  const auto denied = [](const char* pcn, const char* remark) {
+    test::Svc line = svc("99213", 10000, 0, {cas("CO", "50", 10000)});
+    line.modifiers = {"25"};
+    line.remarks = {remark};
+    return clp(pcn, "4", 10000, 0, {line});
+  };
+  const auto a = test::run({test::remitFile("r1", {test::payment("ACME", "2026-02-01", {denied("P1", "N130")})}),
+                            test::remitFile("r2", {test::payment("ACME", "2026-02-01",
+                                                                 {denied("P2", "N130"), denied("P3", "N386")})})});
+  ASSERT_EQ(a.items.size(), 3u);
+  std::map<std::string_view, const RecoveryItem*> byPcn;
+  for (const RecoveryItem& item : a.items) byPcn[item.pcn] = &item;
+  const RecoveryItem& p1 = *byPcn.at("P1");
+  const RecoveryItem& p2 = *byPcn.at("P2");
+  const RecoveryItem& p3 = *byPcn.at("P3");
+  using Codes = std::vector<std::string_view>;
+  EXPECT_EQ(Codes(p1.codes.begin(), p1.codes.end()), (Codes{"CO-50", "N130"}));
+  EXPECT_EQ(Codes(p3.codes.begin(), p3.codes.end()), (Codes{"CO-50", "N386"}));
+  EXPECT_EQ(p1.codes.data(), p2.codes.data());
+  EXPECT_NE(p1.codes.data(), p3.codes.data());
+  EXPECT_EQ(p1.procedure, "99213-25");
+  EXPECT_EQ(p1.procedure.data(), p3.procedure.data());
+  EXPECT_EQ(p1.reason, "Denied CO-50: " + title("50") + ".");
+  EXPECT_EQ(p1.reason.data(), p3.reason.data());
+  for (const RecoveryItem* item : {&p1, &p2, &p3}) {
+    ASSERT_TRUE(item->lineId && item->claimId);
+    EXPECT_EQ(*item->lineId, std::string(*item->claimId) + ":l0");
+    EXPECT_EQ(item->id, "denial:" + std::string(*item->lineId));
+    EXPECT_EQ(item->lineId->data(), item->id.data() + 7);
+  }
 }
 
 }  // namespace
