@@ -67,7 +67,7 @@ struct CasAdjustment {
   std::optional<std::string_view> quantity() const noexcept;  // absent when empty
 };
 
-// One SVC loop.
+// One SVC loop. Fields are ordered so that the record packs without holes.
 struct ServiceLine {
   const TokenizedX12* doc = nullptr;
   std::uint32_t index = 0;         // position in the claim's serviceLines
@@ -76,13 +76,13 @@ struct ServiceLine {
   std::uint32_t controlNumberSegment = kNoSegment;  // REF*6R of the line
   Cents charge = 0;                // SVC02
   Cents paid = 0;                  // SVC03
-  std::optional<Cents> allowed;    // AMT*B6 of the line
+  OptionalCents allowed;           // AMT*B6 of the line
   Cents balanceDiff = 0;
-  bool balanced = true;
-  IsoDate serviceDate;             // DTM*472 or DTM*150
-  IsoDate serviceDateEnd;          // DTM*151
   std::span<const CasAdjustment> adjustments;
   std::span<const std::string_view> remarks;  // LQ02 of every LQ*HE
+  IsoDate serviceDate;             // DTM*472 or DTM*150
+  IsoDate serviceDateEnd;          // DTM*151
+  bool balanced = true;
 
   ProcedureCode code() const;
   std::string_view qualifier() const { return code().qualifier; }
@@ -101,7 +101,7 @@ struct ServiceLine {
   std::string_view renderingNpi() const noexcept { return {}; }
 };
 
-// One CLP loop.
+// One CLP loop. Fields are ordered so that the record packs without holes.
 struct RemitClaim {
   const TokenizedX12* doc = nullptr;
   std::uint32_t index = 0;         // position in the payment's claims
@@ -115,16 +115,16 @@ struct RemitClaim {
   Cents charge = 0;                  // CLP03
   Cents paid = 0;                    // CLP04
   Cents patientResponsibility = 0;   // CLP05
-  std::optional<Cents> coverageAmount;  // AMT*AU
-  std::optional<Cents> interestAmount;  // AMT*I (prompt-pay interest)
+  OptionalCents coverageAmount;      // AMT*AU
+  OptionalCents interestAmount;      // AMT*I (prompt-pay interest)
   Cents balanceDiff = 0;
-  bool balanced = true;
-  IsoDate statementFrom;  // DTM*232
-  IsoDate statementTo;    // DTM*233
-  IsoDate receivedDate;   // DTM*050
   std::span<const CasAdjustment> adjustments;  // claim-level CAS
   std::span<const ServiceLine> serviceLines;
   std::span<const std::string_view> remarks;   // MIA and MOA remark codes
+  IsoDate statementFrom;  // DTM*232
+  IsoDate statementTo;    // DTM*233
+  IsoDate receivedDate;   // DTM*050
+  bool balanced = true;
 
   std::string_view pcn() const noexcept;                // CLP01
   std::string_view status() const noexcept;             // CLP02

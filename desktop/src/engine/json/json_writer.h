@@ -39,9 +39,10 @@ class JsonWriter {
     key(name);
     return value(v);
   }
-  // key + value, or key + null when the optional is empty.
-  template <class T>
-  JsonWriter& nullableField(std::string_view name, const std::optional<T>& v) {
+  // key + value, or key + null when the optional (std::optional or a compact
+  // one of the same interface, such as OptionalCents) is empty.
+  template <class Optional>
+  JsonWriter& nullableField(std::string_view name, const Optional& v) {
     key(name);
     return v ? value(*v) : null();
   }
