@@ -97,8 +97,7 @@ void readCas(const Fields& fields, IssueList& issues, Add&& add) {
     if (fields[k].empty()) continue;
     CasAdjustment cas;
     cas.doc = segment.doc;
-    cas.segmentIndex = segment.index;
-    cas.reasonElement = static_cast<std::uint32_t>(k);
+    cas.reasonAt = static_cast<std::uint32_t>(fields[k].data() - segment.doc->text().data());
     cas.amount = amountOf(fields, k + 1, issues);
     add(cas);
   }

@@ -1,5 +1,9 @@
 #include "remit_records.h"
 
+#include <algorithm>
+
+#include "js_compat.h"
+
 namespace qv {
 
 namespace {
@@ -33,10 +37,12 @@ ProcedureCode procedureCode(std::string_view composite, const X12Delimiters& del
   return procedureCode(composite, compositeSeparator(composite, delimiters).separator);
 }
 
-std::string_view CasAdjustment::group() const noexcept { return elementOf(doc, segmentIndex, 1); }
-std::string_view CasAdjustment::carc() const noexcept { return elementOf(doc, segmentIndex, reasonElement); }
+std::uint32_t CasAdjustment::segmentIndex() const noexcept { return doc ? doc->segmentContaining(reasonAt) : 0; }
+
+std::string_view CasAdjustment::group() const noexcept { return elementOf(doc, segmentIndex(), 1); }
+std::string_view CasAdjustment::carc() const noexcept { return doc ? jsTrim(doc->elementAfter(reasonAt, 0)) : std::string_view(); }
 std::optional<std::string_view> CasAdjustment::quantity() const noexcept {
-  const std::string_view q = elementOf(doc, segmentIndex, reasonElement + 2);
+  const std::string_view q = doc ? jsTrim(doc->elementAfter(reasonAt, 2)) : std::string_view();
   if (q.empty()) return std::nullopt;
   return q;
 }

@@ -55,13 +55,14 @@ struct ProcedureCode {
 ProcedureCode procedureCode(std::string_view composite, std::string_view separator);
 ProcedureCode procedureCode(std::string_view composite, const X12Delimiters& delimiters);
 
-// One CAS triplet.
+// One CAS triplet: where its reason code stands in the file's text, and its
+// amount. The segment and the other elements are found from that place.
 struct CasAdjustment {
   const TokenizedX12* doc = nullptr;
-  Cents amount = 0;                // a negative amount stays negative
-  std::uint32_t segmentIndex = 0;  // the CAS segment
-  std::uint32_t reasonElement = 0; // position of the reason code in that segment
+  std::uint32_t reasonAt = 0;  // byte offset of the reason code in the file's text
+  Cents amount = 0;            // a negative amount stays negative
 
+  std::uint32_t segmentIndex() const noexcept;  // the CAS segment
   std::string_view group() const noexcept;  // CAS01: CO, PR, OA, PI, CR
   std::string_view carc() const noexcept;   // the reason code
   std::optional<std::string_view> quantity() const noexcept;  // absent when empty

@@ -193,6 +193,43 @@ const SegmentId& TokenizedX12::otherId(std::uint32_t segment) const noexcept {
   return entry ? entry->id : none;
 }
 
+std::uint32_t TokenizedX12::segmentContaining(std::uint32_t offset) const noexcept {
+  auto it = std::upper_bound(segments.begin(), segments.end(), offset,
+                             [](std::uint32_t o, const X12Segment& s) { return o < s.rawBegin; });
+  return it == segments.begin() ? 0 : static_cast<std::uint32_t>(it - segments.begin() - 1);
+}
+
+std::string_view TokenizedX12::elementAfter(std::uint32_t offset, std::size_t ahead) const noexcept {
+  const std::string_view all = text();
+  if (offset > all.size()) return {};
+  const std::string_view rest = all.substr(offset);
+  const std::string_view sep = delimiters.element;
+  const std::string_view terminator = delimiters.segment;
+  if (sep.size() == 1 && terminator.size() == 1) {
+    const char separator = sep.front(), end = terminator.front();
+    const char* at = rest.data();
+    const char* const stop = at + rest.size();
+    for (std::size_t i = 0; i < ahead; ++i) {
+      while (at != stop && *at != separator && *at != end) ++at;
+      if (at == stop || *at == end) return {};
+      ++at;
+    }
+    const char* const start = at;
+    while (at != stop && *at != separator && *at != end) ++at;
+    return {start, static_cast<std::size_t>(at - start)};
+  }
+  const std::size_t segmentEnd = std::min(rest.find(terminator), rest.size());
+  const std::string_view segment = rest.substr(0, segmentEnd);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < ahead; ++i) {
+    const std::size_t hit = segment.find(sep, start);
+    if (hit == std::string_view::npos) return {};
+    start = hit + sep.size();
+  }
+  const std::size_t hit = segment.find(sep, start);
+  return segment.substr(start, hit == std::string_view::npos ? std::string_view::npos : hit - start);
+}
+
 std::size_t TokenizedX12::longLength(std::uint32_t segment) const noexcept {
   const LongSegment* entry = sideEntry(longSegments_, segment);
   return entry ? entry->length : 0;

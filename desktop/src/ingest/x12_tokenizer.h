@@ -110,6 +110,13 @@ class TokenizedX12 {
     const X12Segment& s = segments[index];
     return s.idIndex != kOtherId ? ids_[s.idIndex] : otherId(static_cast<std::uint32_t>(index));
   }
+  // The segment whose text holds byte `offset` of the file (one that starts
+  // at or before it; 0 when none does).
+  std::uint32_t segmentContaining(std::uint32_t offset) const noexcept;
+  // From byte `offset` inside a segment's text: the element `ahead` places
+  // after the one holding that byte, as written from there on (trailing line
+  // breaks included); empty past the segment's last element.
+  std::string_view elementAfter(std::uint32_t offset, std::size_t ahead) const noexcept;
   // The text of segment `index` without its terminator.
   std::string_view rawOf(std::size_t index) const noexcept {
     const X12Segment& s = segments[index];

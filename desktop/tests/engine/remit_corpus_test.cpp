@@ -125,7 +125,7 @@ TEST(RemitCorpus, ReadsTheDetailsOfSamples) {
   ASSERT_EQ(line.adjustments.size(), 3u);  // two triplets in one CAS
   EXPECT_EQ(line.adjustments[1].carc(), "1");
   EXPECT_EQ(line.adjustments[1].amount, 11000);
-  EXPECT_EQ(line.adjustments[1].segmentIndex, line.adjustments[0].segmentIndex);
+  EXPECT_EQ(line.adjustments[1].segmentIndex(), line.adjustments[0].segmentIndex());
 
   const RemitFile bcbs = parse835(readFile(corpusDir() / "835/bcbsnc-bare-st-svc06.txt"), "bcbs", {"r2", {}});
   const ServiceLine& recoded = bcbs.payments[0].claims[0].serviceLines[0];

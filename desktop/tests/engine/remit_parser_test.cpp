@@ -101,7 +101,7 @@ TEST(Parse835, ReadsEveryFieldOfAFullTransaction) {
   EXPECT_EQ(c.adjustments[0].carc(), "23");
   EXPECT_EQ(c.adjustments[0].amount, 1000);
   EXPECT_EQ(c.adjustments[0].quantity(), std::nullopt);
-  EXPECT_EQ(c.adjustments[0].segmentIndex, 14u);
+  EXPECT_EQ(c.adjustments[0].segmentIndex(), 14u);
 
   ASSERT_EQ(c.serviceLines.size(), 2u);
   const ServiceLine& l0 = c.serviceLines[0];
@@ -251,6 +251,46 @@ TEST(Parse835, PlacesCasAtClaimOrLineLevel) {
   EXPECT_TRUE(c.balanced);  // 100 - 10 - 20 - 70
   EXPECT_FALSE(c.serviceLines[0].balanced);
   EXPECT_EQ(c.segmentEnd, 12u);
+}
+
+TEST(Parse835, ReadsCasTripletsWhereverTheirSegmentEnds) {
+  // An envelope whose element separator is two bytes long ("§" in UTF-8).
+  std::string isa = "ISA*00*          *00*          *ZZ*SENDER         *ZZ*RECEIVER       *240101*1200*^*00501*000000001*0*P*:~";
+  std::string wide;
+  for (char c : isa) wide += c == '*' ? std::string("\xC2\xA7") : std::string(1, c);
+  const struct {
+    std::string text;
+    Strings expected;  // group/carc/quantity (- when absent)/amount of each triplet
+  } cases[] = {
+      {"ST*835*1~CAS* CO * 45 *10* 2 ~SE*2*1", {"CO/45/2/1000"}},
+      // Line breaks end the segments; the last element runs up to a CR LF.
+      {"ST*835*1\nCAS*PR*1*5\r\nCAS*PR*2*6*3\r\nSE*3*1\n", {"PR/1/-/500", "PR/2/3/600"}},
+      // More elements than are scanned: the segment keeps an element table.
+      {"ST*835*1~CAS*CO*1*1**2*2**3*3**4*4**5*5**6*6*7~SE*2*1", {"CO/1/-/100", "CO/2/-/200", "CO/3/-/300", "CO/4/-/400", "CO/5/-/500", "CO/6/7/600"}},
+      // The file's last segment, without a terminator.
+      {"ST*835*1~SE*2*1~CAS*OA*23*9*1", {"OA/23/1/900"}},
+      {wide + "ST\xC2\xA7" "835\xC2\xA7" "1~CAS\xC2\xA7" "CO\xC2\xA7" "97\xC2\xA7" "4\xC2\xA7" "2~SE\xC2\xA7" "3\xC2\xA7" "1~", {"CO/97/2/400"}},
+  };
+  for (const auto& c : cases) {
+    const TokenizedX12 doc = tokenizeX12(c.text);
+    std::size_t cas = 0;
+    while (cas < doc.size() && doc.at(cas).id() != "CAS") ++cas;
+    ASSERT_LT(cas, doc.size()) << c.text;
+    Strings got;
+    for (std::size_t s = cas; s < doc.size() && doc.at(s).id() == "CAS"; ++s) {
+      IssueList issues;
+      std::vector<CasAdjustment> out;
+      parseCas(doc.at(s), issues, out);
+      EXPECT_TRUE(issues.empty()) << c.text;
+      for (const CasAdjustment& a : out) {
+        EXPECT_EQ(a.segmentIndex(), s);
+        const auto quantity = a.quantity();
+        got.push_back(std::string(a.group()) + "/" + std::string(a.carc()) + "/" +
+                      (quantity ? std::string(*quantity) : "-") + "/" + std::to_string(a.amount));
+      }
+    }
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
 }
 
 TEST(Parse835, SplitsProcedureComposites) {

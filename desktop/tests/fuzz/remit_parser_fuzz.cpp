@@ -26,7 +26,7 @@ void readAll(const qv::RemitFile& file) {
         (void)l.originalCode();
         (void)l.controlNumber();
         for (const qv::CasAdjustment& a : l.adjustments)
-          if (a.segmentIndex < l.segmentStart || a.segmentIndex > l.segmentEnd) std::abort();
+          if (a.segmentIndex() < l.segmentStart || a.segmentIndex() > l.segmentEnd) std::abort();
       }
     }
   }

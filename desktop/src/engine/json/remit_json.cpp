@@ -38,7 +38,7 @@ void writeJson(JsonWriter& w, const CasAdjustment& cas) {
       .field("carc", cas.carc())
       .field("amount", cas.amount)
       .optionalField("quantity", cas.quantity())
-      .field("segmentIndex", cas.segmentIndex)
+      .field("segmentIndex", cas.segmentIndex())
       .endObject();
 }
 
