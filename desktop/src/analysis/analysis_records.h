@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../ingest/money.h"
+#include "../ingest/compact_optional.h"
 #include "../ingest/remit_records.h"
-#include "compact_optional.h"
 #include "deadlines.h"
 #include "pricing.h"
 #include "text_arena.h"

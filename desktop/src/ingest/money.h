@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,36 +19,6 @@ inline constexpr Cents kMaxCents = 9007199254740991LL;
 class MoneyError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// An optional amount in the space of one: the empty state is a value no amount
-// takes (amounts stay within ±kMaxCents). Reads like std::optional<Cents>.
-class OptionalCents {
- public:
-  constexpr OptionalCents() noexcept = default;
-  constexpr OptionalCents(std::nullopt_t) noexcept {}
-  constexpr OptionalCents(Cents cents) noexcept : cents_(cents) {}
-  constexpr OptionalCents(const std::optional<Cents>& cents) noexcept : cents_(cents ? *cents : kEmpty) {}
-
-  constexpr bool has_value() const noexcept { return cents_ != kEmpty; }
-  constexpr explicit operator bool() const noexcept { return has_value(); }
-  constexpr const Cents& operator*() const noexcept { return cents_; }
-  constexpr const Cents& value() const {
-    if (!has_value()) throw std::bad_optional_access();
-    return cents_;
-  }
-  constexpr Cents value_or(Cents fallback) const noexcept { return has_value() ? cents_ : fallback; }
-  constexpr void reset() noexcept { cents_ = kEmpty; }
-  constexpr operator std::optional<Cents>() const noexcept {
-    return has_value() ? std::optional<Cents>(cents_) : std::nullopt;
-  }
-
-  friend constexpr bool operator==(const OptionalCents&, const OptionalCents&) noexcept = default;
-  friend constexpr bool operator==(const OptionalCents& a, std::nullopt_t) noexcept { return !a.has_value(); }
-
- private:
-  static constexpr Cents kEmpty = std::numeric_limits<Cents>::min();
-  Cents cents_ = kEmpty;
 };
 
 // A computed amount (a ratio times a charge, a mean, a price) rounded as

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "compact_optional.h"
 #include "dates.h"
 #include "money.h"
 #include "records.h"
@@ -77,7 +78,7 @@ struct ServiceLine {
   std::uint32_t controlNumberSegment = kNoSegment;  // REF*6R of the line
   Cents charge = 0;                // SVC02
   Cents paid = 0;                  // SVC03
-  OptionalCents allowed;           // AMT*B6 of the line
+  OptionalNumber<Cents> allowed;   // AMT*B6 of the line
   Cents balanceDiff = 0;
   std::span<const CasAdjustment> adjustments;
   std::span<const std::string_view> remarks;  // LQ02 of every LQ*HE
@@ -116,8 +117,8 @@ struct RemitClaim {
   Cents charge = 0;                  // CLP03
   Cents paid = 0;                    // CLP04
   Cents patientResponsibility = 0;   // CLP05
-  OptionalCents coverageAmount;      // AMT*AU
-  OptionalCents interestAmount;      // AMT*I (prompt-pay interest)
+  OptionalNumber<Cents> coverageAmount;  // AMT*AU
+  OptionalNumber<Cents> interestAmount;  // AMT*I (prompt-pay interest)
   Cents balanceDiff = 0;
   std::span<const CasAdjustment> adjustments;  // claim-level CAS
   std::span<const ServiceLine> serviceLines;

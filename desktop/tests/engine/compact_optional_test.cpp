@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/analysis_records.h"
-#include "analysis/compact_optional.h"
+#include "ingest/compact_optional.h"
 
 namespace qv {
 namespace {

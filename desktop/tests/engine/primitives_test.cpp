@@ -41,27 +41,6 @@ TEST(ParseMoney, ReadsNumbersThroughTheirText) {
   EXPECT_THROW(parseMoney(1e21), MoneyError);  // "1e+21"
 }
 
-TEST(OptionalCents, KeepsEmptyApartFromEveryAmount) {
-  const OptionalCents empty;
-  EXPECT_FALSE(empty.has_value());
-  EXPECT_EQ(empty, std::nullopt);
-  EXPECT_EQ(std::optional<Cents>(empty), std::nullopt);
-  EXPECT_EQ(empty.value_or(7), 7);
-  EXPECT_THROW((void)empty.value(), std::bad_optional_access);
-  for (const Cents cents : {Cents{0}, Cents{-1}, kMaxCents, -kMaxCents}) {
-    const OptionalCents held = cents;
-    ASSERT_TRUE(held.has_value()) << cents;
-    EXPECT_EQ(*held, cents);
-    EXPECT_EQ(std::optional<Cents>(held), std::optional<Cents>(cents));
-    EXPECT_NE(held, empty);
-    EXPECT_EQ(OptionalCents(std::optional<Cents>(cents)), held);
-  }
-  OptionalCents reset = Cents{5};
-  reset = std::nullopt;
-  EXPECT_FALSE(reset.has_value());
-  EXPECT_FALSE(OptionalCents(std::optional<Cents>()).has_value());
-}
-
 TEST(FormatCents, ShowsEnUsAmounts) {
   EXPECT_EQ(formatCents(123456), "$1,234.56");
   EXPECT_EQ(formatCents(-5), "-$0.05");

@@ -40,7 +40,7 @@ class JsonWriter {
     return value(v);
   }
   // key + value, or key + null when the optional (std::optional or a compact
-  // one of the same interface, such as OptionalCents) is empty.
+  // one of the same interface, such as OptionalNumber) is empty.
   template <class Optional>
   JsonWriter& nullableField(std::string_view name, const Optional& v) {
     key(name);

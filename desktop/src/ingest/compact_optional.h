@@ -1,8 +1,8 @@
-// Optional values in the room of the value alone, for records an analysis
-// keeps by the hundred thousand: std::optional adds a flag and its padding
+// Optional values in the room of the value alone, for the parse and analysis
+// records kept by the hundred thousand: std::optional adds a flag and its padding
 // (an optional amount takes 16 bytes instead of 8, an optional text 12 instead
 // of 8 in WebAssembly). Each reads as std::optional does where the analysis's
-// readers use it: has_value, operator bool, operator*, value_or, comparison
+// and the parse's readers use it: has_value, operator bool, operator*, value_or, comparison
 // with a value or std::nullopt, and conversion to the std::optional.
 #pragma once
 
