@@ -351,7 +351,7 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
         const std::string_view qualifier = e[1];
         if (state == LoopState::Payee && is(qualifier, "TJ")) p.payee.tin = std::string(e[2]);
         else if (state == LoopState::Payer && is(qualifier, "2U") && p.payer.id.empty()) p.payer.id = std::string(e[2]);
-        else if (state == LoopState::Line && line && is(qualifier, "6R")) line->controlNumberSegment = i;
+        else if (state == LoopState::Line && line && is(qualifier, "6R")) line->controlNumberOffset = loopOffset(line->segmentStart, i);
         break;
       }
       case kPer:
@@ -394,10 +394,10 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
         if (claim) {
           const std::string_view entity = e[1];
           if (is(entity, "QC")) claim->patientSegment = i;
-          else if (is(entity, "IL")) claim->insuredSegment = i;
-          else if (is(entity, "74")) claim->correctedPatientSegment = i;
-          else if (is(entity, "82")) claim->renderingSegment = i;
-          else if (is(entity, "TT")) claim->crossoverSegment = i;
+          else if (is(entity, "IL")) claim->insuredOffset = loopOffset(claim->segmentStart, i);
+          else if (is(entity, "74")) claim->correctedPatientOffset = loopOffset(claim->segmentStart, i);
+          else if (is(entity, "82")) claim->renderingOffset = loopOffset(claim->segmentStart, i);
+          else if (is(entity, "TT")) claim->crossoverOffset = loopOffset(claim->segmentStart, i);
         }
         break;
       case kMia:

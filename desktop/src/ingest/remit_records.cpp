@@ -18,7 +18,23 @@ std::optional<PersonName> personAt(const TokenizedX12* doc, std::uint32_t segmen
   return personFromNm1(doc->at(segment));
 }
 
+// The segment held at `offset` from `first`; a far one is the last segment of
+// (first, last] that `matches` accepts.
+template <class Matches>
+std::uint32_t heldSegment(std::uint32_t first, std::uint32_t last, std::uint16_t offset, Matches&& matches) noexcept {
+  if (offset == kNoOffset) return kNoSegment;
+  if (offset != kFarOffset) return first + offset;
+  std::uint32_t found = kNoSegment;
+  for (std::uint32_t i = first + kFarOffset; i <= last; ++i)
+    if (matches(i)) found = i;
+  return found;
+}
+
 }  // namespace
+
+std::uint16_t loopOffset(std::uint32_t first, std::uint32_t segment) noexcept {
+  return segment - first < kFarOffset ? static_cast<std::uint16_t>(segment - first) : kFarOffset;
+}
 
 ProcedureCode procedureCode(std::string_view composite, std::string_view separator) {
   ProcedureCode code;
@@ -65,7 +81,20 @@ ProcedureCode ServiceLine::originalCode() const {
 }
 
 std::string_view ServiceLine::originalUnits() const noexcept { return elementOf(doc, segmentStart, 7); }
-std::string_view ServiceLine::controlNumber() const noexcept { return elementOf(doc, controlNumberSegment, 2); }
+std::uint32_t ServiceLine::controlNumberSegment() const noexcept {
+  if (!doc) return kNoSegment;
+  // The REF*6R read is the last one of the line before any N1*PR or N1*PE,
+  // which ends the line's loop for its references.
+  bool open = true;
+  return heldSegment(segmentStart, segmentEnd, controlNumberOffset, [&](std::uint32_t i) {
+    const SegmentRef s = doc->at(i);
+    const std::string_view id = s.id();
+    if (id == "N1" && (elementAt(s, 1) == "PR" || elementAt(s, 1) == "PE")) open = false;
+    return open && id == "REF" && elementAt(s, 1) == "6R";
+  });
+}
+
+std::string_view ServiceLine::controlNumber() const noexcept { return elementOf(doc, controlNumberSegment(), 2); }
 
 std::string_view RemitClaim::pcn() const noexcept { return elementOf(doc, segmentStart, 1); }
 std::string_view RemitClaim::status() const noexcept { return elementOf(doc, segmentStart, 2); }
@@ -76,14 +105,27 @@ std::string_view RemitClaim::frequency() const noexcept { return elementOf(doc, 
 std::string_view RemitClaim::drg() const noexcept { return elementOf(doc, segmentStart, 11); }
 
 PersonName RemitClaim::patient() const { return personAt(doc, patientSegment).value_or(emptyPerson()); }
-std::optional<PersonName> RemitClaim::insured() const { return personAt(doc, insuredSegment); }
-std::optional<PersonName> RemitClaim::correctedPatient() const { return personAt(doc, correctedPatientSegment); }
-std::string_view RemitClaim::renderingNpi() const noexcept { return elementOf(doc, renderingSegment, 9); }
+std::uint32_t RemitClaim::nameSegment(std::uint16_t offset, std::string_view entity) const noexcept {
+  if (!doc) return kNoSegment;
+  return heldSegment(segmentStart, segmentEnd, offset, [&](std::uint32_t i) {
+    const SegmentRef s = doc->at(i);
+    return s.id() == "NM1" && elementAt(s, 1) == entity;
+  });
+}
+
+std::optional<PersonName> RemitClaim::insured() const { return personAt(doc, nameSegment(insuredOffset, "IL")); }
+std::optional<PersonName> RemitClaim::correctedPatient() const {
+  return personAt(doc, nameSegment(correctedPatientOffset, "74"));
+}
+std::string_view RemitClaim::renderingNpi() const noexcept {
+  return elementOf(doc, nameSegment(renderingOffset, "82"), 9);
+}
 
 std::optional<std::string_view> RemitClaim::crossoverPayer() const noexcept {
-  if (!doc || crossoverSegment == kNoSegment) return std::nullopt;
-  const std::string_view name = elementOf(doc, crossoverSegment, 3);
-  return name.empty() ? elementOf(doc, crossoverSegment, 9) : name;
+  const std::uint32_t crossover = nameSegment(crossoverOffset, "TT");
+  if (crossover == kNoSegment) return std::nullopt;
+  const std::string_view name = elementOf(doc, crossover, 3);
+  return name.empty() ? elementOf(doc, crossover, 9) : name;
 }
 
 std::string claimId(std::string_view paymentId, std::uint32_t index) {

@@ -31,6 +31,14 @@ namespace qv {
 
 inline constexpr std::uint32_t kNoSegment = 0xFFFFFFFFu;
 
+// A segment of a claim's or a line's loop held as its distance from the loop's
+// first segment (the CLP or the SVC, never itself the one held): kNoOffset for
+// none, kFarOffset when the distance does not fit, the segment then being
+// found again in the loop by the rule that picked it.
+inline constexpr std::uint16_t kNoOffset = 0;
+inline constexpr std::uint16_t kFarOffset = 0xFFFF;
+std::uint16_t loopOffset(std::uint32_t first, std::uint32_t segment) noexcept;
+
 // Up to four codes (procedure modifiers), in order.
 struct Modifiers {
   std::array<std::string_view, 4> items{};
@@ -75,7 +83,6 @@ struct ServiceLine {
   std::uint32_t index = 0;         // position in the claim's serviceLines
   std::uint32_t segmentStart = 0;  // the SVC
   std::uint32_t segmentEnd = 0;    // the line's last segment
-  std::uint32_t controlNumberSegment = kNoSegment;  // REF*6R of the line
   Cents charge = 0;                // SVC02
   Cents paid = 0;                  // SVC03
   OptionalNumber<Cents> allowed;   // AMT*B6 of the line
@@ -85,6 +92,7 @@ struct ServiceLine {
   IsoDate serviceDate;             // DTM*472 or DTM*150
   IsoDate serviceDateEnd;          // DTM*151
   bool balanced = true;
+  std::uint16_t controlNumberOffset = kNoOffset;  // REF*6R of the line, from the SVC
 
   ProcedureCode code() const;
   std::string_view qualifier() const { return code().qualifier; }
@@ -99,6 +107,7 @@ struct ServiceLine {
   Modifiers originalModifiers() const { return originalCode().modifiers; }
   std::string_view originalUnits() const noexcept;  // SVC07
   std::string_view controlNumber() const noexcept;  // REF*6R
+  std::uint32_t controlNumberSegment() const noexcept;  // kNoSegment when none
   // The rendering NPI is read at claim level only; readers fall back to the claim's.
   std::string_view renderingNpi() const noexcept { return {}; }
 };
@@ -110,10 +119,6 @@ struct RemitClaim {
   std::uint32_t segmentStart = 0;  // the CLP
   std::uint32_t segmentEnd = 0;    // the claim's last segment
   std::uint32_t patientSegment = kNoSegment;           // NM1*QC
-  std::uint32_t insuredSegment = kNoSegment;           // NM1*IL
-  std::uint32_t correctedPatientSegment = kNoSegment;  // NM1*74
-  std::uint32_t renderingSegment = kNoSegment;         // NM1*82
-  std::uint32_t crossoverSegment = kNoSegment;         // NM1*TT
   Cents charge = 0;                  // CLP03
   Cents paid = 0;                    // CLP04
   Cents patientResponsibility = 0;   // CLP05
@@ -127,6 +132,11 @@ struct RemitClaim {
   IsoDate statementTo;    // DTM*233
   IsoDate receivedDate;   // DTM*050
   bool balanced = true;
+  // The other names of the claim, from the CLP: the last NM1 of each entity.
+  std::uint16_t insuredOffset = kNoOffset;           // NM1*IL
+  std::uint16_t correctedPatientOffset = kNoOffset;  // NM1*74
+  std::uint16_t renderingOffset = kNoOffset;         // NM1*82
+  std::uint16_t crossoverOffset = kNoOffset;         // NM1*TT
 
   std::string_view pcn() const noexcept;                // CLP01
   std::string_view status() const noexcept;             // CLP02
@@ -141,6 +151,8 @@ struct RemitClaim {
   std::string_view renderingNpi() const noexcept;       // NM109 of NM1*82
   // Present only when an NM1*TT occurs: its NM103, else its NM109.
   std::optional<std::string_view> crossoverPayer() const noexcept;
+  // The NM1 held at `offset` (one of the offsets above) for `entity`; kNoSegment when none.
+  std::uint32_t nameSegment(std::uint16_t offset, std::string_view entity) const noexcept;
 };
 
 struct PayerIdentity {

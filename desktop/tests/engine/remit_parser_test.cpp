@@ -486,6 +486,31 @@ TEST(Parse835, AppliesSegmentsOnlyInTheirLoop) {
   EXPECT_TRUE(p.issues.empty()) << testing::PrintToString(codes(p.issues));
 }
 
+TEST(Parse835, ReadsTheNamesAndLineReferenceHeldFarFromTheirLoopStart) {
+  // The same claim with its later names and references right after its first
+  // segments, and more than 65,535 segments further on.
+  for (const std::size_t filler : {std::size_t{0}, std::size_t{70'000}}) {
+    std::vector<std::string> body{"CLP*A*1*100*100", "NM1*IL*1*NEAR", "SVC*HC:99213*100*100", "REF*6R*NEAR"};
+    body.insert(body.end(), filler, "DTM*999*20240101");
+    for (const char* s : {"REF*6R*FAR", "NM1*IL*1*INSURED", "NM1*74*1*CORRECTED", "NM1*82*1******XX*1234567893",
+                          "NM1*TT*1*CROSSOVER", "N1*PE*CLINIC*XX*1234567893", "REF*6R*AFTER-PAYEE"})
+      body.push_back(s);
+    const RemitFile file = parse(tx(body, "BPR*I*100*C*NON************20240115"));
+    ASSERT_EQ(file.payments[0].claims.size(), 1u);
+    const RemitClaim& c = file.payments[0].claims[0];
+    ASSERT_TRUE(c.insured()) << filler;
+    EXPECT_EQ(c.insured()->last, "INSURED") << filler;
+    ASSERT_TRUE(c.correctedPatient()) << filler;
+    EXPECT_EQ(c.correctedPatient()->last, "CORRECTED") << filler;
+    EXPECT_EQ(c.renderingNpi(), "1234567893") << filler;
+    EXPECT_EQ(c.crossoverPayer(), "CROSSOVER") << filler;
+    ASSERT_EQ(c.serviceLines.size(), 1u);
+    // The line's references end with the payee's N1: the last one is not read.
+    EXPECT_EQ(c.serviceLines[0].controlNumber(), "FAR") << filler;
+    EXPECT_EQ(c.serviceLines[0].segmentEnd, c.segmentEnd);
+  }
+}
+
 TEST(Parse835, ReadsTheCrossoverPayerFromItsIdWhenUnnamed) {
   const RemitFile file = parse(tx({"CLP*A*1", "NM1*TT*2******PI*CROSS1"}));
   EXPECT_EQ(file.payments[0].claims[0].crossoverPayer(), "CROSS1");
