@@ -34,5 +34,59 @@ TEST(SearchTexts, RowsBeyondTheReservedRoomKeepEveryText) {
   EXPECT_EQ(texts.row(0), "ab");
 }
 
+// Rows made of a head and a shared tail answer every needle as their whole
+// text does: each piece of every row (within the head, within the tail, across
+// the blank between them, from or to that blank), and needles found nowhere.
+TEST(SharedTailTexts, AnswersEveryNeedleAsTheWholeRowDoes) {
+  struct Row {
+    std::vector<std::string_view> head;
+    std::vector<std::string_view> tail;
+  };
+  const std::vector<Row> rows = {
+      {{"PCN-1"}, {"99213", "CO-45 N290", "Denied CO-45."}},
+      {{"PCN-2"}, {"99213", "CO-45 N290", "Denied CO-45."}},  // the same tail
+      {{"PCN-1 B"}, {"99213", "CO-45 N290", "Denied CO-45."}},  // a blank inside the head
+      {{""}, {"99213", "", "Claim denied."}},  // an empty head, no codes
+      {{"A 9"}, {"9 9", "", ""}},  // blanks everywhere, an empty reason
+      {{"PCN-3", "Doe John"}, {"Ärzte Kasse", "ÉTÉ"}},  // a head of two parts, lower-cased beyond ASCII
+      {{"pcn-2"}, {"99214", "CO-45", "Denied CO-45."}},
+  };
+  SharedTailTexts texts;
+  texts.reserve(rows.size(), 4);  // less than the heads take
+  std::vector<std::string> whole;
+  for (const Row& r : rows) {
+    texts.beginRow();
+    for (const std::string_view part : r.head) texts.addHead(part);
+    texts.addTail(r.tail[0]);
+    texts.addTailJoined(std::vector<std::string_view>{r.tail[1]});
+    for (std::size_t p = 2; p < r.tail.size(); ++p) texts.addTail(r.tail[p]);
+    texts.endRow();
+    SearchTexts plain;
+    plain.beginRow();
+    for (const std::string_view part : r.head) plain.add(part);
+    plain.add(r.tail[0]);
+    plain.addJoined(std::vector<std::string_view>{r.tail[1]});
+    for (std::size_t p = 2; p < r.tail.size(); ++p) plain.add(r.tail[p]);
+    plain.endRow();
+    whole.emplace_back(plain.row(0));
+  }
+  texts.shrinkToFit();
+  EXPECT_EQ(texts.distinctTails(), 5u);
+  ASSERT_EQ(texts.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(texts.row(i), whole[i]) << i;
+  EXPECT_EQ(whole[0], "pcn-1 99213 co-45 n290 denied co-45.");
+  EXPECT_EQ(whole[5], "pcn-3 doe john ärzte kasse été");
+
+  std::vector<std::string> needles = {"zzz", "pcn-1  99213", "1 99213 co-46", "9 9 9 9", "-2 99214 co-45 n"};
+  for (const std::string& text : whole)
+    for (std::size_t from = 0; from < text.size(); ++from)
+      for (std::size_t to = from + 1; to <= text.size(); ++to) needles.push_back(text.substr(from, to - from));
+  for (const std::string& needle : needles) {
+    const SharedTailTexts::Search search(texts, needle);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      ASSERT_EQ(search.contains(i), whole[i].find(needle) != std::string::npos) << "row " << i << " needle '" << needle << "'";
+  }
+}
+
 }  // namespace
 }  // namespace qv
