@@ -13,6 +13,7 @@
 
 #include "../ingest/money.h"
 #include "../ingest/remit_records.h"
+#include "compact_optional.h"
 #include "deadlines.h"
 #include "pricing.h"
 #include "text_arena.h"
@@ -79,10 +80,10 @@ inline std::span<const std::string_view> modifierSpan(const Modifiers& modifiers
 
 // ---- value sets and their labels -------------------------------------------
 
-enum class LineClass { Reversal, Cob, Downcode, Co45Zero, Denial, PartialDenial, Underpayment, Paid };
+enum class LineClass : std::uint8_t { Reversal, Cob, Downcode, Co45Zero, Denial, PartialDenial, Underpayment, Paid };
 inline constexpr std::size_t kLineClassCount = 8;
 
-enum class RecoveryItemType {
+enum class RecoveryItemType : std::uint8_t {
   Denial,
   PartialDenial,
   Underpayment,
@@ -95,7 +96,7 @@ enum class RecoveryItemType {
 };
 inline constexpr std::size_t kItemTypeCount = 9;
 
-enum class EvidenceTier { Contract, Mpfs, Statistical, EraCode };
+enum class EvidenceTier : std::uint8_t { Contract, Mpfs, Statistical, EraCode };
 inline constexpr std::size_t kEvidenceTierCount = 4;
 
 struct ValueLabel {
@@ -156,20 +157,28 @@ struct ProcedureParts {
 
 // One analysed service line, or the pseudo-line "(claim)" of a claim without lines.
 // Its texts point into the remittance and submission records or into the texts
-// the Analysis keeps, so a line is valid while both live.
+// the Analysis keeps, so a line is valid while both live. An analysis keeps one
+// per service line of the input: what the records hold (charge, payment, date)
+// is read from them rather than copied.
 struct AnalysisLine {
   const AnalysisClaim* claim = nullptr;  // the claim the line belongs to
   const ServiceLine* service = nullptr;  // none for a pseudo-line
   const ProcedureParts* code = nullptr;      // SVC01, "(claim)" for a pseudo-line
   const ProcedureParts* original = nullptr;  // SVC06; empty parts when there is none
-  std::string_view serviceDate;
-  Cents charge = 0;
-  Cents paid = 0;
   Cents allowed = 0;
   Cents patientResp = 0;
   std::string_view reason;
   std::string_view submittedProcedure;
   LineClass cls = LineClass::Paid;
+
+  // SVC02 and SVC03; the claim's CLP03 and CLP04 for a pseudo-line.
+  Cents charge() const noexcept { return service ? service->charge : claim->remit->charge; }
+  Cents paid() const noexcept { return service ? service->paid : claim->remit->paid; }
+  // The line's service date, else its claim's statement-from date.
+  std::string_view serviceDate() const noexcept {
+    const std::string_view own = service ? service->serviceDate.text() : std::string_view();
+    return own.empty() ? claim->remit->statementFrom.text() : own;
+  }
 
   // "{claimId}:l{n}"; a pseudo-line is line 0.
   std::string id() const { return lineId(claim->id, service ? service->index : 0); }
@@ -193,34 +202,49 @@ struct AnalysisLine {
 };
 
 // One entry of the recovery queue. Its texts point into the records and into
-// the texts the Analysis keeps.
+// the texts the Analysis keeps. An analysis keeps one per line with a finding,
+// so its fields are ordered widest first (no padding between them) and its
+// optional ones take the room of the value alone.
 struct RecoveryItem {
+  Cents billed = 0;
+  Cents paid = 0;
+  OptionalNumber<Cents> allowed;
+  OptionalNumber<Cents> expected;
+  Cents recoverable = 0;
+  OptionalNumber<std::int64_t> daysLeft;
+  double appealability = 0;
+  double urgency = 1;
+  double score = 0;
   std::string_view id;
-  RecoveryItemType type = RecoveryItemType::Denial;
   std::string_view payer;
   std::string_view pcn;
   std::string_view patientKey;
   std::string_view procedure;
   std::string_view serviceDate;
-  Cents billed = 0;
-  Cents paid = 0;
-  std::optional<Cents> allowed;
-  std::optional<Cents> expected;
-  Cents recoverable = 0;
-  double appealability = 0;
   std::string_view deadline;  // empty when there is none
-  std::optional<std::int64_t> daysLeft;
-  bool expired = false;
-  double urgency = 1;
-  double score = 0;
   std::span<const std::string_view> codes;
   std::string_view reason;
-  std::optional<std::string_view> claimId;    // absent for provider-level and never-paid items
-  std::optional<std::string_view> lineId;     // absent for provider-level and never-paid items
-  std::optional<std::string_view> paymentId;  // absent for never-paid items
-  std::optional<std::string_view> submittedId;  // null when unpaired; provider-level items have none
+  OptionalText claimId;      // absent for provider-level and never-paid items
+  OptionalText paymentId;    // absent for never-paid items
+  OptionalText submittedId;  // null when unpaired; provider-level items have none
   std::string_view ruleLabel;
+  RecoveryItemType type = RecoveryItemType::Denial;
   EvidenceTier evidenceTier = EvidenceTier::EraCode;
+  bool expired = false;
+
+  // The analysed line's id, the end of the item's id ("{type}:{lineId}"), for
+  // the types a service line gives; absent for provider-level and never-paid items.
+  OptionalText lineId() const noexcept {
+    switch (type) {
+      case RecoveryItemType::GhostAr:
+      case RecoveryItemType::FrontEndReject:
+      case RecoveryItemType::Plb: return std::nullopt;
+      default: break;
+    }
+    const std::string_view name = itemTypeName(type);
+    if (id.size() <= name.size() || id[name.size()] != ':' || id.substr(0, name.size()) != name) return std::nullopt;
+    return id.substr(name.size() + 1);
+  }
 };
 
 // A payer's usual allowed amount for one procedure and modifier set.

@@ -206,7 +206,7 @@ void finishLine(AnalysisRun& run, AnalysisLine& line) {
   facts.adjustmentCount = static_cast<std::uint32_t>(run.adjustmentFacts.size()) - facts.firstAdjustment;
   run.lineFacts.push_back(facts);
   if (line.service && line.service->allowed) line.allowed = *line.service->allowed;
-  else line.allowed = line.charge - nonPr;
+  else line.allowed = line.charge() - nonPr;
 }
 
 }  // namespace
@@ -236,12 +236,9 @@ void buildLines(AnalysisRun& run) {
       line.claim = &c;
       line.code = &kClaim;
       line.original = &kNone;
-      line.serviceDate = statementFrom;
-      line.charge = claim.charge;
-      line.paid = claim.paid;
       finishLine(run, line);
       if (c.submitted) {
-        const RemitLineKey key{{}, line.serviceDate, line.procedure(), {}, line.charge};
+        const RemitLineKey key{{}, statementFrom, line.procedure(), {}, claim.charge};
         line.submittedProcedure = submittedProcedureOf(line, pairSubmittedLine(*c.submitted, key, taken));
       }
       continue;
@@ -258,9 +255,6 @@ void buildLines(AnalysisRun& run) {
       line.service = &service;
       line.code = &code;
       line.original = &original;
-      line.serviceDate = serviceDate.empty() ? statementFrom : serviceDate;
-      line.charge = service.charge;
-      line.paid = service.paid;
       finishLine(run, line);
       if (c.submitted) {
         const bool recoded = !original.procedure.empty();

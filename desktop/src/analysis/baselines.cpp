@@ -115,15 +115,15 @@ void buildBaselines(AnalysisRun& run) {
     const AnalysisLine& line = lines[index];
     const AnalysisClaim& claim = *line.claim;
     if (claim.status == "22") continue;
-    if (line.paid > 0 && line.charge > 0 && line.allowed > 0) {
+    if (line.paid() > 0 && line.charge() > 0 && line.allowed > 0) {
       if (!ratioValues || claim.payer != ratioPayer) {
         ratioPayer = claim.payer;
         ratioValues = &ratios[claim.payer];
       }
-      ratioValues->push_back(static_cast<double>(line.allowed) / static_cast<double>(line.charge));
+      ratioValues->push_back(static_cast<double>(line.allowed) / static_cast<double>(line.charge()));
     }
     const bool recoded = !line.originalProcedure().empty() && line.originalProcedure() != line.procedure();
-    if (line.paid <= 0 || line.allowed <= 0 || line.procedure() == "(claim)" || recoded ||
+    if (line.paid() <= 0 || line.allowed <= 0 || line.procedure() == "(claim)" || recoded ||
         hasCarc186(run.adjustmentsOf(index)))
       continue;
     writeBaselineKey(key, claim.payerKey, line.procedure(), line.modifiers());
@@ -213,9 +213,10 @@ void findSystemicPatterns(AnalysisRun& run) {
   // Recoverable amounts of the downcode and co45_zero items by line.
   TextTable<Cents> downcodeItems, co45Items;
   for (const RecoveryItem& item : a.items) {
-    if (!item.lineId) continue;
-    if (item.type == RecoveryItemType::Downcode) downcodeItems.insert(*item.lineId, item.recoverable);
-    if (item.type == RecoveryItemType::Co45Zero) co45Items.insert(*item.lineId, item.recoverable);
+    const OptionalText lineId = item.lineId();
+    if (!lineId) continue;
+    if (item.type == RecoveryItemType::Downcode) downcodeItems.insert(*lineId, item.recoverable);
+    if (item.type == RecoveryItemType::Co45Zero) co45Items.insert(*lineId, item.recoverable);
   }
 
   std::vector<PatternLine> candidates;
@@ -231,14 +232,14 @@ void findSystemicPatterns(AnalysisRun& run) {
         p.code = "DOWNCODE";
         p.title = "Level-of-care downcoding";
         const Cents* recoverable = downcodeItems.find(line.id());
-        p.impact = recoverable ? *recoverable : std::max<Cents>(0, line.charge - line.paid);
+        p.impact = recoverable ? *recoverable : std::max<Cents>(0, line.charge() - line.paid());
         break;
       }
       case LineClass::Co45Zero: {
         p.code = "CO-45-ZERO";
         p.title = "Whole-line CO-45 zero-pay";
         const Cents* recoverable = co45Items.find(line.id());
-        p.impact = recoverable ? *recoverable : line.charge;
+        p.impact = recoverable ? *recoverable : line.charge();
         break;
       }
       case LineClass::Denial:

@@ -178,7 +178,7 @@ std::string_view procedureWithModifiers(AnalysisRun& run, const AnalysisLine& li
 }
 
 // Which of a line's adjustments an item cites.
-enum class Cite { Pr, NonPr, Co45, Denials };
+enum class Cite : std::uint8_t { Pr, NonPr, Co45, Denials };
 
 bool cites(Cite cite, const AdjustmentFacts& a) {
   switch (cite) {
@@ -193,13 +193,19 @@ bool cites(Cite cite, const AdjustmentFacts& a) {
 // The item a line gives, decided by its classification and made once every
 // line is classified (when the number of items is known).
 struct LineItem {
-  RecoveryItemType type;
+  // The run holds one per item until every line is classified: widest fields
+  // first, so it takes 32 bytes in WebAssembly.
+  LineItem(RecoveryItemType type, Cents rawRecoverable, OptionalNumber<Cents> expected, Cite cite,
+           std::string_view ruleLabel = {}, EvidenceTier tier = EvidenceTier::EraCode)
+      : rawRecoverable(rawRecoverable), expected(expected), ruleLabel(ruleLabel), type(type), cite(cite), tier(tier) {}
+
   Cents rawRecoverable = 0;
-  std::optional<Cents> expected;
-  Cite cite;
-  std::string_view ruleLabel = {};  // among the result's texts; empty: the deadline rule's
-  EvidenceTier tier = EvidenceTier::EraCode;
+  OptionalNumber<Cents> expected;
+  std::string_view ruleLabel;  // among the result's texts; empty: the deadline rule's
   std::uint32_t line = 0;
+  RecoveryItemType type;
+  Cite cite;
+  EvidenceTier tier = EvidenceTier::EraCode;
 };
 
 void pushItem(AnalysisRun& run, const LineItem& draft) {
@@ -217,15 +223,14 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
   // "{type}:{lineId}": the line id is the end of the item's id.
   const std::string_view typeName = itemTypeName(draft.type);
   item.id = texts.join({typeName, ":", line.id()});
-  const std::string_view lineId = item.id.substr(typeName.size() + 1);
   item.type = draft.type;
   item.payer = claim.payer;
   item.pcn = claim.pcn;
   item.patientKey = claim.patientKey;
   item.procedure = procedureWithModifiers(run, line);
-  item.serviceDate = line.serviceDate;
-  item.billed = line.charge;
-  item.paid = line.paid;
+  item.serviceDate = line.serviceDate();
+  item.billed = line.charge();
+  item.paid = line.paid();
   item.allowed = line.allowed;
   item.expected = draft.expected;
   item.deadline = run.deadlineFrom(base, rule.appealDays + rule.mailDays);
@@ -255,7 +260,6 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
   item.codes = run.sharedList(codes);
   item.reason = line.reason;
   item.claimId = claim.id;
-  item.lineId = lineId;
   item.paymentId = payment.id;
   if (claim.submitted) item.submittedId = claim.submitted->id;
   item.ruleLabel = !draft.ruleLabel.empty() ? draft.ruleLabel : run.sharedText(rule.label);
@@ -308,7 +312,7 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
   if (billed.empty()) billed = line.submittedProcedure;
   const bool isClaimLine = line.procedure() == "(claim)";
   const auto expectedFor = [&](std::string_view procedure) {
-    return lookupExpected(run, claim.payer, filing, procedure, line.modifiers(), line.charge, line.serviceDate);
+    return lookupExpected(run, claim.payer, filing, procedure, line.modifiers(), line.charge(), line.serviceDate());
   };
   const auto centsOf = [](const std::optional<ExpectedAmount>& e) {
     return e ? std::optional<Cents>(e->cents) : std::nullopt;
@@ -359,8 +363,8 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
     return;
   }
   // 4. Whole line written off as CO-45.
-  if (line.paid == 0 && line.charge > 0 && line.patientResp <= 0 && line.allowed <= 0 && anyCo45 &&
-      co45Sum >= line.charge && !firstDenial) {
+  if (line.paid() == 0 && line.charge() > 0 && line.patientResp <= 0 && line.allowed <= 0 && anyCo45 &&
+      co45Sum >= line.charge() && !firstDenial) {
     line.cls = LineClass::Co45Zero;
     line.reason = "Entire line written off as CO-45 with $0 paid \u2014 fee-schedule load or contract error is likely.";
     const auto expected = expectedFor(line.procedure());
@@ -370,7 +374,7 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
     return;
   }
   // 5. Denial.
-  if (status == "4" || (line.paid == 0 && line.charge > 0 && firstDenial)) {
+  if (status == "4" || (line.paid() == 0 && line.charge() > 0 && firstDenial)) {
     line.cls = LineClass::Denial;
     const AdjustmentFacts* leading = firstDenial ? firstDenial : firstNonPr;
     if (leading) {
@@ -386,8 +390,8 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
       line.reason = "Claim denied (CLP02=4).";
     }
     const auto expected = expectedFor(line.procedure());
-    const Cents basis = expected ? expected->cents : line.charge - line.patientResp;
-    addItem({RecoveryItemType::Denial, basis - line.paid, centsOf(expected), firstDenial ? Cite::Denials : Cite::NonPr});
+    const Cents basis = expected ? expected->cents : line.charge() - line.patientResp;
+    addItem({RecoveryItemType::Denial, basis - line.paid(), centsOf(expected), firstDenial ? Cite::Denials : Cite::NonPr});
     return;
   }
   // 6. Partial denial.
@@ -411,9 +415,9 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
   // 7. Underpayment against a price or the payer's baseline, else paid.
   line.cls = LineClass::Paid;
   if (isClaimLine || line.allowed <= 0) return;
-  if (run.pricer.mpfsEnabled() && !mpfsEligibility(line.serviceDate) && run.pricer.isMedicare(claim.payer, filing))
+  if (run.pricer.mpfsEnabled() && !mpfsEligibility(line.serviceDate()) && run.pricer.isMedicare(claim.payer, filing))
     ++run.result.matchSummary.mpfsSkippedNon2026;
-  if (const auto price = run.pricer.expectedAllowed(claim.payer, filing, line.procedure(), line.modifiers(), line.serviceDate)) {
+  if (const auto price = run.pricer.expectedAllowed(claim.payer, filing, line.procedure(), line.modifiers(), line.serviceDate())) {
     if (line.allowed >= price->allowedCents - tolerance(price->allowedCents)) return;
     line.cls = LineClass::Underpayment;
     reason.assign("Allowed $");

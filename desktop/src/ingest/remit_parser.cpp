@@ -180,7 +180,7 @@ class RemitParser {
 void RemitParser::reserveTables() {
   std::size_t claims = 0, lines = 0, adjustments = 0, remarks = 0;
   for (std::size_t i = 0; i < doc_.size(); ++i) {
-    switch (tag(doc_.segments[i].id)) {
+    switch (doc_.idOf(i).code) {
       case kClp: ++claims; break;
       case kSvc: ++lines; break;
       case kCas: adjustments += doc_.at(i).size() / 3; break;
@@ -203,7 +203,7 @@ void RemitParser::parseFile() {
   std::uint32_t cursor = 0;
   while (cursor < n) {
     const SegmentRef seg = doc_.at(cursor);
-    const std::uint32_t id = tag(doc_.segments[cursor].id);
+    const std::uint32_t id = doc_.idOf(cursor).code;
     if (id == kGs) {
       gs08 = std::string(elementAt(seg, 8));
       ++cursor;
@@ -217,11 +217,11 @@ void RemitParser::parseFile() {
     std::uint32_t end = cursor + 1;
     std::uint32_t lastGs = 0;
     for (; end < n; ++end) {
-      const std::uint32_t t = tag(doc_.segments[end].id);
+      const std::uint32_t t = doc_.idOf(end).code;
       if (t == kSe || t == kSt) break;
       if (t == kGs) lastGs = end;
     }
-    const bool closed = end < n && tag(doc_.segments[end].id) == kSe;
+    const bool closed = end < n && doc_.idOf(end).code == kSe;
 
     if (elementAt(seg, 1) != "835") {
       // Another transaction type: skipped through its SE. Without an SE it ends
@@ -281,7 +281,7 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
 
   for (std::uint32_t i = first; i <= last; ++i) {
     const SegmentRef seg = doc_.at(i);
-    const std::uint32_t id = tag(doc_.segments[i].id);
+    const std::uint32_t id = doc_.idOf(i).code;
     if (id != kClp && id != kLx && id != kPlb && id != kSe) {
       if (claim) claim->segmentEnd = i;
       if (line && id != kSvc) line->segmentEnd = i;

@@ -176,8 +176,30 @@ const TokenizedX12::ElementTable* TokenizedX12::table(std::uint32_t segment) con
   return it != tables_.end() && it->segment == segment ? &*it : nullptr;
 }
 
-std::string_view TokenizedX12::scanElement(const X12Segment& s, std::size_t n) const noexcept {
-  const std::string_view raw = text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
+namespace {
+
+template <class Entry>
+const Entry* sideEntry(const std::vector<Entry>& entries, std::uint32_t segment) noexcept {
+  auto it = std::lower_bound(entries.begin(), entries.end(), segment,
+                             [](const Entry& e, std::uint32_t s) { return e.segment < s; });
+  return it != entries.end() && it->segment == segment ? &*it : nullptr;
+}
+
+}  // namespace
+
+const SegmentId& TokenizedX12::otherId(std::uint32_t segment) const noexcept {
+  static const SegmentId none;
+  const OtherId* entry = sideEntry(otherIds_, segment);
+  return entry ? entry->id : none;
+}
+
+std::size_t TokenizedX12::longLength(std::uint32_t segment) const noexcept {
+  const LongSegment* entry = sideEntry(longSegments_, segment);
+  return entry ? entry->length : 0;
+}
+
+std::string_view TokenizedX12::scanElement(std::uint32_t index, std::size_t n) const noexcept {
+  const std::string_view raw = rawOf(index);
   const std::string_view sep = delimiters.element;
   if (sep.size() == 1) {
     // Segments scanned here are short (few elements): a plain walk over their
@@ -213,19 +235,22 @@ std::string_view SegmentRef::element(std::size_t n) const noexcept {
   if (!doc) return {};
   const X12Segment& s = doc->segments[index];
   if (n == 0) return id();
-  if (s.elementCount != kManyElements) return n < s.elementCount ? doc->scanElement(s, n) : std::string_view();
+  if (s.elementCount != kManyElements) return n < s.elementCount ? doc->scanElement(index, n) : std::string_view();
   const auto* t = doc->table(index);
   if (!t || n >= t->count) return {};
   const std::uint32_t start = doc->elementStarts_[t->first + n - 1];
-  const std::uint32_t end = n + 1 < t->count
-                                ? doc->elementStarts_[t->first + n] - static_cast<std::uint32_t>(doc->delimiters.element.size())
-                                : s.rawEnd;
+  if (n + 1 == t->count) {
+    const std::string_view raw = doc->rawOf(index);
+    return raw.substr(start - s.rawBegin);
+  }
+  const std::uint32_t end = doc->elementStarts_[t->first + n] - static_cast<std::uint32_t>(doc->delimiters.element.size());
   return doc->text().substr(start, end - start);
 }
 
 std::size_t TokenizedX12::footprint() const noexcept {
-  return segments.capacity() * sizeof(X12Segment) + tables_.capacity() * sizeof(ElementTable) +
-         elementStarts_.capacity() * sizeof(std::uint32_t);
+  return segments.capacity() * sizeof(X12Segment) + ids_.capacity() * sizeof(SegmentId) +
+         otherIds_.capacity() * sizeof(OtherId) + longSegments_.capacity() * sizeof(LongSegment) +
+         tables_.capacity() * sizeof(ElementTable) + elementStarts_.capacity() * sizeof(std::uint32_t);
 }
 
 std::string_view elementAt(const SegmentRef& segment, std::size_t n) noexcept {
@@ -269,6 +294,41 @@ bool segmentId(std::string_view rawId, char (&id)[3]) {
   return true;
 }
 
+SegmentId makeId(const char (&id)[3]) noexcept {
+  SegmentId out;
+  for (std::size_t i = 0; i < 3; ++i) out.text[i] = id[i];
+  out.size = id[2] ? 3 : 2;
+  out.code = static_cast<std::uint8_t>(id[0]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(id[1])) << 8 |
+             static_cast<std::uint32_t>(static_cast<std::uint8_t>(id[2])) << 16;
+  return out;
+}
+
+// Gives each distinct identifier of a file its place in the file's table while
+// the compact index has room; later ones get kOtherId.
+class IdInterner {
+ public:
+  explicit IdInterner(std::vector<SegmentId>& ids) : ids_(ids), slots_(36 * 36 * 37, 0) {}
+
+  std::uint8_t indexOf(const char (&id)[3]) {
+    std::uint8_t& slot = slots_[key(id)];
+    if (slot) return static_cast<std::uint8_t>(slot - 1);
+    if (ids_.size() >= kOtherId) return kOtherId;
+    ids_.push_back(makeId(id));
+    slot = static_cast<std::uint8_t>(ids_.size());
+    return static_cast<std::uint8_t>(slot - 1);
+  }
+
+ private:
+  // Identifiers are 2 or 3 upper-case letters or digits: one slot each.
+  static std::size_t digit(char c) noexcept { return c <= '9' ? static_cast<std::size_t>(c - '0') : static_cast<std::size_t>(c - 'A' + 10); }
+  static std::size_t key(const char (&id)[3]) noexcept {
+    return (digit(id[0]) * 36 + digit(id[1])) * 37 + (id[2] ? digit(id[2]) + 1 : 0);
+  }
+
+  std::vector<SegmentId>& ids_;
+  std::vector<std::uint8_t> slots_;  // index + 1, or 0 for an identifier not seen yet
+};
+
 }  // namespace
 
 TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
@@ -295,6 +355,7 @@ TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
   const char* const limit = full.data() + full.size();
   out.segments.reserve(std::min(countOf(text, terminator, limit) + 1, text.size() / 2 + 1));
   bool sawSt = false;
+  IdInterner interner(out.ids_);
 
   std::size_t pieceStart = 0;
   const bool singleByteSeparator = elementSep.size() == 1;
@@ -326,35 +387,46 @@ TokenizedX12 tokenizeX12(std::shared_ptr<const std::string> owned) {
         elements = 2 + countOf(piece.substr(firstSep + elementSep.size()), elementSep, limit);
     }
 
-    X12Segment seg;
+    char id[3] = {0, 0, 0};
     const std::string_view rawId = piece.substr(0, firstSep);
     if (rawId.size() >= 2 && rawId.size() <= 3 && isAsciiUpperOrDigit(rawId[0]) && isAsciiUpperOrDigit(rawId[1]) &&
         (rawId.size() == 2 || isAsciiUpperOrDigit(rawId[2]))) {
-      seg.id[0] = rawId[0];  // already a clean identifier
-      seg.id[1] = rawId[1];
-      if (rawId.size() == 3) seg.id[2] = rawId[2];
-    } else if (!segmentId(rawId, seg.id)) {
+      id[0] = rawId[0];  // already a clean identifier
+      id[1] = rawId[1];
+      if (rawId.size() == 3) id[2] = rawId[2];
+    } else if (!segmentId(rawId, id)) {
       continue;
     }
 
+    const std::uint32_t index = static_cast<std::uint32_t>(out.segments.size());
+    X12Segment seg;
+    seg.idIndex = interner.indexOf(id);
+    if (seg.idIndex == kOtherId) out.otherIds_.push_back({index, makeId(id)});
     const std::size_t pieceOffset = static_cast<std::size_t>(piece.data() - full.data());
     seg.rawBegin = static_cast<std::uint32_t>(pieceOffset);
-    seg.rawEnd = static_cast<std::uint32_t>(pieceOffset + piece.size());
+    if (piece.size() < kLongSegment) {
+      seg.length = static_cast<std::uint16_t>(piece.size());
+    } else {
+      seg.length = kLongSegment;
+      out.longSegments_.push_back({index, static_cast<std::uint32_t>(piece.size())});
+    }
     if (elements <= kScannedElements) {
       seg.elementCount = static_cast<std::uint8_t>(elements);
     } else {
       seg.elementCount = kManyElements;
-      out.tables_.push_back({static_cast<std::uint32_t>(out.segments.size()),
-                             static_cast<std::uint32_t>(out.elementStarts_.size()),
+      out.tables_.push_back({index, static_cast<std::uint32_t>(out.elementStarts_.size()),
                              static_cast<std::uint32_t>(elements)});
       for (std::size_t sep = firstSep; sep != std::string_view::npos; sep = findText(piece, elementSep, sep + elementSep.size()))
         out.elementStarts_.push_back(static_cast<std::uint32_t>(pieceOffset + sep + elementSep.size()));
     }
-    if (seg.id[0] == 'S' && seg.id[1] == 'T' && seg.id[2] == 0) sawSt = true;
+    if (id[0] == 'S' && id[1] == 'T' && id[2] == 0) sawSt = true;
     out.segments.push_back(seg);
   }
   if (!sawSt) throw X12FatalError(kNoStMessage);
   if (out.segments.size() < out.segments.capacity() / 2) out.segments.shrink_to_fit();
+  out.ids_.shrink_to_fit();
+  out.otherIds_.shrink_to_fit();
+  out.longSegments_.shrink_to_fit();
   out.tables_.shrink_to_fit();
   out.elementStarts_.shrink_to_fit();
   return out;

@@ -41,19 +41,35 @@ struct DetectedDelimiters {
 
 DetectedDelimiters detectDelimiters(std::string_view text);
 
-// One kept segment, stored compactly: 12 bytes that locate its text in the file.
+// One kept segment, stored compactly: 8 bytes that locate its text in the file.
 // Elements are found by scanning that text; only segments with many elements
-// keep a table of where each element starts.
+// keep a table of where each element starts. The identifier is an index into
+// the file's table of distinct identifiers, and the length is held in 16 bits:
+// the rare segment past either limit keeps its value in a side table instead.
 struct X12Segment {
-  std::uint32_t rawBegin = 0;    // byte offset of the trimmed segment text
-  std::uint32_t rawEnd = 0;      // one past its last byte
-  char id[3] = {0, 0, 0};        // upper-cased identifier, 2 or 3 characters
-  std::uint8_t elementCount = 0; // elements including the identifier, or kManyElements
+  std::uint32_t rawBegin = 0;     // byte offset of the trimmed segment text
+  std::uint16_t length = 0;       // its length in bytes, or kLongSegment
+  std::uint8_t idIndex = 0;       // position in the file's identifiers, or kOtherId
+  std::uint8_t elementCount = 0;  // elements including the identifier, or kManyElements
 };
 
 // Segments with more elements than this keep an element table.
 inline constexpr std::size_t kScannedElements = 16;
 inline constexpr std::uint8_t kManyElements = 0xFF;
+// Segments at least this long keep their end in a side table.
+inline constexpr std::uint16_t kLongSegment = 0xFFFF;
+// Identifiers past the first 255 distinct ones of a file are kept per segment.
+inline constexpr std::uint8_t kOtherId = 0xFF;
+
+// An upper-cased segment identifier: 2 or 3 characters, NUL-padded, and the
+// same characters as one number (the first in the low byte), for quick tests.
+struct SegmentId {
+  char text[3] = {0, 0, 0};
+  std::uint8_t size = 0;
+  std::uint32_t code = 0;
+
+  std::string_view view() const noexcept { return {text, size}; }
+};
 
 class TokenizedX12;
 
@@ -89,6 +105,17 @@ class TokenizedX12 {
   std::shared_ptr<const std::string> sharedText() const noexcept { return text_; }
   std::size_t size() const noexcept { return segments.size(); }
   SegmentRef at(std::size_t index) const noexcept { return {this, static_cast<std::uint32_t>(index)}; }
+  // The upper-cased identifier of segment `index`.
+  const SegmentId& idOf(std::size_t index) const noexcept {
+    const X12Segment& s = segments[index];
+    return s.idIndex != kOtherId ? ids_[s.idIndex] : otherId(static_cast<std::uint32_t>(index));
+  }
+  // The text of segment `index` without its terminator.
+  std::string_view rawOf(std::size_t index) const noexcept {
+    const X12Segment& s = segments[index];
+    const std::size_t length = s.length != kLongSegment ? s.length : longLength(static_cast<std::uint32_t>(index));
+    return text().substr(s.rawBegin, length);
+  }
   // Heap bytes held besides the text (for the memory figures of the benchmarks).
   std::size_t footprint() const noexcept;
 
@@ -103,18 +130,32 @@ class TokenizedX12 {
     std::uint32_t count;  // elements including the identifier
   };
   const ElementTable* table(std::uint32_t segment) const noexcept;
-  // Start of element n >= 1 (scanning from the segment's start) and its end.
-  std::string_view scanElement(const X12Segment& s, std::size_t n) const noexcept;
+  // Element n >= 1 of segment `index`, found by scanning its text.
+  std::string_view scanElement(std::uint32_t index, std::size_t n) const noexcept;
+  const SegmentId& otherId(std::uint32_t segment) const noexcept;
+  std::size_t longLength(std::uint32_t segment) const noexcept;
+
+  // Side entries of the segments past the compact limits, in segment order.
+  struct OtherId {
+    std::uint32_t segment;
+    SegmentId id;
+  };
+  struct LongSegment {
+    std::uint32_t segment;
+    std::uint32_t length;
+  };
 
   std::shared_ptr<const std::string> text_;
+  std::vector<SegmentId> ids_;  // the distinct identifiers, at most 255
+  std::vector<OtherId> otherIds_;
+  std::vector<LongSegment> longSegments_;
   std::vector<ElementTable> tables_;
   std::vector<std::uint32_t> elementStarts_;
 };
 
 std::string_view SegmentRef::id() const noexcept {
   if (!doc) return {};
-  const X12Segment& s = doc->segments[index];
-  return std::string_view(s.id, s.id[2] ? 3 : 2);
+  return doc->idOf(index).view();
 }
 
 std::size_t SegmentRef::size() const noexcept {
@@ -125,8 +166,7 @@ std::size_t SegmentRef::size() const noexcept {
 
 std::string_view SegmentRef::raw() const noexcept {
   if (!doc) return {};
-  const X12Segment& s = doc->segments[index];
-  return doc->text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
+  return doc->rawOf(index);
 }
 
 template <class F>
@@ -135,8 +175,7 @@ void SegmentRef::forEachElement(F&& f) const {
   const std::size_t n = size();
   if (n == 0) return;
   f(std::size_t{0}, id());
-  const X12Segment& s = doc->segments[index];
-  const std::string_view raw = doc->text().substr(s.rawBegin, s.rawEnd - s.rawBegin);
+  const std::string_view raw = doc->rawOf(index);
   const std::string_view sep = doc->delimiters.element;
   std::size_t pos = raw.find(sep);
   for (std::size_t i = 1; i < n && pos != std::string_view::npos; ++i) {

@@ -357,10 +357,10 @@ TEST(Classify, ItemsOfLikeLinesShareTheirTextsAndLists) {
   EXPECT_EQ(p1.reason, "Denied CO-50: " + title("50") + ".");
   EXPECT_EQ(p1.reason.data(), p3.reason.data());
   for (const RecoveryItem* item : {&p1, &p2, &p3}) {
-    ASSERT_TRUE(item->lineId && item->claimId);
-    EXPECT_EQ(*item->lineId, std::string(*item->claimId) + ":l0");
-    EXPECT_EQ(item->id, "denial:" + std::string(*item->lineId));
-    EXPECT_EQ(item->lineId->data(), item->id.data() + 7);
+    ASSERT_TRUE(item->lineId() && item->claimId);
+    EXPECT_EQ(*item->lineId(), std::string(*item->claimId) + ":l0");
+    EXPECT_EQ(item->id, "denial:" + std::string(*item->lineId()));
+    EXPECT_EQ((*item->lineId()).data(), item->id.data() + 7);
   }
 }
 

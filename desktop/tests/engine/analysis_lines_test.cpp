@@ -49,9 +49,9 @@ TEST(AnalysisLines, ClaimLevelAdjustmentsJoinOnlyASingleLine) {
   EXPECT_EQ(pseudo.id(), "r1:t0:c2:l0");
   EXPECT_EQ(pseudo.procedure(), "(claim)");
   EXPECT_TRUE(pseudo.modifiers().empty());
-  EXPECT_EQ(pseudo.serviceDate, "2026-01-05");
-  EXPECT_EQ(pseudo.charge, 5000);
-  EXPECT_EQ(pseudo.paid, 3000);
+  EXPECT_EQ(pseudo.serviceDate(), "2026-01-05");
+  EXPECT_EQ(pseudo.charge(), 5000);
+  EXPECT_EQ(pseudo.paid(), 3000);
   EXPECT_EQ(pseudo.allowed, 3500);
   EXPECT_EQ(pseudo.patientResp, 500);
   EXPECT_EQ(texts(pseudo.remarks()), std::vector<std::string_view>{"M1"});
@@ -83,7 +83,7 @@ TEST(AnalysisLines, FieldsFromTheRecords) {
   EXPECT_EQ(l.claim->patientKey, "DOE|J");
   EXPECT_EQ(texts(l.modifiers()), std::vector<std::string_view>{"25"});
   EXPECT_EQ(l.originalProcedure(), "99214");
-  EXPECT_EQ(l.serviceDate, "2026-01-02");
+  EXPECT_EQ(l.serviceDate(), "2026-01-02");
   EXPECT_EQ(l.allowed, 8500);
   EXPECT_EQ(l.patientResp, 1000);
   EXPECT_EQ(a.payers[0].payer, "Unknown payer");

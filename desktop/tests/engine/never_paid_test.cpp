@@ -71,7 +71,7 @@ TEST(NeverPaid, GhostsFromTheAgeThresholdOn) {
             "confirm the payer accepted it before timely filing closes on 2026-04-20.");
   EXPECT_EQ(ghost->ruleLabel, "Commercial default timely filing");
   EXPECT_EQ(ghost->submittedId, "s1:c1");
-  EXPECT_FALSE(ghost->claimId || ghost->lineId || ghost->paymentId);
+  EXPECT_FALSE(ghost->claimId || ghost->lineId() || ghost->paymentId);
   EXPECT_NE(item(a, "ghost:s1:c2"), nullptr);  // no submission date: the service date starts the age
   EXPECT_EQ(a.summary.ghostCount, 2);
   EXPECT_EQ(a.summary.ghostAmount, 15000);

@@ -60,7 +60,7 @@ TEST(ProviderLevelItems, LookbackDecidesWhatIsRecoverable) {
     EXPECT_EQ(item.deadline, "2026-07-31");
     EXPECT_EQ(item.daysLeft, 152);
     EXPECT_EQ(item.paymentId, "r1:t0");
-    EXPECT_FALSE(item.claimId || item.lineId || item.submittedId || item.allowed || item.expected);
+    EXPECT_FALSE(item.claimId || item.lineId() || item.submittedId || item.allowed || item.expected);
   }
 }
 

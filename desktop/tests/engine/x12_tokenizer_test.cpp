@@ -1,6 +1,9 @@
 // Separator detection, segment tokenizing and the element helpers.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ingest/x12_tokenizer.h"
 
 namespace qv {
@@ -105,6 +108,51 @@ TEST(TokenizeX12, ReadsElementsOfShortAndLongSegments) {
   EXPECT_EQ(t.at(2).element(2), "");
   EXPECT_EQ(t.at(3).id(), "SS");  // upper-cased sharp s
   EXPECT_EQ(t.at(4).element(2), "1");
+}
+
+TEST(TokenizeX12, SegmentsPastTheCompactLimitsReadInFull) {
+  // More distinct identifiers than the per-file table holds, each one used twice
+  // so that both the first and a later use of an identifier are read back.
+  std::vector<std::string> ids;
+  for (char a = 'A'; a <= 'Z' && ids.size() < 300; ++a)
+    for (char b = '0'; b <= '9' && ids.size() < 300; ++b)
+      for (char c : std::string("XYZ")) ids.push_back(std::string{a, b, c});
+  std::string text = "ST*835*1~";
+  for (int round = 0; round < 2; ++round)
+    for (const auto& id : ids) text += id + "*" + id + "~";
+  // Segments around the 16-bit length: one byte short of it, at it and far past it,
+  // with few elements and with an element table.
+  const std::size_t lengths[] = {65534, 65535, 70000};
+  for (std::size_t length : lengths) text += "NTE*" + std::string(length - 6, 'x') + "*E~";
+  std::string many = "CAS";
+  while (many.size() < 80000) many += "*" + std::to_string(many.size());
+  text += many + "*END~SE*1*1~";
+
+  const TokenizedX12 t = tokenizeX12(text);
+  ASSERT_EQ(t.size(), 1 + 2 * ids.size() + 3 + 2);
+  for (std::size_t i = 0; i < 2 * ids.size(); ++i) {
+    const SegmentRef s = t.at(1 + i);
+    const std::string& id = ids[i % ids.size()];
+    ASSERT_EQ(s.id(), id) << i;
+    EXPECT_EQ(s.element(0), id);
+    EXPECT_EQ(s.element(1), id);
+    EXPECT_EQ(s.raw(), id + "*" + id);
+  }
+  std::size_t at = 1 + 2 * ids.size();
+  for (std::size_t length : lengths) {
+    const SegmentRef s = t.at(at++);
+    EXPECT_EQ(s.id(), "NTE");
+    EXPECT_EQ(s.raw().size(), length) << length;
+    EXPECT_EQ(s.element(1).size(), length - 6);
+    EXPECT_EQ(s.element(2), "E");
+  }
+  const SegmentRef cas = t.at(at++);
+  EXPECT_EQ(cas.raw(), many + "*END");
+  EXPECT_EQ(cas.element(cas.size() - 1), "END");
+  std::string last;
+  cas.forEachElement([&](std::size_t, std::string_view e) { last = e; });
+  EXPECT_EQ(last, "END");
+  EXPECT_EQ(t.at(at).raw(), "SE*1*1");
 }
 
 TEST(TokenizeX12, LineBreakTerminatorsAcceptLfAndCrLf) {

@@ -38,9 +38,9 @@ void writeJson(JsonWriter& w, const AnalysisLine& l) {
       .field("procedure", l.procedure());
   writeTexts(w, "modifiers", l.modifiers());
   w.field("originalProcedure", l.originalProcedure())
-      .field("serviceDate", l.serviceDate)
-      .field("charge", l.charge)
-      .field("paid", l.paid)
+      .field("serviceDate", l.serviceDate())
+      .field("charge", l.charge())
+      .field("paid", l.paid())
       .field("allowed", l.allowed)
       .field("patientResp", l.patientResp)
       .key("adjustments")
@@ -64,17 +64,17 @@ void writeItemFields(JsonWriter& w, const RecoveryItem& i, const ShownItem* show
   w.field("recoverable", i.recoverable)
       .field("appealability", i.appealability)
       .field("deadline", i.deadline)
-      .nullableField("daysLeft", i.daysLeft)
+      .nullableField("daysLeft", i.daysLeft.get())
       .field("expired", i.expired)
       .field("urgency", i.urgency)
       .field("score", i.score);
   writeTexts(w, "codes", i.codes);
   w.field("reason", shown ? shown->reason : i.reason)
-      .optionalField("claimId", i.claimId)
-      .optionalField("lineId", i.lineId)
-      .optionalField("paymentId", i.paymentId);
+      .optionalField("claimId", i.claimId.get())
+      .optionalField("lineId", i.lineId().get())
+      .optionalField("paymentId", i.paymentId.get());
   // Provider-level items have no submitted claim; every other item names it or null.
-  if (i.type != RecoveryItemType::Plb) w.nullableField("submittedId", i.submittedId);
+  if (i.type != RecoveryItemType::Plb) w.nullableField("submittedId", i.submittedId.get());
   w.field("ruleLabel", i.ruleLabel).field("evidenceTier", evidenceTierName(i.evidenceTier));
 }
 
