@@ -144,7 +144,7 @@ void SearchTexts::add(std::string_view part) {
 }
 
 void SearchTexts::appendLower(bool blank, std::string_view part) {
-  char* out = room(part.size() + 1);
+  char* out = room(part.size() + (blank ? 1 : 0));
   if (blank) *out++ = ' ';
   // Most texts are ASCII: copy them lower-cased through the table.
   unsigned char high = 0;
@@ -158,7 +158,7 @@ void SearchTexts::appendLower(bool blank, std::string_view part) {
     return;
   }
   const std::string lower = jsToLower(part);
-  out = room(lower.size() + 1);
+  out = room(lower.size() + (blank ? 1 : 0));
   if (blank) *out++ = ' ';
   std::memcpy(out, lower.data(), lower.size());
   size_ = static_cast<std::size_t>(out + lower.size() - text_.get());
