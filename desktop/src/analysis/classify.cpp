@@ -291,13 +291,16 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
 
   // One pass for the tests; the cited adjustments are read again only for items.
   const auto adjustments = run.adjustmentsOf(index);
-  Cents co45Sum = 0, denialSum = 0;
+  Cents co45Sum = 0, denialSum = 0, patientResp = 0;
   bool carc186 = false, anyCo45 = false;
   const AdjustmentFacts* firstDenial = nullptr;
   const AdjustmentFacts* firstNonPr = nullptr;
   for (const AdjustmentFacts& a : adjustments) {
     if (a.carc() == "186") carc186 = true;
-    if (a.pr()) continue;
+    if (a.pr()) {
+      patientResp += a.amount();
+      continue;
+    }
     if (!firstNonPr) firstNonPr = &a;
     if (a.carc() == "45") {
       anyCo45 = true;
@@ -363,7 +366,7 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
     return;
   }
   // 4. Whole line written off as CO-45.
-  if (line.paid() == 0 && line.charge() > 0 && line.patientResp <= 0 && line.allowed <= 0 && anyCo45 &&
+  if (line.paid() == 0 && line.charge() > 0 && patientResp <= 0 && line.allowed <= 0 && anyCo45 &&
       co45Sum >= line.charge() && !firstDenial) {
     line.cls = LineClass::Co45Zero;
     line.reason = "Entire line written off as CO-45 with $0 paid \u2014 fee-schedule load or contract error is likely.";
@@ -390,7 +393,7 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
       line.reason = "Claim denied (CLP02=4).";
     }
     const auto expected = expectedFor(line.procedure());
-    const Cents basis = expected ? expected->cents : line.charge() - line.patientResp;
+    const Cents basis = expected ? expected->cents : line.charge() - patientResp;
     addItem({RecoveryItemType::Denial, basis - line.paid(), centsOf(expected), firstDenial ? Cite::Denials : Cite::NonPr});
     return;
   }
