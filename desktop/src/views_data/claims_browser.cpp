@@ -66,25 +66,34 @@ void ClaimIndex::build(const Analysis& analysis) {
     classMask_[c] |= bit(line.cls);
   }
   for (std::size_t c = 0; c < n; ++c) lineStarts_[c + 1] += lineStarts_[c];
-  lineIndexes_.assign(analysis.lines.size(), 0);
-  std::vector<std::uint32_t> next(lineStarts_.begin(), lineStarts_.end() - 1);
-  for (std::uint32_t l = 0; l < analysis.lines.size(); ++l) lineIndexes_[next[indexOf(*analysis.lines[l].claim)]++] = l;
-
-  byId_ = TextTable<std::uint32_t>(n);
-  for (std::uint32_t c = 0; c < n; ++c) byId_.insert(analysis.claims[c].id, c);  // the first claim of an id stays
+  lineIndexes_.clear();
+  bool inClaimOrder = true;
+  for (std::size_t l = 1; l < analysis.lines.size() && inClaimOrder; ++l)
+    inClaimOrder = analysis.lines[l - 1].claim <= analysis.lines[l].claim;
+  if (!inClaimOrder) {
+    lineIndexes_.assign(analysis.lines.size(), 0);
+    std::vector<std::uint32_t> next(lineStarts_.begin(), lineStarts_.end() - 1);
+    for (std::uint32_t l = 0; l < analysis.lines.size(); ++l)
+      lineIndexes_[next[indexOf(*analysis.lines[l].claim)]++] = l;
+  }
+  lineIndexes_.shrink_to_fit();
 
   search_.clear();
   searchGeneration_.reset();
 }
 
+// A look-up for the one claim the page opens: a pass over the ids takes well
+// under a millisecond, where a table of them would hold megabytes for a large
+// analysis.
 const AnalysisClaim* ClaimIndex::find(std::string_view id) const {
-  const std::uint32_t* c = byId_.find(id);
-  return c ? &analysis_->claims[*c] : nullptr;
+  for (const AnalysisClaim& claim : analysis_->claims)
+    if (claim.id == id) return &claim;
+  return nullptr;
 }
 
-std::span<const std::uint32_t> ClaimIndex::lines(const AnalysisClaim& claim) const {
+ClaimLines ClaimIndex::lines(const AnalysisClaim& claim) const {
   const std::size_t c = indexOf(claim);
-  return std::span<const std::uint32_t>(lineIndexes_).subspan(lineStarts_[c], lineStarts_[c + 1] - lineStarts_[c]);
+  return ClaimLines(lineIndexes_.empty() ? nullptr : lineIndexes_.data(), lineStarts_[c], lineStarts_[c + 1]);
 }
 
 std::vector<LineClass> ClaimIndex::classes(const AnalysisClaim& claim) const {
@@ -100,24 +109,28 @@ std::vector<LineClass> ClaimIndex::classes(const AnalysisClaim& claim) const {
 }
 
 void ClaimIndex::buildSearch(PhiRedactor& redactor) {
+  // Each row is the claim's PCN and patient as shown, its payer and its lines'
+  // procedures; claims share the last two far more often than not, so they are
+  // kept once for all the claims that show them.
   search_.clear();
-  search_.reserve(analysis_->claims.size(), analysis_->claims.size() * 64);
+  search_.reserve(analysis_->claims.size(), analysis_->claims.size() * 32);
   std::vector<std::string_view> procedures;
   for (const AnalysisClaim& claim : analysis_->claims) {
     const RemitClaim& remit = *claim.remit;
     const SegmentRef patient = remit.patientSegment == kNoSegment ? SegmentRef() : remit.doc->at(remit.patientSegment);
     search_.beginRow();
-    search_.add(redactor.token(RedactionCategory::Pcn, claim.pcn));
-    search_.add(redactor.displayName(elementAt(patient, 3), elementAt(patient, 4)));
-    search_.add(claim.payment->payer.name);
+    search_.addHead(redactor.token(RedactionCategory::Pcn, claim.pcn));
+    search_.addHead(redactor.displayName(elementAt(patient, 3), elementAt(patient, 4)));
+    search_.addTail(claim.payment->payer.name);
     // The service lines' procedures, as their analysis lines hold them (a claim
     // without lines has only its pseudo-line, which names no procedure).
     procedures.clear();
     if (!remit.serviceLines.empty())
       for (const std::uint32_t l : lines(claim)) procedures.push_back(analysis_->lines[l].procedure());
-    search_.addJoined(procedures);
+    search_.addTailJoined(procedures);
     search_.endRow();
   }
+  search_.shrinkToFit();
 }
 
 ClaimsPage ClaimIndex::page(const ClaimFilter& f, std::size_t offset, std::size_t count, PhiRedactor& redactor,
@@ -127,12 +140,14 @@ ClaimsPage ClaimIndex::page(const ClaimFilter& f, std::size_t offset, std::size_
     buildSearch(redactor);
     searchGeneration_ = redactorGeneration;
   }
+  std::optional<SharedTailTexts::Search> search;
+  if (!needle.empty()) search.emplace(search_, needle);
   const std::uint8_t wanted = f.outcome ? bit(*f.outcome) : 0xFF;
   ClaimsPage out;
   const std::size_t n = analysis_->claims.size();
   for (std::size_t c = 0; c < n; ++c) {
     if (f.outcome && !(classMask_[c] & wanted)) continue;
-    if (!needle.empty() && !search_.contains(c, needle)) continue;
+    if (search && !search->contains(c)) continue;
     const std::size_t at = out.total++;
     if (at < offset || at - offset >= count) continue;
     const AnalysisClaim& claim = analysis_->claims[c];
@@ -167,7 +182,7 @@ std::optional<ClaimDetail> claimDetail(const ClaimIndex& index, const Analysis& 
   d.remarks = remarkViews(claim.remarks);
 
   // Each service line with its analysis line (a pseudo-line has no service line).
-  const std::span<const std::uint32_t> analysed = index.lines(*found);
+  const ClaimLines analysed = index.lines(*found);
   for (const ServiceLine& line : claim.serviceLines) {
     ClaimDetailLine l;
     l.line = &line;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "../analysis/analysis_records.h"
-#include "../analysis/text_table.h"
 #include "../analysis/phi_redactor.h"
 #include "search_text.h"
 
@@ -77,9 +76,44 @@ struct ClaimDetail {
   std::vector<SegmentView> segments;  // the claim's segments through the redactor
 };
 
+// The positions of one claim's analysis lines, in line order.
+class ClaimLines {
+ public:
+  class iterator {
+   public:
+    using value_type = std::uint32_t;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const std::uint32_t* indexes, std::uint32_t at) : indexes_(indexes), at_(at) {}
+    std::uint32_t operator*() const noexcept { return indexes_ ? indexes_[at_] : at_; }
+    iterator& operator++() noexcept {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) noexcept { return iterator(indexes_, at_++); }
+    bool operator==(const iterator& other) const noexcept { return at_ == other.at_; }
+
+   private:
+    const std::uint32_t* indexes_ = nullptr;
+    std::uint32_t at_ = 0;
+  };
+
+  // The lines from..to of `indexes`, or the lines from..to themselves when null.
+  ClaimLines(const std::uint32_t* indexes, std::uint32_t from, std::uint32_t to) : indexes_(indexes), from_(from), to_(to) {}
+  iterator begin() const noexcept { return iterator(indexes_, from_); }
+  iterator end() const noexcept { return iterator(indexes_, to_); }
+  std::size_t size() const noexcept { return to_ - from_; }
+  bool empty() const noexcept { return from_ == to_; }
+
+ private:
+  const std::uint32_t* indexes_;
+  std::uint32_t from_;
+  std::uint32_t to_;
+};
+
 // What the claims queries keep about one analysis between calls: each claim's
-// analysis lines and outcome classes, the claims by id, and the texts searched
-// (made again when the redactor is rebuilt).
+// analysis lines and outcome classes, and the texts searched (made again when
+// the redactor is rebuilt).
 class ClaimIndex {
  public:
   void sync(std::uint32_t handle, const Analysis& analysis);
@@ -90,7 +124,7 @@ class ClaimIndex {
   // The first claim with the id, in file, payment and claim order; null when none has it.
   const AnalysisClaim* find(std::string_view id) const;
   // The analysis lines of a claim, in line order.
-  std::span<const std::uint32_t> lines(const AnalysisClaim& claim) const;
+  ClaimLines lines(const AnalysisClaim& claim) const;
   // The distinct classes of the claim's lines, in the order of their first line.
   std::vector<LineClass> classes(const AnalysisClaim& claim) const;
 
@@ -103,11 +137,13 @@ class ClaimIndex {
 
   std::uint32_t handle_ = 0;
   const Analysis* analysis_ = nullptr;
-  std::vector<std::uint32_t> lineStarts_;  // per claim, into lineIndexes_; one more at the end
+  // Per claim, where its lines start in lineIndexes_; one more at the end.
+  std::vector<std::uint32_t> lineStarts_;
+  // The lines in claim order; empty when the analysis holds them in that order
+  // already (as it does), so that lineStarts_ points at the lines themselves.
   std::vector<std::uint32_t> lineIndexes_;
   std::vector<std::uint8_t> classMask_;  // per claim, bit c for LineClass c
-  TextTable<std::uint32_t> byId_;
-  SearchTexts search_;
+  SharedTailTexts search_;
   std::optional<std::uint64_t> searchGeneration_;
 };
 

@@ -57,14 +57,6 @@ void QueueIndex::build(const Analysis& analysis) {
   searchGeneration_.reset();
 }
 
-namespace {
-
-// Per search row: the blanks between its parts and a masked PCN's token, which
-// may be longer than the PCN.
-constexpr std::size_t kSearchRowSlack = 24;
-
-}  // namespace
-
 void QueueIndex::buildKeys() {
   const std::vector<RecoveryItem>& items = analysis_->items;
   const std::size_t n = items.size();
@@ -116,24 +108,29 @@ void QueueIndex::syncWork(const HeldWorkItems& work) {
 }
 
 void QueueIndex::buildSearch(PhiRedactor& redactor) {
+  // Each row is the item's PCN as shown, its procedure, codes and reason. Items
+  // share their procedure and codes far more often than not: those are kept once
+  // for all the items that show them. The reason is read from the item where it
+  // shows as it is.
   search_.clear();
-  // About what the texts take: the parts as they are, a blank before each and
-  // room for a masked PCN's token; a text that needs more makes room then.
-  std::size_t bytes = 0;
-  for (const RecoveryItem& item : analysis_->items) {
-    bytes += item.pcn.size() + item.procedure.size() + item.reason.size() + kSearchRowSlack;
-    for (const std::string_view code : item.codes) bytes += code.size() + 1;
-  }
-  search_.reserve(analysis_->items.size(), bytes);
+  std::size_t pcnBytes = 0;
+  for (const RecoveryItem& item : analysis_->items) pcnBytes += item.pcn.size();
+  search_.reserve(analysis_->items.size(), pcnBytes);  // the PCNs as they are, unmasked
   for (const RecoveryItem& item : analysis_->items) {
     search_.beginRow();
-    search_.add(itemPcnShown(item, redactor));
-    search_.add(item.procedure);
-    search_.addJoined(item.codes);
-    if (item.type == RecoveryItemType::Plb) search_.add(itemReasonShown(item, redactor));
-    else search_.add(item.reason);
-    search_.endRow();
+    search_.addMiddle(item.procedure);
+    search_.addMiddleJoined(item.codes);
+    if (item.type == RecoveryItemType::Plb) {
+      const std::string reason = itemReasonShown(item, redactor);
+      const bool asIs = reason == item.reason;
+      search_.endRow(itemPcnShown(item, redactor), asIs ? item.reason : std::string_view(reason), asIs);
+    } else {
+      search_.endRow(itemPcnShown(item, redactor), item.reason, true);
+    }
   }
+  // A masked PCN's token may be longer than the PCN: the heads may have grown
+  // beyond the room reserved.
+  search_.shrinkToFit();
 }
 
 void QueueIndex::prepareSearch(PhiRedactor& redactor, std::uint64_t redactorGeneration) {
@@ -153,12 +150,14 @@ std::vector<std::uint32_t> QueueIndex::filter(const QueueFilter& f, PhiRedactor&
     payer = static_cast<std::uint32_t>(it - payers_.begin());
   }
   const std::vector<RecoveryItem>& items = analysis_->items;
+  std::optional<SplitSearchTexts::Search> search;
+  if (!needle.empty()) search.emplace(search_, needle);
   std::vector<std::uint32_t> out;
   for (std::uint32_t i = 0; i < items.size(); ++i) {
     if (f.type && items[i].type != *f.type) continue;
     if (payer && payerOf_[i] != *payer) continue;
     if (!f.status.admits(status_[i])) continue;
-    if (!needle.empty() && !search_.contains(i, needle)) continue;
+    if (search && !search->contains(i, items[i].reason)) continue;
     out.push_back(i);
   }
   return out;

@@ -123,7 +123,7 @@ class QueueIndex {
   bool workSynced_ = false;
   std::vector<std::string_view> payers_;
   std::vector<std::uint32_t> payerOf_;  // index into payers_
-  SearchTexts search_;
+  SplitSearchTexts search_;
   std::optional<std::uint64_t> searchGeneration_;
 };
 
