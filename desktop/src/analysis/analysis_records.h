@@ -159,14 +159,14 @@ struct ProcedureParts {
 // Its texts point into the remittance and submission records or into the texts
 // the Analysis keeps, so a line is valid while both live. An analysis keeps one
 // per service line of the input: what the records hold (charge, payment, date)
-// is read from them rather than copied.
+// is read from them rather than copied, and its patient responsibility
+// summed from its adjustments when asked for.
 struct AnalysisLine {
   const AnalysisClaim* claim = nullptr;  // the claim the line belongs to
   const ServiceLine* service = nullptr;  // none for a pseudo-line
   const ProcedureParts* code = nullptr;      // SVC01, "(claim)" for a pseudo-line
   const ProcedureParts* original = nullptr;  // SVC06; empty parts when there is none
   Cents allowed = 0;
-  Cents patientResp = 0;
   std::string_view reason;
   std::string_view submittedProcedure;
   LineClass cls = LineClass::Paid;
@@ -174,6 +174,13 @@ struct AnalysisLine {
   // SVC02 and SVC03; the claim's CLP03 and CLP04 for a pseudo-line.
   Cents charge() const noexcept { return service ? service->charge : claim->remit->charge; }
   Cents paid() const noexcept { return service ? service->paid : claim->remit->paid; }
+  // The sum of the line's patient-responsibility (PR) adjustments.
+  Cents patientResp() const noexcept {
+    Cents sum = 0;
+    for (const CasAdjustment& a : adjustments())
+      if (a.group() == "PR") sum += a.amount;
+    return sum;
+  }
   // The line's service date, else its claim's statement-from date.
   std::string_view serviceDate() const noexcept {
     const std::string_view own = service ? service->serviceDate.text() : std::string_view();

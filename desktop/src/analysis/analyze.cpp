@@ -200,8 +200,7 @@ void finishLine(AnalysisRun& run, AnalysisLine& line) {
   for (const CasAdjustment& a : line.adjustments()) {
     const AdjustmentCode& code = run.adjustmentCode(a.group(), a.carc());
     run.adjustmentFacts.push_back({&code, &a});
-    if (code.pr) line.patientResp += a.amount;
-    else nonPr += a.amount;
+    if (!code.pr) nonPr += a.amount;
   }
   facts.adjustmentCount = static_cast<std::uint32_t>(run.adjustmentFacts.size()) - facts.firstAdjustment;
   run.lineFacts.push_back(facts);
@@ -329,9 +328,10 @@ void buildPayerRowsAndSummary(AnalysisRun& run) {
       lineRow = rowIndex(line.claim->payer);
     }
     PayerRollup& r = a.payers[lineRow];
-    r.patientResp += line.patientResp;
-    for (const AdjustmentFacts& adj : run.adjustmentsOf(static_cast<std::size_t>(&line - a.lines.data())))
-      if (adj.carc() == "45" && !adj.pr()) r.co45 += adj.amount();
+    for (const AdjustmentFacts& adj : run.adjustmentsOf(static_cast<std::size_t>(&line - a.lines.data()))) {
+      if (adj.pr()) r.patientResp += adj.amount();
+      else if (adj.carc() == "45") r.co45 += adj.amount();
+    }
     ++s.byClass[static_cast<std::size_t>(line.cls)];
   }
   for (const RecoveryItem& item : a.items) {

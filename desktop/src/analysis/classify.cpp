@@ -1,7 +1,7 @@
 #include "classify.h"
 
 #include <algorithm>
-#include <deque>
+#include <memory>
 
 #include "../codes/carc.h"
 #include "../ingest/js_compat.h"
@@ -281,7 +281,38 @@ Cents tolerance(Cents amount) {
   return std::max<Cents>(500, percent);
 }
 
-void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts) {
+// The line items in the making, in blocks of 1 MiB: no copy and no spare room
+// of twice their size while the items are made beside them, and few, large
+// holes once they are freed (small blocks would leave holes among the texts
+// that only small pieces can fill again).
+class LineItems {
+ public:
+  void push_back(const LineItem& item) {
+    if (blocks_.empty() || last_ == kPerBlock) {
+      blocks_.emplace_back(static_cast<LineItem*>(::operator new(kPerBlock * sizeof(LineItem))));
+      last_ = 0;
+    }
+    new (&blocks_.back()[last_++]) LineItem(item);
+  }
+  std::size_t size() const noexcept { return blocks_.empty() ? 0 : (blocks_.size() - 1) * kPerBlock + last_; }
+  template <class F>
+  void forEach(F f) const {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      const std::size_t n = b + 1 == blocks_.size() ? last_ : kPerBlock;
+      for (std::size_t i = 0; i < n; ++i) f(blocks_[b][i]);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPerBlock = (1u << 20) / sizeof(LineItem);
+  struct Release {
+    void operator()(LineItem* p) const noexcept { ::operator delete(p); }
+  };
+  std::vector<std::unique_ptr<LineItem[], Release>> blocks_;
+  std::size_t last_ = 0;
+};
+
+void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   AnalysisLine& line = run.result.lines[index];
   const AnalysisClaim& claim = *line.claim;
   const std::string_view status = claim.status;
@@ -291,13 +322,16 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
 
   // One pass for the tests; the cited adjustments are read again only for items.
   const auto adjustments = run.adjustmentsOf(index);
-  Cents co45Sum = 0, denialSum = 0;
+  Cents co45Sum = 0, denialSum = 0, patientResp = 0;
   bool carc186 = false, anyCo45 = false;
   const AdjustmentFacts* firstDenial = nullptr;
   const AdjustmentFacts* firstNonPr = nullptr;
   for (const AdjustmentFacts& a : adjustments) {
     if (a.carc() == "186") carc186 = true;
-    if (a.pr()) continue;
+    if (a.pr()) {
+      patientResp += a.amount();
+      continue;
+    }
     if (!firstNonPr) firstNonPr = &a;
     if (a.carc() == "45") {
       anyCo45 = true;
@@ -363,7 +397,7 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
     return;
   }
   // 4. Whole line written off as CO-45.
-  if (line.paid() == 0 && line.charge() > 0 && line.patientResp <= 0 && line.allowed <= 0 && anyCo45 &&
+  if (line.paid() == 0 && line.charge() > 0 && patientResp <= 0 && line.allowed <= 0 && anyCo45 &&
       co45Sum >= line.charge() && !firstDenial) {
     line.cls = LineClass::Co45Zero;
     line.reason = "Entire line written off as CO-45 with $0 paid \u2014 fee-schedule load or contract error is likely.";
@@ -390,7 +424,7 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
       line.reason = "Claim denied (CLP02=4).";
     }
     const auto expected = expectedFor(line.procedure());
-    const Cents basis = expected ? expected->cents : line.charge() - line.patientResp;
+    const Cents basis = expected ? expected->cents : line.charge() - patientResp;
     addItem({RecoveryItemType::Denial, basis - line.paid(), centsOf(expected), firstDenial ? Cite::Denials : Cite::NonPr});
     return;
   }
@@ -467,14 +501,12 @@ void classify(AnalysisRun& run, std::size_t index, std::deque<LineItem>& drafts)
 }  // namespace
 
 void classifyLines(AnalysisRun& run) {
-  // Grows in blocks: no copy and no spare room of twice its size while the
-  // items are made beside it.
-  std::deque<LineItem> drafts;
+  LineItems drafts;
   for (std::size_t i = 0; i < run.result.lines.size(); ++i) classify(run, i, drafts);
   // Room for every item of the run at once: growing a vector of items step by
   // step copies them again and again.
   run.result.items.reserve(drafts.size() + laterItemsBound(run));
-  for (const LineItem& draft : drafts) pushItem(run, draft);
+  drafts.forEach([&](const LineItem& draft) { pushItem(run, draft); });
 }
 
 }  // namespace qv

@@ -142,7 +142,7 @@ void writePayment(const Sinks& sinks, const RemitFile& file, const Payment& paym
       lines.money(line.charge);
       lines.money(line.allowed);
       lines.money(line.paid);
-      lines.money(analysed ? analysed->patientResp : 0);
+      lines.money(analysed ? analysed->patientResp() : 0);
       lines.text(redactor.token(RedactionCategory::Ctrl, line.controlNumber()));
       lines.text(joinBlank(line.remarks));
       lines.text(analysed ? lineClassLabel(analysed->cls) : std::string_view());

@@ -246,7 +246,8 @@ describe('trends', () => {
     const cells = await rows.first().locator('td').allTextContents();
     expect(cents(cells[6]!)).toBe(suspected);
     expect(cells[7]).toBe('$0.00');
-    await expect(page.locator('tbody tr').count()).resolves.toBeGreaterThan(1);
+    // The new file's own months come in beside it once its analysis is shown.
+    await expect.poll(() => page.locator('tbody tr').count()).toBeGreaterThan(1);
     expect(problems).toEqual([]);
   });
 });

@@ -42,7 +42,7 @@ TEST(AnalysisLines, ClaimLevelAdjustmentsJoinOnlyASingleLine) {
 
   EXPECT_EQ(a.lines[1].adjustments().size(), 1u);
   EXPECT_EQ(a.lines[1].allowed, 9000);
-  EXPECT_EQ(a.lines[1].patientResp, 0);
+  EXPECT_EQ(a.lines[1].patientResp(), 0);
   EXPECT_EQ(a.lines[2].id(), "r1:t0:c1:l1");
 
   const AnalysisLine& pseudo = a.lines[3];
@@ -53,7 +53,7 @@ TEST(AnalysisLines, ClaimLevelAdjustmentsJoinOnlyASingleLine) {
   EXPECT_EQ(pseudo.charge(), 5000);
   EXPECT_EQ(pseudo.paid(), 3000);
   EXPECT_EQ(pseudo.allowed, 3500);
-  EXPECT_EQ(pseudo.patientResp, 500);
+  EXPECT_EQ(pseudo.patientResp(), 500);
   EXPECT_EQ(texts(pseudo.remarks()), std::vector<std::string_view>{"M1"});
   EXPECT_EQ(a.summary.serviceLines, 4);
   EXPECT_EQ(a.summary.claims, 3);
@@ -85,7 +85,7 @@ TEST(AnalysisLines, FieldsFromTheRecords) {
   EXPECT_EQ(l.originalProcedure(), "99214");
   EXPECT_EQ(l.serviceDate(), "2026-01-02");
   EXPECT_EQ(l.allowed, 8500);
-  EXPECT_EQ(l.patientResp, 1000);
+  EXPECT_EQ(l.patientResp(), 1000);
   EXPECT_EQ(a.payers[0].payer, "Unknown payer");
 
   p.payer.id = "99001";

@@ -42,7 +42,7 @@ void writeJson(JsonWriter& w, const AnalysisLine& l) {
       .field("charge", l.charge())
       .field("paid", l.paid())
       .field("allowed", l.allowed)
-      .field("patientResp", l.patientResp)
+      .field("patientResp", l.patientResp())
       .key("adjustments")
       .beginArray();
   for (const CasAdjustment& a : l.adjustments()) writeJson(w, a);
