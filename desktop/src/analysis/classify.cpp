@@ -241,7 +241,7 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
     item.appealability = *weight;
   } else {
     double best = 0;
-    for (const AdjustmentFacts& a : adjustments)
+    for (const AdjustmentFacts a : adjustments)
       if (cites(draft.cite, a) && !a.pr()) best = std::max(best, citedWeight(a.carc(), a.entry()));
     item.appealability = best == 0 ? 0.5 : best;
   }
@@ -254,7 +254,7 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
   const auto addCode = [&](std::string_view code) {
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
   };
-  for (const AdjustmentFacts& a : adjustments)
+  for (const AdjustmentFacts a : adjustments)
     if (cites(draft.cite, a)) addCode(a.code->code);
   for (const std::string_view remark : line.remarks()) addCode(remark);
   item.codes = run.sharedList(codes);
@@ -324,21 +324,20 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   const auto adjustments = run.adjustmentsOf(index);
   Cents co45Sum = 0, denialSum = 0, patientResp = 0;
   bool carc186 = false, anyCo45 = false;
-  const AdjustmentFacts* firstDenial = nullptr;
-  const AdjustmentFacts* firstNonPr = nullptr;
-  for (const AdjustmentFacts& a : adjustments) {
+  std::optional<AdjustmentFacts> firstDenial, firstNonPr;
+  for (const AdjustmentFacts a : adjustments) {
     if (a.carc() == "186") carc186 = true;
     if (a.pr()) {
       patientResp += a.amount();
       continue;
     }
-    if (!firstNonPr) firstNonPr = &a;
+    if (!firstNonPr) firstNonPr = a;
     if (a.carc() == "45") {
       anyCo45 = true;
       co45Sum += a.amount();
     }
     if (a.denial()) {
-      if (!firstDenial) firstDenial = &a;
+      if (!firstDenial) firstDenial = a;
       denialSum += a.amount();
     }
   }
@@ -410,7 +409,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   // 5. Denial.
   if (status == "4" || (line.paid() == 0 && line.charge() > 0 && firstDenial)) {
     line.cls = LineClass::Denial;
-    const AdjustmentFacts* leading = firstDenial ? firstDenial : firstNonPr;
+    const std::optional<AdjustmentFacts> leading = firstDenial ? firstDenial : firstNonPr;
     if (leading) {
       reason.assign("Denied ");
       reason += leading->code->code;
@@ -433,7 +432,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
     line.cls = LineClass::PartialDenial;
     reason.assign("Partially denied: ");
     bool first = true;
-    for (const AdjustmentFacts& a : adjustments) {
+    for (const AdjustmentFacts a : adjustments) {
       if (!a.denial()) continue;
       if (!first) reason += ", ";
       reason += a.code->code;

@@ -37,7 +37,7 @@ struct AdjustmentCode {
 };
 
 // What the steps read of one adjustment of a line: its decoded code and the
-// record itself (two pointers, as a run holds one per adjustment of the input).
+// record itself.
 struct AdjustmentFacts {
   const AdjustmentCode* code = nullptr;
   const CasAdjustment* source = nullptr;
@@ -50,10 +50,48 @@ struct AdjustmentFacts {
   bool pr() const noexcept { return code->pr; }
 };
 
-// Where one analysis line's adjustments lie in AnalysisRun::adjustmentFacts.
-struct LineFacts {
-  std::uint32_t firstAdjustment = 0;
-  std::uint32_t adjustmentCount = 0;
+// A line's adjustments read with their decoded codes: the run keeps only the
+// code of each adjustment of the input (one pointer), in the order of the
+// line's adjustments, and pairs it with the record when read.
+class LineAdjustmentFacts {
+ public:
+  LineAdjustmentFacts(const AdjustmentCode* const* codes, AdjustmentList records) noexcept
+      : codes_(codes), records_(records) {}
+
+  std::size_t size() const noexcept { return records_.size(); }
+  AdjustmentFacts operator[](std::size_t i) const noexcept { return {codes_[i], &records_[i]}; }
+
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = AdjustmentFacts;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = AdjustmentFacts;
+    iterator() = default;
+    iterator(const LineAdjustmentFacts* list, std::size_t i) : list_(list), i_(i) {}
+    AdjustmentFacts operator*() const noexcept { return (*list_)[i_]; }
+    iterator& operator++() noexcept {
+      ++i_;
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const iterator& other) const noexcept { return i_ == other.i_; }
+
+   private:
+    const LineAdjustmentFacts* list_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  iterator begin() const noexcept { return {this, 0}; }
+  iterator end() const noexcept { return {this, size()}; }
+
+ private:
+  const AdjustmentCode* const* codes_;
+  AdjustmentList records_;
 };
 
 struct AnalysisRun {
@@ -90,13 +128,13 @@ struct AnalysisRun {
   // Submitted claim id to its acknowledgements (built with the never-paid items).
   AckLinks ackLinks;
 
-  // One entry per line of result.lines, in the same order.
-  std::vector<LineFacts> lineFacts;
-  std::vector<AdjustmentFacts> adjustmentFacts;
+  // The decoded code of every adjustment of the lines, line after line, and
+  // where each line's codes start (one entry per line of result.lines).
+  std::vector<const AdjustmentCode*> adjustmentCodes;
+  std::vector<std::uint32_t> lineCodesStart;
 
-  std::span<const AdjustmentFacts> adjustmentsOf(std::size_t line) const {
-    const LineFacts& f = lineFacts[line];
-    return {adjustmentFacts.data() + f.firstAdjustment, f.adjustmentCount};
+  LineAdjustmentFacts adjustmentsOf(std::size_t line) const {
+    return {adjustmentCodes.data() + lineCodesStart[line], result.lines[line].adjustments()};
   }
 
   // pickDeadlineRule over `rules`, remembering every payer's answer.
