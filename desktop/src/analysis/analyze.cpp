@@ -129,11 +129,12 @@ const AdjustmentCode& AnalysisRun::adjustmentCode(std::string_view group, std::s
   return code;
 }
 
-std::string_view AnalysisRun::sharedText(std::string_view text) {
-  if (const auto it = sharedTexts_.find(text); it != sharedTexts_.end()) return it->second;
+std::string_view AnalysisRun::sharedText(std::string_view text) { return *sharedTextEntry(text); }
+
+const std::string_view* AnalysisRun::sharedTextEntry(std::string_view text) {
+  if (const auto it = sharedTexts_.find(text); it != sharedTexts_.end()) return &it->second;
   const std::string_view kept = result.texts.add(text);
-  sharedTexts_.emplace(kept, kept);
-  return kept;
+  return &sharedTexts_.emplace(kept, kept).first->second;
 }
 
 std::span<const std::string_view> AnalysisRun::sharedList(std::span<const std::string_view> list) {

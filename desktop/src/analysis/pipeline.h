@@ -151,6 +151,9 @@ struct AnalysisRun {
   // A text many items share (rule labels, price labels) among the result's
   // texts, copied once: what it was read from need not outlive the result.
   std::string_view sharedText(std::string_view text);
+  // sharedText's copy by the address of the run's entry for it, which stays in
+  // place while the run lives (a pointer is smaller than the view).
+  const std::string_view* sharedTextEntry(std::string_view text);
   // A list of texts many items share (the codes they cite) among the result's
   // lists, copied once per distinct list; the texts it names are not copied.
   std::span<const std::string_view> sharedList(std::span<const std::string_view> list);
