@@ -61,31 +61,7 @@ class LineAdjustmentFacts {
   std::size_t size() const noexcept { return records_.size(); }
   AdjustmentFacts operator[](std::size_t i) const noexcept { return {codes_[i], &records_[i]}; }
 
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = AdjustmentFacts;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = AdjustmentFacts;
-    iterator() = default;
-    iterator(const LineAdjustmentFacts* list, std::size_t i) : list_(list), i_(i) {}
-    AdjustmentFacts operator*() const noexcept { return (*list_)[i_]; }
-    iterator& operator++() noexcept {
-      ++i_;
-      return *this;
-    }
-    iterator operator++(int) noexcept {
-      iterator old = *this;
-      ++i_;
-      return old;
-    }
-    bool operator==(const iterator& other) const noexcept { return i_ == other.i_; }
-
-   private:
-    const LineAdjustmentFacts* list_ = nullptr;
-    std::size_t i_ = 0;
-  };
+  using iterator = PositionIterator<LineAdjustmentFacts>;
   iterator begin() const noexcept { return {this, 0}; }
   iterator end() const noexcept { return {this, size()}; }
 
