@@ -1,6 +1,8 @@
 #include "recovery_queue.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "../exports/export_values.h"
 #include "../ingest/js_compat.h"
@@ -13,11 +15,6 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 }  // namespace
 
-std::string_view QueueIndex::key(std::size_t item) const noexcept {
-  const std::uint32_t from = item == 0 ? 0 : keyEnds_[item - 1];
-  return std::string_view(keys_).substr(from, keyEnds_[item] - from);
-}
-
 void QueueIndex::sync(std::uint32_t handle, const Analysis& analysis, const HeldWorkItems& work) {
   if (handle != handle_ || &analysis != analysis_) build(analysis);
   handle_ = handle;
@@ -29,10 +26,8 @@ void QueueIndex::build(const Analysis& analysis) {
   const std::vector<RecoveryItem>& items = analysis.items;
   const std::size_t n = items.size();
 
-  keys_.clear();
-  keyEnds_.clear();
-  firstOfKey_ = TextTable<std::uint32_t>();
-  nextOfKey_.clear();
+  keySlots_ = {};
+  nextOfKey_ = {};
 
   // Payers: distinct, sorted by character code.
   payers_.clear();
@@ -60,32 +55,44 @@ void QueueIndex::build(const Analysis& analysis) {
 void QueueIndex::buildKeys() {
   const std::vector<RecoveryItem>& items = analysis_->items;
   const std::size_t n = items.size();
-  keyEnds_.reserve(n);
-  for (const RecoveryItem& item : items) {
-    appendWorkItemKey(keys_, item);
-    keyEnds_.push_back(static_cast<std::uint32_t>(keys_.size()));
-  }
-  // The keys are in place now; the table may view them.
-  firstOfKey_ = TextTable<std::uint32_t>(n);
+  std::size_t capacity = 16;
+  while (capacity < 2 * n) capacity *= 2;  // at most half the slots in use
+  keySlots_.assign(capacity, KeySlot{});
   nextOfKey_.assign(n, kNone);
-  std::vector<std::uint32_t> lastOfFirst(n, kNone);  // by a key's first item: its last item so far
+  std::string key;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const auto [first, added] = firstOfKey_.insert(key(i), i);
-    std::uint32_t& last = lastOfFirst[*first];
-    if (!added) nextOfKey_[last] = i;
-    last = i;
+    key.clear();
+    appendWorkItemKey(key, items[i]);
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    KeySlot& slot = keySlots_[keySlot(key, hash)];
+    if (slot.item) nextOfKey_[i] = slot.item - 1;
+    slot = {i + 1, static_cast<std::uint32_t>(hash)};
+  }
+}
+
+std::size_t QueueIndex::keySlot(std::string_view key, std::size_t hash) const {
+  const std::size_t mask = keySlots_.size() - 1;
+  std::string held;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const KeySlot& s = keySlots_[slot];
+    if (!s.item) return slot;
+    if (s.hash != static_cast<std::uint32_t>(hash)) continue;
+    held.clear();
+    appendWorkItemKey(held, analysis_->items[s.item - 1]);
+    if (held == key) return slot;
   }
 }
 
 void QueueIndex::syncWork(const HeldWorkItems& work) {
   // Every item is to do until a work item names it; the keys are made once
   // there is one (a queue that nobody has worked needs none).
-  if (keyEnds_.empty() && !analysis_->items.empty() && (!work.items().empty() || !work.changes().empty()))
+  if (keySlots_.empty() && !analysis_->items.empty() && (!work.items().empty() || !work.changes().empty()))
     buildKeys();
   const auto applyKey = [&](std::string_view key, const WorkItem* w) {
-    const std::uint32_t* first = keyEnds_.empty() ? nullptr : firstOfKey_.find(key);
+    const std::uint32_t first =
+        keySlots_.empty() ? 0 : keySlots_[keySlot(key, std::hash<std::string_view>()(key))].item;
     if (!first) return;
-    for (std::uint32_t i = *first; i != kNone; i = nextOfKey_[i]) {
+    for (std::uint32_t i = first - 1; i != kNone; i = nextOfKey_[i]) {
       work_[i] = w;
       status_[i] = w ? w->status : WorkStatus::Todo;
     }
@@ -181,7 +188,7 @@ QueueWindow QueueIndex::window(const QueueFilter& f, std::size_t offset, std::si
     row.pcn = itemPcnShown(item, redactor);
     row.patient = redactor.patientKeyDisplay(item.patientKey);
     row.reason = itemReasonShown(item, redactor);
-    row.key = keyEnds_.empty() ? workItemKey(item) : std::string(key(i));
+    row.key = workItemKey(item);
     row.status = status_[i];
     row.work = work_[i];
     row.advice = nextStepAdvice(item);

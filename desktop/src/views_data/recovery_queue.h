@@ -72,8 +72,8 @@ struct QueueWindow {
   std::vector<QueueRow> rows;
 };
 
-// What the queue queries keep about one analysis between calls: each item's
-// work-item key and current status, its payer's place among the payers, and the
+// What the queue queries keep about one analysis between calls: the items by
+// work-item key, each item's current status, its payer's place among the payers, and the
 // texts searched (made again when the redactor is rebuilt). One index follows
 // one analysis at a time; `sync` moves it to another.
 class QueueIndex {
@@ -98,23 +98,26 @@ class QueueIndex {
 
   WorkStatus status(std::size_t item) const noexcept { return status_[item]; }
   const WorkItem* work(std::size_t item) const noexcept { return work_[item]; }
-  // The item's key, once the keys are made (see syncWork).
-  std::string_view key(std::size_t item) const noexcept;
 
  private:
   void build(const Analysis& analysis);
   void buildKeys();
+  // The slot of the items with the key (of that hash), else the free slot where they would go.
+  std::size_t keySlot(std::string_view key, std::size_t hash) const;
   void syncWork(const HeldWorkItems& work);
   void buildSearch(PhiRedactor& redactor);
 
   std::uint32_t handle_ = 0;
   const Analysis* analysis_ = nullptr;
-  // Work-item keys, one after the other, and where each ends; made when the
-  // first work item arrives.
-  std::string keys_;
-  std::vector<std::uint32_t> keyEnds_;
-  // The first item of each key, and the next item with the same key.
-  TextTable<std::uint32_t> firstOfKey_;
+  // The items by work-item key, made when the first work item arrives: a table
+  // of one item of each key, found by the key's hash and told from others by
+  // making that item's key again, and the next item with the same key. The
+  // keys themselves are not kept.
+  struct KeySlot {
+    std::uint32_t item = 0;  // one item of the key plus one; 0 for a free slot
+    std::uint32_t hash = 0;  // low bits of the key's hash, to pass most other keys without making them
+  };
+  std::vector<KeySlot> keySlots_;
   std::vector<std::uint32_t> nextOfKey_;
   std::vector<WorkStatus> status_;
   std::vector<const WorkItem*> work_;
