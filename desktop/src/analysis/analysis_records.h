@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "../ingest/money.h"
@@ -22,6 +25,40 @@ namespace qv {
 
 struct AckFile;
 struct SubmittedClaim;
+
+// An iterator over a list read by position: it yields what the list's
+// operator[] gives (a reference to a record, or a value made on reading).
+template <class List>
+class PositionIterator {
+ public:
+  using reference = decltype(std::declval<const List&>()[0]);
+  using value_type = std::remove_cvref_t<reference>;
+  using iterator_category = std::forward_iterator_tag;
+  using difference_type = std::ptrdiff_t;
+  using pointer = std::conditional_t<std::is_reference_v<reference>, const value_type*, void>;
+  PositionIterator() = default;
+  PositionIterator(const List* list, std::size_t i) : list_(list), i_(i) {}
+  reference operator*() const noexcept { return (*list_)[i_]; }
+  pointer operator->() const noexcept
+    requires std::is_reference_v<reference>
+  {
+    return &(*list_)[i_];
+  }
+  PositionIterator& operator++() noexcept {
+    ++i_;
+    return *this;
+  }
+  PositionIterator operator++(int) noexcept {
+    PositionIterator old = *this;
+    ++i_;
+    return old;
+  }
+  bool operator==(const PositionIterator& other) const noexcept { return i_ == other.i_; }
+
+ private:
+  const List* list_ = nullptr;
+  std::size_t i_ = 0;
+};
 
 // Two runs of records read as one list: a line's own records, then its claim's.
 template <class T>
@@ -37,32 +74,7 @@ class JoinedSpan {
   }
   const T& front() const noexcept { return (*this)[0]; }
 
-  class iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = const T&;
-    iterator() = default;
-    iterator(const JoinedSpan* list, std::size_t i) : list_(list), i_(i) {}
-    const T& operator*() const noexcept { return (*list_)[i_]; }
-    const T* operator->() const noexcept { return &(*list_)[i_]; }
-    iterator& operator++() noexcept {
-      ++i_;
-      return *this;
-    }
-    iterator operator++(int) noexcept {
-      iterator old = *this;
-      ++i_;
-      return old;
-    }
-    bool operator==(const iterator& other) const noexcept { return i_ == other.i_; }
-
-   private:
-    const JoinedSpan* list_ = nullptr;
-    std::size_t i_ = 0;
-  };
+  using iterator = PositionIterator<JoinedSpan>;
   iterator begin() const noexcept { return {this, 0}; }
   iterator end() const noexcept { return {this, size()}; }
 

@@ -129,11 +129,12 @@ const AdjustmentCode& AnalysisRun::adjustmentCode(std::string_view group, std::s
   return code;
 }
 
-std::string_view AnalysisRun::sharedText(std::string_view text) {
-  if (const auto it = sharedTexts_.find(text); it != sharedTexts_.end()) return it->second;
+std::string_view AnalysisRun::sharedText(std::string_view text) { return *sharedTextEntry(text); }
+
+const std::string_view* AnalysisRun::sharedTextEntry(std::string_view text) {
+  if (const auto it = sharedTexts_.find(text); it != sharedTexts_.end()) return &it->second;
   const std::string_view kept = result.texts.add(text);
-  sharedTexts_.emplace(kept, kept);
-  return kept;
+  return &sharedTexts_.emplace(kept, kept).first->second;
 }
 
 std::span<const std::string_view> AnalysisRun::sharedList(std::span<const std::string_view> list) {
@@ -194,16 +195,13 @@ std::string_view submittedProcedureOf(const AnalysisLine& line, const SubmittedL
 // Decodes the line's adjustments into the run's facts and derives the line's
 // patient responsibility and allowed amount from them.
 void finishLine(AnalysisRun& run, AnalysisLine& line) {
-  LineFacts facts;
-  facts.firstAdjustment = static_cast<std::uint32_t>(run.adjustmentFacts.size());
+  run.lineCodesStart.push_back(static_cast<std::uint32_t>(run.adjustmentCodes.size()));
   Cents nonPr = 0;
   for (const CasAdjustment& a : line.adjustments()) {
     const AdjustmentCode& code = run.adjustmentCode(a.group(), a.carc());
-    run.adjustmentFacts.push_back({&code, &a});
+    run.adjustmentCodes.push_back(&code);
     if (!code.pr) nonPr += a.amount;
   }
-  facts.adjustmentCount = static_cast<std::uint32_t>(run.adjustmentFacts.size()) - facts.firstAdjustment;
-  run.lineFacts.push_back(facts);
   if (line.service && line.service->allowed) line.allowed = *line.service->allowed;
   else line.allowed = line.charge() - nonPr;
 }
@@ -220,8 +218,8 @@ void buildLines(AnalysisRun& run) {
     for (const ServiceLine& service : claim.serviceLines) adjustments += service.adjustments.size();
   }
   lines.reserve(count);
-  run.lineFacts.reserve(count);
-  run.adjustmentFacts.reserve(adjustments);
+  run.lineCodesStart.reserve(count);
+  run.adjustmentCodes.reserve(adjustments);
 
   std::vector<char> taken;
   for (const AnalysisClaim& c : run.claims) {
@@ -328,7 +326,7 @@ void buildPayerRowsAndSummary(AnalysisRun& run) {
       lineRow = rowIndex(line.claim->payer);
     }
     PayerRollup& r = a.payers[lineRow];
-    for (const AdjustmentFacts& adj : run.adjustmentsOf(static_cast<std::size_t>(&line - a.lines.data()))) {
+    for (const AdjustmentFacts adj : run.adjustmentsOf(static_cast<std::size_t>(&line - a.lines.data()))) {
       if (adj.pr()) r.patientResp += adj.amount();
       else if (adj.carc() == "45") r.co45 += adj.amount();
     }

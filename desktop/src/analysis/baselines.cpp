@@ -89,7 +89,7 @@ void writeBaselineKey(std::string& key, std::string_view upperPayer, std::string
 
 namespace {
 
-bool hasCarc186(std::span<const AdjustmentFacts> adjustments) {
+bool hasCarc186(const LineAdjustmentFacts& adjustments) {
   return std::any_of(adjustments.begin(), adjustments.end(), [](const AdjustmentFacts& a) { return a.carc() == "186"; });
 }
 
@@ -244,20 +244,20 @@ void findSystemicPatterns(AnalysisRun& run) {
       }
       case LineClass::Denial:
       case LineClass::PartialDenial: {
-        const AdjustmentFacts* leading = nullptr;
+        std::optional<AdjustmentFacts> leading;
         Cents denied = 0;
         bool anyDenial = false;
         const auto adjustments = run.adjustmentsOf(index);
-        for (const AdjustmentFacts& adj : adjustments)
+        for (const AdjustmentFacts adj : adjustments)
           if (adj.denial()) {
-            if (!leading) leading = &adj;
+            if (!leading) leading = adj;
             denied += adj.amount();
             anyDenial = true;
           }
         if (!leading)
-          for (const AdjustmentFacts& adj : adjustments)
+          for (const AdjustmentFacts adj : adjustments)
             if (!adj.pr()) {
-              leading = &adj;
+              leading = adj;
               break;
             }
         if (!leading) continue;

@@ -191,25 +191,55 @@ bool cites(Cite cite, const AdjustmentFacts& a) {
 }
 
 // The item a line gives, decided by its classification and made once every
-// line is classified (when the number of items is known).
+// line is classified (when the number of items is known). The run holds one per
+// item until then, so it keeps only what the line cannot tell again: the item's
+// type follows from the line's class, and its raw recoverable amount from the
+// line, its adjustments and the expected amount (16 bytes in WebAssembly).
 struct LineItem {
-  // The run holds one per item until every line is classified: widest fields
-  // first, so it takes 32 bytes in WebAssembly.
-  LineItem(RecoveryItemType type, Cents rawRecoverable, OptionalNumber<Cents> expected, Cite cite,
-           std::string_view ruleLabel = {}, EvidenceTier tier = EvidenceTier::EraCode)
-      : rawRecoverable(rawRecoverable), expected(expected), ruleLabel(ruleLabel), type(type), cite(cite), tier(tier) {}
-
-  Cents rawRecoverable = 0;
   OptionalNumber<Cents> expected;
-  std::string_view ruleLabel;  // among the result's texts; empty: the deadline rule's
-  std::uint32_t line = 0;
-  RecoveryItemType type;
-  Cite cite;
+  const std::string_view* ruleLabel = nullptr;  // a shared text; none: the deadline rule's
+  Cite cite = Cite::NonPr;
   EvidenceTier tier = EvidenceTier::EraCode;
 };
 
-void pushItem(AnalysisRun& run, const LineItem& draft) {
-  const std::size_t index = draft.line;
+// The type of the item a line of the class gives; none for the classes that give none.
+std::optional<RecoveryItemType> itemTypeOf(LineClass cls) {
+  switch (cls) {
+    case LineClass::Cob: return RecoveryItemType::CobFollowup;
+    case LineClass::Downcode: return RecoveryItemType::Downcode;
+    case LineClass::Co45Zero: return RecoveryItemType::Co45Zero;
+    case LineClass::Denial: return RecoveryItemType::Denial;
+    case LineClass::PartialDenial: return RecoveryItemType::PartialDenial;
+    case LineClass::Underpayment: return RecoveryItemType::Underpayment;
+    case LineClass::Reversal:
+    case LineClass::Paid: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// What an item of the type would recover before the deadline and the floor at 0.
+Cents rawRecoverable(RecoveryItemType type, const AnalysisLine& line, const LineAdjustmentFacts& adjustments,
+                     OptionalNumber<Cents> expected) {
+  Cents sum = 0;
+  switch (type) {
+    case RecoveryItemType::Downcode: return expected ? *expected - line.allowed : 0;
+    case RecoveryItemType::Co45Zero: return expected.value_or(0);
+    case RecoveryItemType::Underpayment: return *expected - line.allowed;
+    case RecoveryItemType::Denial:
+      // The expected amount, else the charge less the patient's part, less what was paid.
+      if (expected) return *expected - line.paid();
+      for (const AdjustmentFacts a : adjustments)
+        if (a.pr()) sum += a.amount();
+      return line.charge() - sum - line.paid();
+    case RecoveryItemType::PartialDenial:
+      for (const AdjustmentFacts a : adjustments)
+        if (a.denial()) sum += a.amount();
+      return sum;
+    default: return 0;
+  }
+}
+
+void pushItem(AnalysisRun& run, std::size_t index, RecoveryItemType type, const LineItem& draft) {
   const AnalysisLine& line = run.result.lines[index];
   const AnalysisClaim& claim = *line.claim;
   const Payment& payment = *claim.payment;
@@ -221,9 +251,9 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
 
   RecoveryItem& item = run.result.items.emplace_back();
   // "{type}:{lineId}": the line id is the end of the item's id.
-  const std::string_view typeName = itemTypeName(draft.type);
+  const std::string_view typeName = itemTypeName(type);
   item.id = texts.join({typeName, ":", line.id()});
-  item.type = draft.type;
+  item.type = type;
   item.payer = claim.payer;
   item.pcn = claim.pcn;
   item.patientKey = claim.patientKey;
@@ -237,24 +267,24 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
   item.daysLeft = daysBetween(run.today, item.deadline);
   item.expired = *item.daysLeft < 0;
   const auto adjustments = run.adjustmentsOf(index);
-  if (const auto weight = typeWeight(draft.type)) {
+  if (const auto weight = typeWeight(type)) {
     item.appealability = *weight;
   } else {
     double best = 0;
-    for (const AdjustmentFacts& a : adjustments)
+    for (const AdjustmentFacts a : adjustments)
       if (cites(draft.cite, a) && !a.pr()) best = std::max(best, citedWeight(a.carc(), a.entry()));
     item.appealability = best == 0 ? 0.5 : best;
   }
   item.urgency = urgencyFactor(item.daysLeft);
-  if (draft.type == RecoveryItemType::Downcode && !item.expired) item.urgency = std::max(item.urgency, 1.5);
-  item.recoverable = item.expired ? 0 : std::max<Cents>(0, draft.rawRecoverable);
+  if (type == RecoveryItemType::Downcode && !item.expired) item.urgency = std::max(item.urgency, 1.5);
+  item.recoverable = item.expired ? 0 : std::max<Cents>(0, rawRecoverable(type, line, adjustments, draft.expected));
   item.score = static_cast<double>(item.recoverable) * item.appealability * item.urgency;
   std::vector<std::string_view>& codes = run.scratchTexts;
   codes.clear();
   const auto addCode = [&](std::string_view code) {
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
   };
-  for (const AdjustmentFacts& a : adjustments)
+  for (const AdjustmentFacts a : adjustments)
     if (cites(draft.cite, a)) addCode(a.code->code);
   for (const std::string_view remark : line.remarks()) addCode(remark);
   item.codes = run.sharedList(codes);
@@ -262,7 +292,7 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
   item.claimId = claim.id;
   item.paymentId = payment.id;
   if (claim.submitted) item.submittedId = claim.submitted->id;
-  item.ruleLabel = !draft.ruleLabel.empty() ? draft.ruleLabel : run.sharedText(rule.label);
+  item.ruleLabel = draft.ruleLabel ? *draft.ruleLabel : run.sharedText(rule.label);
   item.evidenceTier = draft.tier;
 }
 
@@ -270,7 +300,7 @@ void pushItem(AnalysisRun& run, const LineItem& draft) {
 void takeEvidence(AnalysisRun& run, LineItem& draft, const std::optional<ExpectedAmount>& expected) {
   if (!expected) return;
   draft.tier = expected->tier;
-  if (expected->label) draft.ruleLabel = run.sharedText(*expected->label);
+  if (expected->label) draft.ruleLabel = run.sharedTextEntry(*expected->label);
 }
 
 // The allowance below an expected amount that still counts as paid in full: 3 %
@@ -324,21 +354,20 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   const auto adjustments = run.adjustmentsOf(index);
   Cents co45Sum = 0, denialSum = 0, patientResp = 0;
   bool carc186 = false, anyCo45 = false;
-  const AdjustmentFacts* firstDenial = nullptr;
-  const AdjustmentFacts* firstNonPr = nullptr;
-  for (const AdjustmentFacts& a : adjustments) {
+  std::optional<AdjustmentFacts> firstDenial, firstNonPr;
+  for (const AdjustmentFacts a : adjustments) {
     if (a.carc() == "186") carc186 = true;
     if (a.pr()) {
       patientResp += a.amount();
       continue;
     }
-    if (!firstNonPr) firstNonPr = &a;
+    if (!firstNonPr) firstNonPr = a;
     if (a.carc() == "45") {
       anyCo45 = true;
       co45Sum += a.amount();
     }
     if (a.denial()) {
-      if (!firstDenial) firstDenial = &a;
+      if (!firstDenial) firstDenial = a;
       denialSum += a.amount();
     }
   }
@@ -351,10 +380,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   const auto centsOf = [](const std::optional<ExpectedAmount>& e) {
     return e ? std::optional<Cents>(e->cents) : std::nullopt;
   };
-  const auto addItem = [&](LineItem draft) {
-    draft.line = static_cast<std::uint32_t>(index);
-    drafts.push_back(draft);
-  };
+  const auto addItem = [&](const LineItem& draft) { drafts.push_back(draft); };
 
   // 1. Reversal.
   if (status == "22") {
@@ -371,7 +397,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
                               "and secondary payment."
                             : "Processed and forwarded to secondary payer; confirm crossover receipt and secondary "
                               "payment.";
-    addItem({RecoveryItemType::CobFollowup, 0, std::nullopt, Cite::Pr, "COB secondary follow-up"});
+    addItem({std::nullopt, run.sharedTextEntry("COB secondary follow-up"), Cite::Pr});
     return;
   }
   // 3. Downcode.
@@ -390,8 +416,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
       line.reason = "CARC 186 level-of-care change adjustment.";
     }
     const auto expected = expectedFor(billed.empty() ? line.procedure() : billed);
-    LineItem draft{RecoveryItemType::Downcode, expected ? expected->cents - line.allowed : 0, centsOf(expected),
-                   Cite::NonPr};
+    LineItem draft{centsOf(expected), nullptr, Cite::NonPr};
     takeEvidence(run, draft, expected);
     addItem(draft);
     return;
@@ -402,7 +427,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
     line.cls = LineClass::Co45Zero;
     line.reason = "Entire line written off as CO-45 with $0 paid \u2014 fee-schedule load or contract error is likely.";
     const auto expected = expectedFor(line.procedure());
-    LineItem draft{RecoveryItemType::Co45Zero, expected ? expected->cents : 0, centsOf(expected), Cite::Co45};
+    LineItem draft{centsOf(expected), nullptr, Cite::Co45};
     takeEvidence(run, draft, expected);
     addItem(draft);
     return;
@@ -410,7 +435,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   // 5. Denial.
   if (status == "4" || (line.paid() == 0 && line.charge() > 0 && firstDenial)) {
     line.cls = LineClass::Denial;
-    const AdjustmentFacts* leading = firstDenial ? firstDenial : firstNonPr;
+    const std::optional<AdjustmentFacts> leading = firstDenial ? firstDenial : firstNonPr;
     if (leading) {
       reason.assign("Denied ");
       reason += leading->code->code;
@@ -424,8 +449,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
       line.reason = "Claim denied (CLP02=4).";
     }
     const auto expected = expectedFor(line.procedure());
-    const Cents basis = expected ? expected->cents : line.charge() - patientResp;
-    addItem({RecoveryItemType::Denial, basis - line.paid(), centsOf(expected), firstDenial ? Cite::Denials : Cite::NonPr});
+    addItem({centsOf(expected), nullptr, firstDenial ? Cite::Denials : Cite::NonPr});
     return;
   }
   // 6. Partial denial.
@@ -433,7 +457,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
     line.cls = LineClass::PartialDenial;
     reason.assign("Partially denied: ");
     bool first = true;
-    for (const AdjustmentFacts& a : adjustments) {
+    for (const AdjustmentFacts a : adjustments) {
       if (!a.denial()) continue;
       if (!first) reason += ", ";
       reason += a.code->code;
@@ -443,7 +467,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
     reason += dollars(denialSum);
     reason += ".";
     line.reason = texts.add(reason);
-    addItem({RecoveryItemType::PartialDenial, denialSum, std::nullopt, Cite::Denials});
+    addItem({std::nullopt, nullptr, Cite::Denials});
     return;
   }
   // 7. Underpayment against a price or the payer's baseline, else paid.
@@ -464,8 +488,8 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
     reason += price->label;
     reason += ").";
     line.reason = texts.add(reason);
-    addItem({RecoveryItemType::Underpayment, price->allowedCents - line.allowed, price->allowedCents, Cite::Co45,
-              run.sharedText(price->label), price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
+    addItem({price->allowedCents, run.sharedTextEntry(price->label), Cite::Co45,
+             price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
     return;
   }
   const auto& byKey = run.baselines.byKey;
@@ -494,8 +518,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   reason += ", n=";
   reason += n;
   reason += ")";
-  addItem({RecoveryItemType::Underpayment, b.baseline - line.allowed, b.baseline, Cite::Co45, run.sharedText(reason),
-            EvidenceTier::Statistical});
+  addItem({b.baseline, run.sharedTextEntry(reason), Cite::Co45, EvidenceTier::Statistical});
 }
 
 }  // namespace
@@ -506,7 +529,14 @@ void classifyLines(AnalysisRun& run) {
   // Room for every item of the run at once: growing a vector of items step by
   // step copies them again and again.
   run.result.items.reserve(drafts.size() + laterItemsBound(run));
-  drafts.forEach([&](const LineItem& draft) { pushItem(run, draft); });
+  // A line gives an item exactly when its class is one of the items', so the
+  // drafts, in line order, meet their lines again as the lines are walked.
+  std::size_t line = 0;
+  drafts.forEach([&](const LineItem& draft) {
+    std::optional<RecoveryItemType> type;
+    while (!(type = itemTypeOf(run.result.lines[line].cls))) ++line;
+    pushItem(run, line++, *type, draft);
+  });
 }
 
 }  // namespace qv

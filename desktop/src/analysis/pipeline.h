@@ -37,7 +37,7 @@ struct AdjustmentCode {
 };
 
 // What the steps read of one adjustment of a line: its decoded code and the
-// record itself (two pointers, as a run holds one per adjustment of the input).
+// record itself.
 struct AdjustmentFacts {
   const AdjustmentCode* code = nullptr;
   const CasAdjustment* source = nullptr;
@@ -50,10 +50,24 @@ struct AdjustmentFacts {
   bool pr() const noexcept { return code->pr; }
 };
 
-// Where one analysis line's adjustments lie in AnalysisRun::adjustmentFacts.
-struct LineFacts {
-  std::uint32_t firstAdjustment = 0;
-  std::uint32_t adjustmentCount = 0;
+// A line's adjustments read with their decoded codes: the run keeps only the
+// code of each adjustment of the input (one pointer), in the order of the
+// line's adjustments, and pairs it with the record when read.
+class LineAdjustmentFacts {
+ public:
+  LineAdjustmentFacts(const AdjustmentCode* const* codes, AdjustmentList records) noexcept
+      : codes_(codes), records_(records) {}
+
+  std::size_t size() const noexcept { return records_.size(); }
+  AdjustmentFacts operator[](std::size_t i) const noexcept { return {codes_[i], &records_[i]}; }
+
+  using iterator = PositionIterator<LineAdjustmentFacts>;
+  iterator begin() const noexcept { return {this, 0}; }
+  iterator end() const noexcept { return {this, size()}; }
+
+ private:
+  const AdjustmentCode* const* codes_;
+  AdjustmentList records_;
 };
 
 struct AnalysisRun {
@@ -90,13 +104,13 @@ struct AnalysisRun {
   // Submitted claim id to its acknowledgements (built with the never-paid items).
   AckLinks ackLinks;
 
-  // One entry per line of result.lines, in the same order.
-  std::vector<LineFacts> lineFacts;
-  std::vector<AdjustmentFacts> adjustmentFacts;
+  // The decoded code of every adjustment of the lines, line after line, and
+  // where each line's codes start (one entry per line of result.lines).
+  std::vector<const AdjustmentCode*> adjustmentCodes;
+  std::vector<std::uint32_t> lineCodesStart;
 
-  std::span<const AdjustmentFacts> adjustmentsOf(std::size_t line) const {
-    const LineFacts& f = lineFacts[line];
-    return {adjustmentFacts.data() + f.firstAdjustment, f.adjustmentCount};
+  LineAdjustmentFacts adjustmentsOf(std::size_t line) const {
+    return {adjustmentCodes.data() + lineCodesStart[line], result.lines[line].adjustments()};
   }
 
   // pickDeadlineRule over `rules`, remembering every payer's answer.
@@ -113,6 +127,9 @@ struct AnalysisRun {
   // A text many items share (rule labels, price labels) among the result's
   // texts, copied once: what it was read from need not outlive the result.
   std::string_view sharedText(std::string_view text);
+  // sharedText's copy by the address of the run's entry for it, which stays in
+  // place while the run lives (a pointer is smaller than the view).
+  const std::string_view* sharedTextEntry(std::string_view text);
   // A list of texts many items share (the codes they cite) among the result's
   // lists, copied once per distinct list; the texts it names are not copied.
   std::span<const std::string_view> sharedList(std::span<const std::string_view> list);

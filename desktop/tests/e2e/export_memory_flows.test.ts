@@ -18,8 +18,8 @@ const served = serveBuiltPage();
 const FILES = 50;
 const CLAIMS = 2000;
 const MB = 2 ** 20;
-/** What the load grows the engine's memory by at least, and what a fresh worker may hold above the start at most. */
-const GROWTH = 40 * MB;
+/** How much the load grows the engine's memory at least (it takes about 50 MB), and what a fresh worker stays within. */
+const GROWN = 20 * MB;
 
 /** The size from which a copy on the page's thread counts as the file's (the CSV is about 30 MB). */
 const LARGE = 4 * MB;
@@ -106,7 +106,7 @@ describe('a large load', () => {
     await loadFiles(page);
     const loaded = await engineMemory(first!);
     // The load must have grown the memory for its return to show anything.
-    expect(loaded - start).toBeGreaterThan(GROWTH);
+    expect(loaded - start).toBeGreaterThan(GROWN);
 
     await page.getByRole('button', { name: 'Clear all' }).click();
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
@@ -114,7 +114,7 @@ describe('a large load', () => {
     await expect.poll(() => engineWorkers(page)).not.toContain(first);
     await expect.poll(() => engineWorkers(page).length).toBe(1);
     const [fresh] = engineWorkers(page);
-    expect(await engineMemory(fresh!)).toBeLessThanOrEqual(start + GROWTH);
+    expect(await engineMemory(fresh!)).toBeLessThanOrEqual(start + GROWN);
 
     await page.getByTestId('file-chooser').setInputFiles({ name: 'after.835', mimeType: 'text/plain', buffer: Buffer.from(manyClaimsRemit(10)) });
     await page.getByTestId('toolbar-counts').filter({ hasText: /^1 ERA file · 1 payment/ }).waitFor();
