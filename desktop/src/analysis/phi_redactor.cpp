@@ -66,12 +66,16 @@ std::string PhiRedactor::token(RedactionCategory category, std::string_view valu
   if (trimmed.empty()) return std::string(value);
   std::string key = jsToUpper(trimmed);
   CategoryMap& m = map(category);
-  if (auto hit = m.tokens.find(key); hit != m.tokens.end()) return hit->second;
+  if (auto hit = m.positions.find(key); hit != m.positions.end()) return tokenText(category, hit->second);
+  const std::size_t position = m.order.size();
+  m.positions.emplace(m.order.emplace_back(std::move(key)), static_cast<std::uint32_t>(position));
+  return tokenText(category, position);
+}
+
+std::string PhiRedactor::tokenText(RedactionCategory category, std::size_t position) {
   std::string made(redactionPrefix(category));
   made.push_back('-');
-  made += std::to_string(m.order.size() + 1);
-  m.order.push_back(key);
-  m.tokens.emplace(std::move(key), made);
+  made += std::to_string(position + 1);
   return made;
 }
 
@@ -105,12 +109,12 @@ std::string PhiRedactor::patientKeyDisplay(std::string_view key) {
   if (auto hit = patientKeyTokens_.find(std::string(key)); hit != patientKeyTokens_.end()) return hit->second;
   std::string shown;
   const CategoryMap& names = map(RedactionCategory::Name);
-  for (const std::string& seen : names.order) {
+  for (std::size_t position = 0; position < names.order.size(); ++position) {
+    const std::string_view seen = names.order[position];
     const std::size_t seenBar = seen.find('|');
-    if (seenBar == std::string::npos) continue;
-    if (std::string_view(seen).substr(0, seenBar) == last &&
-        std::string_view(seen).substr(seenBar + 1).starts_with(initial)) {
-      shown = names.tokens.at(seen);
+    if (seenBar == std::string_view::npos) continue;
+    if (seen.substr(0, seenBar) == last && seen.substr(seenBar + 1).starts_with(initial)) {
+      shown = tokenText(RedactionCategory::Name, position);
       break;
     }
   }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ struct RedactedName {
 class PhiRedactor {
  public:
   explicit PhiRedactor(bool enabled = false) : enabled_(enabled) {}
+  // The index holds views of the values it keeps: a moved redactor keeps them
+  // in place, a copy would not.
+  PhiRedactor(PhiRedactor&&) noexcept = default;
+  PhiRedactor& operator=(PhiRedactor&&) noexcept = default;
+  PhiRedactor(const PhiRedactor&) = delete;
+  PhiRedactor& operator=(const PhiRedactor&) = delete;
 
   bool enabled() const noexcept { return enabled_; }
 
@@ -64,10 +71,14 @@ class PhiRedactor {
   std::vector<std::string> redactSegment(const std::vector<std::string>& elements, std::string_view componentSeparator);
 
  private:
+  // A category's token n is its prefix, "-" and n: only the values are kept, in
+  // the order first seen (a deque, so they stay in place as more are added),
+  // with an index from each value to its position.
   struct CategoryMap {
-    std::unordered_map<std::string, std::string> tokens;  // normalised value -> token
-    std::vector<std::string> order;                       // normalised values, first seen first
+    std::deque<std::string> order;                                  // normalised values, first seen first
+    std::unordered_map<std::string_view, std::uint32_t> positions;  // value (in `order`) -> position
   };
+  static std::string tokenText(RedactionCategory category, std::size_t position);
 
   CategoryMap& map(RedactionCategory category) noexcept { return maps_[static_cast<std::size_t>(category)]; }
 

@@ -53,6 +53,13 @@ TEST(PhiRedactor, NumbersTokensPerCategoryInFirstSeenOrder) {
       {C::Payer, "PAYERID-1"}, {C::Ctrl, "CTRL-1"}, {C::Clinician, "PROV-1"}, {C::Org, "ORG-1"},
   };
   for (const auto& p : prefixes) EXPECT_EQ(red.token(p.category, "x"), p.prefix);
+  // Values past the small-string size, thousands of them: each keeps its token,
+  // also in a redactor the first was moved into.
+  for (int i = 3; i <= 5000; ++i) red.token(C::Pcn, "A LONG CLAIM NUMBER " + std::to_string(i));
+  PhiRedactor moved = std::move(red);
+  EXPECT_EQ(moved.token(C::Pcn, "abc2"), "PCN-2");
+  EXPECT_EQ(moved.token(C::Pcn, "a long claim number 1234"), "PCN-1234");
+  EXPECT_EQ(moved.token(C::Pcn, "another"), "PCN-5001");
   EXPECT_EQ(redactionCategoryFromName("clinician"), C::Clinician);
   EXPECT_EQ(redactionCategoryFromName("patient"), std::nullopt);
 }
