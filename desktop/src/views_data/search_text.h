@@ -17,6 +17,18 @@ namespace qv {
 // Appends the part lower-cased as JavaScript's toLowerCase does.
 void appendLowered(std::string& out, std::string_view part);
 
+// Appends a blank, then the parts lower-cased and joined by blanks.
+template <class Parts>
+void appendJoinedLowered(std::string& out, const Parts& parts) {
+  out += ' ';
+  bool first = true;
+  for (const std::string_view part : parts) {
+    if (!first) out += ' ';
+    appendLowered(out, part);
+    first = false;
+  }
+}
+
 class SearchTexts {
  public:
   void clear() noexcept;
@@ -83,13 +95,7 @@ class SharedTailTexts {
   // Adds parts joined by blanks to the row's tail, as one part.
   template <class Parts>
   void addTailJoined(const Parts& parts) {
-    tail_ += ' ';
-    bool first = true;
-    for (const std::string_view part : parts) {
-      if (!first) tail_ += ' ';
-      appendLowered(tail_, part);
-      first = false;
-    }
+    appendJoinedLowered(tail_, parts);
   }
   void endRow();
   // Gives back the room beyond the rows made.
@@ -143,13 +149,7 @@ class SplitSearchTexts {
   // Adds parts joined by blanks to the row's middle, as one part.
   template <class Parts>
   void addMiddleJoined(const Parts& parts) {
-    middle_ += ' ';
-    bool first = true;
-    for (const std::string_view part : parts) {
-      if (!first) middle_ += ' ';
-      appendLowered(middle_, part);
-      first = false;
-    }
+    appendJoinedLowered(middle_, parts);
   }
   // Ends the row with its head and tail; a blank follows the middle. A tail
   // that does not stay as it is while the rows live (`lasting` false) is kept here.
