@@ -170,14 +170,9 @@ DetectedDelimiters detectDelimiters(std::string_view text) {
   return DetectedDelimiters{defaultDelimiters(), false};
 }
 
-const TokenizedX12::ElementTable* TokenizedX12::table(std::uint32_t segment) const noexcept {
-  auto it = std::lower_bound(tables_.begin(), tables_.end(), segment,
-                             [](const ElementTable& t, std::uint32_t s) { return t.segment < s; });
-  return it != tables_.end() && it->segment == segment ? &*it : nullptr;
-}
-
 namespace {
 
+// The entry of `segment` in a side table kept in segment order; none when absent.
 template <class Entry>
 const Entry* sideEntry(const std::vector<Entry>& entries, std::uint32_t segment) noexcept {
   auto it = std::lower_bound(entries.begin(), entries.end(), segment,
@@ -186,6 +181,10 @@ const Entry* sideEntry(const std::vector<Entry>& entries, std::uint32_t segment)
 }
 
 }  // namespace
+
+const TokenizedX12::ElementTable* TokenizedX12::table(std::uint32_t segment) const noexcept {
+  return sideEntry(tables_, segment);
+}
 
 const SegmentId& TokenizedX12::otherId(std::uint32_t segment) const noexcept {
   static const SegmentId none;
