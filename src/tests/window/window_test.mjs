@@ -130,6 +130,33 @@ test('the page runs under the policy served with index.html', async () => {
   }
 });
 
+test("the web process starts with the JavaScriptCore options the engine's WebAssembly needs", async () => {
+  const session = await startApp([]);
+  try {
+    await session.waitForText('Up to 200 files per drop');
+    const pids = readdirSync('/proc').filter((entry) => /^\d+$/.test(entry));
+    const read = (pid, file) => {
+      try {
+        return readFileSync(`/proc/${pid}/${file}`, 'utf8');
+      } catch {
+        return '';
+      }
+    };
+    const main = pids.find((pid) => {
+      try {
+        return realpathSync(`/proc/${pid}/exe`) === realpathSync(app);
+      } catch {
+        return false;
+      }
+    });
+    const web = pids.filter((pid) => /^PPid:\s+(\d+)$/m.exec(read(pid, 'status'))?.[1] === main && read(pid, 'comm').startsWith('WebKitWebProces'));
+    assert.equal(web.length, 1);
+    assert.ok(read(web[0], 'environ').split('\0').includes('JSC_useWasmFastMemory=false'));
+  } finally {
+    await closeApp(session);
+  }
+});
+
 test('a second launch and files opened with the application reach the running window', async () => {
   const third = fixture('third.999', ack);
   const session = await startApp([]);
