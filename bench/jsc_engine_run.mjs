@@ -3,11 +3,12 @@
 // run), on jsc's main thread or, with `worker`, on a thread of its own with its
 // own VM while the main thread does page-like work (allocating and dropping
 // objects, so that its collector runs), as the window runs the engine in a
-// worker beside the page. Prints one JSON line a run: the seed, the steps
+// worker beside the page; with `worker-busy` the main thread does that work
+// without pause. Prints one JSON line a run: the seed, the steps
 // done, the time, and on a failure whether it was a WebAssembly trap, its
 // message and its stack.
 // Started by bench/jsc_fault_loop.mjs:
-//   jsc [JavaScriptCore options] bench/jsc_engine_run.mjs -- <module.mjs> <list of files> <seed> <runs> <main|worker> [inject-trap]
+//   jsc [JavaScriptCore options] bench/jsc_engine_run.mjs -- <module.mjs> <list of files> <seed> <runs> <main|worker|worker-busy> [inject-trap]
 
 const [modulePath, listPath, seedText, runsText, thread, inject] = arguments;
 const options = { listPath, seed: Number(seedText) >>> 0, runs: Number(runsText), inject };
@@ -18,7 +19,7 @@ const sequence = `${here}jsc_engine_sequence.js`;
 const consoleSetup = 'globalThis.console = { log: print, warn: printErr, error: printErr, info: print, debug: print };';
 (0, eval)(consoleSetup);
 
-if (thread !== 'worker') {
+if (thread === 'main') {
   load(sequence);
   const { default: createQvEngine } = await import(modulePath);
   await engineRuns(createQvEngine, options, (result) => print(JSON.stringify(result)));
@@ -54,6 +55,6 @@ if (thread !== 'worker') {
     for (let i = 0; i < 2000; i++) records.push({ id: `row-${i}`, amount: i * 1.5, codes: [i % 7, i % 11], note: 'x'.repeat(i % 32) });
     kept.push(JSON.stringify(records));
     if (kept.length > 20) kept = [];
-    $.agent.sleep(1);
+    if (thread === 'worker') $.agent.sleep(1);
   }
 }

@@ -10,7 +10,7 @@
 // runs'), the time per run and the 1-minute load average while they ran.
 // Started by bench/jsc_fault_loop.sh, which builds what it needs:
 //   node bench/jsc_fault_loop.mjs --module M --files DIR [--runs N] [--jobs J]
-//     [--seed S] [--per-process K] [--thread main|worker] [--stress CPUS] [--log FILE] [--inject-trap]
+//     [--seed S] [--per-process K] [--thread main|worker|worker-busy] [--stress CPUS] [--log FILE] [--inject-trap]
 //     [--config "<jsc options>"]...      (no --config: the defaults alone)
 import { spawn, spawnSync } from 'node:child_process';
 import { appendFileSync, copyFileSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -181,7 +181,7 @@ const digests = new Map();
 for (const run of runs) if (run.ok) digests.set(run.answers, (digests.get(run.answers) ?? 0) + 1);
 const usual = [...digests.entries()].sort((a, b) => b[1] - a[1])[0]?.[0];
 
-console.log(`\n${names.length} files, ${options.jobs} jsc processes side by side, ${options.perProcess} run(s) a process on its ${options.thread === 'worker' ? 'worker thread beside a busy main thread' : 'main thread'}${options.stress ? `, stress-ng on ${options.stress} CPUs` : ''}, ` +
+console.log(`\n${names.length} files, ${options.jobs} jsc processes side by side, ${options.perProcess} run(s) a process on its ${{ main: 'main thread', worker: 'worker thread beside a main thread at work', 'worker-busy': 'worker thread beside a main thread working without pause' }[options.thread]}${options.stress ? `, stress-ng on ${options.stress} CPUs` : ''}, ` +
   `seeds from ${options.seed}, ${Math.round((Date.now() - began) / 1000)} s in all`);
 for (const config of options.configs) {
   const mine = runs.filter((run) => run.config === label(config));

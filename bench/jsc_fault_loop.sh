@@ -4,7 +4,7 @@
 # its function names kept, in a build tree of its own (build/wasm-named), so
 # that a trap's stack names the engine's functions.
 #   bench/jsc_fault_loop.sh [--runs N] [--jobs J] [--stress CPUS] [--seed S] [--log FILE]
-#     [--per-process K] [--thread main|worker] [--config "<jsc options>"]...
+#     [--per-process K] [--thread main|worker|worker-busy] [--config "<jsc options>"]...
 # e.g. bench/jsc_fault_loop.sh --runs 400 --config "" --config "--useOMGJIT=false"
 # The jsc shell is Debian's libjavascriptcoregtk-4.0-bin (scripts/setup installs it).
 set -euo pipefail

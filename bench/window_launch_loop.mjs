@@ -3,7 +3,8 @@
 // each launch a fresh application, until the page shows the analysed totals of
 // all of them or its error box. Counts the launches whose analysis ended in a
 // WebAssembly trap (the error line "The analysis could not be completed: Out of
-// bounds memory access ..." or another trap's words) and every other failure
+// bounds memory access ..." or another trap's words, or the notice that a fresh
+// engine took the files in again after one stopped) and every other failure
 // (another error line, a file error, no totals in time, an application that
 // did not start or ended), and prints each launch's time from the launch to the
 // totals with the 1-minute load average beside it.
@@ -22,14 +23,17 @@ const totals = `${names.length} ERA files · ${names.length} payments`;
 const log = join(output, 'launches.jsonl');
 // The longest a launch may take to its totals before it counts as failed.
 const LAUNCH_LIMIT_MS = 10 * 60_000;
+// The notice the page shows when it replaced an engine that stopped and took the files in again.
+const RECOVERED = 'The engine stopped with an internal error';
 // The words of WebAssembly's traps as JavaScriptCore and V8 give them.
 const TRAP = /out of bounds|memory access|unreachable|call_indirect|indirect call|table index|integer (overflow|divide)|divide by zero|stack overflow|RuntimeError/i;
 
 // Watches the page from now on: when the totals show, and what the error box says.
 function instrument(session) {
   return session.run(`
-    const bench = (window.__launch = { totals: null, alert: null });
+    const bench = (window.__launch = { totals: null, alert: null, recovered: false });
     const check = () => {
+      if (document.body.textContent.includes(arguments[1])) bench.recovered = true;
       const counts = document.querySelector('[data-testid=toolbar-counts]');
       if (bench.totals === null && counts && counts.textContent.includes(arguments[0])) bench.totals = Date.now();
       const alert = document.querySelector('[role=alert]');
@@ -37,7 +41,7 @@ function instrument(session) {
     };
     new MutationObserver(check).observe(document.body, { subtree: true, childList: true, characterData: true });
     check();
-    return null;`, totals);
+    return null;`, totals, RECOVERED);
 }
 
 async function launch() {
@@ -52,9 +56,9 @@ async function launch() {
       const bench = await session.run('return window.__launch');
       return bench.totals || /The analysis could not be completed/.test(bench.alert ?? '') ? bench : null;
     }, LAUNCH_LIMIT_MS);
-    if (seen.totals && !seen.alert) return { ok: true, ms: seen.totals - launched, load };
-    const trap = seen.alert && /The analysis could not be completed/.test(seen.alert) && TRAP.test(seen.alert);
-    return { ok: false, trap, ms: seen.totals ? seen.totals - launched : null, load, error: seen.alert };
+    if (seen.totals && !seen.alert && !seen.recovered) return { ok: true, ms: seen.totals - launched, load };
+    const trap = seen.recovered || (/The analysis could not be completed/.test(seen.alert ?? '') && TRAP.test(seen.alert));
+    return { ok: false, trap, ms: seen.totals ? seen.totals - launched : null, load, error: seen.alert ?? 'recovered: a fresh engine took the files in again' };
   } catch (error) {
     return { ok: false, trap: false, ms: null, load, error: String(error?.message ?? error) };
   } finally {

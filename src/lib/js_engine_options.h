@@ -1,7 +1,10 @@
 // The JavaScriptCore options the window's web process starts with. The
-// JavaScriptCore of Debian 12's WebKitGTK 2.50 now and then faults in the
-// engine's WebAssembly ("Out of bounds memory access" where the engine reads
-// within its memory); the options below keep its WebAssembly clear of that.
+// JavaScriptCore of Debian 12's WebKitGTK 2.50 now and then stops the engine's
+// WebAssembly with "Out of bounds memory access" where the engine reads within
+// its memory, so the analysis never reaches the user. Run after run in its own
+// shell, that happened only with its fast memory (4 GiB reserved up front,
+// bounds found by the processor's faults); with explicit bounds checks it did
+// not, at about a third more time for a load of 500 files.
 // JavaScriptCore reads an option from the variable JSC_<name> of its process's
 // environment, and WebKit starts its web process with the application's
 // environment: the shell sets them in its own at the start, before any thread
