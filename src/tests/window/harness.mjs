@@ -14,6 +14,8 @@ export const output = process.env.QV_OUTPUT;
 export const dialogFolder = process.env.QV_TEST_DIALOGS;
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 export const dist = join(root, 'desktop/dist');
+// The application's version, from its one home.
+export const version = JSON.parse(readFileSync(join(root, 'desktop/package.json'), 'utf8')).version;
 export const dataFolder = join(process.env.XDG_DATA_HOME, 'com.quorvane.desktop');
 export const fixtures = join(output, 'fixtures');
 // The shared sample corpus beside the repository (QV_CORPUS_DIR elsewhere).
