@@ -6,10 +6,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Page, Worker } from 'playwright-core';
 import { pageProblems } from './browser';
-import { drop, importBundleFile, sample, serveBuiltPage } from './page_helpers';
+import { drop, importBundleFile, remit, serveBuiltPage } from './page_helpers';
 import { exportBundle } from '../../src/app/vault/vault';
 
-const remit = () => sample('835/emedny-profee-lf.edi');
 const served = serveBuiltPage();
 
 async function open(): Promise<{ page: Page; problems: string[]; worker: Worker }> {

@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  ack, activate, answer, claims, closeApp, corpus, dataFolder, fixture, fixtures, nextDialog, noDialogShown, poll, remit,
-  sleep, startApp, startDriver, stopDriver,
+  ack, activate, answer, claims, closeApp, dataFolder, fixture, fixtures, nextDialog, noDialogShown, poll, projectFixture,
+  remit, sleep, startApp, startDriver, stopDriver,
 } from './harness.mjs';
 
 const watchFile = join(dataFolder, 'watch-folder.txt');
@@ -35,7 +35,7 @@ test('a file dropped into the watched folder arrives on its own, also after a re
     assert.equal(readFileSync(watchFile, 'utf8'), canonical);
 
     await session.listen('quorvane://incoming');
-    writeFileSync(join(folder, 'dropped.835'), readFileSync(join(corpus, '835/emedny-profee-lf.edi')));
+    writeFileSync(join(folder, 'dropped.835'), readFileSync(projectFixture('remit_full.835')));
     await incomingEvent(session, 1);
     // The page takes it in; the file that was there before the folder was chosen does not come.
     const text = await session.waitForText('1 new file imported from your watch folder: dropped.835');

@@ -10,7 +10,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { basename, join, relative } from 'node:path';
 import {
-  ack, app, closeApp, corpus, dataFolder, dist, fixture, fixtures, poll, remit, root, shippedApp, sleep, startApp,
+  ack, app, closeApp, dataFolder, dist, fixture, fixtures, poll, projectFixture, remit, root, shippedApp, sleep, startApp,
   startDriver, stopDriver,
 } from './harness.mjs';
 
@@ -20,8 +20,8 @@ before(startDriver);
 after(stopDriver);
 
 test('files on the command line reach the page, which reads each once and analyses them', async () => {
-  const first = join(corpus, '835/emedny-profee-lf.edi');
-  const second = join(corpus, '835/edifabric-moa-chk.txt');
+  const first = projectFixture('remit_full.835');
+  const second = projectFixture('two_clients.835');
   const session = await startApp(['--unknown-option', first, join(fixtures, 'missing.835'), fixtures, second]);
   try {
     assert.equal(await session.run('return location.href'), 'app://localhost/index.html');
@@ -40,7 +40,7 @@ test('files on the command line reach the page, which reads each once and analys
     assert.deepEqual(names, [basename(app).slice(0, 15)]);
 
     // The page pulls the queue when it starts, reads both files and analyses them.
-    await session.waitForText('Opened emedny-profee-lf.edi, edifabric-moa-chk.txt');
+    await session.waitForText('Opened remit_full.835, two_clients.835');
     const shown = await session.waitForText(/2 ERA files · [1-9]\d* payments · [1-9]\d* claims/);
     assert.ok(!shown.includes('missing.835'));
     await session.screenshot('window-with-command-line-files');
@@ -68,8 +68,8 @@ test('files on the command line reach the page, which reads each once and analys
 });
 
 test('500 files on the command line, as many as the queue holds, all reach the page and are analysed', async () => {
-  // Distinct copies of a small real remittance; no time limit beyond the suite's.
-  const source = readFileSync(join(corpus, '835/emedny-profee-lf.edi'));
+  // Distinct copies of a small remittance; no time limit beyond the suite's.
+  const source = readFileSync(projectFixture('remit_full.835'));
   const paths = Array.from({ length: 500 }, (_, i) => fixture(`month/era${String(i).padStart(3, '0')}.835`, source));
   const session = await startApp(paths);
   try {
