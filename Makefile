@@ -89,6 +89,11 @@ web: setup
 # some says so there once (scripts/corpus-skips.mjs).
 TEST_GROUPS := engine web window
 TEST_NOTES := $(BUILD)/test-notes
+# The test groups run in folders of their own: a corpus folder given relative to
+# the checkout is made absolute for them.
+ifneq ($(QV_CORPUS_DIR),)
+export QV_CORPUS_DIR := $(abspath $(QV_CORPUS_DIR))
+endif
 test: build
 	@failed=0; summary=(); \
 	for group in $(TEST_GROUPS); do \
