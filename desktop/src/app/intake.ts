@@ -121,7 +121,7 @@ export function createIntake(core: AppCore): Intake {
     await Promise.all(
       files.map(async (file, i) => {
         // The shell's words for a file it could not read stand as they are.
-        if (!(file instanceof Blob) && isUnread(file)) {
+        if (isUnread(file)) {
           unread.push({ type: 'error', name: file.name, message: file.error });
           return;
         }
