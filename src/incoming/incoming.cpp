@@ -134,7 +134,7 @@ void pushIncoming(Incoming& state, EventSink& events, std::vector<std::string> p
       if (!S_ISREG(info.st_mode)) continue;
       if (static_cast<std::uint64_t>(info.st_size) > MAX_INCOMING_FILE_SIZE) continue;
       std::string canonical = canonicalPath(path);
-      ++state.allowed_[pathKey(canonical)];
+      state.allowed_.insert(pathKey(canonical));
       std::string name = finalComponent(canonical);
       state.queued_.push_back(IncomingFile{
           incomingPathText(canonical), name.empty() ? std::string("file") : utf8Lossy(name), std::string(source)});
@@ -171,7 +171,7 @@ ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t l
     std::scoped_lock lock(state.allowedLock_);
     const auto entry = state.allowed_.find(listed);
     if (entry == state.allowed_.end()) return {false, "not allowed"};
-    if (--entry->second == 0) state.allowed_.erase(entry);
+    state.allowed_.erase(entry);
   }
   const int fd = openNoFollow(listed);
   if (fd < 0) return {false, osErrorText(errno)};

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -57,7 +57,7 @@ class Incoming {
   std::mutex allowedLock_;
   // Reads left per listed file, keyed by its path's bytes in pathKey form: one
   // more for each time the file is queued, one less for each read.
-  std::unordered_map<std::string, std::size_t> allowed_;
+  std::unordered_set<std::string> allowed_;
 };
 
 // Queues each acceptable path of the batch (an existing regular file, symbolic

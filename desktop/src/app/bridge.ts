@@ -301,7 +301,10 @@ export async function pullIncoming(
   deliver: (batch: IncomingBatch) => void,
   onReading?: ReadingProgress,
 ): Promise<void> {
-  const records = await invoke(ipc, 'take_incoming');
+  // A path queued twice before this pull is listed once by the shell, so it
+  // is read once: its later records are left out, as they could not be read.
+  const seen = new Set<string>();
+  const records = (await invoke(ipc, 'take_incoming')).filter((r) => !seen.has(r.path) && Boolean(seen.add(r.path)));
   if (!records.length) return;
   const total = records.filter((r) => r.source === 'open' || r.source === 'watch').length;
   let done = 0;

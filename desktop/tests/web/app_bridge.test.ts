@@ -120,6 +120,17 @@ describe('incoming files', () => {
     unsubscribe();
   });
 
+  it('reads a path queued twice before the pull once, as the shell lists it once', async () => {
+    const { shell, bridge } = fakeShell();
+    queue(shell, ['a.835', 'open', 'A'], ['b.835', 'open', 'B'], ['a.835', 'open', null]);
+    const batches: IncomingBatch[] = [];
+    const unsubscribe = bridge.onIncomingFiles!((b) => batches.push(b));
+    await expect.poll(() => batches.length).toBe(1);
+    expect(await filesAndFailures(batches[0]!)).toEqual(['a.835=A', 'b.835=B']);
+    expect(shell.calls.filter((c) => c === 'read_incoming')).toHaveLength(2);
+    unsubscribe();
+  });
+
   it('reads a few files side by side, delivers them in queue order and reports the reading', async () => {
     const { shell } = fakeShell();
     const names = Array.from({ length: 20 }, (_, i) => `f${i}.835`);
