@@ -37,6 +37,17 @@ describe('hostile zips', () => {
     expect(entries[0]).toMatchObject({ message: 'Could not open zip: invalid zip data' });
     expect(entries[1]).toMatchObject({ message: 'Could not open zip: invalid zip data' });
   });
+
+  it('refuse an entry that inflates past the size it declares, alone: the archive\'s other entries are read', () => {
+    // bomb.835 declares 1 KB and inflates to 16 MiB.
+    const entries = engine.parseFiles([{ name: 'lying.zip', buffer: hostile('inflates-past-declared.zip') }]);
+    expect(entries.map((e) => `${e.type} ${'file' in e ? e.file.name : e.name}`)).toEqual([
+      '837 lying.zip/a.837',
+      'error lying.zip/bomb.835',
+      'ack lying.zip/b.999',
+    ]);
+    expect(entries[1]).toMatchObject({ message: 'larger than its archive declares' });
+  });
 });
 
 describe('a file that cannot be handed over', () => {

@@ -4,8 +4,17 @@
 import { Deflate, Inflate, deflateSync } from 'fflate';
 
 // Input is fed in slices so that output beyond the limit is noticed early
-// instead of after the whole (possibly enormous) result was built.
+// instead of after the whole (possibly enormous) result was built. fflate
+// inflates all of a slice before it hands the output over, and one byte of a
+// deflate stream expands to at most 1032 bytes (a 258-byte match in two
+// bits): near the limit the slices shrink so that no slice can carry the
+// output more than SLACK past it. A stream that expands far beyond its limit
+// (an archive's entry that declares 1 KB and holds 500 MB) is so stopped
+// within about SLACK of it, having inflated no more; a stream that ends at its
+// limit pays a few hundred smaller slices for it.
 const SLICE = 32 * 1024;
+const MAX_RATIO = 1032;
+const SLACK = 64 * 1024;
 
 class OverLimit extends Error {}
 
@@ -36,8 +45,11 @@ export const fflateCodec = {
     });
     try {
       if (data.length === 0) inflater.push(data, true);
-      for (let at = 0; at < data.length; at += SLICE) {
-        inflater.push(data.subarray(at, at + SLICE), at + SLICE >= data.length);
+      for (let at = 0; at < data.length; ) {
+        const room = limit - total;
+        const end = Math.min(data.length, at + Math.min(SLICE, Math.ceil((room + SLACK) / MAX_RATIO)));
+        inflater.push(data.subarray(at, end), end >= data.length);
+        at = end;
       }
     } catch (error) {
       if (error instanceof OverLimit) return null;
