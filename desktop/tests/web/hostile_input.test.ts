@@ -95,6 +95,16 @@ describe('numbers out of range', () => {
     }
   });
 
+  it('an amount in an 835 beyond what the application holds is told as too large, not as non-numeric', () => {
+    const text = 'ST*835*0001~BPR*I*0*C*NON************20240301~CLP*A*1*99999999999999.99*0**12~SE*4*0001~';
+    const issues = engine.parse835(text, 'big.835', { fileId: 'r1' }).payments[0]!.issues;
+    expect(issues[0]).toMatchObject({
+      code: 'BAD_AMOUNT',
+      severity: 'error',
+      message: 'CLP03 amount "99999999999999.99" is too large: this application handles amounts up to \u00B190071992547409.91',
+    });
+  });
+
   it('through the facade', () => {
     expect(() => engine.formatCents(1e300)).toThrowError(named('ArgumentError', 'argument cents is out of range'));
     expect(engine.mpfsPrice('99213', { workGpci: 1e300 })).toBe(Number.MAX_SAFE_INTEGER);
