@@ -28,7 +28,7 @@ const reserve = 8 * bytes.length + 32 * MB;
 const bounds = {
   // Refused before anything is inflated.
   'budget-8x500mb.zip': { ms: 1000, heap: 256 * MB },
-  // Each entry refused as damaged about 64 KiB past the 1 KB it declares.
+  // Each entry refused as damaged within 1 MiB past the 1 KB it declares.
   'budget-8x500mb-declared-1kb.zip': { ms: 500, heap: reserve },
   'zeros-100mb-declared-1kb.zip': { ms: 500, heap: reserve },
 };

@@ -8,13 +8,15 @@ import { Deflate, Inflate, deflateSync } from 'fflate';
 // inflates all of a slice before it hands the output over, and one byte of a
 // deflate stream expands to at most 1032 bytes (a 258-byte match in two
 // bits): near the limit the slices shrink so that no slice can carry the
-// output more than SLACK past it. A stream that expands far beyond its limit
-// (an archive's entry that declares 1 KB and holds 500 MB) is so stopped
-// within about SLACK of it, having inflated no more; a stream that ends at its
-// limit pays a few hundred smaller slices for it.
+// output more than about SLACK past it. A stream that expands far beyond its
+// limit (an archive's entry that declares 1 KB and holds 500 MB) is so stopped
+// within about SLACK of it, having inflated no more. A stream that ends at its
+// limit pays for that in smaller slices, each with fflate's cost of a push:
+// with this SLACK about 25 slices for a 100 KB remittance, a tenth more time
+// than one slice, while a lying entry is stopped within a mebibyte.
 const SLICE = 32 * 1024;
 const MAX_RATIO = 1032;
-const SLACK = 64 * 1024;
+const SLACK = 1024 * 1024;
 
 class OverLimit extends Error {}
 
