@@ -32,12 +32,8 @@ const bounds = {
   'budget-8x500mb-declared-1kb.zip': { ms: 500, heap: reserve },
   'zeros-100mb-declared-1kb.zip': { ms: 500, heap: reserve },
 };
-const normal = new TextEncoder().encode(
-  'ISA*00*          *00*          *ZZ*PAYER          *ZZ*PAYEE          *240301*1200*^*00501*000000001*0*P*:~' +
-    'GS*HP*PAYER*PAYEE*20240301*1200*1*X*005010X221A1~ST*835*0001~BPR*I*100*C*CHK************20240301~' +
-    'TRN*1*12345*1999999999~N1*PR*PAYER~N1*PE*CLINIC*XX*1234567893~CLP*PCN1*1*150*100**12*ICN1~' +
-    'CAS*CO*45*50~SE*9*0001~GE*1*1~IEA*1*000000001~',
-);
+// A normal 835 file after the hostile batch.
+const normal = readFileSync(new URL('../desktop/tests/fixtures/remit_full.835', import.meta.url));
 
 const rssBefore = peakRss();
 const rows = [];

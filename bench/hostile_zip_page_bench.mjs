@@ -10,9 +10,9 @@
 //
 // --tree serves another checkout's built page (its desktop/dist), so two trees
 // are measured by the same code.
-import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { basename, join, resolve } from 'node:path';
+import { statSync } from 'node:fs';
+import { basename, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { benchPage, engineMemory, hookEngineMemory, launchChromium, mb, rendererMemory, serveTree } from './page_bench_tools.mjs';
 
@@ -31,15 +31,8 @@ const bounds = {
   'budget-8x500mb-declared-1kb.zip': { ms: 1000, wasm: 8 * statSync(archive).size + 64 * MiB, renderer: 600 * MiB },
 };
 
-const folder = mkdtempSync(join(tmpdir(), 'qv-hostile-page-'));
-const normal = join(folder, 'normal.835');
-writeFileSync(
-  normal,
-  'ISA*00*          *00*          *ZZ*PAYER          *ZZ*PAYEE          *240301*1200*^*00501*000000001*0*P*:~' +
-    'GS*HP*PAYER*PAYEE*20240301*1200*1*X*005010X221A1~ST*835*0001~BPR*I*100*C*CHK************20240301~' +
-    'TRN*1*12345*1999999999~N1*PR*PAYER~N1*PE*CLINIC*XX*1234567893~CLP*PCN1*1*150*100**12*ICN1~' +
-    'CAS*CO*45*50~SE*9*0001~GE*1*1~IEA*1*000000001~',
-);
+// A normal 835 file chosen after the hostile one.
+const normal = fileURLToPath(new URL('../desktop/tests/fixtures/remit_full.835', import.meta.url));
 
 const server = await serveTree(tree);
 const browser = await launchChromium();
@@ -84,5 +77,4 @@ try {
 } finally {
   await browser.close();
   server.close();
-  rmSync(folder, { recursive: true, force: true });
 }
