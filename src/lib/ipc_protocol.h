@@ -60,9 +60,11 @@ HttpReply httpReply(const IpcReply& reply);
 
 // The script injected at document start into the main window's page: defines
 // the frozen global PAGE_BRIDGE_GLOBAL with
-//   invoke(command, args?, {headers}?) -> Promise of the JSON value, a
-//     Uint8Array for raw replies; rejects with the error text. `args` that are
-//     an ArrayBuffer or a typed array travel as the raw body.
+//   invoke(command, args?, {headers, signal, onProgress}?) -> Promise of the
+//     JSON value, a Uint8Array for raw replies; rejects with the error text.
+//     `args` that are an ArrayBuffer or a typed array travel as the raw body;
+//     `signal` aborts the request; `onProgress` is called when the reply
+//     begins and for each piece of a raw reply as it arrives.
 //   listen(event, handler) -> Promise of a function that removes the listener.
 // and the drag region's handler (DRAG_REGION_ATTRIBUTE).
 std::string pageBridgeScript(std::string_view key);

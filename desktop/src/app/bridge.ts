@@ -12,6 +12,8 @@ import {
   SAVE_EXPORT,
   SAVE_EXPORT_PART,
   invoke,
+  invokeWith,
+  ipcErrorText,
   type IncomingFile,
   type QuorvaneIpc,
 } from './ipc';
@@ -23,6 +25,14 @@ export interface IncomingBytes {
   bytes: Uint8Array<ArrayBuffer>;
 }
 
+/** A file the shell handed over that could not be read: its name and why (the shell's error text). */
+export interface UnreadIncoming {
+  name: string;
+  error: string;
+}
+
+export const isUnread = (file: object): file is UnreadIncoming => 'error' in file;
+
 /**
  * One source's files from one pull, delivered as their reading starts: their
  * names at once, their bytes as they are read, in runs in queue order, so that
@@ -32,14 +42,16 @@ export interface IncomingBatch {
   source: IncomingFile['source'];
   /** The queued files' names, in queue order. */
   names: string[];
-  /** The files read, in runs of up to `INCOMING_RUN` in queue order; a file that cannot be read is left out. */
-  runs: AsyncIterable<IncomingBytes[]>;
+  /** The files, in runs of up to `INCOMING_RUN` in queue order; a file that could not be read comes as its name and why. */
+  runs: AsyncIterable<(IncomingBytes | UnreadIncoming)[]>;
+  /** The names of the files read, in queue order, once the batch's reading is over. */
+  read: Promise<string[]>;
 }
 
-/** Every file of a batch, once all are read. */
+/** Every file of a batch that was read, once all are. */
 export async function filesOf(batch: Pick<IncomingBatch, 'runs'>): Promise<IncomingBytes[]> {
   const files: IncomingBytes[] = [];
-  for await (const run of batch.runs) files.push(...run);
+  for await (const run of batch.runs) for (const file of run) if (!isUnread(file)) files.push(file);
   return files;
 }
 
@@ -100,41 +112,105 @@ export const READS_IN_FLIGHT = 8;
 
 const READING_INTERVAL_MS = 50;
 
+/**
+ * How long the reads of a pull may all go without a sign of progress (a reply
+ * beginning, a piece of one arriving, a read ending) before those still
+ * waiting are given up, so that a reply the shell never sends cannot hold this
+ * pull, and every pull after it, for good. The shell serves one request at a
+ * time and reads a whole file (up to 200 MiB) before its reply begins: the
+ * bound leaves room for the slowest such read on a busy machine, and a read
+ * whose reply keeps arriving, however slowly, is never given up.
+ */
+export const READ_STALL_MS = 60_000;
+
+/** Why a read that was given up failed, as its file's error line says it. */
+export const NO_ANSWER = 'No answer came while this file was being read. Open it again.';
+
 // Files of a run handed on together: the engine parses one run while the
 // reads of the next go on.
 export const INCOMING_RUN = 100;
 
 /**
  * Reads the queued files, a few side by side, from now on; `runs` gives them
- * in runs in queue order as each run is read, `done` resolves once all are.
+ * in runs in queue order as each run is read, `done` resolves once all are
+ * read or given up, with whether each was read.
  */
 function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: () => void) {
-  // undefined: not read yet; null: could not be read.
-  const read: (IncomingBytes | null | undefined)[] = new Array(queued.length);
+  // undefined: not read yet; null: handed on.
+  const read: (IncomingBytes | UnreadIncoming | null | undefined)[] = new Array(queued.length);
+  const wasRead: boolean[] = new Array(queued.length).fill(false);
   let wake: (() => void) | null = null;
   let next = 0;
+
+  // The reads waiting for the shell, each with the way to give it up, and a
+  // watch over them that gives them all up once none moved for READ_STALL_MS.
+  const waiting = new Set<() => void>();
+  let moved = 0;
+  let watch: ReturnType<typeof setTimeout> | undefined;
+  const progress = () => {
+    moved = performance.now();
+  };
+  const check = () => {
+    const idle = performance.now() - moved;
+    if (idle < READ_STALL_MS) watch = setTimeout(check, READ_STALL_MS - idle);
+    else for (const giveUp of [...waiting]) giveUp();
+  };
+  const readOne = (path: string) =>
+    new Promise<Uint8Array<ArrayBuffer>>((resolve, reject) => {
+      const abort = new AbortController();
+      let settled = false;
+      const settle = () => {
+        if (settled) return;
+        settled = true;
+        waiting.delete(giveUp);
+        progress();
+        if (!waiting.size) clearTimeout(watch);
+      };
+      const giveUp = () => {
+        settle();
+        abort.abort();
+        reject(NO_ANSWER);
+      };
+      if (!waiting.size) {
+        progress();
+        watch = setTimeout(check, READ_STALL_MS);
+      }
+      waiting.add(giveUp);
+      invokeWith(ipc, 'read_incoming', { path }, { signal: abort.signal, onProgress: progress }).then(
+        (bytes) => {
+          settle();
+          resolve(bytes as Uint8Array<ArrayBuffer>);
+        },
+        (error: unknown) => {
+          settle();
+          reject(error);
+        },
+      );
+    });
+
   const reader = async () => {
     while (next < queued.length) {
       const at = next++;
       const { path, name } = queued[at]!;
       try {
-        read[at] = { name, bytes: (await invoke(ipc, 'read_incoming', { path })) as Uint8Array<ArrayBuffer> };
-      } catch {
-        // Read once only (the shell allows each queued path once): skipped.
-        read[at] = null;
+        read[at] = { name, bytes: await readOne(path) };
+        wasRead[at] = true;
+      } catch (error) {
+        // Read once only (the shell allows one read a queuing): the file is told, not tried again.
+        read[at] = { name, error: ipcErrorText(error) };
       }
       report();
-      const waiting = wake;
+      const waking = wake;
       wake = null;
-      waiting?.();
+      waking?.();
     }
   };
-  const done = Promise.all(Array.from({ length: Math.min(READS_IN_FLIGHT, queued.length) }, reader)).then(() => {});
-  async function* runs(): AsyncGenerator<IncomingBytes[]> {
+  const done = Promise.all(Array.from({ length: Math.min(READS_IN_FLIGHT, queued.length) }, reader)).then(() => wasRead);
+  async function* runs(): AsyncGenerator<(IncomingBytes | UnreadIncoming)[]> {
     for (let start = 0; start < queued.length; start += INCOMING_RUN) {
       const end = Math.min(queued.length, start + INCOMING_RUN);
       while (read.slice(start, end).includes(undefined)) await new Promise<void>((woken) => (wake = woken));
-      const files = read.slice(start, end).filter((file): file is IncomingBytes => file !== null && file !== undefined);
+      const files = read.slice(start, end).filter((file) => file !== null && file !== undefined);
       // The bytes go on with the run; nothing here holds them any more.
       read.fill(null, start, end);
       if (files.length) yield files;
@@ -215,9 +291,10 @@ async function saveToShell(ipc: QuorvaneIpc, fileName: string, bytes: Uint8Array
 /**
  * One pull of the shell's queue: the `open` files first, then the `watch` files,
  * each source delivered as one batch in queue order as its reading starts (its
- * files follow in runs); a file that cannot be read is skipped. A few reads run
- * side by side. The bytes stay as they came (no `File`: WebKit would copy each
- * one out to its network process and back).
+ * files follow in runs); a file that cannot be read, or whose read is given up
+ * for want of an answer, comes as its name and why. A few reads run side by
+ * side. The bytes stay as they came (no `File`: WebKit would copy each one out
+ * to its network process and back).
  */
 export async function pullIncoming(
   ipc: QuorvaneIpc,
@@ -241,7 +318,8 @@ export async function pullIncoming(
     const queued = records.filter((r) => r.source === source);
     if (!queued.length) continue;
     const reading = readInRuns(ipc, queued, report);
-    deliver({ source, names: queued.map((r) => r.name), runs: reading.runs });
+    const read = reading.done.then((wasRead) => queued.filter((_, i) => wasRead[i]).map((r) => r.name));
+    deliver({ source, names: queued.map((r) => r.name), runs: reading.runs, read });
     await reading.done;
   }
 }

@@ -44,6 +44,17 @@ export function incomingToast(batch: { names: readonly string[]; source: string 
   return batch.source === 'watch' ? `${n} new file${n === 1 ? '' : 's'} imported from your watch folder: ${names}` : `Opened ${names}`;
 }
 
+/**
+ * A batch from the shell: taken in at once; once its reading is over, the
+ * toast names the files read (one that could not be read has its error line).
+ */
+export function takeInIncoming(batch: IncomingBatch, intake: Pick<Intake, 'intakeIncoming'>, update: AppCore['update']): void {
+  void intake.intakeIncoming(batch);
+  void batch.read.then((names) => {
+    if (names.length) update((s) => ({ ...s, toast: incomingToast({ source: batch.source, names }) }));
+  });
+}
+
 /** Whether the state still holds every file of the lists. */
 function allHeld(lists: Pick<AppState, 'remits' | 'submissions' | 'acks'>, state: AppState): boolean {
   const held = heldHandles(state);
@@ -135,10 +146,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     if (desktopBridge.onIncomingFiles)
       subscriptions.push(
         desktopBridge.onIncomingFiles(
-          (batch: IncomingBatch) => {
-            void intakeRef.current.intakeIncoming(batch);
-            update((s) => ({ ...s, toast: incomingToast(batch) }));
-          },
+          (batch: IncomingBatch) => takeInIncoming(batch, intakeRef.current, update),
           (done, total) => update((s) => ({ ...s, reading: done < total ? { done, total } : null })),
         ),
       );

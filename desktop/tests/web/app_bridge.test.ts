@@ -1,11 +1,13 @@
 // The desktop bridge over a stand-in for the shell's IPC: incoming pulls (open
 // files before watched ones, serial, skipping unreadable files), the watched
 // folder, saving with a cleaned header, events, and the window's link rules.
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   INCOMING_RUN,
+  NO_ANSWER,
   PIECES_IN_FLIGHT,
   READS_IN_FLIGHT,
+  READ_STALL_MS,
   SAVE_PIECE,
   cleanHeaderName,
   desktopMembers,
@@ -13,6 +15,7 @@ import {
   isReloadKey,
   linkTarget,
   osOf,
+  isUnread,
   readAhead,
   type IncomingBatch,
 } from '../../src/app/bridge';
@@ -91,17 +94,29 @@ function batchesOf(batches: IncomingBatch[]) {
   );
 }
 
+/** Each file of a batch as "name=text", or "name: why" for one that could not be read. */
+async function filesAndFailures(batch: IncomingBatch) {
+  const files: string[] = [];
+  for await (const run of batch.runs) {
+    for (const f of run) files.push(isUnread(f) ? `${f.name}: ${f.error}` : `${f.name}=${new TextDecoder().decode(f.bytes)}`);
+  }
+  return files;
+}
+
 describe('incoming files', () => {
-  it('delivers the open files first, then the watched ones, skipping what cannot be read', async () => {
+  it('delivers the open files first, then the watched ones, naming what cannot be read', async () => {
     const { shell, bridge } = fakeShell();
     queue(shell, ['w1.835', 'watch', 'A'], ['o1.837', 'open', 'B'], ['gone.835', 'watch', null], ['w2.999', 'watch', 'C']);
     const batches: IncomingBatch[] = [];
     const unsubscribe = bridge.onIncomingFiles!((b) => batches.push(b));
     await expect.poll(() => batches.length).toBe(2);
-    expect(await batchesOf(batches)).toEqual([
-      ['open', 'o1.837=B'],
-      ['watch', 'w1.835=A', 'w2.999=C'],
+    expect(await Promise.all(batches.map(filesAndFailures))).toEqual([
+      ['o1.837=B'],
+      ['w1.835=A', 'gone.835: not allowed', 'w2.999=C'],
     ]);
+    expect(batches.map((b) => b.names)).toEqual([['o1.837'], ['w1.835', 'gone.835', 'w2.999']]);
+    // What was read, for the toast.
+    expect(await Promise.all(batches.map((b) => b.read))).toEqual([['o1.837'], ['w1.835', 'w2.999']]);
     unsubscribe();
   });
 
@@ -210,6 +225,61 @@ describe('incoming files', () => {
     await new Promise((r) => setTimeout(r, 10));
     expect(shell.listenerCount('quorvane://incoming')).toBe(0);
     expect(batches).toHaveLength(1);
+  });
+
+  describe('on the test clock', () => {
+    afterEach(() => void vi.useRealTimers());
+
+    it('gives up a read whose reply never comes once no read moved for a while, never one still arriving', async () => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+      const { shell } = fakeShell();
+      queue(shell, ['lost.835', 'open', 'L'], ['slow.835', 'open', 'S'], ['a.835', 'open', 'A']);
+      const PIECE_MS = READ_STALL_MS / 2;
+      const PIECES = 10;
+      let slowDone = false;
+      // The shell's reply to lost.835 never comes; slow.835 comes in pieces, a
+      // piece every half of the bound, for five times the bound.
+      const faulty: QuorvaneIpc = {
+        invoke: async (command, args, options) => {
+          const path = (args as { path?: string }).path;
+          if (command === 'read_incoming' && path === '/in/lost.835') return new Promise(() => {});
+          if (command === 'read_incoming' && path === '/in/slow.835') {
+            for (let piece = 0; piece < PIECES; piece++) {
+              await new Promise((r) => setTimeout(r, PIECE_MS));
+              options?.onProgress?.();
+            }
+            slowDone = true;
+          }
+          return shell.ipc.invoke(command, args, options);
+        },
+        listen: (event, handler) => shell.ipc.listen(event, handler),
+      };
+      const batches: IncomingBatch[] = [];
+      const unsubscribe = desktopMembers(faulty).onIncomingFiles!((b) => batches.push(b));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(batches).toHaveLength(1);
+      let read: string[] | null = null;
+      void batches[0]!.read.then((names) => (read = names));
+
+      // While slow.835 arrives, nothing is given up.
+      await vi.advanceTimersByTimeAsync(PIECES * PIECE_MS);
+      expect(slowDone).toBe(true);
+      expect(read).toBeNull();
+      // After the last sign of progress, a whole bound of silence gives up lost.835.
+      await vi.advanceTimersByTimeAsync(READ_STALL_MS - 1);
+      expect(read).toBeNull();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(read).toEqual(['slow.835', 'a.835']);
+      expect(await filesAndFailures(batches[0]!)).toEqual([`lost.835: ${NO_ANSWER}`, 'slow.835=S', 'a.835=A']);
+
+      // The next pull is not held by the lost reply.
+      queue(shell, ['later.835', 'watch', 'B']);
+      shell.emit('quorvane://incoming');
+      await vi.advanceTimersByTimeAsync(0);
+      expect(batches).toHaveLength(2);
+      expect(await batches[1]!.read).toEqual(['later.835']);
+      unsubscribe();
+    });
   });
 
   it('goes on after a failed pull', async () => {
