@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 
 #include "lib/utf8.h"
@@ -58,6 +59,10 @@ bool ipcKeyMatches(std::string_view expected, const char* given) noexcept {
     difference |= static_cast<unsigned char>(expected[i] ^ actual[i]);
   }
   return difference == 0;
+}
+
+std::size_t requestBodyLimit(std::string_view command) {
+  return command == "save_export_part" ? MAX_EXPORT_PIECE + 1 : SIZE_MAX;
 }
 
 std::optional<std::string> commandFromPath(std::string_view path) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,16 @@ inline constexpr std::string_view APP_ORIGIN = "app://localhost";
 inline constexpr std::string_view PAGE_BRIDGE_GLOBAL = "__QUORVANE_IPC__";
 // The attribute that marks the page's drag region.
 inline constexpr std::string_view DRAG_REGION_ATTRIBUTE = "data-drag-region";
+
+// The largest piece of an export the page sends (`SAVE_PIECE` in the page's
+// bridge): a `save_export_part` body beyond it is refused without reading it
+// all, so a piece never holds the main thread for long.
+inline constexpr std::size_t MAX_EXPORT_PIECE = std::size_t{2} << 20;
+
+// How much of a request's body the bridge reads for a command: one byte more
+// than a piece for `save_export_part` (enough to tell that it is too large),
+// everything for the others.
+std::size_t requestBodyLimit(std::string_view command);
 
 // Z85 (ZeroMQ RFC 32) of bytes whose count is a multiple of four.
 std::string z85Encode(std::string_view bytes);

@@ -71,6 +71,8 @@ export interface SaveInPieces {
   add(piece: Uint8Array): void;
   /** Completes when all `size` bytes reached the shell and it took the save (its save dialog follows). */
   done(size: number): Promise<void>;
+  /** Gives the save up (what it was written from failed): nothing more is sent, and its turn passes on. */
+  abandon(): void;
 }
 
 export interface DesktopBridge {
@@ -228,17 +230,63 @@ function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: (
 // pieces goes to the shell while it is written.
 export const SAVE_PIECE = 2 << 20;
 export const PIECES_IN_FLIGHT = 8;
+// The shell keeps the pieces of this many unfinished exports (a further one
+// would push out the one that went quiet longest): the page sends the pieces
+// of no more exports at once, and a further export waits its turn.
+export const EXPORTS_IN_PIECES = 4;
+
+interface Turn {
+  /** Resolves when the turn comes. */
+  ready: Promise<void>;
+  /** Ends the turn, or leaves the line before it came; the next in line goes on. */
+  release(): void;
+}
+
+/** Turns handed out in the order asked for, at most `count` at a time. */
+function turnsOf(count: number): () => Turn {
+  let free = count;
+  const line: (() => void)[] = [];
+  return () => {
+    let state: 'waiting' | 'going' | 'over' = 'waiting';
+    let go!: () => void;
+    const ready = new Promise<void>((resolve) => {
+      go = () => {
+        state = 'going';
+        resolve();
+      };
+    });
+    if (free > 0) {
+      free -= 1;
+      go();
+    } else line.push(go);
+    return {
+      ready,
+      release() {
+        if (state === 'waiting') line.splice(line.indexOf(go), 1);
+        else if (state === 'going') {
+          const next = line.shift();
+          if (next) next();
+          else free += 1;
+        }
+        state = 'over';
+      },
+    };
+  };
+}
 
 /**
  * A save whose pieces go to the shell as they are added, in order, up to
- * `PIECES_IN_FLIGHT` at once; `done` waits for the pieces of the whole size,
- * then asks for the save that names them (a refused piece rejects it).
+ * `PIECES_IN_FLIGHT` at once and none larger than `SAVE_PIECE`, once the save's
+ * turn among the exports sent in pieces has come; `done` waits for the pieces
+ * of the whole size, then asks for the save that names them (a refused piece
+ * rejects it), and ends the turn.
  */
-function piecesToShell(ipc: QuorvaneIpc, fileName: string): SaveInPieces {
+function piecesToShell(ipc: QuorvaneIpc, fileName: string, turn: Turn): SaveInPieces {
   const id = crypto.randomUUID();
   const waiting: [number, Uint8Array][] = [];
   let added = 0;
   let inFlight = 0;
+  let going = false;
   let failure: { error: unknown } | null = null;
   let wake: (() => void) | null = null;
   const nudge = () => {
@@ -246,8 +294,13 @@ function piecesToShell(ipc: QuorvaneIpc, fileName: string): SaveInPieces {
     wake = null;
     woken?.();
   };
+  void turn.ready.then(() => {
+    going = true;
+    send();
+    nudge();
+  });
   const send = () => {
-    while (inFlight < PIECES_IN_FLIGHT && waiting.length && !failure) {
+    while (going && inFlight < PIECES_IN_FLIGHT && waiting.length && !failure) {
       const [offset, piece] = waiting.shift()!;
       inFlight += 1;
       const headers = { [EXPORT_ID_HEADER]: id, [PIECE_OFFSET_HEADER]: String(offset) };
@@ -263,28 +316,44 @@ function piecesToShell(ipc: QuorvaneIpc, fileName: string): SaveInPieces {
   };
   return {
     add(piece) {
-      waiting.push([added, piece]);
-      added += piece.byteLength;
+      // The shell takes no piece larger than the page sends.
+      for (let at = 0; at < piece.byteLength; at += SAVE_PIECE) {
+        const part = piece.subarray(at, at + SAVE_PIECE);
+        waiting.push([added, part]);
+        added += part.byteLength;
+      }
       send();
       nudge();
     },
     async done(size) {
-      while (!failure && (added < size || waiting.length || inFlight)) await new Promise<void>((woken) => (wake = woken));
-      if (failure) throw failure.error;
-      const headers = { [FILE_NAME_HEADER]: cleanHeaderName(fileName), [EXPORT_ID_HEADER]: id, [EXPORT_SIZE_HEADER]: String(size) };
-      await ipc.invoke(SAVE_EXPORT, new Uint8Array(0), { headers });
+      try {
+        while (!failure && (!going || added < size || waiting.length || inFlight)) {
+          await new Promise<void>((woken) => (wake = woken));
+        }
+        if (failure) throw failure.error;
+        const headers = { [FILE_NAME_HEADER]: cleanHeaderName(fileName), [EXPORT_ID_HEADER]: id, [EXPORT_SIZE_HEADER]: String(size) };
+        await ipc.invoke(SAVE_EXPORT, new Uint8Array(0), { headers });
+      } finally {
+        turn.release();
+      }
+    },
+    abandon() {
+      failure ??= { error: new Error('the export was given up') };
+      waiting.length = 0;
+      turn.release();
+      nudge();
     },
   };
 }
 
 /** Hands a save's bytes to the shell: one body, or in pieces. */
-async function saveToShell(ipc: QuorvaneIpc, fileName: string, bytes: Uint8Array): Promise<void> {
+async function saveToShell(ipc: QuorvaneIpc, fileName: string, bytes: Uint8Array, turn: () => Turn): Promise<void> {
   if (bytes.byteLength <= SAVE_PIECE) {
     await ipc.invoke(SAVE_EXPORT, bytes, { headers: { [FILE_NAME_HEADER]: cleanHeaderName(fileName) } });
     return;
   }
-  const save = piecesToShell(ipc, fileName);
-  for (let offset = 0; offset < bytes.byteLength; offset += SAVE_PIECE) save.add(bytes.subarray(offset, offset + SAVE_PIECE));
+  const save = piecesToShell(ipc, fileName, turn());
+  save.add(bytes);
   await save.done(bytes.byteLength);
 }
 
@@ -362,6 +431,7 @@ export function readAhead(ipc: QuorvaneIpc) {
 }
 
 export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readAhead>): DesktopBridge {
+  const exportTurn = turnsOf(EXPORTS_IN_PIECES);
   return {
     kind: 'desktop',
     onIncomingFiles(callback, onReading) {
@@ -392,8 +462,8 @@ export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readA
         await invoke(ipc, 'watch_set', { path: null });
       },
     },
-    saveFile: (fileName, bytes) => saveToShell(ipc, fileName, bytes),
-    saveInPieces: (fileName) => piecesToShell(ipc, fileName),
+    saveFile: (fileName, bytes) => saveToShell(ipc, fileName, bytes, exportTurn),
+    saveInPieces: (fileName) => piecesToShell(ipc, fileName, exportTurn()),
     async openFiles() {
       await invoke(ipc, 'open_files_dialog');
     },

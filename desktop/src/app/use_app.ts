@@ -13,6 +13,7 @@ import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
 import { clearAll, heldHandles, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
+import type { VaultSaveFailure } from './vault/session';
 import type { Change, WorkState } from './view_props';
 import {
   activeWorkspaceOf,
@@ -214,6 +215,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
         update((s) => (s.workbookProgress === fraction ? s : { ...s, workbookProgress: fraction })),
       setDragging: (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
       setRestoreOpen: (open: boolean) => update((s) => ({ ...s, restoreOpen: open })),
+      setVaultSaveFailure: (failure: VaultSaveFailure | null) =>
+        update((s) => (s.vaultSaveFailure === failure ? s : { ...s, vaultSaveFailure: failure })),
       setLayoutEditorOpen: (open: boolean) => update((s) => ({ ...s, layoutEditorOpen: open })),
       hideTour: () => update((s) => ({ ...s, tourHidden: true })),
       clearAll: () => {

@@ -1,8 +1,10 @@
 // The desktop bridge over a stand-in for the shell's IPC: incoming pulls (open
 // files before watched ones, serial, skipping unreadable files), the watched
 // folder, saving with a cleaned header, events, and the window's link rules.
+import { readFileSync } from 'node:fs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
+  EXPORTS_IN_PIECES,
   INCOMING_RUN,
   NO_ANSWER,
   PIECES_IN_FLIGHT,
@@ -10,16 +12,28 @@ import {
   READ_STALL_MS,
   SAVE_PIECE,
   cleanHeaderName,
+  desktopBridge,
   desktopMembers,
   filesOf,
   isReloadKey,
   linkTarget,
   osOf,
   isUnread,
+  patchBridge,
   readAhead,
   type IncomingBatch,
 } from '../../src/app/bridge';
 import type { IncomingFile, QuorvaneIpc } from '../../src/app/ipc';
+import { saveExport, saveInPiecesOf } from '../../src/app/save_export';
+import { currentSaveFailures, dismissSaveFailure, saveFailureText } from '../../src/app/save_failures';
+
+/** A number the shell's C++ source fixes and the page must agree with (a shift when the pattern has two). */
+function shellConstant(file: string, pattern: RegExp): number {
+  const source = readFileSync(new URL(`../../../src/${file}`, import.meta.url), 'utf8');
+  const [, value, shift] = pattern.exec(source) ?? [];
+  if (value === undefined) throw new Error(`${pattern} is not in ${file}`);
+  return Number(value) * 2 ** Number(shift ?? 0);
+}
 
 /** A fake shell: a queue, readable files, a watched folder and event listeners. */
 function fakeShell() {
@@ -383,6 +397,100 @@ describe('the watched folder and saving', () => {
     failAt = null;
     await bridge.saveFile!('small.csv', bytes.subarray(0, SAVE_PIECE));
     expect(sent[1]).toBe(`save_export small.csv undefined ${SAVE_PIECE}`);
+  });
+
+  it('sends the pieces of no more exports at once than the shell keeps; the others wait their turn', async () => {
+    // The shell's rules: it keeps the pieces of so many unfinished exports (a
+    // new one drops the one pieced least recently) and takes no larger piece.
+    const keeps = shellConstant('incoming/export_saving.h', /MAX_OPEN_EXPORTS = (\d+);/);
+    const largest = shellConstant('lib/ipc_protocol.h', /MAX_EXPORT_PIECE = std::size_t\{(\d+)\} << (\d+);/);
+    expect([EXPORTS_IN_PIECES, SAVE_PIECE]).toEqual([keeps, largest]);
+    const open = new Map<string, { last: number; bytes: number }>();
+    let tick = 0;
+    let most = 0;
+    const saved: string[] = [];
+    // 'next': the next export that opens has its pieces refused.
+    let refuse: string | null = null;
+    const ipc: QuorvaneIpc = {
+      async invoke(command, args, options) {
+        const h = options?.headers ?? {};
+        const id = h['x-export-id']!;
+        await new Promise((r) => setTimeout(r, 1));
+        if (command === 'save_export_part') {
+          if ((args as Uint8Array).byteLength > largest) throw 'a piece of the export is larger than 2 MiB';
+          if (!open.has(id) && refuse === 'next') refuse = id;
+          if (id === refuse) throw 'refused';
+          if (!open.has(id) && open.size >= keeps) {
+            open.delete([...open].sort(([, a], [, b]) => a.last - b.last)[0]![0]);
+          }
+          const entry = open.get(id) ?? { last: 0, bytes: 0 };
+          open.set(id, { last: ++tick, bytes: entry.bytes + (args as Uint8Array).byteLength });
+          most = Math.max(most, open.size);
+          return null;
+        }
+        const entry = open.get(id);
+        open.delete(id);
+        if (entry?.bytes !== Number(h['x-export-size'])) throw "the export's pieces did not all arrive";
+        saved.push(h['x-file-name']!);
+        return null;
+      },
+      listen: async () => () => {},
+    };
+    const bridge = desktopMembers(ipc);
+    const large = new Uint8Array(2 * SAVE_PIECE + 1);
+    const names = Array.from({ length: 6 }, (_, i) => `export${i}.xlsx`);
+    await Promise.all(names.map((name) => bridge.saveFile!(name, large)));
+    expect(saved.sort()).toEqual(names);
+    expect(most).toBe(keeps);
+
+    // A save whose piece is refused, and one given up before its end, pass
+    // their turns on; a piece added larger than the shell takes goes in parts.
+    refuse = 'next';
+    const refused = bridge.saveFile!('refused.csv', large);
+    const givenUp = bridge.saveInPieces!('given-up.csv');
+    givenUp.add(large);
+    const waiting = Array.from({ length: keeps }, (_, i) => bridge.saveInPieces!(`later${i}.csv`));
+    for (const save of waiting) save.add(new Uint8Array(5 * SAVE_PIECE));
+    await expect(refused).rejects.toBe('refused');
+    givenUp.abandon();
+    await Promise.all(waiting.map((save) => save.done(5 * SAVE_PIECE)));
+    expect(saved.slice(names.length).sort()).toEqual(waiting.map((_, i) => `later${i}.csv`));
+  });
+
+  it('tells an export that did not reach the shell until the same file is saved', async () => {
+    let refusal: string | null = "the export's pieces did not all arrive";
+    patchBridge({
+      saveFile: async () => {
+        if (refusal) throw refusal;
+      },
+      saveInPieces: () => ({
+        add() {},
+        done: async () => {
+          throw new Error('The export was refused.');
+        },
+        abandon() {},
+      }),
+    });
+    try {
+      saveExport('a.xlsx', 'x', 'application/octet-stream');
+      saveExport('b.pdf', 'y', 'application/pdf');
+      // A save in pieces ends without failing; its failure is told the same way.
+      await saveInPiecesOf('linesCsv', { masked: false })!.done(1);
+      const lines = `quorvane_lines_${new Date().toISOString().slice(0, 10)}.csv`;
+      await expect.poll(() => currentSaveFailures().map(saveFailureText).sort()).toEqual([
+        "a.xlsx was not saved: the export's pieces did not all arrive.",
+        "b.pdf was not saved: the export's pieces did not all arrive.",
+        `${lines} was not saved: The export was refused.`,
+      ]);
+      refusal = null;
+      saveExport('a.xlsx', 'x', 'application/octet-stream');
+      await expect.poll(() => currentSaveFailures().map((f) => f.fileName).sort()).toEqual(['b.pdf', lines]);
+      dismissSaveFailure('b.pdf');
+      expect(currentSaveFailures().map((f) => f.fileName)).toEqual([lines]);
+    } finally {
+      delete desktopBridge.saveFile;
+      delete desktopBridge.saveInPieces;
+    }
   });
 
   it('hears the menu asking for the sample data until unsubscribed', async () => {

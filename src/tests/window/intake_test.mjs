@@ -272,6 +272,11 @@ test('an export is saved where the save dialog says, and a failed save keeps the
       session.invokeRaw('save_export', '', { ...named, 'x-export-id': 'lines-2' }),
       /the export's pieces did not all arrive/,
     );
+    // A piece larger than the page ever sends is refused (and not read whole);
+    // one of the largest size is taken.
+    const pieceOfSize = (id, size) => piece(id, 0, 'p'.repeat(size));
+    await assert.rejects(pieceOfSize('oversized', 2 ** 21 + 1), /a piece of the export is larger than 2 MiB/);
+    assert.equal(await pieceOfSize('largest', 2 ** 21), null);
     await assert.rejects(session.invoke('plugin:dialog|save', {}), /Command plugin:dialog\|save not allowed by ACL/);
     await sleep(300);
     assert.ok(noDialogShown());
