@@ -4,7 +4,7 @@
 // the row shows it.
 import type { QueueRow } from '../../engine/facade';
 import type { AsyncEngine } from '../../engine/worker/async_engine';
-import { saveExportOf } from '../../app/save_export';
+import { saveExportOf, writeAndSave } from '../../app/save_export';
 
 export interface DocumentSource {
   engine: AsyncEngine;
@@ -17,13 +17,14 @@ export interface DocumentSource {
   workspace: { name: string; tin: string };
 }
 
-export async function downloadAppeal(source: DocumentSource, row: Pick<QueueRow, 'id' | 'pcn'>, format: 'docx' | 'pdf'): Promise<void> {
+/** A letter the engine cannot write is told with the exports that were not saved. */
+export function downloadAppeal(source: DocumentSource, row: Pick<QueueRow, 'id' | 'pcn'>, format: 'docx' | 'pdf'): Promise<void> {
   const files = { remits: source.remits, analysis: source.analysis };
-  const bytes =
+  return writeAndSave(format === 'pdf' ? 'appealPdf' : 'appealDocx', { masked: source.masked, pcn: row.pcn }, () =>
     format === 'pdf'
-      ? await source.engine.appealLetterPdf(files, row.id, source.workspace)
-      : await source.engine.appealLetterDocx(files, row.id, source.workspace);
-  saveExportOf(format === 'pdf' ? 'appealPdf' : 'appealDocx', { masked: source.masked, pcn: row.pcn }, bytes);
+      ? source.engine.appealLetterPdf(files, row.id, source.workspace)
+      : source.engine.appealLetterDocx(files, row.id, source.workspace),
+  );
 }
 
 /** Does nothing when the item has no claim, or its claim is not among the files. */
