@@ -20,8 +20,8 @@ set(QV_PACKAGING_BUILD ${CMAKE_BINARY_DIR}/packaging)
 set(QV_APP_VERSION ${PROJECT_VERSION})
 file(STRINGS ${QV_PACKAGING_DIR}/changelog QV_CHANGELOG_TOP LIMIT_COUNT 1)
 if(NOT QV_CHANGELOG_TOP MATCHES "^${QV_PACKAGE_NAME} \\(${QV_APP_VERSION}-1\\) ")
-  message(FATAL_ERROR "packaging/changelog: its newest entry is \"${QV_CHANGELOG_TOP}\", "
-    "not version ${QV_APP_VERSION}-1 of desktop/package.json; add an entry for it")
+  message(FATAL_ERROR "packaging/changelog: its newest entry is not version ${QV_APP_VERSION}-1 "
+    "of desktop/package.json; add an entry for it")
 endif()
 file(READ ${QV_PACKAGING_DIR}/${QV_APP_ID}.metainfo.xml QV_METAINFO)
 string(REGEX MATCH "<release version=\"([^\"]*)\"" QV_METAINFO_RELEASE "${QV_METAINFO}")
