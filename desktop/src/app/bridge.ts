@@ -17,10 +17,11 @@ import {
 } from './ipc';
 import { appOrigin } from './site';
 
-/** A file the shell handed over: its name and the bytes read. */
+/** A file the shell handed over: its name, the bytes read, and the path by which the shell lets the page read it again. */
 export interface IncomingBytes {
   name: string;
   bytes: Uint8Array<ArrayBuffer>;
+  path?: string;
 }
 
 /**
@@ -72,6 +73,8 @@ export interface DesktopBridge {
   saveInPieces?: (fileName: string) => SaveInPieces;
   openFiles?: () => Promise<void>;
   importFolder?: () => Promise<void>;
+  /** Reads again a file the shell handed over and the page read (by its path); fails with the shell's text. */
+  readAgain?: (path: string) => Promise<Uint8Array<ArrayBuffer>>;
   /** Subscribes to the menu's "Load Sample Data"; returns the unsubscribe function. */
   onLoadDemo?: (callback: () => void) => () => void;
 }
@@ -118,7 +121,7 @@ function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: (
       const at = next++;
       const { path, name } = queued[at]!;
       try {
-        read[at] = { name, bytes: (await invoke(ipc, 'read_incoming', { path })) as Uint8Array<ArrayBuffer> };
+        read[at] = { name, path, bytes: (await invoke(ipc, 'read_incoming', { path })) as Uint8Array<ArrayBuffer> };
       } catch {
         // Read once only (the shell allows each queued path once): skipped.
         read[at] = null;
@@ -319,6 +322,7 @@ export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readA
     async importFolder() {
       await invoke(ipc, 'import_folder_dialog');
     },
+    readAgain: async (path) => (await invoke(ipc, 'reread_incoming', { path })) as Uint8Array<ArrayBuffer>,
     onLoadDemo: (callback) => subscribe(ipc, IPC_EVENTS.loadDemo, () => callback()),
   };
 }

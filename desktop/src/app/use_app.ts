@@ -9,6 +9,7 @@ import { followEngineLoss, stateUpdater } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
+import { followEngineRenewal } from './recovery';
 import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
 import { clearAll, heldHandles, initialState, markDemoStep, type AppState, type TourStep } from './state';
@@ -61,7 +62,14 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     const update = stateUpdater(stateRef, setState, (handles) => {
       connection.engine.releaseFiles(handles).catch(() => {});
     });
-    return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
+    return {
+      get: () => stateRef.current,
+      update,
+      engine,
+      road: () => connection.road,
+      engineChanges: () => connection.changes,
+      now: () => performance.now(),
+    };
   }, [connection, engine]);
 
   // The worker's files are gone with it; an error line says so, on the landing page too.
@@ -69,6 +77,11 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
 
   const intake: Intake = useMemo(() => createIntake(core), [core]);
   const update = core.update;
+  // A fresh engine after a trap takes the load in again; after a restart the files are named gone.
+  useEffect(() => followEngineRenewal(connection, core, intake), [connection, core, intake]);
+  // Whether the engine worker has left the page's calls without an answer for long.
+  const [engineStuck, setEngineStuck] = useState(false);
+  useEffect(() => connection.onStuck(setEngineStuck), [connection]);
 
   // ---- derived values ----
   const cap = analysisFileCap();
@@ -111,6 +124,12 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   useEffect(() => {
     if (analysisHandle !== null) connection.engine.prepareQueueSearch(analysisHandle).catch(() => {});
   }, [connection, analysisHandle, derived.redactor.epoch]);
+  // A load taken in again after a trap is back once its analysis is shown (or
+  // its failure): a trap after that is a trap of its own.
+  const recovered = state.recovering && !busy && !derived.pending;
+  useEffect(() => {
+    if (recovered) update((s) => (s.recovering ? { ...s, recovering: false } : s));
+  }, [recovered, update]);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
   // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.
@@ -261,6 +280,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     persisted,
     ops,
     onDemoStep,
+    engineStuck,
+    restartEngine: () => connection.restart(),
   };
 }
 

@@ -44,6 +44,7 @@ async function page() {
     update: stateUpdater(ref, render, (handles) => void connection.engine.releaseFiles(handles).catch(() => {})),
     engine: async () => connection.engine,
     road: () => connection.road,
+    engineChanges: () => connection.changes,
     now: () => performance.now(),
   };
   followEngineLoss(connection, ref, render);
