@@ -191,10 +191,12 @@ export function loadRetaken(state: AppState, batch: RoutedBatch & { steps: LoadS
     parsing: state.parsing - 1,
     progress: state.parsing > 1 ? state.progress : null,
     networkSince: now,
+    toast: ENGINE_RECOVERED_TOAST,
   };
 }
 
 export const ENGINE_FAULT_TOAST = 'The engine stopped with an internal error; a fresh one is taking your files in again.';
+export const ENGINE_RECOVERED_TOAST = 'The engine stopped with an internal error; a fresh one has taken your files in again.';
 
 /**
  * The engine that took over after a trap trapped too: the files it was taking

@@ -92,7 +92,7 @@ describe('a fault', () => {
     await expect.poll(() => page.workers().filter((w) => w.url().includes('engine.worker')).length).toBe(1);
     await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
     await expect.poll(async () => (await counts(page).textContent())!.replace(/ · \d+ ms$/, '')).toBe(totals);
-    await page.getByRole('status').getByText('The engine stopped with an internal error; a fresh one is taking your files in again.').waitFor();
+    await page.getByRole('status').getByText('The engine stopped with an internal error; a fresh one has taken your files in again.').waitFor();
     expect(await alert(page).count()).toBe(0);
     expect(await page.getByText(/Out of bounds|evaluating/).count()).toBe(0);
     expect(problems).toEqual([]);

@@ -144,7 +144,7 @@ describe('an engine worker that stops answering', () => {
     let answer: () => void = () => {};
     const engine: Engine = {
       ...real,
-      intakeFiles: ((_files, onProgress) =>
+      intakeFiles: ((_files: unknown, onProgress?: IntakeProgress) =>
         new Promise((done) => {
           report = onProgress ?? (() => {});
           answer = () => done({ entries: [], ms: 0 });

@@ -15,7 +15,7 @@ import { followEngineLoss, stateUpdater, type AppCore } from '../../src/app/app_
 import { Deriver, emptyDerived, stepKeys, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { followEngineRenewal } from '../../src/app/recovery';
-import { ENGINE_FAILED_TWICE, ENGINE_FAULT_TOAST, initialState, type AppState } from '../../src/app/state';
+import { ENGINE_FAILED_TWICE, ENGINE_FAULT_TOAST, ENGINE_RECOVERED_TOAST, initialState, type AppState } from '../../src/app/state';
 import { inputsOf } from './derive_inputs';
 
 // ---- traps ----
@@ -170,6 +170,7 @@ describe('a trap of the engine', () => {
     expect(trapped).toEqual(['analyze_keep']);
     expect(p.state().toast).toBe(ENGINE_FAULT_TOAST);
     expect(await totals(p)).toEqual(before);
+    expect(p.state().toast).toBe(ENGINE_RECOVERED_TOAST);
     expect(p.state().fileErrors).toEqual([]);
     expect(p.derived().error).toBeNull();
     // The load is kept as it came, ready for another trap.
