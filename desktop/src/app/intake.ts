@@ -29,6 +29,10 @@ export const PARSE_FAILED = 'Parse failed: ';
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
+/**
+ * A batch's entries sorted by kind. A CSV file gets its mapping from the
+ * templates at routing time; when that fails, it becomes an error line.
+ */
 export async function sortEntries(engine: AsyncEngine | undefined, entries: IntakeEntry[], core: AppCore): Promise<RoutedBatch> {
   const batch: RoutedBatch = { remits: [], submissions: [], acks: [], fileErrors: [], pendingCsv: [] };
   for (const entry of entries) {
@@ -382,7 +386,8 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
         if (core.engineChanges().length !== changes) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));
         else core.update((s) => ({ ...s, submissions: [...s.submissions, file], load: [...s.load, step] }));
       } catch (error) {
-        core.update((s) => ({ ...s, fileErrors: [...s.fileErrors, { name: first.name, message: messageOf(error) }] }));
+        if (isEngineFault(error)) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));
+        else core.update((s) => ({ ...s, fileErrors: [...s.fileErrors, { name: first.name, message: messageOf(error) }] }));
       }
     },
 

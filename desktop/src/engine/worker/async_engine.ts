@@ -9,9 +9,11 @@
 // user restarts an engine that stopped answering (`restart`); the page hears
 // which (`onRenewed`). A trap on the in-process road gives it a fresh engine.
 import * as Comlink from 'comlink';
-import { isEngineTrap, type Engine } from '../facade/index';
-import { COLD_ENGINE_WORKER, type EngineService } from './engine_service';
+import { isEngineTrap } from '../facade/errors';
+import type { Engine } from '../facade/index';
+import type { EngineService } from './engine_service';
 import {
+  COLD_ENGINE_WORKER,
   buildAsyncEngine,
   buffersIn,
   callMember,

@@ -2,7 +2,8 @@
 // while the page waits for the user (unless the page started it cold, after a
 // trap of the engine before it, when a warm-up would only risk another).
 import type { Endpoint } from 'comlink';
-import { COLD_ENGINE_WORKER, serveEngine, warmWhenIdle } from './engine_service';
+import { serveEngine, warmWhenIdle } from './engine_service';
+import { COLD_ENGINE_WORKER } from './remote';
 
 serveEngine(self as unknown as Endpoint);
 if ((self as unknown as { name?: string }).name !== COLD_ENGINE_WORKER) void warmWhenIdle().catch(() => {});

@@ -141,6 +141,3 @@ export const warmWhenIdle = own.warmWhenIdle;
 export function serveEngine(endpoint: Comlink.Endpoint, service: EngineService = engineService): void {
   Comlink.expose(service, endpoint);
 }
-
-/** The name of an engine worker that does not warm its engine (one started after a trap). */
-export const COLD_ENGINE_WORKER = 'engine-cold';
