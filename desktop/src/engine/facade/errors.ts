@@ -14,3 +14,8 @@ export function isX12FatalError(error: unknown): error is EngineError {
 export function isMoneyError(error: unknown): error is EngineError {
   return error instanceof Error && error.name === 'MoneyError';
 }
+
+/** The engine was asked for a claim that none of the files it was given holds. */
+export function isClaimNotAmongFiles(error: unknown): boolean {
+  return error instanceof Error && error.name === 'ArgumentError' && error.message.startsWith('no claim ');
+}
