@@ -83,6 +83,43 @@ std::string pathKey(std::string_view path) {
   return key;
 }
 
+std::string incomingPathText(std::string_view path) {
+  if (isValidUtf8(path)) return std::string(path);
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string text = utf8Lossy(path);
+  text.reserve(text.size() + 1 + 2 * path.size());
+  text.push_back('\0');
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    text.push_back(digits[byte >> 4]);
+    text.push_back(digits[byte & 0xF]);
+  }
+  return text;
+}
+
+std::optional<std::string> incomingFilePath(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return pathKey(text);
+  const std::string_view hex = text.substr(nul + 1);
+  if (hex.size() % 2 != 0) return std::nullopt;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string path;
+  path.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = digit(hex[i]);
+    const int lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    path.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  // Only the very text the shell hands out names the file.
+  if (incomingPathText(path) != text) return std::nullopt;
+  return pathKey(path);
+}
+
 void pushIncoming(Incoming& state, EventSink& events, std::vector<std::string> paths, std::string_view source) {
   bool queuedAny = false;
   {
@@ -100,7 +137,7 @@ void pushIncoming(Incoming& state, EventSink& events, std::vector<std::string> p
       state.allowed_.insert(pathKey(canonical));
       std::string name = finalComponent(canonical);
       state.queued_.push_back(IncomingFile{
-          utf8Lossy(canonical), name.empty() ? std::string("file") : utf8Lossy(name), std::string(source)});
+          incomingPathText(canonical), name.empty() ? std::string("file") : utf8Lossy(name), std::string(source)});
       queuedAny = true;
     }
   }
@@ -184,7 +221,9 @@ ReadOutcome readListed(const std::string& listed, std::uint64_t limit, const Fil
 ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t limit) {
   // The listed form of the path is what is opened: it names the same file as
   // the argument, without the doubled or trailing separators.
-  std::string listed = pathKey(path);
+  const std::optional<std::string> found = incomingFilePath(path);
+  if (!found) return {false, "not allowed"};
+  const std::string& listed = *found;
   {
     std::scoped_lock lock(state.allowedLock_);
     const auto entry = state.allowed_.find(listed);
@@ -208,16 +247,17 @@ ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t l
 }
 
 ReadOutcome rereadIncoming(Incoming& state, std::string_view path, std::uint64_t limit) {
-  std::string listed = pathKey(path);
+  const std::optional<std::string> found = incomingFilePath(path);
+  if (!found) return {false, "not allowed"};
   FileIdentity expected;
   {
     std::scoped_lock lock(state.readLock_);
-    const auto entry = state.read_.find(listed);
+    const auto entry = state.read_.find(*found);
     if (entry == state.read_.end()) return {false, "not allowed"};
     expected = entry->second;
   }
   FileIdentity identity;
-  return readListed(listed, limit, &expected, identity);
+  return readListed(*found, limit, &expected, identity);
 }
 
 }  // namespace qv::shell

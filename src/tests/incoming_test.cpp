@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "temp_dir.h"
 
@@ -112,6 +115,7 @@ TEST_F(IncomingTest, SymbolicLinksAreQueuedUnderTheirTarget) {
 
 TEST_F(IncomingTest, EachQueuingAllowsOneRead) {
   const std::string file = dir.write("a.835", "ISA*00");
+  // A file named twice is two records and one allow-list entry: read once.
   push({file, file});
   EXPECT_EQ(takeIncomingFiles(state).size(), 2u);
   const ReadOutcome first = readIncoming(state, file);
@@ -120,6 +124,39 @@ TEST_F(IncomingTest, EachQueuingAllowsOneRead) {
   EXPECT_EQ(readIncoming(state, file).bytes, "not allowed");
   push({file});
   EXPECT_TRUE(readIncoming(state, file).ok);
+}
+
+TEST_F(IncomingTest, ANameThatIsNotUtf8IsShownWithReplacementsAndReadByItsBytes) {
+  // Two names that differ only in bytes that are not UTF-8 look alike as text.
+  const std::string first = dir.write("in/bad-\xFF\xFE.835", "first");
+  const std::string second = dir.write("in/bad-\xFE\xFF.835", "second");
+  push({first, second});
+  const auto files = takeIncomingFiles(state);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "bad-\uFFFD\uFFFD.835");
+  EXPECT_EQ(files[1].name, files[0].name);
+  EXPECT_NE(files[0].path, files[1].path);
+  // The records travel as JSON, and the page hands their path back as it came.
+  const nlohmann::json records = nlohmann::json::parse(incomingFilesJson(files));
+  const std::string firstText = records[0]["path"];
+  EXPECT_EQ(readIncoming(state, records[1]["path"].get<std::string>()).bytes, "second");
+  EXPECT_EQ(readIncoming(state, firstText).bytes, "first");
+  EXPECT_EQ(readIncoming(state, firstText).bytes, "not allowed");
+
+  // Only the text the shell handed out names the file: not its look-alike
+  // text, nor the bytes written in any other way.
+  push({first});
+  const std::string lossy = firstText.substr(0, firstText.find('\0'));
+  const std::string upper = lossy + '\0' + [&] {
+    std::string hex = firstText.substr(firstText.find('\0') + 1);
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
+  }();
+  for (const std::string& text : {lossy, upper, firstText + "0", firstText.substr(0, firstText.size() - 2),
+                                  lossy + std::string(1, '\0')}) {
+    EXPECT_EQ(readIncoming(state, text).bytes, "not allowed") << text;
+  }
+  EXPECT_EQ(readIncoming(state, firstText).bytes, "first");
 }
 
 TEST(Incoming, AllowListComparesPathsAsPaths) {
@@ -160,12 +197,22 @@ TEST(Incoming, PathKeys) {
   for (const auto& c : cases) EXPECT_EQ(pathKey(c.path), c.key) << c.path;
 }
 
-TEST_F(IncomingTest, AFailedReadUsesTheEntryUp) {
+TEST_F(IncomingTest, AFailedReadGivesTheSystemsTextAndUsesTheEntryUp) {
   const std::string file = dir.write("gone.835", "x");
   push({file});
   std::filesystem::remove(file);
   EXPECT_EQ(readIncoming(state, file).bytes, "No such file or directory (os error 2)");
   EXPECT_EQ(readIncoming(state, file).bytes, "not allowed");
+}
+
+TEST_F(IncomingTest, AFileItsUserMayNotReadIsQueuedAndFailsWhenRead) {
+  // The superuser reads any file: this needs another user.
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, who may read a file of mode 000";
+  const std::string locked = dir.write("noperm.835", "x");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  push({locked});
+  EXPECT_EQ(takeIncomingFiles(state).size(), 1u);
+  EXPECT_EQ(readIncoming(state, locked).bytes, "Permission denied (os error 13)");
 }
 
 TEST(Incoming, ReadRefusesWhatWasSwappedInAfterQueuing) {

@@ -3,7 +3,8 @@
 // into the state; a batch from the shell (`intakeIncoming`, up to the 500 files
 // its queue holds) reaches the engine in runs as the shell's files are read
 // (the engine parses one run while the next is read) and is routed as one.
-// Any failure of a batch becomes a file error line for each of its files; the
+// A file the shell could not read becomes an error line in the shell's words;
+// any failure of a batch becomes a file error line for each of its files; the
 // parsing flag counts the intakes in flight, so it clears only when the last
 // one ends. A batch keeps where each of its files came from (the file's handle,
 // or the shell's path; never the bytes once the engine has them): when the
@@ -13,7 +14,7 @@
 import { isEngineFault, type AsyncEngine, type EngineRoadKind } from '../engine/worker/async_engine';
 import type { IntakeEntry } from '../engine/facade';
 import type { AppCore } from './app_core';
-import { desktopBridge, type IncomingBatch, type IncomingBytes } from './bridge';
+import { desktopBridge, isUnread, type IncomingBatch, type IncomingBytes, type UnreadIncoming } from './bridge';
 import { ipcErrorText } from './ipc';
 import {
   leaveDemo,
@@ -102,7 +103,7 @@ export interface Intake {
    * goes to the engine as it is read (a list of files, in runs of 200), and
    * the whole batch is routed as one.
    */
-  intakeIncoming(batch: Pick<IncomingBatch, 'names' | 'runs'> | readonly IncomingBytes[]): Promise<void>;
+  intakeIncoming(batch: Pick<IncomingBatch, 'names' | 'runs'> | readonly (IncomingBytes | UnreadIncoming)[]): Promise<void>;
   loadDemo(): Promise<void>;
   /**
    * Takes the steps of a load in again, in order, on the engine now serving:
@@ -116,10 +117,13 @@ export interface Intake {
   skipCsvMapping(): void;
 }
 
+/** A file of a batch: dropped or chosen, read by the shell, or one the shell could not read. */
+type BatchFile = File | IncomingBytes | UnreadIncoming;
+
 /** A batch's files: their names, and the files in runs, all at once or as they are read. */
 interface BatchFiles {
   names: readonly string[];
-  runs: Iterable<readonly (File | IncomingBytes)[]> | AsyncIterable<readonly (File | IncomingBytes)[]>;
+  runs: Iterable<readonly BatchFile[]> | AsyncIterable<readonly BatchFile[]>;
   /** The most files of one engine call (a drop is one call: the engine reads 200 and names the rest). */
   perCall: number;
 }
@@ -174,11 +178,16 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
     return since.every((change) => change === 'fault') ? 'faulted' : 'restarted';
   }
 
-  async function readAll(files: readonly (File | IncomingBytes)[]) {
+  async function readAll(files: readonly BatchFile[]) {
     const inputs: Input[] = [];
     const unread: IntakeEntry[] = [];
     await Promise.all(
       files.map(async (file, i) => {
+        // The shell's words for a file it could not read stand as they are.
+        if (isUnread(file)) {
+          unread.push({ type: 'error', name: file.name, message: file.error });
+          return;
+        }
         try {
           inputs[i] = { name: file.name, buffer: file instanceof Blob ? await file.arrayBuffer() : bufferOf(file.bytes), source: sourceOf(file) };
         } catch (error) {

@@ -10,6 +10,7 @@ import {
   type WorkspaceDefaults,
 } from './workspaces';
 import type { ViewTab } from './tabs';
+import type { VaultSaveFailure } from './vault/session';
 
 export interface FileError {
   name: string;
@@ -65,6 +66,8 @@ export interface AppState {
   vaultExists: boolean;
   restoreOpen: boolean;
   vaultRestored: boolean;
+  /** An automatic save of the vault failed, told until the vault holds the page's state again. */
+  vaultSaveFailure: VaultSaveFailure | null;
   workspaces: Workspace[];
   activeWorkspaceId: string;
   csvTemplates: CsvTemplate[];
@@ -105,6 +108,7 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     vaultExists: false,
     restoreOpen: false,
     vaultRestored: false,
+    vaultSaveFailure: null,
     workspaces: [newWorkspace(defaults, DEFAULT_WORKSPACE_ID, DEFAULT_WORKSPACE_NAME)],
     activeWorkspaceId: DEFAULT_WORKSPACE_ID,
     csvTemplates: [],

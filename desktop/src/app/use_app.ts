@@ -14,6 +14,7 @@ import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
 import { clearAll, heldHandles, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
+import type { VaultSaveFailure } from './vault/session';
 import type { Change, WorkState } from './view_props';
 import {
   activeWorkspaceOf,
@@ -43,6 +44,17 @@ export function incomingToast(batch: { names: readonly string[]; source: string 
   const names = batch.names.slice(0, 3).join(', ') + (batch.names.length > 3 ? '…' : '');
   const n = batch.names.length;
   return batch.source === 'watch' ? `${n} new file${n === 1 ? '' : 's'} imported from your watch folder: ${names}` : `Opened ${names}`;
+}
+
+/**
+ * A batch from the shell: taken in at once; once its reading is over, the
+ * toast names the files read (one that could not be read has its error line).
+ */
+export function takeInIncoming(batch: IncomingBatch, intake: Pick<Intake, 'intakeIncoming'>, update: AppCore['update']): void {
+  void intake.intakeIncoming(batch);
+  void batch.read.then((names) => {
+    if (names.length) update((s) => ({ ...s, toast: incomingToast({ source: batch.source, names }) }));
+  });
 }
 
 /** Whether the state still holds every file of the lists. */
@@ -154,10 +166,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     if (desktopBridge.onIncomingFiles)
       subscriptions.push(
         desktopBridge.onIncomingFiles(
-          (batch: IncomingBatch) => {
-            void intakeRef.current.intakeIncoming(batch);
-            update((s) => ({ ...s, toast: incomingToast(batch) }));
-          },
+          (batch: IncomingBatch) => takeInIncoming(batch, intakeRef.current, update),
           (done, total) => update((s) => ({ ...s, reading: done < total ? { done, total } : null })),
         ),
       );
@@ -225,6 +234,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
         update((s) => (s.workbookProgress === fraction ? s : { ...s, workbookProgress: fraction })),
       setDragging: (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
       setRestoreOpen: (open: boolean) => update((s) => ({ ...s, restoreOpen: open })),
+      setVaultSaveFailure: (failure: VaultSaveFailure | null) =>
+        update((s) => (s.vaultSaveFailure === failure ? s : { ...s, vaultSaveFailure: failure })),
       setLayoutEditorOpen: (open: boolean) => update((s) => ({ ...s, layoutEditorOpen: open })),
       hideTour: () => update((s) => ({ ...s, tourHidden: true })),
       clearAll: () => {

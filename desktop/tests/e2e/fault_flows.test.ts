@@ -7,12 +7,14 @@
 // fake clock) and a restart names the files that went with it; an analysis
 // that fails leaves the settings and the vault in reach; a bundle from another
 // computer holding malformed text, ids twice and wrong-typed template fields
-// restores into a working page.
+// restores into a working page, and one nested far too deeply is refused by
+// name; a save the shell refuses is told until the file is saved.
 import { describe, expect, it } from 'vitest';
 import type { Page, Worker } from 'playwright-core';
 import { pageProblems } from './browser';
 import { drop, fixture, importBundleFile, sample, serveBuiltPage } from './page_helpers';
 import { exportBundle } from '../../src/app/vault/vault';
+import { randomBytes, SALT_BYTES, sealText } from '../../src/app/vault/envelope';
 import { STUCK_MS } from '../../src/engine/worker/async_engine';
 
 const remit = () => sample('835/emedny-profee-lf.edi');
@@ -160,6 +162,51 @@ describe('a fault', () => {
     await settings.getByLabel('Flag submitted claims as unpaid after (days)').fill('45');
     await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
     expect(await page.getByText(/The analysis could not be completed/).count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('of a save the shell refuses: told under the header until the file is saved', async () => {
+    const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 } });
+    const problems = pageProblems(page);
+    // The shell's side of the page's IPC, refusing saves while `refuseSaves` is set.
+    await page.addInitScript(() => {
+      const shell = window as unknown as { refuseSaves: boolean; saved: string[] };
+      shell.refuseSaves = true;
+      shell.saved = [];
+      const replies: Record<string, unknown> = { take_incoming: [], watch_get: null };
+      (window as unknown as { __QUORVANE_IPC__: unknown }).__QUORVANE_IPC__ = Object.freeze({
+        async invoke(command: string, _args: unknown, options?: { headers?: Record<string, string> }) {
+          if (command !== 'save_export') return replies[command] ?? null;
+          if (shell.refuseSaves) throw "the export's pieces did not all arrive";
+          shell.saved.push(options!.headers!['x-file-name']!);
+          return null;
+        },
+        listen: async () => () => {},
+      });
+    });
+    await page.goto(`${served.base}?demo=1`);
+    const raw = page.getByRole('button', { name: 'Raw X12', exact: true });
+    await raw.click();
+    const name = `quorvane_raw_original_${new Date().toISOString().slice(0, 10)}.txt`;
+    const told = page.locator('header').getByRole('alert').getByText(`${name} was not saved: the export's pieces did not all arrive.`);
+    await told.waitFor();
+    await page.evaluate(() => ((window as unknown as { refuseSaves: boolean }).refuseSaves = false));
+    await raw.click();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { saved: string[] }).saved)).toEqual([name]);
+    await expect.poll(() => told.count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('of a bundle nested 100,000 deep: the restore dialog says it is nested too deeply, and nothing is restored', async () => {
+    const passphrase = 'a passphrase of some length';
+    const deep = '['.repeat(100_000) + ']'.repeat(100_000);
+    const bundle = JSON.stringify(await sealText(passphrase, randomBytes(SALT_BYTES), `{"v":2,"workspaces":${deep}}`));
+    const { page, problems } = await open();
+    await importBundleFile(page, passphrase, bundle, 'This bundle could not be read: it is nested too deeply. Nothing was restored.');
+    await page.getByRole('button', { name: 'Vault / templates' }).waitFor();
+    expect(await page.getByText(/Encrypted vault restored/).count()).toBe(0);
     expect(problems).toEqual([]);
     await page.close();
   });

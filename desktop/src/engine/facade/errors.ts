@@ -24,3 +24,8 @@ export function isMoneyError(error: unknown): error is EngineError {
 export function isEngineTrap(error: unknown): error is Error {
   return error instanceof Error && error.name === 'RuntimeError';
 }
+
+/** The engine was asked for a claim that none of the files it was given holds. */
+export function isClaimNotAmongFiles(error: unknown): boolean {
+  return error instanceof Error && error.name === 'ArgumentError' && error.message.startsWith('no claim ');
+}

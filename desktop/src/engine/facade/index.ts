@@ -23,7 +23,7 @@ import { tourApi } from './tour';
 import { viewQueriesApi } from './view_queries';
 import { paymentQueriesApi } from './payment_queries';
 
-export { EngineError, isEngineTrap, isMoneyError, isX12FatalError } from './errors';
+export { EngineError, isClaimNotAmongFiles, isEngineTrap, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
 export type * from './types';
 export type * from './codes_types';
