@@ -298,6 +298,14 @@ TEST_F(IncomingTest, OnlyAFileReadBeforeIsReadAgainAndOnlyWhileUnchanged) {
   EXPECT_EQ(rereadIncoming(state, read).bytes, "changed since it was opened");
   std::filesystem::remove(gone);
   EXPECT_EQ(rereadIncoming(state, gone).bytes, "No such file or directory (os error 2)");
+
+  // A path that is not UTF-8 is read again by its record's text, and by nothing that looks like it.
+  const std::string odd = dir.write("odd-\xFF.835", "odd");
+  push({odd});
+  const std::string text = takeIncomingFiles(state).back().path;
+  ASSERT_TRUE(readIncoming(state, text).ok);
+  EXPECT_EQ(rereadIncoming(state, text).bytes, "odd");
+  EXPECT_EQ(rereadIncoming(state, text.substr(0, text.find('\0'))).bytes, "not allowed");
 }
 
 TEST_F(IncomingTest, ReadAgainNeverFollowsALinkSwappedIn) {
