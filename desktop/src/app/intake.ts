@@ -14,7 +14,7 @@
 import { isEngineFault, type AsyncEngine, type EngineRoadKind } from '../engine/worker/async_engine';
 import type { IntakeEntry } from '../engine/facade';
 import type { AppCore } from './app_core';
-import { desktopBridge, isUnread, type IncomingBatch, type IncomingBytes, type UnreadIncoming } from './bridge';
+import { desktopBridge, isUnread, READS_IN_FLIGHT, type IncomingBatch, type IncomingBytes, type UnreadIncoming } from './bridge';
 import { ipcErrorText } from './ipc';
 import {
   leaveDemo,
@@ -198,24 +198,28 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
     return { inputs: inputs.filter(Boolean), unread };
   }
 
-  /** Reads the files again from where they came from; a line for each that cannot be. */
+  /** Reads the files again from where they came from, a few side by side; a line for each that cannot be. */
   async function readSources(sources: readonly FileSource[]) {
     const inputs: Input[] = [];
     const lost: IntakeEntry[] = [];
-    await Promise.all(
-      sources.map(async (source, i) => {
+    let next = 0;
+    const reader = async () => {
+      while (next < sources.length) {
+        const at = next++;
+        const source = sources[at]!;
         const name = nameOf(source);
         try {
           let buffer: ArrayBuffer;
           if ('file' in source) buffer = await source.file.arrayBuffer();
           else if (source.path && readAgain) buffer = bufferOf(await readAgain(source.path));
           else throw new Error('it was not kept to be read again');
-          inputs[i] = { name, buffer, source };
+          inputs[at] = { name, buffer, source };
         } catch (error) {
           lost.push({ type: 'error', name, message: notReadAgain(ipcErrorText(error)) });
         }
-      }),
-    );
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(READS_IN_FLIGHT, sources.length) }, reader));
     return { inputs: inputs.filter(Boolean), lost };
   }
 
