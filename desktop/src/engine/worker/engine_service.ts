@@ -21,7 +21,7 @@ const QUIET_MS = 150;
 // apart so that a call from the page is never held up by more than one.
 const WARM_UP_ROUNDS = 6;
 
-/** The service over one engine instance (`load` gives it), and the warm-up of that engine. */
+/** The service over one engine instance (`load` answers it, the same one every time), and the warm-up of that engine. */
 export function engineServiceOf(load: () => Promise<Engine> = loadEngine) {
   // When the page last asked something or was last answered (performance.now()),
   // and how many of its calls and reads are being served.
