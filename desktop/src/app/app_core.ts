@@ -37,6 +37,18 @@ export function stateUpdater(
   };
 }
 
+/** The core over a connection to the engine, with the state in `ref` and each change rendered. */
+export function appCoreOver(connection: EngineConnection, ref: { current: AppState }, render: (state: AppState) => void): AppCore {
+  return {
+    get: () => ref.current,
+    update: stateUpdater(ref, render, (handles) => void connection.engine.releaseFiles(handles).catch(() => {})),
+    engine: async () => connection.engine,
+    road: () => connection.road,
+    engineChanges: () => connection.changes,
+    now: () => performance.now(),
+  };
+}
+
 /**
  * Follows the loss of the engine worker: its files are gone with it, so they
  * leave the state without a release. The engine that takes over numbers its

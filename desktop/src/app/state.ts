@@ -199,6 +199,9 @@ export function loadRetaken(state: AppState, batch: RoutedBatch & { steps: LoadS
   };
 }
 
+/** The state without the loaded files, which the engine held. */
+const withoutFiles = (state: AppState): AppState => ({ ...state, remits: [], submissions: [], acks: [], load: [], recovering: false });
+
 export const ENGINE_FAULT_TOAST = 'The engine stopped with an internal error; a fresh one is taking your files in again.';
 export const ENGINE_RECOVERED_TOAST = 'The engine stopped with an internal error; a fresh one has taken your files in again.';
 
@@ -210,12 +213,7 @@ export const ENGINE_RECOVERED_TOAST = 'The engine stopped with an internal error
 export function loadGivenUp(state: AppState): AppState {
   const held = holdsFiles(state) || state.recovering;
   return {
-    ...state,
-    remits: [],
-    submissions: [],
-    acks: [],
-    load: [],
-    recovering: false,
+    ...withoutFiles(state),
     demo: held ? false : state.demo,
     fileErrors: held ? [...state.fileErrors, { name: 'Loaded files', message: ENGINE_FAILED_TWICE }] : state.fileErrors,
     toast: null,
@@ -229,12 +227,7 @@ export const ENGINE_FAILED_TWICE =
 export function engineRestarted(state: AppState): AppState {
   const held = holdsFiles(state);
   return {
-    ...state,
-    remits: [],
-    submissions: [],
-    acks: [],
-    load: [],
-    recovering: false,
+    ...withoutFiles(state),
     demo: false,
     fileErrors: held
       ? [
@@ -252,12 +245,7 @@ export function engineRestarted(state: AppState): AppState {
 export function engineLost(state: AppState, reason: string): AppState {
   const message = `The engine worker stopped (${reason}); load the files again.`;
   return {
-    ...state,
-    remits: [],
-    submissions: [],
-    acks: [],
-    load: [],
-    recovering: false,
+    ...withoutFiles(state),
     demo: false,
     fileErrors: [...state.fileErrors, { name: 'Loaded files', message }],
     toast: message,

@@ -3,9 +3,9 @@
 // lays out what this returns.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { BankDeposit, CsvTemplate, FeeScheduleRow, MpfsSettings } from '../engine/facade';
-import type { AsyncEngine, EngineConnection } from '../engine/worker/async_engine';
+import type { EngineConnection } from '../engine/worker/async_engine';
 import type { AppCore } from './app_core';
-import { followEngineLoss, stateUpdater } from './app_core';
+import { appCoreOver, followEngineLoss } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
@@ -69,20 +69,8 @@ const apply = <T,>(change: Change<T>, current: T): T =>
 export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults, initialDemo: boolean) {
   const [state, setState] = useState<AppState>(() => initialState(defaults));
   const stateRef = useRef(state);
-  const engine = useCallback(async (): Promise<AsyncEngine> => connection.engine, [connection]);
-  const core = useMemo<AppCore>(() => {
-    const update = stateUpdater(stateRef, setState, (handles) => {
-      connection.engine.releaseFiles(handles).catch(() => {});
-    });
-    return {
-      get: () => stateRef.current,
-      update,
-      engine,
-      road: () => connection.road,
-      engineChanges: () => connection.changes,
-      now: () => performance.now(),
-    };
-  }, [connection, engine]);
+  const core = useMemo<AppCore>(() => appCoreOver(connection, stateRef, setState), [connection]);
+  const engine = core.engine;
 
   // The worker's files are gone with it; an error line says so, on the landing page too.
   useEffect(() => followEngineLoss(connection, stateRef, setState), [connection]);

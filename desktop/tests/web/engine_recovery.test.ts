@@ -11,7 +11,7 @@ import { connectEngine, type EngineConnection } from '../../src/engine/worker/as
 import { engineServiceOf, serveEngine } from '../../src/engine/worker/engine_service';
 import { createEngine, loadEngine, type CsvColumnMapping } from '../../src/engine/facade';
 import { EngineCore } from '../../src/engine/facade/core';
-import { followEngineLoss, stateUpdater, type AppCore } from '../../src/app/app_core';
+import { appCoreOver, followEngineLoss } from '../../src/app/app_core';
 import { Deriver, emptyDerived, stepKeys, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { followEngineRenewal } from '../../src/app/recovery';
@@ -114,14 +114,7 @@ async function page(road: 'worker' | 'in-process') {
   const render = (s: AppState) => {
     if (settled(s)) void deriver.request(inputs(s));
   };
-  const core: AppCore = {
-    get: () => ref.current,
-    update: stateUpdater(ref, render, (handles) => void connection.engine.releaseFiles(handles).catch(() => {})),
-    engine: async () => connection.engine,
-    road: () => connection.road,
-    engineChanges: () => connection.changes,
-    now: () => performance.now(),
-  };
+  const core = appCoreOver(connection, ref, render);
   const files = shellFiles();
   const intake = createIntake(core, files.readAgain);
   followEngineLoss(connection, ref, render);
