@@ -1,15 +1,20 @@
 // The one road by which files found by the native side reach the page: every
 // source hands a batch of paths to pushIncoming, which queues the acceptable
 // ones and lists their canonical paths as readable; the page takes the queue
-// (takeIncoming) and reads each file once per queuing (readIncoming).
+// (takeIncoming) and reads each file once per queuing (readIncoming). A file
+// the page has read may be read again, unchanged, for as long as the session
+// lasts (rereadIncoming): the page takes its files in again after its engine
+// had to be replaced.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -19,7 +24,24 @@ namespace qv::shell {
 inline constexpr std::size_t MAX_QUEUED_FILES = 500;
 inline constexpr std::uint64_t MAX_INCOMING_FILE_SIZE = 209'715'200;  // 200 MiB
 
+// The most files the page may read again: a session that opened more forgets
+// the oldest it read. Ten thousand paths are about a megabyte, and twenty of
+// the fullest batches the queue hands over.
+inline constexpr std::size_t MAX_REREADABLE_FILES = 10'000;
+
 inline constexpr std::string_view INCOMING_EVENT = "quorvane://incoming";
+
+// What tells a file apart from the same path holding other bytes: the file
+// itself (device and inode), its size and the time of its last change.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // One queued file: the text by which the page names it (incomingPathText of
 // its canonical path), its file name as UTF-8 text and where it came from
@@ -51,6 +73,7 @@ class Incoming {
   friend void pushIncoming(Incoming&, EventSink&, std::vector<std::string>, std::string_view);
   friend std::vector<IncomingFile> takeIncomingFiles(Incoming&);
   friend struct ReadOutcome readIncoming(Incoming&, std::string_view, std::uint64_t);
+  friend struct ReadOutcome rereadIncoming(Incoming&, std::string_view, std::uint64_t);
 
   std::mutex queuedLock_;
   std::vector<IncomingFile> queued_;
@@ -58,6 +81,11 @@ class Incoming {
   // Reads left per listed file, keyed by its path's bytes in pathKey form: one
   // more for each time the file is queued, one less for each read.
   std::unordered_set<std::string> allowed_;
+  // The files read, by the same keys, with what they were when read; the
+  // order in which they were first read, to forget the oldest past the bound.
+  std::mutex readLock_;
+  std::unordered_map<std::string, FileIdentity> read_;
+  std::deque<std::string> readOrder_;
 };
 
 // Queues each acceptable path of the batch (an existing regular file, symbolic
@@ -90,6 +118,14 @@ struct ReadOutcome {
 // without following symbolic links, without blocking, only when it is still a
 // regular file, and never read beyond `limit` bytes.
 ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t limit = MAX_INCOMING_FILE_SIZE);
+
+// Reads again a file that readIncoming has read in this session (one of the
+// last MAX_REREADABLE_FILES), named by the same path text and found by the
+// same lookup, as often as asked, opened the same way. Any other path fails
+// with "not allowed" without touching the file; a file that is no longer the
+// one read (replaced, or changed since) fails with "changed since it was
+// opened", a missing one with the system's error text.
+ReadOutcome rereadIncoming(Incoming& state, std::string_view path, std::uint64_t limit = MAX_INCOMING_FILE_SIZE);
 
 // The text by which the page names a queued file, its record's `path`. A path
 // is bytes to the system, while every record is UTF-8 text: a path that is

@@ -169,6 +169,10 @@ CommandBodies DesktopApp::commandBodies() {
     ReadOutcome outcome = readIncoming(incoming_, path);
     return outcome.ok ? IpcReply::bytes(std::move(outcome.bytes)) : IpcReply::error(std::move(outcome.bytes));
   };
+  commands.rereadIncoming = [this](const std::string& path) {
+    ReadOutcome outcome = rereadIncoming(incoming_, path);
+    return outcome.ok ? IpcReply::bytes(std::move(outcome.bytes)) : IpcReply::error(std::move(outcome.bytes));
+  };
   commands.watchGet = [this] { return IpcReply::json(watchGet(watch_)); };
   commands.watchSet = [this](const std::optional<std::string>& path) {
     WatchSetOutcome outcome = watchSet(watch_, path);

@@ -24,7 +24,7 @@ import { ErrorBox, IsolationStrip, NoMatchCard, ViewBoundary, ViewTabs } from '.
 import { Button, Card } from './ui';
 import { WatchFolderControl } from './WatchFolderControl';
 import type { WorkspaceDefaults } from './workspaces';
-import type { EngineConnection } from '../engine/worker/async_engine';
+import { STUCK_MS, type EngineConnection } from '../engine/worker/async_engine';
 
 /** What the hidden file chooser accepts. */
 export const ACCEPTED_FILES = '.835,.837,.277,.999,.era,.edi,.x12,.txt,.zip,.csv,.dat,.ack,.rsp';
@@ -191,6 +191,17 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           void intake.intakeFiles(files);
         }}
       />
+      {model.engineStuck && (
+        <div role="alert" className="mx-4 mt-3 flex flex-wrap items-center gap-3 rounded-lg border border-bad bg-bad-soft px-3 py-2 text-sm text-bad">
+          <p className="flex-1">
+            The engine is not answering: nothing has moved for over {Math.round(STUCK_MS / 1000)} seconds. Wait a little longer, or
+            restart it; the loaded files go with it and need loading again.
+          </p>
+          <Button variant="secondary" onClick={model.restartEngine}>
+            Restart the engine
+          </Button>
+        </div>
+      )}
       {state.dragging && (workbenchShown || parsing) && (
         <div className="pointer-events-none fixed inset-0 z-40 flex items-center justify-center bg-brand/20 text-2xl font-semibold text-brand">
           Drop files to parse locally

@@ -19,10 +19,11 @@ import {
 } from './ipc';
 import { appOrigin } from './site';
 
-/** A file the shell handed over: its name and the bytes read. */
+/** A file the shell handed over: its name, the bytes read, and the path by which the shell lets the page read it again. */
 export interface IncomingBytes {
   name: string;
   bytes: Uint8Array<ArrayBuffer>;
+  path?: string;
 }
 
 /** A file the shell handed over that could not be read: its name and why (the shell's error text). */
@@ -86,6 +87,8 @@ export interface DesktopBridge {
   saveInPieces?: (fileName: string) => SaveInPieces;
   openFiles?: () => Promise<void>;
   importFolder?: () => Promise<void>;
+  /** Reads again a file the shell handed over and the page read (by its path); fails with the shell's text. */
+  readAgain?: (path: string) => Promise<Uint8Array<ArrayBuffer>>;
   /** Subscribes to the menu's "Load Sample Data"; returns the unsubscribe function. */
   onLoadDemo?: (callback: () => void) => () => void;
 }
@@ -133,17 +136,10 @@ export const NO_ANSWER = 'No answer came while this file was being read. Open it
 export const INCOMING_RUN = 100;
 
 /**
- * Reads the queued files, a few side by side, from now on; `runs` gives them
- * in runs in queue order as each run is read, `done` resolves once all are
- * read or given up, with whether each was read.
+ * Reads of files by `command`: each read waiting for the shell is given up
+ * (failing with NO_ANSWER) once none of them showed progress for READ_STALL_MS.
  */
-function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: () => void) {
-  // undefined: not read yet; null: handed on.
-  const read: (IncomingBytes | UnreadIncoming | null | undefined)[] = new Array(queued.length);
-  const wasRead: boolean[] = new Array(queued.length).fill(false);
-  let wake: (() => void) | null = null;
-  let next = 0;
-
+function stallBoundReads(ipc: QuorvaneIpc, command: 'read_incoming' | 'reread_incoming') {
   // The reads waiting for the shell, each with the way to give it up, and a
   // watch over them that gives them all up once none moved for READ_STALL_MS.
   const waiting = new Set<() => void>();
@@ -178,7 +174,7 @@ function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: (
         watch = setTimeout(check, READ_STALL_MS);
       }
       waiting.add(giveUp);
-      invokeWith(ipc, 'read_incoming', { path }, { signal: abort.signal, onProgress: progress }).then(
+      invokeWith(ipc, command, { path }, { signal: abort.signal, onProgress: progress }).then(
         (bytes) => {
           settle();
           resolve(bytes as Uint8Array<ArrayBuffer>);
@@ -189,13 +185,29 @@ function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: (
         },
       );
     });
+  return readOne;
+}
+
+/**
+ * Reads the queued files, a few side by side, from now on; `runs` gives them
+ * in runs in queue order as each run is read, `done` resolves once all are
+ * read or given up, with whether each was read.
+ */
+function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: () => void) {
+  // undefined: not read yet; null: handed on.
+  const read: (IncomingBytes | UnreadIncoming | null | undefined)[] = new Array(queued.length);
+  const wasRead: boolean[] = new Array(queued.length).fill(false);
+  let wake: (() => void) | null = null;
+  let next = 0;
+
+  const readOne = stallBoundReads(ipc, 'read_incoming');
 
   const reader = async () => {
     while (next < queued.length) {
       const at = next++;
       const { path, name } = queued[at]!;
       try {
-        read[at] = { name, bytes: await readOne(path) };
+        read[at] = { name, path, bytes: await readOne(path) };
         wasRead[at] = true;
       } catch (error) {
         // Read once only (the shell allows one read a queuing): the file is told, not tried again.
@@ -470,6 +482,7 @@ export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readA
     async importFolder() {
       await invoke(ipc, 'import_folder_dialog');
     },
+    readAgain: stallBoundReads(ipc, 'reread_incoming'),
     onLoadDemo: (callback) => subscribe(ipc, IPC_EVENTS.loadDemo, () => callback()),
   };
 }

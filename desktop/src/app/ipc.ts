@@ -21,6 +21,8 @@ export interface DialogOpenOptions {
 export interface IpcCommands {
   take_incoming: { args: Record<string, never>; reply: IncomingFile[] };
   read_incoming: { args: { path: string }; reply: Uint8Array };
+  /** A path already read in this session, read again (unchanged since), after the page's engine was replaced. */
+  reread_incoming: { args: { path: string }; reply: Uint8Array };
   watch_get: { args: Record<string, never>; reply: string | null };
   watch_set: { args: { path: string | null }; reply: string | null };
   open_files_dialog: { args: Record<string, never>; reply: null };

@@ -160,22 +160,23 @@ export function saveExportOf(kind: ExportKind, naming: Omit<ExportNaming, 'date'
 /**
  * Writes an export of a kind (the engine's work) and saves it. A failure of
  * the writing is told as a failed save is, under the file's name: either way
- * the file does not reach the save dialog.
+ * the file does not reach the save dialog. A writer that finds nothing to
+ * write answers null, and nothing is saved.
  */
 export async function writeAndSave(
   kind: ExportKind,
   naming: Omit<ExportNaming, 'date'>,
-  write: () => Promise<string | Uint8Array>,
+  write: () => Promise<string | Uint8Array | null>,
 ): Promise<void> {
   const fileName = exportFileName(kind, naming);
-  let data: string | Uint8Array;
+  let data: string | Uint8Array | null;
   try {
     data = await write();
   } catch (error) {
     saveFailed(fileName, error);
     return;
   }
-  saveExport(fileName, data, exportKinds[kind].mimeType);
+  if (data !== null) saveExport(fileName, data, exportKinds[kind].mimeType);
 }
 
 /**

@@ -3,12 +3,13 @@
 // lays out what this returns.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { BankDeposit, CsvTemplate, FeeScheduleRow, MpfsSettings } from '../engine/facade';
-import type { AsyncEngine, EngineConnection } from '../engine/worker/async_engine';
+import type { EngineConnection } from '../engine/worker/async_engine';
 import type { AppCore } from './app_core';
-import { followEngineLoss, stateUpdater } from './app_core';
+import { appCoreOver, followEngineLoss } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
+import { followEngineRenewal } from './recovery';
 import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
 import { clearAll, heldHandles, initialState, markDemoStep, type AppState, type TourStep } from './state';
@@ -68,19 +69,19 @@ const apply = <T,>(change: Change<T>, current: T): T =>
 export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults, initialDemo: boolean) {
   const [state, setState] = useState<AppState>(() => initialState(defaults));
   const stateRef = useRef(state);
-  const engine = useCallback(async (): Promise<AsyncEngine> => connection.engine, [connection]);
-  const core = useMemo<AppCore>(() => {
-    const update = stateUpdater(stateRef, setState, (handles) => {
-      connection.engine.releaseFiles(handles).catch(() => {});
-    });
-    return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
-  }, [connection, engine]);
+  const core = useMemo<AppCore>(() => appCoreOver(connection, stateRef, setState), [connection]);
+  const engine = core.engine;
 
   // The worker's files are gone with it; an error line says so, on the landing page too.
   useEffect(() => followEngineLoss(connection, stateRef, setState), [connection]);
 
   const intake: Intake = useMemo(() => createIntake(core), [core]);
   const update = core.update;
+  // A fresh engine after a trap takes the load in again; after a restart the files are named gone.
+  useEffect(() => followEngineRenewal(connection, core, intake), [connection, core, intake]);
+  // Whether the engine worker has left the page's calls without an answer for long.
+  const [engineStuck, setEngineStuck] = useState(false);
+  useEffect(() => connection.onStuck(setEngineStuck), [connection]);
 
   // ---- derived values ----
   const cap = analysisFileCap();
@@ -123,6 +124,12 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   useEffect(() => {
     if (analysisHandle !== null) connection.engine.prepareQueueSearch(analysisHandle).catch(() => {});
   }, [connection, analysisHandle, derived.redactor.epoch]);
+  // A load taken in again after a trap is back once its analysis is shown (or
+  // its failure): a trap after that is a trap of its own.
+  const recovered = state.recovering && !busy && !derived.pending;
+  useEffect(() => {
+    if (recovered) update((s) => (s.recovering ? { ...s, recovering: false } : s));
+  }, [recovered, update]);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
   // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.
@@ -272,6 +279,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     persisted,
     ops,
     onDemoStep,
+    engineStuck,
+    restartEngine: () => connection.restart(),
   };
 }
 

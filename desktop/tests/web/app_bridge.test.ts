@@ -25,6 +25,8 @@ import {
 } from '../../src/app/bridge';
 import type { IncomingFile, QuorvaneIpc } from '../../src/app/ipc';
 import { saveExport, saveInPiecesOf } from '../../src/app/save_export';
+import { EngineError } from '../../src/engine/facade/errors';
+import { downloadEob, type DocumentSource } from '../../src/views/queue/queue_downloads';
 import { currentSaveFailures, dismissSaveFailure, saveFailureText } from '../../src/app/save_failures';
 
 /** A number the shell's C++ source fixes and the page must agree with (a shift when the pattern has two). */
@@ -490,6 +492,28 @@ describe('the watched folder and saving', () => {
     } finally {
       delete desktopBridge.saveFile;
       delete desktopBridge.saveInPieces;
+    }
+  });
+
+  it("tells a queue item's extract the engine could not write, and stays quiet when its claim is not among the files", async () => {
+    const saved: string[] = [];
+    patchBridge({ saveFile: async (name) => void saved.push(name) });
+    const failing = (error: Error): DocumentSource => ({
+      engine: { exportClaimEobPdf: () => Promise.reject(error) } as unknown as DocumentSource['engine'],
+      remits: [1],
+      analysis: 2,
+      masked: false,
+      workspace: { name: 'Practice', tin: '' },
+    });
+    try {
+      await downloadEob(failing(new EngineError('ArgumentError', 'no claim r1:t1:c9 among the files')), { claimId: 'r1:t1:c9', pcn: 'GONE' });
+      await downloadEob(failing(new EngineError('Error', 'out of memory')), { claimId: 'r1:t1:c1', pcn: 'PCN1' });
+      const extracts = currentSaveFailures().filter((f) => f.fileName.startsWith('quorvane_eob_'));
+      expect(extracts.map(saveFailureText)).toEqual(['quorvane_eob_PCN1.pdf was not saved: out of memory.']);
+      expect(saved).toEqual([]);
+    } finally {
+      dismissSaveFailure('quorvane_eob_PCN1.pdf');
+      delete desktopBridge.saveFile;
     }
   });
 

@@ -32,6 +32,7 @@ function testCore() {
     update: stateUpdater(ref, (s) => parsingSeen.push(s.parsing), (handles) => released.push(...handles)),
     engine: async () => engine,
     road: () => 'in-process',
+    engineChanges: () => [],
     now: () => performance.now(),
   };
   return { core, state: () => ref.current, released, parsingSeen };

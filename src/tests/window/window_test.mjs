@@ -47,6 +47,13 @@ test('files on the command line reach the page, which reads each once and analys
     assert.deepEqual(await session.invoke('take_incoming', {}), []);
     // Each queued path is readable once, and the page has read them.
     await assert.rejects(session.readIncoming(realpathSync(first)), /not allowed/);
+    // What the page read it may read again (to take it in after its engine was replaced), and nothing else.
+    const again = await session.runAsync(
+      `return (await window.__QUORVANE_IPC__.invoke('reread_incoming', { path: args[0] })).length;`,
+      realpathSync(first),
+    );
+    assert.equal(again, readFileSync(first).length);
+    await assert.rejects(session.invoke('reread_incoming', { path: '/etc/passwd' }), /not allowed/);
     await assert.rejects(session.invoke('read_incoming', { path: 5 }), /invalid args `path` for command `read_incoming`/);
     await assert.rejects(session.invoke('Take_incoming', {}), /Command Take_incoming not found/);
 
