@@ -6,7 +6,11 @@ BUILD ?= build
 NATIVE := $(BUILD)/native
 WASM := $(BUILD)/wasm
 JOBS ?= $(shell nproc)
-# Debian's emcc needs the system's acorn module with this Node.
+# The page's tools, tests and scripts run on the Node.js that scripts/setup
+# installed into tools/node where the machine's own is too old for them (it is
+# not there otherwise). Debian's emcc runs on the system's Node.js and needs
+# the system's acorn module.
+export PATH := $(CURDIR)/tools/node/node_modules/.bin:$(PATH)
 export NODE_PATH := /usr/share/nodejs
 
 # The compiler cache (installed by scripts/setup) serves every clone of the
@@ -79,14 +83,24 @@ web: setup
 	node scripts/serve-web.mjs
 
 # Every group runs, also after one has failed; the last lines name each
-# group's result, and make test fails when any group did.
+# group's result, and make test fails when any group did. Tests about the
+# real-world sample corpus (../shared/corpus beside the checkout, or the
+# folder QV_CORPUS_DIR names) skip without it, and each group that skipped
+# some says so there once (scripts/corpus-skips.mjs).
 TEST_GROUPS := engine web window
+TEST_NOTES := $(BUILD)/test-notes
+# The test groups run in folders of their own: a corpus folder given relative to
+# the checkout is made absolute for them.
+ifneq ($(QV_CORPUS_DIR),)
+export QV_CORPUS_DIR := $(abspath $(QV_CORPUS_DIR))
+endif
 test: build
 	@failed=0; summary=(); \
 	for group in $(TEST_GROUPS); do \
 	  echo "== test group: $$group"; \
 	  if $(MAKE) --no-print-directory test-$$group; then summary+=("$$group: passed"); \
 	  else summary+=("$$group: FAILED"); failed=1; fi; \
+	  if [ -f $(TEST_NOTES)/$$group ]; then summary+=("  $$(cat $(TEST_NOTES)/$$group)"); fi; \
 	done; \
 	echo "== test groups"; printf '  %s\n' "$${summary[@]}"; \
 	exit $$failed
@@ -94,12 +108,23 @@ test: build
 # The engine (natively, under the sanitizers), the shell's logic, the fuzz
 # targets' saved inputs and the exports opened by the programs that read them.
 test-engine:
-	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -E '^shell-window'
+	@mkdir -p $(TEST_NOTES); rm -f $(TEST_NOTES)/engine.log
+	@ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) -E '^shell-window' 2>&1 | tee $(TEST_NOTES)/engine.log; \
+	status=$${PIPESTATUS[0]}; \
+	node scripts/corpus-skips.mjs $(TEST_NOTES)/engine.log $(TEST_NOTES)/engine; \
+	[ ! -f $(TEST_NOTES)/engine ] || cat $(TEST_NOTES)/engine; \
+	exit $$status
 
 # The front end: the type check, the engine through WebAssembly in Node and the
 # built page in Chromium.
 test-web:
-	cd desktop && npm run --silent typecheck && npx vitest run
+	@mkdir -p $(TEST_NOTES); rm -f $(TEST_NOTES)/web.json
+	@(cd desktop && npm run --silent typecheck && \
+	  npx vitest run --reporter=default --reporter=json --outputFile.json=$(abspath $(TEST_NOTES))/web.json); \
+	status=$$?; \
+	node scripts/corpus-skips.mjs $(TEST_NOTES)/web.json $(TEST_NOTES)/web; \
+	[ ! -f $(TEST_NOTES)/web ] || cat $(TEST_NOTES)/web; \
+	exit $$status
 
 # The desktop window under Xvfb, driven through WebKitWebDriver.
 test-window:

@@ -1,11 +1,13 @@
 // Peak memory of the parse batch on hostile zips (native build): archives that
-// declare far more than they hold, ones that really expand, and two that pass
-// the batch's budget (8 entries of 500 MB: declared honestly, the batch is
-// refused before anything is inflated; declared as 1 KB each, inflation stops
-// as soon as the budget is passed). Each is measured against the bytes its
-// entries really produce, and those with a bound are checked against it (the
-// program ends with status 1 when one is passed). The archives are written to a
-// folder as well, for the WebAssembly run (hostile_zip_bench_wasm.mjs).
+// declare far more than they hold, ones that really expand, and entries that
+// hold far more than they declare (100 MB declared as 1 KB; 8 entries of 500 MB
+// each, declared honestly, where the batch is refused before anything is
+// inflated, and declared as 1 KB each, where each entry is refused as damaged
+// once its bytes pass the 1 KB it declares). Each is measured against the
+// bytes its entries really produce, and those with a bound are checked against
+// it (the program ends with status 1 when one is passed). The archives are
+// written to a folder as well, for the WebAssembly run
+// (hostile_zip_bench_wasm.mjs) and the page's (hostile_zip_page_bench.mjs).
 //
 //   hostile_zip_bench <folder for the archives> [fixtures folder]
 #include <zlib.h>
@@ -97,18 +99,19 @@ std::vector<Archive> archives(const std::filesystem::path& fixtures) {
   std::vector<qv::test::ZipFixtureEntry> lying;
   for (int i = 0; i < 200; ++i) lying.emplace_back("e" + std::to_string(i) + ".835", "0123456789", 8, 512u << 20);
   out.push_back({"declared-512mb-x200.zip", qv::test::makeZip(lying)});
-  // Entries that really expand: 100 MB of one byte, declared honestly and as 1 KB.
+  // Entries that really expand: 100 MB of one byte, declared honestly and as
+  // 1 KB (refused as damaged once 1 KB and one byte are inflated).
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
   const std::string zeros(100'000'000, '0');
   out.push_back({"zeros-100mb.zip", qv::test::makeZip({{"zeros.835", zeros}})});
-  out.push_back({"zeros-100mb-declared-1kb.zip", qv::test::makeZip({{"zeros.835", zeros, 8, 1024u}})});
+  out.push_back({"zeros-100mb-declared-1kb.zip", qv::test::makeZip({{"zeros.835", zeros, 8, 1024u}}), zeros.size(),
+                 500.0, kMiB});
   // Past the batch's budget of 1024 MB: refused at once, holding next to
-  // nothing; and, declaring too little, refused once 1024 MB are inflated
-  // (twice natively: counted, then kept), holding about the budget.
+  // nothing; and, declaring 1 KB each, every entry refused as damaged just past
+  // its 1 KB, holding next to nothing either.
   constexpr std::size_t kEntry = 500'000'000;
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
   out.push_back({"budget-8x500mb.zip", budgetBomb(8, kEntry, std::nullopt), 8 * kEntry, 1000.0, 16 * kMiB});
-  out.push_back({"budget-8x500mb-declared-1kb.zip", budgetBomb(8, kEntry, 1024u), 8 * kEntry, 5000.0,
-                 qv::kMaxZipBatchBytes + 64 * kMiB});
+  out.push_back({"budget-8x500mb-declared-1kb.zip", budgetBomb(8, kEntry, 1024u), 8 * kEntry, 500.0, kMiB});
   return out;
 }
 

@@ -30,7 +30,7 @@ AppContext buildAppContext(const AssetTable& assets, const PolicyDirectives& pol
   context.version = std::string(APP_VERSION);
   context.identifier = std::string(BUNDLE_IDENTIFIER);
   context.package = PackageInfo{
-      std::string(PRODUCT_NAME), SemanticVersion{0, 2, 0}, "Quorvane",
+      std::string(PRODUCT_NAME), SemanticVersion{QV_VERSION_MAJOR, QV_VERSION_MINOR, QV_VERSION_PATCH}, "Quorvane",
       "Quorvane desktop \u2014 local 835/837 reconciliation and underpayment recovery", "quorvane-desktop"};
 
   WindowConfig main;

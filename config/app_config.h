@@ -16,7 +16,8 @@
 namespace qv::config {
 
 inline constexpr std::string_view PRODUCT_NAME = "Quorvane";
-inline constexpr std::string_view APP_VERSION = "0.2.0";
+// The project's version (desktop/package.json), given by the build.
+inline constexpr std::string_view APP_VERSION = QV_APP_VERSION;
 inline constexpr std::string_view BUNDLE_IDENTIFIER = "com.quorvane.desktop";
 inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 

@@ -1,6 +1,8 @@
 #include "capability.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "app_config.h"
 #include "lib/utf8.h"
@@ -68,26 +70,40 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// A C0 control (line feed among them), DEL, or a C1 control in its UTF-8 form
-// (U+0080 to U+009F): the system's handler may read such an address as more
-// than one, or hand a mail program extra header lines.
-bool hasControlCharacter(std::string_view url) {
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(url[i]);
-    if (byte < 0x20 || byte == 0x7f) return true;
-    if (byte == 0xc2 && i + 1 < url.size()) {
-      const auto next = static_cast<unsigned char>(url[i + 1]);
-      if (next >= 0x80 && next <= 0x9f) return true;
-    }
-  }
-  return false;
+// Unicode's control characters (Cc: C0, DEL and C1), format characters (Cf:
+// direction overrides such as U+202E, zero-width characters, the byte-order
+// mark, tags ...), and the line and paragraph separators (Zl U+2028, Zp
+// U+2029), as ranges of code points. The system's handler may read an address
+// holding one as more than one address, hand a mail program extra header
+// lines, or show the user another address than the one it opens.
+constexpr std::pair<char32_t, char32_t> kControlOrFormat[] = {
+    {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},
+    {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+// An address holding such a character, or bytes that are not UTF-8 at all
+// (which a handler could read as any character).
+bool hasControlOrFormatCharacter(std::string_view url) {
+  const std::optional<std::u32string> codePoints = shell::utf8CodePoints(url);
+  if (!codePoints) return true;
+  return std::any_of(codePoints->begin(), codePoints->end(), [](char32_t c) {
+    return std::any_of(std::begin(kControlOrFormat), std::end(kControlOrFormat),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+  });
 }
 
-// A mail address that asks the mail program to attach a file ("attach" or
-// "attachment" among its header fields, which some mail programs honour with
-// a local path). Fields are split at "&", and also at ";" and a further "?",
-// which lenient mail programs take as separators too.
-bool asksForAttachment(std::string_view url) {
+// A mail address with a header field other than to, cc, bcc, subject and body:
+// mail programs honour other fields in ways of their own ("attach" with a
+// local path among them). Fields are split at "&", and also at ";" and a
+// further "?", which lenient mail programs take as separators too; a field's
+// name is read as a mail program may read it, percent-escapes decoded and in
+// any letter case, so "attach%3D/etc/passwd" (a name of its own once decoded)
+// and "attach%00" count as other fields. Empty fields (a trailing "&") are
+// nothing.
+bool hasUnlistedMailField(std::string_view url) {
   if (shell::asciiLower(url.substr(0, 7)) != "mailto:") return false;
   const std::size_t query = url.find('?');
   if (query == std::string_view::npos) return false;
@@ -95,11 +111,9 @@ bool asksForAttachment(std::string_view url) {
   while (true) {
     const std::size_t end = rest.find_first_of("&;?");
     const std::string_view field = rest.substr(0, end);
-    // The field's name as a mail program reads it: percent-escapes decoded,
-    // white space around it dropped, in any letter case.
-    const std::string name =
-        shell::asciiLower(shell::trimAsciiSpace(shell::percentDecode(field.substr(0, field.find('=')))));
-    if (name == "attach" || name == "attachment") return true;
+    const std::string name = shell::asciiLower(shell::percentDecode(field.substr(0, field.find('='))));
+    if (!field.empty() && name != "to" && name != "cc" && name != "bcc" && name != "subject" && name != "body")
+      return true;
     if (end == std::string_view::npos) return false;
     rest = rest.substr(end + 1);
   }
@@ -124,7 +138,7 @@ std::optional<std::string> checkOpenerUrl(const Capability& capability, std::str
   const auto matches = [&](const std::string& pattern) { return globMatch(pattern, url); };
   const bool denied = std::any_of(capability.openerDeny.begin(), capability.openerDeny.end(), matches);
   const bool allowed = std::any_of(capability.openerAllow.begin(), capability.openerAllow.end(), matches);
-  if (!denied && allowed && !hasControlCharacter(url) && !asksForAttachment(url)) return std::nullopt;
+  if (!denied && allowed && !hasControlOrFormatCharacter(url) && !hasUnlistedMailField(url)) return std::nullopt;
   return "Not allowed to open url " + std::string(url);
 }
 

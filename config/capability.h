@@ -30,8 +30,9 @@ std::optional<std::string> checkCommand(const Capability& capability, std::strin
 
 // Nothing when the opener may open the address; otherwise the refusal text
 // "Not allowed to open url <address>". Besides the scope, an address holding a
-// control character, and a mail address with an "attach" or "attachment"
-// field, are refused.
+// control or format character or a line or paragraph separator (or bytes that
+// are not UTF-8), and a mail address with a header field other than to, cc,
+// bcc, subject and body, are refused.
 std::optional<std::string> checkOpenerUrl(const Capability& capability, std::string_view url);
 
 // Case-sensitive glob match of the whole text: "*" matches any run of

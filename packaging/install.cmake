@@ -14,9 +14,21 @@ set(QV_PACKAGE_NAME quorvane-desktop)
 set(QV_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(QV_PACKAGING_BUILD ${CMAKE_BINARY_DIR}/packaging)
 
-# The version is the application's own, from its compiled-in configuration.
-file(STRINGS ${CMAKE_SOURCE_DIR}/config/app_config.h QV_VERSION_LINE REGEX "APP_VERSION = \"")
-string(REGEX REPLACE ".*\"([0-9]+\\.[0-9]+\\.[0-9]+)\".*" "\\1" QV_APP_VERSION "${QV_VERSION_LINE}")
+# The package's version is the project's. The changelog and the metainfo keep
+# the history of releases; their newest entry must be this version, so a new
+# version cannot be built without a line in each.
+set(QV_APP_VERSION ${PROJECT_VERSION})
+file(STRINGS ${QV_PACKAGING_DIR}/changelog QV_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT QV_CHANGELOG_TOP MATCHES "^${QV_PACKAGE_NAME} \\(${QV_APP_VERSION}-1\\) ")
+  message(FATAL_ERROR "packaging/changelog: its newest entry is not version ${QV_APP_VERSION}-1 "
+    "of desktop/package.json; add an entry for it")
+endif()
+file(READ ${QV_PACKAGING_DIR}/${QV_APP_ID}.metainfo.xml QV_METAINFO)
+string(REGEX MATCH "<release version=\"([^\"]*)\"" QV_METAINFO_RELEASE "${QV_METAINFO}")
+if(NOT CMAKE_MATCH_1 STREQUAL QV_APP_VERSION)
+  message(FATAL_ERROR "packaging/${QV_APP_ID}.metainfo.xml: its newest release is \"${CMAKE_MATCH_1}\", "
+    "not version ${QV_APP_VERSION} of desktop/package.json; add a release for it")
+endif()
 
 # Directories the install creates are rwxr-xr-x whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -24,12 +36,14 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # The manual page and the changelog, compressed without a name or a time stamp
 # in them, so the same sources give the same bytes.
+# The manual page names the version.
+configure_file(${QV_PACKAGING_DIR}/quorvane-desktop.1.in ${QV_PACKAGING_BUILD}/man/quorvane-desktop.1 @ONLY)
 add_custom_command(
   OUTPUT ${QV_PACKAGING_BUILD}/quorvane-desktop.1.gz ${QV_PACKAGING_BUILD}/changelog.Debian.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${QV_PACKAGING_DIR}/quorvane-desktop.1 ${QV_PACKAGING_BUILD}/quorvane-desktop.1
+  COMMAND ${CMAKE_COMMAND} -E copy ${QV_PACKAGING_BUILD}/man/quorvane-desktop.1 ${QV_PACKAGING_BUILD}/quorvane-desktop.1
   COMMAND ${CMAKE_COMMAND} -E copy ${QV_PACKAGING_DIR}/changelog ${QV_PACKAGING_BUILD}/changelog.Debian
   COMMAND gzip -9nf ${QV_PACKAGING_BUILD}/quorvane-desktop.1 ${QV_PACKAGING_BUILD}/changelog.Debian
-  DEPENDS ${QV_PACKAGING_DIR}/quorvane-desktop.1 ${QV_PACKAGING_DIR}/changelog
+  DEPENDS ${QV_PACKAGING_BUILD}/man/quorvane-desktop.1 ${QV_PACKAGING_DIR}/changelog
   COMMENT "Compressing the manual page and the changelog"
   VERBATIM)
 add_custom_target(qv_packaging_docs ALL
@@ -102,8 +116,10 @@ install(CODE "
 
 # The tests of the desktop integration. The window test installs into a
 # prefix of its own and opens files the way a desktop does; package-deb builds
-# the .deb and checks it (contents, lintian, validators); package-install (as
-# root only) installs it with apt, starts it from /usr/bin and removes it.
+# the .deb and checks it (contents, lintian, validators); package-install
+# installs it with apt, starts it from /usr/bin and removes it: it changes the
+# machine, so it runs only as root and when asked (QV_TEST_PACKAGE_INSTALL=1,
+# as continuous integration does), and skips otherwise.
 add_test(NAME shell-window-desktop-entry
   COMMAND ${CMAKE_SOURCE_DIR}/src/tests/window/run.sh
     $<TARGET_FILE:quorvane-desktop-automation> $<TARGET_FILE:quorvane-desktop>
@@ -112,7 +128,8 @@ add_test(NAME shell-window-desktop-entry
 set_tests_properties(shell-window-desktop-entry PROPERTIES TIMEOUT 1800
   ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR};QV_RENDERED_ICONS=${QV_RENDERED_ICONS}")
 add_test(NAME package-deb
-  COMMAND ${QV_PACKAGING_DIR}/tests/check_deb.sh ${CMAKE_BINARY_DIR} ${QV_RENDERED_ICONS} ${QV_PACKAGING_BUILD}/package-test)
+  COMMAND ${QV_PACKAGING_DIR}/tests/check_deb.sh ${CMAKE_BINARY_DIR} ${QV_RENDERED_ICONS} ${QV_PACKAGING_BUILD}/package-test
+    ${QV_APP_VERSION})
 set_tests_properties(package-deb PROPERTIES TIMEOUT 300 FIXTURES_SETUP qv_deb)
 add_test(NAME package-install
   COMMAND ${QV_PACKAGING_DIR}/tests/install_deb.sh ${QV_PACKAGING_BUILD}/package-test)

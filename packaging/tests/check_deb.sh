@@ -4,11 +4,12 @@
 # the dependencies of the executable named from Debian's packages, the exact
 # list of files, lintian, the desktop entry, the metainfo and the MIME-info
 # with their own validators, and the icons against the rendered ones.
-# Usage: check_deb.sh <build tree> <rendered icons folder> <output folder>
+# Usage: check_deb.sh <build tree> <rendered icons folder> <output folder> <version>
 set -euo pipefail
 build=$1
 rendered=$2/icons
 out=$3
+version=$4
 packaging=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$out"
 mkdir -p "$out"
@@ -19,13 +20,13 @@ fail() {
 }
 
 cpack --config "$build/CPackConfig.cmake" -B "$out" > "$out/cpack.log" || { cat "$out/cpack.log"; fail "cpack"; }
-deb="$out/quorvane-desktop_0.2.0-1_$(dpkg --print-architecture).deb"
+deb="$out/quorvane-desktop_$version-1_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$out")"
 echo "package: $deb"
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = quorvane-desktop ] || fail "Package: $(field Package)"
-[ "$(field Version)" = 0.2.0-1 ] || fail "Version: $(field Version)"
+[ "$(field Version)" = "$version-1" ] || fail "Version: $(field Version)"
 [ "$(field Description | head -1)" = "Quorvane desktop — local 835/837 reconciliation and underpayment recovery" ] ||
   fail "Description: $(field Description | head -1)"
 

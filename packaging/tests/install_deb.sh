@@ -8,7 +8,8 @@
 # takes every file and registration away again. Needs root (the package
 # manager is the system's); others skip. The package is removed at the end
 # whatever happens, and a package of this name installed before the test is
-# left alone (the test skips).
+# left alone (the test skips). It changes the machine, so it runs only when
+# asked: QV_TEST_PACKAGE_INSTALL=1 (continuous integration asks).
 # Usage: install_deb.sh <check_deb.sh's output folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -68,11 +69,16 @@ if [ "${2:-}" = --in-display ]; then
   exit 0
 fi
 
+if [ "${QV_TEST_PACKAGE_INSTALL:-}" != 1 ]; then
+  echo "skipped: this test installs the package on this machine and removes it again; set QV_TEST_PACKAGE_INSTALL=1 to run it"
+  exit 77
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: installing a package needs root"
   exit 77
 fi
 deb=$(ls "$folder"/quorvane-desktop_*.deb)
+version=$(dpkg-deb --field "$deb" Version)
 
 # One such test at a time on this machine (other checkouts run theirs too).
 exec 9> /run/lock/quorvane-package-test.lock
@@ -91,7 +97,7 @@ remove() {
 trap remove EXIT
 
 apt install --no-install-recommends "$deb"
-dpkg-query -W -f='${Status} ${Version}\n' quorvane-desktop | grep -qx 'install ok installed 0.2.0-1' ||
+dpkg-query -W -f='${Status} ${Version}\n' quorvane-desktop | grep -qx "install ok installed $version" ||
   fail "not installed"
 [ -x "$app" ] && [ -f "$entry" ] || fail "the program or the desktop entry is missing"
 # The triggers of shared-mime-info and desktop-file-utils registered the types.

@@ -35,6 +35,8 @@ bool usableHeaderValue(std::string_view value) {
 bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
 constexpr std::string_view kIncomplete = "the export's pieces did not all arrive";
+constexpr std::string_view kPieceTooLarge = "a piece of the export is larger than 2 MiB";
+constexpr std::string_view kTooMuchAtOnce = "the exports being saved at once are too large together; save fewer at a time";
 
 const std::string* headerValue(const Headers& headers, std::string_view name) {
   const auto found = headers.find(std::string(name));
@@ -116,16 +118,42 @@ std::optional<std::string> ExportPieces::add(const Headers& headers, std::string
   const std::optional<std::uint64_t> offset = headerNumber(headers, PIECE_OFFSET_HEADER);
   if (!id || !offset) return "an export's piece needs its export's id and its offset";
   auto open = open_.find(*id);
+  if (bytes.size() > MAX_EXPORT_PIECE) {
+    if (open != open_.end()) drop(open);
+    return std::string(kPieceTooLarge);
+  }
   if (open == open_.end()) {
     if (open_.size() >= MAX_OPEN_EXPORTS) {
-      open_.erase(std::min_element(open_.begin(), open_.end(), [](const auto& a, const auto& b) {
-        return a.second.opened < b.second.opened;
+      drop(std::min_element(open_.begin(), open_.end(), [](const auto& a, const auto& b) {
+        return a.second.lastPiece < b.second.lastPiece;
       }));
     }
-    open = open_.emplace(*id, Open{++opened_, {}}).first;
+    open = open_.emplace(*id, Open{}).first;
   }
-  if (!open->second.pieces.emplace(*offset, std::move(bytes)).second) return "a piece of the export arrived twice";
+  if (open->second.pieces.count(*offset) != 0) return "a piece of the export arrived twice";
+  if (held_ + bytes.size() > maxUnfinished_) {
+    drop(open);
+    return std::string(kTooMuchAtOnce);
+  }
+  open->second.lastPiece = now_();
+  open->second.bytes += bytes.size();
+  held_ += bytes.size();
+  open->second.pieces.emplace(*offset, std::move(bytes));
   return std::nullopt;
+}
+
+void ExportPieces::drop(std::map<std::string, Open>::iterator open) {
+  held_ -= open->second.bytes;
+  open_.erase(open);
+}
+
+bool ExportPieces::dropIdle() {
+  const Clock::time_point now = now_();
+  for (auto open = open_.begin(); open != open_.end();) {
+    const auto idle = open++;
+    if (now - idle->second.lastPiece >= EXPORT_IDLE_LIMIT) drop(idle);
+  }
+  return !open_.empty();
 }
 
 std::variant<ExportBytes, std::string> ExportPieces::bytesOf(std::string body, const Headers& headers) {
@@ -133,9 +161,10 @@ std::variant<ExportBytes, std::string> ExportPieces::bytesOf(std::string body, c
   const std::optional<std::string> id = exportId(headers);
   const std::optional<std::uint64_t> size = headerNumber(headers, EXPORT_SIZE_HEADER);
   const auto open = id ? open_.find(*id) : open_.end();
-  if (open == open_.end() || !size || !body.empty()) return std::string(kIncomplete);
+  if (open == open_.end()) return std::string(kIncomplete);
   std::map<std::uint64_t, std::string> pieces = std::move(open->second.pieces);
-  open_.erase(open);
+  drop(open);
+  if (!size || !body.empty()) return std::string(kIncomplete);
   ExportBytes bytes;
   std::uint64_t end = 0;
   for (auto& [offset, piece] : pieces) {

@@ -12,7 +12,9 @@
 // the bytes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "lib/dialogs.h"
 #include "lib/invoke_handler.h"
+#include "lib/ipc_protocol.h"
 
 namespace qv::shell {
 
@@ -32,8 +35,16 @@ inline constexpr std::string_view EXPORT_ID_HEADER = "x-export-id";
 inline constexpr std::string_view PIECE_OFFSET_HEADER = "x-piece-offset";
 inline constexpr std::string_view EXPORT_SIZE_HEADER = "x-export-size";
 // Exports whose pieces are kept at once: a new one beyond these drops the one
-// opened first, so that pieces the page gave up on do not hold memory for long.
+// that received a piece least recently, so that pieces the page gave up on do
+// not hold memory for long. The page sends the pieces of no more exports at
+// once (`EXPORTS_IN_PIECES` in its bridge).
 inline constexpr std::size_t MAX_OPEN_EXPORTS = 4;
+// What the unfinished exports may hold in all; a piece beyond it is refused.
+inline constexpr std::uint64_t MAX_UNFINISHED_BYTES = std::uint64_t{1} << 30;
+// An unfinished export that receives no piece for this long is taken for
+// abandoned (the page stopped or was reloaded halfway) and dropped. The page
+// sends an export's pieces one right after another.
+inline constexpr std::chrono::seconds EXPORT_IDLE_LIMIT{60};
 
 // An export's content: the pieces written one after another.
 using ExportBytes = std::vector<std::string>;
@@ -41,9 +52,18 @@ using ExportBytes = std::vector<std::string>;
 // The pieces of the exports that arrive in pieces, until their `save_export`.
 class ExportPieces {
  public:
+  using Clock = std::chrono::steady_clock;
+  // `now` tells the time; `maxUnfinished` is what the unfinished exports may hold in all.
+  explicit ExportPieces(std::function<Clock::time_point()> now = Clock::now,
+                        std::uint64_t maxUnfinished = MAX_UNFINISHED_BYTES)
+      : now_(std::move(now)), maxUnfinished_(maxUnfinished) {}
+
   // Keeps a piece. The error text when the headers do not name an export (1 to
-  // 64 letters, digits or "-") and an offset (decimal digits), or when a piece
-  // at that offset arrived already.
+  // 64 letters, digits or "-") and an offset (decimal digits), when a piece
+  // at that offset arrived already, when the piece is larger than
+  // MAX_EXPORT_PIECE, or when it would take the unfinished exports past what
+  // they may hold in all; the last two also drop the export, which can no
+  // longer be saved whole.
   std::optional<std::string> add(const Headers& headers, std::string bytes);
 
   // What `save_export` saves: its body, or, when its headers name an export,
@@ -52,13 +72,25 @@ class ExportPieces {
   // either way.
   std::variant<ExportBytes, std::string> bytesOf(std::string body, const Headers& headers);
 
+  // Drops the exports that received no piece for EXPORT_IDLE_LIMIT. True
+  // while any export is still unfinished (so the caller looks again later).
+  bool dropIdle();
+
+  // The bytes the unfinished exports hold.
+  std::uint64_t heldBytes() const { return held_; }
+
  private:
   struct Open {
-    std::uint64_t opened = 0;
+    Clock::time_point lastPiece;
+    std::uint64_t bytes = 0;
     std::map<std::uint64_t, std::string> pieces;  // by offset
   };
+  void drop(std::map<std::string, Open>::iterator open);
+
+  std::function<Clock::time_point()> now_;
+  std::uint64_t maxUnfinished_;
   std::map<std::string, Open> open_;
-  std::uint64_t opened_ = 0;
+  std::uint64_t held_ = 0;
 };
 
 // The name without "/", ":", "\" and NUL; every other character stays.

@@ -83,6 +83,43 @@ std::string pathKey(std::string_view path) {
   return key;
 }
 
+std::string incomingPathText(std::string_view path) {
+  if (isValidUtf8(path)) return std::string(path);
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string text = utf8Lossy(path);
+  text.reserve(text.size() + 1 + 2 * path.size());
+  text.push_back('\0');
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    text.push_back(digits[byte >> 4]);
+    text.push_back(digits[byte & 0xF]);
+  }
+  return text;
+}
+
+std::optional<std::string> incomingFilePath(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return pathKey(text);
+  const std::string_view hex = text.substr(nul + 1);
+  if (hex.size() % 2 != 0) return std::nullopt;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string path;
+  path.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = digit(hex[i]);
+    const int lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    path.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  // Only the very text the shell hands out names the file.
+  if (incomingPathText(path) != text) return std::nullopt;
+  return pathKey(path);
+}
+
 void pushIncoming(Incoming& state, EventSink& events, std::vector<std::string> paths, std::string_view source) {
   bool queuedAny = false;
   {
@@ -100,7 +137,7 @@ void pushIncoming(Incoming& state, EventSink& events, std::vector<std::string> p
       state.allowed_.insert(pathKey(canonical));
       std::string name = finalComponent(canonical);
       state.queued_.push_back(IncomingFile{
-          utf8Lossy(canonical), name.empty() ? std::string("file") : utf8Lossy(name), std::string(source)});
+          incomingPathText(canonical), name.empty() ? std::string("file") : utf8Lossy(name), std::string(source)});
       queuedAny = true;
     }
   }
@@ -124,16 +161,20 @@ std::string incomingFilesJson(const std::vector<IncomingFile>& files) {
 
 std::string takeIncoming(Incoming& state) { return incomingFilesJson(takeIncomingFiles(state)); }
 
-ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t limit) {
-  // The listed form of the path is what is opened: it names the same file as
-  // the argument, without the doubled or trailing separators.
-  std::string listed = pathKey(path);
-  {
-    std::scoped_lock lock(state.allowedLock_);
-    const auto entry = state.allowed_.find(listed);
-    if (entry == state.allowed_.end()) return {false, "not allowed"};
-    state.allowed_.erase(entry);
-  }
+namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                      static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                      static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+// Reads the file at a listed path: opened without following symbolic links,
+// without blocking, only when it is still a regular file (and, with `expected`,
+// still the file it was), and never beyond `limit` bytes. `identity` receives
+// what the file was when opened.
+ReadOutcome readListed(const std::string& listed, std::uint64_t limit, const FileIdentity* expected,
+                       FileIdentity& identity) {
   const int fd = openNoFollow(listed);
   if (fd < 0) return {false, osErrorText(errno)};
   struct Closer {
@@ -144,6 +185,8 @@ ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t l
   if (::fstat(fd, &info) != 0) return {false, osErrorText(errno)};
   if (S_ISDIR(info.st_mode)) return {false, osErrorText(EISDIR)};
   if (!S_ISREG(info.st_mode)) return {false, "not a regular file"};
+  identity = identityOf(info);
+  if (expected && identity != *expected) return {false, "changed since it was opened"};
   if (static_cast<std::uint64_t>(info.st_size) > limit) return {false, osErrorText(EFBIG)};
   // The file was opened without blocking; reads of a regular file never block
   // for that, so clear the flag and read to the end, at most one byte past the
@@ -166,8 +209,55 @@ ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t l
     filled += static_cast<std::size_t>(got);
   }
   if (filled > limit) return {false, osErrorText(EFBIG)};
+  // Bytes that differ in length from what the file said it held were written
+  // while it was read: not the file whose identity is kept.
+  if (expected && filled != expected->size) return {false, "changed since it was opened"};
   bytes.resize(filled);
   return {true, std::move(bytes)};
+}
+
+}  // namespace
+
+ReadOutcome readIncoming(Incoming& state, std::string_view path, std::uint64_t limit) {
+  // The listed form of the path is what is opened: it names the same file as
+  // the argument, without the doubled or trailing separators.
+  const std::optional<std::string> found = incomingFilePath(path);
+  if (!found) return {false, "not allowed"};
+  const std::string& listed = *found;
+  {
+    std::scoped_lock lock(state.allowedLock_);
+    const auto entry = state.allowed_.find(listed);
+    if (entry == state.allowed_.end()) return {false, "not allowed"};
+    state.allowed_.erase(entry);
+  }
+  FileIdentity identity;
+  ReadOutcome outcome = readListed(listed, limit, nullptr, identity);
+  if (!outcome.ok) return outcome;
+  // Read as it was handed over: the page may read it again while it stays so.
+  std::scoped_lock lock(state.readLock_);
+  const auto [entry, added] = state.read_.insert_or_assign(listed, identity);
+  if (added) {
+    state.readOrder_.push_back(listed);
+    if (state.readOrder_.size() > MAX_REREADABLE_FILES) {
+      state.read_.erase(state.readOrder_.front());
+      state.readOrder_.pop_front();
+    }
+  }
+  return outcome;
+}
+
+ReadOutcome rereadIncoming(Incoming& state, std::string_view path, std::uint64_t limit) {
+  const std::optional<std::string> found = incomingFilePath(path);
+  if (!found) return {false, "not allowed"};
+  FileIdentity expected;
+  {
+    std::scoped_lock lock(state.readLock_);
+    const auto entry = state.read_.find(*found);
+    if (entry == state.read_.end()) return {false, "not allowed"};
+    expected = entry->second;
+  }
+  FileIdentity identity;
+  return readListed(*found, limit, &expected, identity);
 }
 
 }  // namespace qv::shell

@@ -10,8 +10,8 @@ namespace qv::shell {
 
 namespace {
 
-enum class Command { TakeIncoming, ReadIncoming, WatchGet, WatchSet, OpenFilesDialog, ImportFolderDialog, SaveExport,
-                     SaveExportPart };
+enum class Command { TakeIncoming, ReadIncoming, RereadIncoming, WatchGet, WatchSet, OpenFilesDialog, ImportFolderDialog,
+                     SaveExport, SaveExportPart };
 
 // Exact, case-sensitive match; the length picks the candidates first.
 std::optional<Command> matchCommand(std::string_view name) {
@@ -26,6 +26,9 @@ std::optional<Command> matchCommand(std::string_view name) {
     case 13:
       if (name == "take_incoming") return Command::TakeIncoming;
       if (name == "read_incoming") return Command::ReadIncoming;
+      break;
+    case 15:
+      if (name == "reread_incoming") return Command::RereadIncoming;
       break;
     case 16:
       if (name == "save_export_part") return Command::SaveExportPart;
@@ -46,6 +49,7 @@ bool installed(Command command, const CommandBodies& bodies) {
   switch (command) {
     case Command::TakeIncoming: return static_cast<bool>(bodies.takeIncoming);
     case Command::ReadIncoming: return static_cast<bool>(bodies.readIncoming);
+    case Command::RereadIncoming: return static_cast<bool>(bodies.rereadIncoming);
     case Command::WatchGet: return static_cast<bool>(bodies.watchGet);
     case Command::WatchSet: return static_cast<bool>(bodies.watchSet);
     case Command::OpenFilesDialog: return static_cast<bool>(bodies.openFilesDialog);
@@ -119,9 +123,10 @@ bool invokeHandler(IpcRequest&& request, const CommandBodies& bodies, const Reso
       case Command::TakeIncoming:
         resolve(bodies.takeIncoming());
         break;
-      case Command::ReadIncoming: {
+      case Command::ReadIncoming:
+      case Command::RereadIncoming: {
         const std::string path = *stringArgument(request, "path", false);
-        resolve(bodies.readIncoming(path));
+        resolve((*command == Command::ReadIncoming ? bodies.readIncoming : bodies.rereadIncoming)(path));
         break;
       }
       case Command::WatchGet:

@@ -1,6 +1,6 @@
 // The dispatcher of the page's commands. The IPC bridge hands it one request
 // (a command name, named JSON arguments or raw bytes, and headers); it matches
-// the application's eight commands, reads their arguments with the bridge's
+// the application's nine commands, reads their arguments with the bridge's
 // argument-error texts, runs the command's body on the calling thread and sends
 // exactly one reply through the resolver.
 #pragma once
@@ -44,6 +44,8 @@ using Resolver = std::function<void(IpcReply)>;
 struct CommandBodies {
   std::function<IpcReply()> takeIncoming;
   std::function<IpcReply(const std::string& path)> readIncoming;
+  // A path read before, read again (after the page replaced its engine).
+  std::function<IpcReply(const std::string& path)> rereadIncoming;
   std::function<IpcReply()> watchGet;
   std::function<IpcReply(const std::optional<std::string>& path)> watchSet;
   // These two do their synchronous part; the dispatcher then replies null.

@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 
 #include "lib/utf8.h"
@@ -60,6 +61,10 @@ bool ipcKeyMatches(std::string_view expected, const char* given) noexcept {
   return difference == 0;
 }
 
+std::size_t requestBodyLimit(std::string_view command) {
+  return command == "save_export_part" ? MAX_EXPORT_PIECE + 1 : SIZE_MAX;
+}
+
 std::optional<std::string> commandFromPath(std::string_view path) {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   std::string name = percentDecode(path);
@@ -108,11 +113,32 @@ std::string pageBridgeScript(std::string_view key) {
       method: 'POST',
       headers,
       body: raw ? args : JSON.stringify(args === undefined ? {} : args),
+      signal: options.signal,
     });
+    const progress = typeof options.onProgress === 'function' ? options.onProgress : null;
+    if (progress) progress();
     if (!response.ok) throw await response.text();
     const type = response.headers.get('content-type') || '';
     if (type.startsWith('application/json')) return response.json();
-    return new Uint8Array(await response.arrayBuffer());
+    if (!progress || !response.body) return new Uint8Array(await response.arrayBuffer());
+    // Read in the pieces WebKit hands over, telling the caller of each.
+    const reader = response.body.getReader();
+    const size = Number(response.headers.get('content-length'));
+    let bytes = new Uint8Array(Number.isSafeInteger(size) && size > 0 ? size : 65536);
+    let filled = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (filled + value.byteLength > bytes.byteLength) {
+        const grown = new Uint8Array(Math.max(filled + value.byteLength, 2 * bytes.byteLength));
+        grown.set(bytes.subarray(0, filled));
+        bytes = grown;
+      }
+      bytes.set(value, filled);
+      filled += value.byteLength;
+      progress();
+    }
+    return filled === bytes.byteLength ? bytes : bytes.slice(0, filled);
   };
   const listen = async (event, handler) => {
     if (!listeners.has(event)) listeners.set(event, new Set());

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,16 @@ inline constexpr std::string_view APP_ORIGIN = "app://localhost";
 inline constexpr std::string_view PAGE_BRIDGE_GLOBAL = "__QUORVANE_IPC__";
 // The attribute that marks the page's drag region.
 inline constexpr std::string_view DRAG_REGION_ATTRIBUTE = "data-drag-region";
+
+// The largest piece of an export the page sends (`SAVE_PIECE` in the page's
+// bridge): a `save_export_part` body beyond it is refused without reading it
+// all, so a piece never holds the main thread for long.
+inline constexpr std::size_t MAX_EXPORT_PIECE = std::size_t{2} << 20;
+
+// How much of a request's body the bridge reads for a command: one byte more
+// than a piece for `save_export_part` (enough to tell that it is too large),
+// everything for the others.
+std::size_t requestBodyLimit(std::string_view command);
 
 // Z85 (ZeroMQ RFC 32) of bytes whose count is a multiple of four.
 std::string z85Encode(std::string_view bytes);
@@ -60,9 +71,11 @@ HttpReply httpReply(const IpcReply& reply);
 
 // The script injected at document start into the main window's page: defines
 // the frozen global PAGE_BRIDGE_GLOBAL with
-//   invoke(command, args?, {headers}?) -> Promise of the JSON value, a
-//     Uint8Array for raw replies; rejects with the error text. `args` that are
-//     an ArrayBuffer or a typed array travel as the raw body.
+//   invoke(command, args?, {headers, signal, onProgress}?) -> Promise of the
+//     JSON value, a Uint8Array for raw replies; rejects with the error text.
+//     `args` that are an ArrayBuffer or a typed array travel as the raw body;
+//     `signal` aborts the request; `onProgress` is called when the reply
+//     begins and for each piece of a raw reply as it arrives.
 //   listen(event, handler) -> Promise of a function that removes the listener.
 // and the drag region's handler (DRAG_REGION_ATTRIBUTE).
 std::string pageBridgeScript(std::string_view key);

@@ -69,6 +69,21 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::optional<std::u32string> utf8CodePoints(std::string_view bytes) {
+  std::u32string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const int n = sequenceAt(bytes, i);
+    if (n <= 0) return std::nullopt;
+    // The lead byte's payload bits, then six bits from each continuation byte.
+    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = static_cast<unsigned char>(bytes[i]) & kLeadMask[n];
+    for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    out.push_back(c);
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
 std::string asciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

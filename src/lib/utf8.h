@@ -16,6 +16,9 @@ std::string utf8Lossy(std::string_view bytes);
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
+// The code points of well-formed UTF-8; nothing when the bytes are not.
+std::optional<std::u32string> utf8CodePoints(std::string_view bytes);
+
 // Lower-cases the ASCII letters A to Z only.
 std::string asciiLower(std::string_view text);
 

@@ -41,6 +41,9 @@ namespace qv::shell {
 
 namespace {
 
+// How often unfinished exports are looked at for ones the page abandoned.
+constexpr guint EXPORT_IDLE_CHECK_SECONDS = 10;
+
 std::string appDataDirectory() {
   return std::string(g_get_user_data_dir()) + "/" + std::string(config::BUNDLE_IDENTIFIER);
 }
@@ -106,6 +109,7 @@ class DesktopApp final : public EventSink, public UpdateHost {
   MenuHost menuHost();
   void openFilesDialog();
   void importFolderDialog();
+  void watchUnfinishedExports();
 
   config::AppContext context_;
   bool updater_;
@@ -120,6 +124,8 @@ class DesktopApp final : public EventSink, public UpdateHost {
   Incoming incoming_;
   Watch watch_;
   ExportPieces exportPieces_;
+  // Whether a timer looks for abandoned exports (while any is unfinished).
+  bool watchingExports_ = false;
   std::shared_ptr<Dialogs> dialogs_;
   CurlTransport http_;
   std::atomic<bool> restartRequested_{false};
@@ -169,6 +175,10 @@ CommandBodies DesktopApp::commandBodies() {
     ReadOutcome outcome = readIncoming(incoming_, path);
     return outcome.ok ? IpcReply::bytes(std::move(outcome.bytes)) : IpcReply::error(std::move(outcome.bytes));
   };
+  commands.rereadIncoming = [this](const std::string& path) {
+    ReadOutcome outcome = rereadIncoming(incoming_, path);
+    return outcome.ok ? IpcReply::bytes(std::move(outcome.bytes)) : IpcReply::error(std::move(outcome.bytes));
+  };
   commands.watchGet = [this] { return IpcReply::json(watchGet(watch_)); };
   commands.watchSet = [this](const std::optional<std::string>& path) {
     WatchSetOutcome outcome = watchSet(watch_, path);
@@ -178,6 +188,7 @@ CommandBodies DesktopApp::commandBodies() {
   commands.importFolderDialog = [this] { importFolderDialog(); };
   commands.saveExportPart = [this](std::string bytes, const Headers& headers) {
     const std::optional<std::string> error = exportPieces_.add(headers, std::move(bytes));
+    watchUnfinishedExports();
     return error ? IpcReply::error(*error) : IpcReply::null();
   };
   commands.saveExport = [this](std::string body, const Headers& headers) {
@@ -224,6 +235,20 @@ void DesktopApp::importFolderDialog() {
     // does not wait for it.
     spawnDetached([this, folder = answer->front()] { importFolderWorker(folder, incoming_, *this); });
   });
+}
+
+void DesktopApp::watchUnfinishedExports() {
+  if (watchingExports_) return;
+  watchingExports_ = true;
+  g_timeout_add_seconds(
+      EXPORT_IDLE_CHECK_SECONDS,
+      +[](gpointer data) -> gboolean {
+        auto* app = static_cast<DesktopApp*>(data);
+        if (app->exportPieces_.dropIdle()) return G_SOURCE_CONTINUE;
+        app->watchingExports_ = false;
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void DesktopApp::onStartup() {

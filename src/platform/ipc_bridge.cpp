@@ -78,8 +78,8 @@ void IpcBridge::serve(WebKitURISchemeRequest* request) {
   }
   std::optional<std::string> command = commandFromPath(webkit_uri_scheme_request_get_path(request));
   const char* contentType = header("content-type");
-  ParsedRequest parsed =
-      parseIpcRequest(command.value_or(""), contentType != nullptr ? contentType : "", readBody(request), headers);
+  ParsedRequest parsed = parseIpcRequest(command.value_or(""), contentType != nullptr ? contentType : "",
+                                         readBody(request, requestBodyLimit(command.value_or(""))), headers);
   if (!parsed.request) {
     finish(request, 400, "text/plain; charset=utf-8", parsed.error, cors);
     return;

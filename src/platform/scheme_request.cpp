@@ -1,5 +1,7 @@
 #include "platform/scheme_request.h"
 
+#include <algorithm>
+
 #include "lib/utf8.h"
 
 namespace qv::shell {
@@ -17,13 +19,14 @@ Headers requestHeaders(WebKitURISchemeRequest* request) {
   return headers;
 }
 
-std::string readBody(WebKitURISchemeRequest* request) {
+std::string readBody(WebKitURISchemeRequest* request, std::size_t limit) {
   std::string body;
   g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return body;
   char buffer[65536];
-  for (;;) {
-    const gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+  while (body.size() < limit) {
+    const std::size_t want = std::min(sizeof buffer, limit - body.size());
+    const gssize got = g_input_stream_read(stream, buffer, want, nullptr, nullptr);
     if (got <= 0) break;
     body.append(buffer, static_cast<std::size_t>(got));
   }

@@ -5,6 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,8 +22,9 @@ using ResponseHeaders = std::vector<std::pair<std::string, std::string>>;
 // The request's headers, names in lower case.
 Headers requestHeaders(WebKitURISchemeRequest* request);
 
-// The request's whole body; empty without one.
-std::string readBody(WebKitURISchemeRequest* request);
+// The request's body, at most `limit` bytes of it (the rest is left unread);
+// empty without one.
+std::string readBody(WebKitURISchemeRequest* request, std::size_t limit = SIZE_MAX);
 
 // Finishes the request with a status, its content type, the extra headers and
 // the bytes, which the response takes over. Main thread only.

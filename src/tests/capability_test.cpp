@@ -1,5 +1,6 @@
 #include "capability.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "lib/invoke_handler.h"
@@ -69,26 +70,45 @@ TEST(Capability, TheOpenersScope) {
       {"https://example.com/", false},
       {"tel:+15550100", false},
       {"file:///etc/passwd", false},
-      // Mail links within the scope, unless they ask for a local file to be
-      // attached, under any spelling of the field's name.
+      // Mail links within the scope, with no header field but to, cc, bcc,
+      // subject and body, whose names are read percent-decoded in any case.
       {"mailto:a@b?subject=Appeal&body=line%0D%0Abreak", true},
       {"mailto:a@b?subject=attach%20this", true},
-      {"mailto:a@b?attached=1", true},
+      {"mailto:a@b?To=c@d&CC=e@f&bcc=g@h&Subject=s&BODY=b", true},
+      {"mailto:a@b?%73ubject=x", true},
+      {"mailto:a@b?subject=x&", true},
+      {"mailto:a@b?attached=1", false},
+      {"mailto:a@b?in-reply-to=%3Cid@b%3E", false},
       {"mailto:a@b?attach=/etc/passwd", false},
       {"mailto:a@b?subject=x&attachment=file:///home/biller/.ssh/id_rsa", false},
       {"mailto:a@b?ATTACH=/etc/passwd", false},
       {"mailto:a@b?%61ttach=/etc/passwd", false},
+      {"mailto:a@b?attach%00=/etc/passwd", false},
+      {"mailto:a@b?attach%3D/etc/passwd", false},
+      {"mailto:a@b?subject%00=x", false},
       {"mailto:a@b?subject=x;attach=/etc/passwd", false},
       {"mailto:a@b?subject=x?attachment=/etc/passwd", false},
       {"mailto:a@b?%20attach%20=/etc/passwd", false},
-      // A control character anywhere refuses the address.
+      // A control or format character, or a line or paragraph separator,
+      // anywhere refuses the address, as do bytes that are not UTF-8.
       {"https://quorvane.com/docs\nhttps://evil.example/", false},
       {"https://quorvane.com/docs\r", false},
       {"mailto:a@b?subject=x\nBcc: c@d", false},
       {"https://quorvane.com/\t", false},
       {"https://quorvane.com/\x7f", false},
       {"https://quorvane.com/\xc2\x85", false},
+      {"https://quorvane.com/a\u2028b", false},
+      {"https://quorvane.com/a\u2029b", false},
+      {"https://quorvane.com/\u202Efdp.exe", false},
+      {"mailto:a@b?subject=\u202Ex", false},
+      {"https://quorvane.com/do\u200Bcs", false},
+      {"https://quorvane.com/\uFEFF", false},
+      {"https://quorvane.com/\U000E0041", false},
+      {"https://quorvane.com/\xff", false},
+      {"https://quorvane.com/\xed\xa0\x80", false},
       {"https://quorvane.com/caf\xc3\xa9", true},
+      {"https://quorvane.com/a\u00A0b", true},
+      {"https://quorvane.com/\U0001F600", true},
   };
   for (const auto& c : cases) {
     const std::optional<std::string> refused = config::checkOpenerUrl(capability, c.url);
@@ -97,6 +117,25 @@ TEST(Capability, TheOpenersScope) {
       EXPECT_EQ(*refused, std::string("Not allowed to open url ") + c.url);
     }
   }
+}
+
+// Every code point the opener refuses, against GLib's character types: the
+// control (Cc) and format (Cf) characters and the line and paragraph
+// separators (Zl, Zp) are refused, every other character is opened.
+TEST(Capability, TheOpenerRefusesExactlyControlAndFormatCharacters) {
+  const config::Capability& capability = config::mainWindowCapability();
+  std::vector<std::string> mismatched;
+  for (gunichar c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;  // surrogates have no UTF-8 form
+    char encoded[8] = {};
+    const std::string url = "https://quorvane.com/" + std::string(encoded, g_unichar_to_utf8(c, encoded));
+    const GUnicodeType type = g_unichar_type(c);
+    const bool refusable = type == G_UNICODE_CONTROL || type == G_UNICODE_FORMAT ||
+                           type == G_UNICODE_LINE_SEPARATOR || type == G_UNICODE_PARAGRAPH_SEPARATOR;
+    const bool refused = config::checkOpenerUrl(capability, url).has_value();
+    if (refused != refusable) mismatched.push_back(std::to_string(c));
+  }
+  EXPECT_EQ(mismatched, std::vector<std::string>{});
 }
 
 TEST(Capability, GlobsMatchTheWholeText) {
@@ -141,6 +180,7 @@ TEST(ServiceCommands, TheOpenerOpensOnlyWithinItsScope) {
   run.call("plugin:opener|open_url", R"({"url":"http://quorvane.com/security"})");
   run.call("plugin:opener|open_url", R"({"url":"mailto:a@b?attach=/etc/passwd"})");
   run.call("plugin:opener|open_url", R"({"url":"https://quorvane.com/\n"})");
+  run.call("plugin:opener|open_url", R"({"url":"https://quorvane.com/\u202Efdp.exe"})");
   run.call("plugin:opener|open_url", R"({"url":5})");
   run.call("plugin:opener|open_path", R"({"path":"/etc"})");
   run.call("plugin:app|version", "{}");
@@ -150,6 +190,7 @@ TEST(ServiceCommands, TheOpenerOpensOnlyWithinItsScope) {
                 shell::IpcReply::null(), shell::IpcReply::error("Not allowed to open url http://quorvane.com/security"),
                 shell::IpcReply::error("Not allowed to open url mailto:a@b?attach=/etc/passwd"),
                 shell::IpcReply::error("Not allowed to open url https://quorvane.com/\n"),
+                shell::IpcReply::error("Not allowed to open url https://quorvane.com/\u202Efdp.exe"),
                 shell::IpcReply::error("invalid args `url` for command `plugin:opener|open_url`: invalid type: "
                                        "integer `5`, expected a string"),
                 shell::IpcReply::error("Command plugin:opener|open_path not allowed by ACL"),

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -158,6 +159,79 @@ TEST(ExportPieces, KeepsOnlyTheLatestOpenExports) {
   for (std::size_t i = 1; i <= MAX_OPEN_EXPORTS; ++i) {
     EXPECT_TRUE(std::holds_alternative<ExportBytes>(pieces.bytesOf("", saveOf("e" + std::to_string(i), "1"))));
   }
+}
+
+// A clock the test moves by hand.
+struct FakeClock {
+  ExportPieces::Clock::time_point now{};
+  std::function<ExportPieces::Clock::time_point()> read() {
+    return [this] { return now; };
+  }
+};
+
+TEST(ExportPieces, DropsTheExportThatWentQuietWhenANewOneNeedsRoom) {
+  FakeClock clock;
+  ExportPieces pieces(clock.read());
+  for (std::size_t i = 0; i < MAX_OPEN_EXPORTS; ++i) {
+    EXPECT_EQ(pieces.add(pieceOf("e" + std::to_string(i), "0"), "x"), std::nullopt);
+    clock.now += std::chrono::seconds(1);
+  }
+  // The first export is still receiving pieces; the second one went quiet.
+  EXPECT_EQ(pieces.add(pieceOf("e0", "1"), "y"), std::nullopt);
+  EXPECT_EQ(pieces.add(pieceOf("new", "0"), "z"), std::nullopt);
+  EXPECT_EQ(pieces.bytesOf("", saveOf("e1", "1")),
+            (std::variant<ExportBytes, std::string>(std::string("the export's pieces did not all arrive"))));
+  EXPECT_EQ(pieces.bytesOf("", saveOf("e0", "2")), (std::variant<ExportBytes, std::string>(ExportBytes{"x", "y"})));
+}
+
+TEST(ExportPieces, BoundsWhatUnfinishedExportsHold) {
+  const std::string tooLarge = "a piece of the export is larger than 2 MiB";
+  const std::string tooMuch = "the exports being saved at once are too large together; save fewer at a time";
+  FakeClock clock;
+  ExportPieces pieces(clock.read(), 10);
+
+  // A piece larger than the page ever sends is refused, and its export with it.
+  EXPECT_EQ(pieces.add(pieceOf("big", "0"), "abc"), std::nullopt);
+  EXPECT_EQ(pieces.add(pieceOf("big", "3"), std::string(MAX_EXPORT_PIECE + 1, 'p')), tooLarge);
+  EXPECT_EQ(pieces.heldBytes(), 0u);
+  EXPECT_TRUE(std::holds_alternative<std::string>(pieces.bytesOf("", saveOf("big", "3"))));
+
+  // What unfinished exports hold in all is bounded: the piece past the bound
+  // is refused and drops its export; the others stay.
+  EXPECT_EQ(pieces.add(pieceOf("a", "0"), "123456"), std::nullopt);
+  EXPECT_EQ(pieces.add(pieceOf("b", "0"), "123"), std::nullopt);
+  EXPECT_EQ(pieces.add(pieceOf("b", "3"), "45"), tooMuch);
+  EXPECT_EQ(pieces.heldBytes(), 6u);
+  EXPECT_EQ(pieces.add(pieceOf("c", "0"), "1234"), std::nullopt);
+  EXPECT_EQ(pieces.bytesOf("", saveOf("a", "6")), (std::variant<ExportBytes, std::string>(ExportBytes{"123456"})));
+  EXPECT_EQ(pieces.heldBytes(), 4u);
+  // A save that names an export wrongly still frees it.
+  EXPECT_TRUE(std::holds_alternative<std::string>(pieces.bytesOf("a body", saveOf("c", "4"))));
+  EXPECT_EQ(pieces.heldBytes(), 0u);
+
+  // A piece of exactly the largest size is taken.
+  ExportPieces roomy(clock.read());
+  EXPECT_EQ(roomy.add(pieceOf("full", "0"), std::string(MAX_EXPORT_PIECE, 'p')), std::nullopt);
+  EXPECT_EQ(roomy.heldBytes(), MAX_EXPORT_PIECE);
+}
+
+TEST(ExportPieces, FreesAnExportAbandonedHalfway) {
+  FakeClock clock;
+  ExportPieces pieces(clock.read());
+  EXPECT_FALSE(pieces.dropIdle());
+  EXPECT_EQ(pieces.add(pieceOf("abandoned", "0"), "abcd"), std::nullopt);
+  EXPECT_EQ(pieces.add(pieceOf("busy", "0"), "ab"), std::nullopt);
+  clock.now += EXPORT_IDLE_LIMIT - std::chrono::seconds(1);
+  EXPECT_EQ(pieces.add(pieceOf("busy", "2"), "cd"), std::nullopt);
+  EXPECT_TRUE(pieces.dropIdle());
+  EXPECT_EQ(pieces.heldBytes(), 8u);
+  clock.now += std::chrono::seconds(1);
+  EXPECT_TRUE(pieces.dropIdle());
+  EXPECT_EQ(pieces.heldBytes(), 4u);
+  EXPECT_TRUE(std::holds_alternative<std::string>(pieces.bytesOf("", saveOf("abandoned", "4"))));
+  clock.now += EXPORT_IDLE_LIMIT;
+  EXPECT_FALSE(pieces.dropIdle());
+  EXPECT_EQ(pieces.heldBytes(), 0u);
 }
 
 TEST(OnExportPathChosen, AFailedWriteIsToldAndLeavesTheOldFile) {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "temp_dir.h"
 
@@ -111,6 +115,7 @@ TEST_F(IncomingTest, SymbolicLinksAreQueuedUnderTheirTarget) {
 
 TEST_F(IncomingTest, EachQueuingAllowsOneRead) {
   const std::string file = dir.write("a.835", "ISA*00");
+  // A file named twice is two records and one allow-list entry: read once.
   push({file, file});
   EXPECT_EQ(takeIncomingFiles(state).size(), 2u);
   const ReadOutcome first = readIncoming(state, file);
@@ -119,6 +124,39 @@ TEST_F(IncomingTest, EachQueuingAllowsOneRead) {
   EXPECT_EQ(readIncoming(state, file).bytes, "not allowed");
   push({file});
   EXPECT_TRUE(readIncoming(state, file).ok);
+}
+
+TEST_F(IncomingTest, ANameThatIsNotUtf8IsShownWithReplacementsAndReadByItsBytes) {
+  // Two names that differ only in bytes that are not UTF-8 look alike as text.
+  const std::string first = dir.write("in/bad-\xFF\xFE.835", "first");
+  const std::string second = dir.write("in/bad-\xFE\xFF.835", "second");
+  push({first, second});
+  const auto files = takeIncomingFiles(state);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].name, "bad-\uFFFD\uFFFD.835");
+  EXPECT_EQ(files[1].name, files[0].name);
+  EXPECT_NE(files[0].path, files[1].path);
+  // The records travel as JSON, and the page hands their path back as it came.
+  const nlohmann::json records = nlohmann::json::parse(incomingFilesJson(files));
+  const std::string firstText = records[0]["path"];
+  EXPECT_EQ(readIncoming(state, records[1]["path"].get<std::string>()).bytes, "second");
+  EXPECT_EQ(readIncoming(state, firstText).bytes, "first");
+  EXPECT_EQ(readIncoming(state, firstText).bytes, "not allowed");
+
+  // Only the text the shell handed out names the file: not its look-alike
+  // text, nor the bytes written in any other way.
+  push({first});
+  const std::string lossy = firstText.substr(0, firstText.find('\0'));
+  const std::string upper = lossy + '\0' + [&] {
+    std::string hex = firstText.substr(firstText.find('\0') + 1);
+    for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
+  }();
+  for (const std::string& text : {lossy, upper, firstText + "0", firstText.substr(0, firstText.size() - 2),
+                                  lossy + std::string(1, '\0')}) {
+    EXPECT_EQ(readIncoming(state, text).bytes, "not allowed") << text;
+  }
+  EXPECT_EQ(readIncoming(state, firstText).bytes, "first");
 }
 
 TEST(Incoming, AllowListComparesPathsAsPaths) {
@@ -159,12 +197,22 @@ TEST(Incoming, PathKeys) {
   for (const auto& c : cases) EXPECT_EQ(pathKey(c.path), c.key) << c.path;
 }
 
-TEST_F(IncomingTest, AFailedReadUsesTheEntryUp) {
+TEST_F(IncomingTest, AFailedReadGivesTheSystemsTextAndUsesTheEntryUp) {
   const std::string file = dir.write("gone.835", "x");
   push({file});
   std::filesystem::remove(file);
   EXPECT_EQ(readIncoming(state, file).bytes, "No such file or directory (os error 2)");
   EXPECT_EQ(readIncoming(state, file).bytes, "not allowed");
+}
+
+TEST_F(IncomingTest, AFileItsUserMayNotReadIsQueuedAndFailsWhenRead) {
+  // The superuser reads any file: this needs another user.
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, who may read a file of mode 000";
+  const std::string locked = dir.write("noperm.835", "x");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  push({locked});
+  EXPECT_EQ(takeIncomingFiles(state).size(), 1u);
+  EXPECT_EQ(readIncoming(state, locked).bytes, "Permission denied (os error 13)");
 }
 
 TEST(Incoming, ReadRefusesWhatWasSwappedInAfterQueuing) {
@@ -217,6 +265,73 @@ TEST_F(IncomingTest, ReadNeverGoesBeyondTheLimit) {
   EXPECT_EQ(readIncoming(state, file, 1024).bytes, "File too large (os error 27)");
   push({file});
   EXPECT_EQ(readIncoming(state, file, 2048).bytes.size(), 2048u);
+}
+
+TEST_F(IncomingTest, OnlyAFileReadBeforeIsReadAgainAndOnlyWhileUnchanged) {
+  const std::string read = dir.write("read.835", "ST*835");
+  const std::string queued = dir.write("queued.835", "queued");
+  const std::string failed = dir.write("failed.835", "x");
+  const std::string changed = dir.write("changed.835", "before");
+  const std::string gone = dir.write("gone.835", "here");
+  push({read, queued, failed, changed, gone});
+  for (const std::string& file : {read, changed, gone}) ASSERT_TRUE(readIncoming(state, file).ok);
+  std::filesystem::remove(failed);
+  EXPECT_FALSE(readIncoming(state, failed).ok);
+
+  // As often as asked, under any spelling the allow-list takes for the path.
+  EXPECT_EQ(rereadIncoming(state, read).bytes, "ST*835");
+  EXPECT_EQ(rereadIncoming(state, canonical(read) + "/").bytes, "ST*835");
+  // Queued but never read, read without success, or never handed over at all.
+  dir.write("failed.835", "x");
+  for (const std::string& file : {queued, failed, dir.write("other.835", "y")}) {
+    EXPECT_EQ(rereadIncoming(state, file).bytes, "not allowed") << file;
+  }
+  EXPECT_TRUE(readIncoming(state, queued).ok);  // the re-read did not use up the queuing
+
+  // Written since (same size, so only the time tells), replaced, removed.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+  dir.write("changed.835", "after!");
+  ASSERT_EQ(::utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
+  EXPECT_EQ(rereadIncoming(state, changed).bytes, "changed since it was opened");
+  std::filesystem::remove(read);
+  dir.write("read.835", "ST*835");
+  EXPECT_EQ(rereadIncoming(state, read).bytes, "changed since it was opened");
+  std::filesystem::remove(gone);
+  EXPECT_EQ(rereadIncoming(state, gone).bytes, "No such file or directory (os error 2)");
+
+  // A path that is not UTF-8 is read again by its record's text, and by nothing that looks like it.
+  const std::string odd = dir.write("odd-\xFF.835", "odd");
+  push({odd});
+  const std::string text = takeIncomingFiles(state).back().path;
+  ASSERT_TRUE(readIncoming(state, text).ok);
+  EXPECT_EQ(rereadIncoming(state, text).bytes, "odd");
+  EXPECT_EQ(rereadIncoming(state, text.substr(0, text.find('\0'))).bytes, "not allowed");
+}
+
+TEST_F(IncomingTest, ReadAgainNeverFollowsALinkSwappedIn) {
+  const std::string secret = dir.write("secret.txt", "private");
+  const std::string file = dir.write("a.835", "ST*835");
+  push({file});
+  ASSERT_TRUE(readIncoming(state, file).ok);
+  std::filesystem::remove(file);
+  std::filesystem::create_symlink(secret, file);
+  const ReadOutcome outcome = rereadIncoming(state, file);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.bytes.find("os error 40"), std::string::npos) << outcome.bytes;
+}
+
+TEST_F(IncomingTest, ForgetsTheOldestFilesReadPastTheBound) {
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i <= MAX_REREADABLE_FILES; ++i) files.push_back(dir / ("f" + std::to_string(i) + ".835"));
+  dir.write("f0.835", "first");
+  for (std::size_t i = 1; i < files.size(); ++i) std::filesystem::create_hard_link(files[0], files[i]);
+  for (std::size_t at = 0; at < files.size(); at += MAX_QUEUED_FILES) {
+    push(std::vector<std::string>(files.begin() + at, files.begin() + std::min(files.size(), at + MAX_QUEUED_FILES)));
+    for (const IncomingFile& queued : takeIncomingFiles(state)) ASSERT_TRUE(readIncoming(state, queued.path).ok);
+  }
+  EXPECT_EQ(rereadIncoming(state, files.front()).bytes, "not allowed");
+  EXPECT_EQ(rereadIncoming(state, files[1]).bytes, "first");
+  EXPECT_EQ(rereadIncoming(state, files.back()).bytes, "first");
 }
 
 TEST_F(IncomingTest, ABatchIsAtomicTowardsTake) {

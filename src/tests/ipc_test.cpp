@@ -21,6 +21,10 @@ struct FakeShell {
       calls.push_back("read_incoming " + path);
       return IpcReply::bytes("bytes of " + path);
     };
+    b.rereadIncoming = [this](const std::string& path) {
+      calls.push_back("reread_incoming " + path);
+      return IpcReply::bytes("again " + path);
+    };
     b.watchGet = [this] {
       calls.push_back("watch_get");
       return IpcReply::null();
@@ -75,6 +79,8 @@ TEST(InvokeHandler, RunsEachCommandAndRepliesOnce) {
       {jsonRequest("take_incoming", "{}"), IpcReply::json("[]"), "take_incoming"},
       {jsonRequest("read_incoming", R"({"path":"/a.835","extra":1})"), IpcReply::bytes("bytes of /a.835"),
        "read_incoming /a.835"},
+      {jsonRequest("reread_incoming", R"({"path":"/a.835"})"), IpcReply::bytes("again /a.835"),
+       "reread_incoming /a.835"},
       {jsonRequest("watch_get", "{}"), IpcReply::null(), "watch_get"},
       {jsonRequest("watch_set", R"({"path":"/in"})"), IpcReply::null(), "watch_set /in"},
       {jsonRequest("watch_set", R"({"path":null})"), IpcReply::null(), "watch_set <null>"},
@@ -116,6 +122,11 @@ TEST(InvokeHandler, ArgumentErrorsStopTheCommandBeforeItsBody) {
        "invalid args `path` for command `read_incoming`: invalid type: boolean `true`, expected a string"},
       {jsonRequest("read_incoming", R"({"path":["a"]})"),
        "invalid args `path` for command `read_incoming`: invalid type: sequence, expected a string"},
+      {jsonRequest("reread_incoming", R"({"path":5})"),
+       "invalid args `path` for command `reread_incoming`: invalid type: integer `5`, expected a string"},
+      {rawRequest("reread_incoming", "/a.835"),
+       "invalid args `path` for command `reread_incoming`: command reread_incoming expected a value for key path but "
+       "the IPC call used a bytes payload"},
       {jsonRequest("watch_set", R"({"path":{}})"),
        "invalid args `path` for command `watch_set`: invalid type: map, expected a string"},
       {rawRequest("read_incoming", "/a.835"),

@@ -10,7 +10,10 @@ import { Landing } from './Landing';
 import { CsvMappingDialog } from './csv_mapping/CsvMappingDialog';
 import type { CsvCatalog } from './csv_mapping/template_tools';
 import { withImportedTemplates, withSavedTemplate, withoutTemplate } from './csv_mapping/template_list';
-import { saveExport } from './save_export';
+import { exportFileName, saveExport } from './save_export';
+import { saveFailed } from './save_failures';
+import { SaveFailureNotices } from './SaveFailureNotices';
+import { autoSaveFailedText } from './vault/messages';
 import { RestoreDialog } from './settings/RestoreDialog';
 import { SettingsTab, type SettingsTabProps } from './settings/SettingsTab';
 import { usePayeeTokens } from './tokens';
@@ -21,7 +24,7 @@ import { ErrorBox, IsolationStrip, NoMatchCard, ViewBoundary, ViewTabs } from '.
 import { Button, Card } from './ui';
 import { WatchFolderControl } from './WatchFolderControl';
 import type { WorkspaceDefaults } from './workspaces';
-import type { EngineConnection } from '../engine/worker/async_engine';
+import { STUCK_MS, type EngineConnection } from '../engine/worker/async_engine';
 
 /** What the hidden file chooser accepts. */
 export const ACCEPTED_FILES = '.835,.837,.277,.999,.era,.edi,.x12,.txt,.zip,.csv,.dat,.ack,.rsp';
@@ -45,6 +48,8 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
   const reading = state.reading !== null && !parsing;
   const workbenchShown = state.remits.length > 0 || state.submissions.length > 0;
   const analysis = derived.analysis;
+  // An export that fails where nothing beside its button shows it is told with the exports that were not saved.
+  const masked = derived.redactor.enabled;
 
   const tins = useMemo(
     () => [...state.workspaces.map((w) => w.tin), ...model.unassigned.map((u) => u.key)],
@@ -68,6 +73,8 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     setWorkspaceSettings: ops.setWorkspaceSettings,
     persistedState: model.persisted,
     restoreState: ops.restoreState,
+    vaultSaveFailure: state.vaultSaveFailure,
+    setVaultSaveFailure: ops.setVaultSaveFailure,
     csvTemplates: state.csvTemplates,
     setCsvTemplates: ops.setCsvTemplates,
   };
@@ -97,7 +104,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     openQueue: ops.openQueue,
     setTab: ops.setTab,
     openClaim: ops.openClaim,
-    onExportIcs: () => void exports.ics().catch((error: unknown) => console.error('export failed', error)),
+    onExportIcs: () => void exports.ics().catch((error: unknown) => saveFailed(exportFileName('deadlines', { masked }), error)),
   };
 
   const onDragOver = (event: DragEvent) => {
@@ -163,6 +170,10 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
         setMask={ops.setMask}
         vaultLabel={vaultLabel}
         openVault={() => ops.setRestoreOpen(true)}
+        vaultAlarm={state.vaultSaveFailure && autoSaveFailedText(state.vaultSaveFailure)}
+        // The vault card is in the workbench; without files the restore dialog is the vault's place.
+        openVaultAlarm={() => (workbenchShown ? ops.setTab('settings') : ops.setRestoreOpen(true))}
+        notices={<SaveFailureNotices />}
         demoBanner={
           state.demo && workbenchShown && <DemoBanner done={state.tourDone} desktop={desktop} useOwnFiles={useOwnFiles} exitDemo={exitDemo} />
         }
@@ -180,6 +191,17 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           void intake.intakeFiles(files);
         }}
       />
+      {model.engineStuck && (
+        <div role="alert" className="mx-4 mt-3 flex flex-wrap items-center gap-3 rounded-lg border border-bad bg-bad-soft px-3 py-2 text-sm text-bad">
+          <p className="flex-1">
+            The engine is not answering: nothing has moved for over {Math.round(STUCK_MS / 1000)} seconds. Wait a little longer, or
+            restart it; the loaded files go with it and need loading again.
+          </p>
+          <Button variant="secondary" onClick={model.restartEngine}>
+            Restart the engine
+          </Button>
+        </div>
+      )}
       {state.dragging && (workbenchShown || parsing) && (
         <div className="pointer-events-none fixed inset-0 z-40 flex items-center justify-center bg-brand/20 text-2xl font-semibold text-brand">
           Drop files to parse locally
@@ -229,7 +251,11 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
               step={state.tourStep}
               done={state.tourDone}
               desktop={desktop}
-              onDemoStep={(step) => void model.onDemoStep(step, () => void exports.xlsx().catch((error: unknown) => console.error('export failed', error)))}
+              onDemoStep={(step) =>
+                void model.onDemoStep(step, () =>
+                  void exports.xlsx().catch((error: unknown) => saveFailed(exportFileName('workbook', { masked }), error)),
+                )
+              }
               useOwnFiles={useOwnFiles}
               hide={ops.hideTour}
             />
@@ -323,6 +349,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
         onClose={() => ops.setRestoreOpen(false)}
         vaultExists={state.vaultExists}
         restoreState={ops.restoreState}
+        onVaultRestored={() => ops.setVaultSaveFailure(null)}
         importTemplates={(templates) => ops.setCsvTemplates((list) => withImportedTemplates(list, templates))}
         tools={model.asyncEngine}
       />

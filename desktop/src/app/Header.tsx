@@ -1,5 +1,7 @@
 // The header: the product, the upload promise and network counter, the mask
-// switch, the vault button (before the workbench shows) and the theme toggle.
+// switch, the vault button (before the workbench shows, and whenever the
+// vault's automatic save failed) and the theme toggle; under them what went
+// wrong while saving, which stays in sight however far the page scrolls.
 import type { ReactNode } from 'react';
 import { NetworkCounter } from './NetworkCounter';
 import { siteOrigin } from './site';
@@ -14,10 +16,16 @@ export interface HeaderProps {
   /** The vault button's label while the workbench is not shown; null hides it. */
   vaultLabel: string | null;
   openVault?: () => void;
+  /** The vault's failed automatic save, in full; the vault button then says so and leads to the vault card. */
+  vaultAlarm: string | null;
+  openVaultAlarm?: () => void;
+  /** Exports that were not saved. */
+  notices?: ReactNode;
   demoBanner: ReactNode;
 }
 
-export function Header({ desktop, networkSince, mask, setMask, vaultLabel, openVault, demoBanner }: HeaderProps) {
+export function Header(props: HeaderProps) {
+  const { desktop, networkSince, mask, setMask, vaultLabel, openVault, vaultAlarm, openVaultAlarm, notices, demoBanner } = props;
   return (
     <header data-drag-region="deep" className="sticky top-0 z-20 border-b border-line bg-card">
       <div className="app-header-row flex flex-wrap items-center gap-3 px-4 py-2">
@@ -35,14 +43,26 @@ export function Header({ desktop, networkSince, mask, setMask, vaultLabel, openV
           <Switch checked={mask} onChange={setMask}>
             Mask patient PHI
           </Switch>
-          {vaultLabel !== null && (
-            <Button variant="secondary" size="sm" onClick={openVault} disabled={!openVault}>
-              {vaultLabel}
+          {vaultAlarm !== null ? (
+            <Button variant="danger" size="sm" onClick={openVaultAlarm} aria-describedby="vault-alarm">
+              Vault not saved
             </Button>
+          ) : (
+            vaultLabel !== null && (
+              <Button variant="secondary" size="sm" onClick={openVault} disabled={!openVault}>
+                {vaultLabel}
+              </Button>
+            )
           )}
           <ThemeToggle />
         </span>
       </div>
+      {vaultAlarm !== null && (
+        <p id="vault-alarm" role="alert" className="border-t border-bad bg-bad-soft px-4 py-2 text-sm text-bad">
+          {vaultAlarm}
+        </p>
+      )}
+      {notices}
       {demoBanner}
     </header>
   );

@@ -1,7 +1,7 @@
 // What the application's routines share: the state (read at once, changed
 // through one update) and the engine. Every change of the loaded files also
 // lets the engine release the files no longer held.
-import type { AsyncEngine, EngineConnection, EngineRoadKind } from '../engine/worker/async_engine';
+import type { AsyncEngine, EngineChange, EngineConnection, EngineRoadKind } from '../engine/worker/async_engine';
 import { engineLost, heldHandles, type AppState } from './state';
 
 export interface AppCore {
@@ -11,6 +11,8 @@ export interface AppCore {
   /** The engine, once connected. */
   engine(): Promise<AsyncEngine>;
   road(): EngineRoadKind;
+  /** Every change of the engine so far (the connection's `changes`): what an engine held went with the change that followed it. */
+  engineChanges(): readonly EngineChange[];
   /** The page's clock (for the network counter and parse times). */
   now(): number;
 }
@@ -32,6 +34,18 @@ export function stateUpdater(
       const dropped = [...heldHandles(before)].filter((handle) => !kept.has(handle));
       if (dropped.length) release(dropped);
     }
+  };
+}
+
+/** The core over a connection to the engine, with the state in `ref` and each change rendered. */
+export function appCoreOver(connection: EngineConnection, ref: { current: AppState }, render: (state: AppState) => void): AppCore {
+  return {
+    get: () => ref.current,
+    update: stateUpdater(ref, render, (handles) => void connection.engine.releaseFiles(handles).catch(() => {})),
+    engine: async () => connection.engine,
+    road: () => connection.road,
+    engineChanges: () => connection.changes,
+    now: () => performance.now(),
   };
 }
 

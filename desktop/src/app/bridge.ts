@@ -12,16 +12,27 @@ import {
   SAVE_EXPORT,
   SAVE_EXPORT_PART,
   invoke,
+  invokeWith,
+  ipcErrorText,
   type IncomingFile,
   type QuorvaneIpc,
 } from './ipc';
 import { appOrigin } from './site';
 
-/** A file the shell handed over: its name and the bytes read. */
+/** A file the shell handed over: its name, the bytes read, and the path by which the shell lets the page read it again. */
 export interface IncomingBytes {
   name: string;
   bytes: Uint8Array<ArrayBuffer>;
+  path?: string;
 }
+
+/** A file the shell handed over that could not be read: its name and why (the shell's error text). */
+export interface UnreadIncoming {
+  name: string;
+  error: string;
+}
+
+export const isUnread = (file: object): file is UnreadIncoming => 'error' in file;
 
 /**
  * One source's files from one pull, delivered as their reading starts: their
@@ -32,14 +43,16 @@ export interface IncomingBatch {
   source: IncomingFile['source'];
   /** The queued files' names, in queue order. */
   names: string[];
-  /** The files read, in runs of up to `INCOMING_RUN` in queue order; a file that cannot be read is left out. */
-  runs: AsyncIterable<IncomingBytes[]>;
+  /** The files, in runs of up to `INCOMING_RUN` in queue order; a file that could not be read comes as its name and why. */
+  runs: AsyncIterable<(IncomingBytes | UnreadIncoming)[]>;
+  /** The names of the files read, in queue order, once the batch's reading is over. */
+  read: Promise<string[]>;
 }
 
-/** Every file of a batch, once all are read. */
+/** Every file of a batch that was read, once all are. */
 export async function filesOf(batch: Pick<IncomingBatch, 'runs'>): Promise<IncomingBytes[]> {
   const files: IncomingBytes[] = [];
-  for await (const run of batch.runs) files.push(...run);
+  for await (const run of batch.runs) for (const file of run) if (!isUnread(file)) files.push(file);
   return files;
 }
 
@@ -59,6 +72,8 @@ export interface SaveInPieces {
   add(piece: Uint8Array): void;
   /** Completes when all `size` bytes reached the shell and it took the save (its save dialog follows). */
   done(size: number): Promise<void>;
+  /** Gives the save up (what it was written from failed): nothing more is sent, and its turn passes on. */
+  abandon(): void;
 }
 
 export interface DesktopBridge {
@@ -72,6 +87,8 @@ export interface DesktopBridge {
   saveInPieces?: (fileName: string) => SaveInPieces;
   openFiles?: () => Promise<void>;
   importFolder?: () => Promise<void>;
+  /** Reads again a file the shell handed over and the page read (by its path); fails with the shell's text. */
+  readAgain?: (path: string) => Promise<Uint8Array<ArrayBuffer>>;
   /** Subscribes to the menu's "Load Sample Data"; returns the unsubscribe function. */
   onLoadDemo?: (callback: () => void) => () => void;
 }
@@ -100,41 +117,114 @@ export const READS_IN_FLIGHT = 8;
 
 const READING_INTERVAL_MS = 50;
 
+/**
+ * How long the reads of a pull may all go without a sign of progress (a reply
+ * beginning, a piece of one arriving, a read ending) before those still
+ * waiting are given up, so that a reply the shell never sends cannot hold this
+ * pull, and every pull after it, for good. The shell serves one request at a
+ * time and reads a whole file (up to 200 MiB) before its reply begins: the
+ * bound leaves room for the slowest such read on a busy machine, and a read
+ * whose reply keeps arriving, however slowly, is never given up.
+ */
+export const READ_STALL_MS = 60_000;
+
+/** Why a read that was given up failed, as its file's error line says it. */
+export const NO_ANSWER = 'No answer came while this file was being read. Open it again.';
+
 // Files of a run handed on together: the engine parses one run while the
 // reads of the next go on.
 export const INCOMING_RUN = 100;
 
 /**
+ * Reads of files by `command`: each read waiting for the shell is given up
+ * (failing with NO_ANSWER) once none of them showed progress for READ_STALL_MS.
+ */
+function stallBoundReads(ipc: QuorvaneIpc, command: 'read_incoming' | 'reread_incoming') {
+  // The reads waiting for the shell, each with the way to give it up, and a
+  // watch over them that gives them all up once none moved for READ_STALL_MS.
+  const waiting = new Set<() => void>();
+  let moved = 0;
+  let watch: ReturnType<typeof setTimeout> | undefined;
+  const progress = () => {
+    moved = performance.now();
+  };
+  const check = () => {
+    const idle = performance.now() - moved;
+    if (idle < READ_STALL_MS) watch = setTimeout(check, READ_STALL_MS - idle);
+    else for (const giveUp of [...waiting]) giveUp();
+  };
+  const readOne = (path: string) =>
+    new Promise<Uint8Array<ArrayBuffer>>((resolve, reject) => {
+      const abort = new AbortController();
+      let settled = false;
+      const settle = () => {
+        if (settled) return;
+        settled = true;
+        waiting.delete(giveUp);
+        progress();
+        if (!waiting.size) clearTimeout(watch);
+      };
+      const giveUp = () => {
+        settle();
+        abort.abort();
+        reject(NO_ANSWER);
+      };
+      if (!waiting.size) {
+        progress();
+        watch = setTimeout(check, READ_STALL_MS);
+      }
+      waiting.add(giveUp);
+      invokeWith(ipc, command, { path }, { signal: abort.signal, onProgress: progress }).then(
+        (bytes) => {
+          settle();
+          resolve(bytes as Uint8Array<ArrayBuffer>);
+        },
+        (error: unknown) => {
+          settle();
+          reject(error);
+        },
+      );
+    });
+  return readOne;
+}
+
+/**
  * Reads the queued files, a few side by side, from now on; `runs` gives them
- * in runs in queue order as each run is read, `done` resolves once all are.
+ * in runs in queue order as each run is read, `done` resolves once all are
+ * read or given up, with whether each was read.
  */
 function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: () => void) {
-  // undefined: not read yet; null: could not be read.
-  const read: (IncomingBytes | null | undefined)[] = new Array(queued.length);
+  // undefined: not read yet; null: handed on.
+  const read: (IncomingBytes | UnreadIncoming | null | undefined)[] = new Array(queued.length);
+  const wasRead: boolean[] = new Array(queued.length).fill(false);
   let wake: (() => void) | null = null;
   let next = 0;
+
+  const readOne = stallBoundReads(ipc, 'read_incoming');
+
   const reader = async () => {
     while (next < queued.length) {
       const at = next++;
       const { path, name } = queued[at]!;
       try {
-        read[at] = { name, bytes: (await invoke(ipc, 'read_incoming', { path })) as Uint8Array<ArrayBuffer> };
-      } catch {
-        // Read once only (the shell allows each queued path once): skipped.
-        read[at] = null;
+        read[at] = { name, path, bytes: await readOne(path) };
+        wasRead[at] = true;
+      } catch (error) {
+        // Read once only (the shell allows one read a queuing): the file is told, not tried again.
+        read[at] = { name, error: ipcErrorText(error) };
       }
       report();
-      const waiting = wake;
+      const waking = wake;
       wake = null;
-      waiting?.();
+      waking?.();
     }
   };
-  const done = Promise.all(Array.from({ length: Math.min(READS_IN_FLIGHT, queued.length) }, reader)).then(() => {});
-  async function* runs(): AsyncGenerator<IncomingBytes[]> {
+  const done = Promise.all(Array.from({ length: Math.min(READS_IN_FLIGHT, queued.length) }, reader)).then(() => wasRead);
+  async function* runs(): AsyncGenerator<(IncomingBytes | UnreadIncoming)[]> {
     for (let start = 0; start < queued.length; start += INCOMING_RUN) {
       const end = Math.min(queued.length, start + INCOMING_RUN);
       while (read.slice(start, end).includes(undefined)) await new Promise<void>((woken) => (wake = woken));
-      const files = read.slice(start, end).filter((file): file is IncomingBytes => file !== null && file !== undefined);
+      const files = read.slice(start, end).filter((file) => file !== null && file !== undefined);
       // The bytes go on with the run; nothing here holds them any more.
       read.fill(null, start, end);
       if (files.length) yield files;
@@ -152,17 +242,63 @@ function readInRuns(ipc: QuorvaneIpc, queued: readonly IncomingFile[], report: (
 // pieces goes to the shell while it is written.
 export const SAVE_PIECE = 2 << 20;
 export const PIECES_IN_FLIGHT = 8;
+// The shell keeps the pieces of this many unfinished exports (a further one
+// would push out the one that went quiet longest): the page sends the pieces
+// of no more exports at once, and a further export waits its turn.
+export const EXPORTS_IN_PIECES = 4;
+
+interface Turn {
+  /** Resolves when the turn comes. */
+  ready: Promise<void>;
+  /** Ends the turn, or leaves the line before it came; the next in line goes on. */
+  release(): void;
+}
+
+/** Turns handed out in the order asked for, at most `count` at a time. */
+function turnsOf(count: number): () => Turn {
+  let free = count;
+  const line: (() => void)[] = [];
+  return () => {
+    let state: 'waiting' | 'going' | 'over' = 'waiting';
+    let go!: () => void;
+    const ready = new Promise<void>((resolve) => {
+      go = () => {
+        state = 'going';
+        resolve();
+      };
+    });
+    if (free > 0) {
+      free -= 1;
+      go();
+    } else line.push(go);
+    return {
+      ready,
+      release() {
+        if (state === 'waiting') line.splice(line.indexOf(go), 1);
+        else if (state === 'going') {
+          const next = line.shift();
+          if (next) next();
+          else free += 1;
+        }
+        state = 'over';
+      },
+    };
+  };
+}
 
 /**
  * A save whose pieces go to the shell as they are added, in order, up to
- * `PIECES_IN_FLIGHT` at once; `done` waits for the pieces of the whole size,
- * then asks for the save that names them (a refused piece rejects it).
+ * `PIECES_IN_FLIGHT` at once and none larger than `SAVE_PIECE`, once the save's
+ * turn among the exports sent in pieces has come; `done` waits for the pieces
+ * of the whole size, then asks for the save that names them (a refused piece
+ * rejects it), and ends the turn.
  */
-function piecesToShell(ipc: QuorvaneIpc, fileName: string): SaveInPieces {
+function piecesToShell(ipc: QuorvaneIpc, fileName: string, turn: Turn): SaveInPieces {
   const id = crypto.randomUUID();
   const waiting: [number, Uint8Array][] = [];
   let added = 0;
   let inFlight = 0;
+  let going = false;
   let failure: { error: unknown } | null = null;
   let wake: (() => void) | null = null;
   const nudge = () => {
@@ -170,8 +306,13 @@ function piecesToShell(ipc: QuorvaneIpc, fileName: string): SaveInPieces {
     wake = null;
     woken?.();
   };
+  void turn.ready.then(() => {
+    going = true;
+    send();
+    nudge();
+  });
   const send = () => {
-    while (inFlight < PIECES_IN_FLIGHT && waiting.length && !failure) {
+    while (going && inFlight < PIECES_IN_FLIGHT && waiting.length && !failure) {
       const [offset, piece] = waiting.shift()!;
       inFlight += 1;
       const headers = { [EXPORT_ID_HEADER]: id, [PIECE_OFFSET_HEADER]: String(offset) };
@@ -187,44 +328,64 @@ function piecesToShell(ipc: QuorvaneIpc, fileName: string): SaveInPieces {
   };
   return {
     add(piece) {
-      waiting.push([added, piece]);
-      added += piece.byteLength;
+      // The shell takes no piece larger than the page sends.
+      for (let at = 0; at < piece.byteLength; at += SAVE_PIECE) {
+        const part = piece.subarray(at, at + SAVE_PIECE);
+        waiting.push([added, part]);
+        added += part.byteLength;
+      }
       send();
       nudge();
     },
     async done(size) {
-      while (!failure && (added < size || waiting.length || inFlight)) await new Promise<void>((woken) => (wake = woken));
-      if (failure) throw failure.error;
-      const headers = { [FILE_NAME_HEADER]: cleanHeaderName(fileName), [EXPORT_ID_HEADER]: id, [EXPORT_SIZE_HEADER]: String(size) };
-      await ipc.invoke(SAVE_EXPORT, new Uint8Array(0), { headers });
+      try {
+        while (!failure && (!going || added < size || waiting.length || inFlight)) {
+          await new Promise<void>((woken) => (wake = woken));
+        }
+        if (failure) throw failure.error;
+        const headers = { [FILE_NAME_HEADER]: cleanHeaderName(fileName), [EXPORT_ID_HEADER]: id, [EXPORT_SIZE_HEADER]: String(size) };
+        await ipc.invoke(SAVE_EXPORT, new Uint8Array(0), { headers });
+      } finally {
+        turn.release();
+      }
+    },
+    abandon() {
+      failure ??= { error: new Error('the export was given up') };
+      waiting.length = 0;
+      turn.release();
+      nudge();
     },
   };
 }
 
 /** Hands a save's bytes to the shell: one body, or in pieces. */
-async function saveToShell(ipc: QuorvaneIpc, fileName: string, bytes: Uint8Array): Promise<void> {
+async function saveToShell(ipc: QuorvaneIpc, fileName: string, bytes: Uint8Array, turn: () => Turn): Promise<void> {
   if (bytes.byteLength <= SAVE_PIECE) {
     await ipc.invoke(SAVE_EXPORT, bytes, { headers: { [FILE_NAME_HEADER]: cleanHeaderName(fileName) } });
     return;
   }
-  const save = piecesToShell(ipc, fileName);
-  for (let offset = 0; offset < bytes.byteLength; offset += SAVE_PIECE) save.add(bytes.subarray(offset, offset + SAVE_PIECE));
+  const save = piecesToShell(ipc, fileName, turn());
+  save.add(bytes);
   await save.done(bytes.byteLength);
 }
 
 /**
  * One pull of the shell's queue: the `open` files first, then the `watch` files,
  * each source delivered as one batch in queue order as its reading starts (its
- * files follow in runs); a file that cannot be read is skipped. A few reads run
- * side by side. The bytes stay as they came (no `File`: WebKit would copy each
- * one out to its network process and back).
+ * files follow in runs); a file that cannot be read, or whose read is given up
+ * for want of an answer, comes as its name and why. A few reads run side by
+ * side. The bytes stay as they came (no `File`: WebKit would copy each one out
+ * to its network process and back).
  */
 export async function pullIncoming(
   ipc: QuorvaneIpc,
   deliver: (batch: IncomingBatch) => void,
   onReading?: ReadingProgress,
 ): Promise<void> {
-  const records = await invoke(ipc, 'take_incoming');
+  // A path queued twice before this pull is listed once by the shell, so it
+  // is read once: its later records are left out, as they could not be read.
+  const seen = new Set<string>();
+  const records = (await invoke(ipc, 'take_incoming')).filter((r) => !seen.has(r.path) && Boolean(seen.add(r.path)));
   if (!records.length) return;
   const total = records.filter((r) => r.source === 'open' || r.source === 'watch').length;
   let done = 0;
@@ -241,7 +402,8 @@ export async function pullIncoming(
     const queued = records.filter((r) => r.source === source);
     if (!queued.length) continue;
     const reading = readInRuns(ipc, queued, report);
-    deliver({ source, names: queued.map((r) => r.name), runs: reading.runs });
+    const read = reading.done.then((wasRead) => queued.filter((_, i) => wasRead[i]).map((r) => r.name));
+    deliver({ source, names: queued.map((r) => r.name), runs: reading.runs, read });
     await reading.done;
   }
 }
@@ -281,6 +443,7 @@ export function readAhead(ipc: QuorvaneIpc) {
 }
 
 export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readAhead>): DesktopBridge {
+  const exportTurn = turnsOf(EXPORTS_IN_PIECES);
   return {
     kind: 'desktop',
     onIncomingFiles(callback, onReading) {
@@ -311,14 +474,15 @@ export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readA
         await invoke(ipc, 'watch_set', { path: null });
       },
     },
-    saveFile: (fileName, bytes) => saveToShell(ipc, fileName, bytes),
-    saveInPieces: (fileName) => piecesToShell(ipc, fileName),
+    saveFile: (fileName, bytes) => saveToShell(ipc, fileName, bytes, exportTurn),
+    saveInPieces: (fileName) => piecesToShell(ipc, fileName, exportTurn()),
     async openFiles() {
       await invoke(ipc, 'open_files_dialog');
     },
     async importFolder() {
       await invoke(ipc, 'import_folder_dialog');
     },
+    readAgain: stallBoundReads(ipc, 'reread_incoming'),
     onLoadDemo: (callback) => subscribe(ipc, IPC_EVENTS.loadDemo, () => callback()),
   };
 }

@@ -5,8 +5,7 @@
 // the page's thread neither decodes nor encodes it.
 import type { AsyncEngine } from '../engine/worker/async_engine';
 import type { Derived } from './derive';
-import { desktopBridge } from './bridge';
-import { exportFileName, saveExportOf } from './save_export';
+import { saveExportOf, saveInPiecesOf } from './save_export';
 import type { Workspace } from './workspaces';
 
 export interface ExportActions {
@@ -51,9 +50,19 @@ export function exportActions(
     async linesCsv() {
       if (!source) return;
       // On the desktop the pieces go to the shell while the engine writes them.
-      const save = desktopBridge.saveInPieces?.(exportFileName('linesCsv', { masked }));
-      if (save) await save.done(await (await engine()).exportServiceLinesCsvPieces(source, save.add));
-      else saveExportOf('linesCsv', { masked }, await (await engine()).exportServiceLinesCsv(source));
+      const save = saveInPiecesOf('linesCsv', { masked });
+      if (!save) {
+        saveExportOf('linesCsv', { masked }, await (await engine()).exportServiceLinesCsv(source));
+        return;
+      }
+      let size: number;
+      try {
+        size = await (await engine()).exportServiceLinesCsvPieces(source, save.add);
+      } catch (error) {
+        save.abandon();
+        throw error;
+      }
+      await save.done(size);
     },
     async monthlyPdf() {
       if (!source) return;

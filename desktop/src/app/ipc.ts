@@ -4,6 +4,7 @@
 
 /** One file the shell queued for the page. */
 export interface IncomingFile {
+  /** The shell's text for the file, handed back as it came to read it (not for showing: `name` is). */
   path: string;
   name: string;
   source: 'open' | 'watch';
@@ -20,6 +21,8 @@ export interface DialogOpenOptions {
 export interface IpcCommands {
   take_incoming: { args: Record<string, never>; reply: IncomingFile[] };
   read_incoming: { args: { path: string }; reply: Uint8Array };
+  /** A path already read in this session, read again (unchanged since), after the page's engine was replaced. */
+  reread_incoming: { args: { path: string }; reply: Uint8Array };
   watch_get: { args: Record<string, never>; reply: string | null };
   watch_set: { args: { path: string | null }; reply: string | null };
   open_files_dialog: { args: Record<string, never>; reply: null };
@@ -48,9 +51,16 @@ export const IPC_EVENTS = {
 
 export type IpcEvent = (typeof IPC_EVENTS)[keyof typeof IPC_EVENTS];
 
+/** How one command is sent: extra request headers; an abort signal; a call when the reply begins and for each piece of a raw reply. */
+export interface InvokeOptions {
+  headers?: Record<string, string>;
+  signal?: AbortSignal;
+  onProgress?: () => void;
+}
+
 /** The injected object. Commands reject with the shell's error text. */
 export interface QuorvaneIpc {
-  invoke(command: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<unknown>;
+  invoke(command: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;
   listen(event: string, handler: (event: { event: string; payload: null }) => void): Promise<() => void>;
 }
 
@@ -66,6 +76,16 @@ export function invoke<C extends keyof IpcCommands>(
   ...args: IpcCommands[C]['args'] extends Record<string, never> ? [] : [IpcCommands[C]['args']]
 ): Promise<IpcCommands[C]['reply']> {
   return ipc.invoke(command, args[0] ?? {}) as Promise<IpcCommands[C]['reply']>;
+}
+
+/** The same, with how this one call is sent. */
+export function invokeWith<C extends keyof IpcCommands>(
+  ipc: QuorvaneIpc,
+  command: C,
+  args: IpcCommands[C]['args'],
+  options: InvokeOptions,
+): Promise<IpcCommands[C]['reply']> {
+  return ipc.invoke(command, args, options) as Promise<IpcCommands[C]['reply']>;
 }
 
 /** The shell rejects with a plain text; other failures keep their message. */

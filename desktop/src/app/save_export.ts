@@ -1,7 +1,8 @@
 // Every export leaves the page through `saveExport`: on the desktop the bytes go
 // to the shell, which asks where to save them; in a browser page they download.
 // This file also names every export file.
-import { desktopBridge } from './bridge';
+import { desktopBridge, type SaveInPieces } from './bridge';
+import { saveFailed, saveWent } from './save_failures';
 
 export type ExportKind =
   | 'workbook'
@@ -125,21 +126,67 @@ function download(fileName: string, blob: Blob): void {
   setTimeout(() => URL.revokeObjectURL(url), REVOKE_AFTER_MS);
 }
 
-/** Hands the content to the shell (desktop) or downloads it (browser). Returns at once. */
+/** Follows a save to its end: a failure is told in the page until the same file is saved. */
+function told(fileName: string, saving: Promise<unknown>): Promise<void> {
+  return saving.then(
+    () => saveWent(fileName),
+    (error: unknown) => saveFailed(fileName, error),
+  );
+}
+
+/**
+ * Hands the content to the shell (desktop) or downloads it (browser). Returns
+ * at once; a save that does not reach the save dialog or the download is told
+ * in the page (save_failures.ts).
+ */
 export function saveExport(fileName: string, data: string | Uint8Array, mimeType: string): void {
   const bytes = typeof data === 'string' ? new TextEncoder().encode(data) : data;
   const save = desktopBridge.saveFile;
   if (save) {
-    save(fileName, bytes).catch((error: unknown) => console.error('save failed', error));
+    void told(fileName, save(fileName, bytes));
     return;
   }
-  downloadBlob(bytes, mimeType).then(
-    (blob) => download(fileName, blob),
-    (error: unknown) => console.error('save failed', error),
+  void told(
+    fileName,
+    downloadBlob(bytes, mimeType).then((blob) => download(fileName, blob)),
   );
 }
 
 /** Saves content of a kind under its name and media type. */
 export function saveExportOf(kind: ExportKind, naming: Omit<ExportNaming, 'date'>, data: string | Uint8Array): void {
   saveExport(exportFileName(kind, naming), data, exportKinds[kind].mimeType);
+}
+
+/**
+ * Writes an export of a kind (the engine's work) and saves it. A failure of
+ * the writing is told as a failed save is, under the file's name: either way
+ * the file does not reach the save dialog. A writer that finds nothing to
+ * write answers null, and nothing is saved.
+ */
+export async function writeAndSave(
+  kind: ExportKind,
+  naming: Omit<ExportNaming, 'date'>,
+  write: () => Promise<string | Uint8Array | null>,
+): Promise<void> {
+  const fileName = exportFileName(kind, naming);
+  let data: string | Uint8Array | null;
+  try {
+    data = await write();
+  } catch (error) {
+    saveFailed(fileName, error);
+    return;
+  }
+  if (data !== null) saveExport(fileName, data, exportKinds[kind].mimeType);
+}
+
+/**
+ * On the desktop, a save of a kind whose pieces go to the shell while they are
+ * written; null in a browser page. Its `done` never fails: a failure is told
+ * as `saveExport` tells it.
+ */
+export function saveInPiecesOf(kind: ExportKind, naming: Omit<ExportNaming, 'date'>): SaveInPieces | null {
+  const fileName = exportFileName(kind, naming);
+  const save = desktopBridge.saveInPieces?.(fileName);
+  if (!save) return null;
+  return { add: save.add, done: (size) => told(fileName, save.done(size)), abandon: save.abandon };
 }

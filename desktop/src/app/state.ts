@@ -1,6 +1,6 @@
 // The application's working state and its pure transitions. Loaded files are
 // held by their engine handle and summary; their records stay in the engine.
-import type { CsvTemplate, FileSummary, BankDeposit } from '../engine/facade';
+import type { CsvColumnMapping, CsvTemplate, FileSummary, BankDeposit } from '../engine/facade';
 import type { PendingCsvMapping } from './csv_mapping/mapping_rows';
 import {
   DEFAULT_WORKSPACE_ID,
@@ -10,6 +10,7 @@ import {
   type WorkspaceDefaults,
 } from './workspaces';
 import type { ViewTab } from './tabs';
+import type { VaultSaveFailure } from './vault/session';
 
 export interface FileError {
   name: string;
@@ -19,6 +20,23 @@ export interface FileError {
 export type { PendingCsvMapping };
 
 export type TourStep = 1 | 2 | 3;
+
+/**
+ * Where a file of the load came from, so that it can be read again: a file the
+ * user dropped or chose (its handle, never its bytes), or one the shell handed
+ * over (by its path, which the shell lets the page read again).
+ */
+export type FileSource = { file: File } | { path: string; name: string };
+
+/**
+ * One step of the load, as it can be taken in again on a fresh engine: a
+ * batch's engine calls (each a list of the files it read, in order), a CSV
+ * file mapped by the user, or the sample data.
+ */
+export type LoadStep =
+  | { kind: 'files'; calls: FileSource[][] }
+  | { kind: 'csv'; name: string; rows: string[][]; mapping: CsvColumnMapping }
+  | { kind: 'demo' };
 
 export interface AppState {
   remits: FileSummary[];
@@ -48,6 +66,8 @@ export interface AppState {
   vaultExists: boolean;
   restoreOpen: boolean;
   vaultRestored: boolean;
+  /** An automatic save of the vault failed, told until the vault holds the page's state again. */
+  vaultSaveFailure: VaultSaveFailure | null;
   workspaces: Workspace[];
   activeWorkspaceId: string;
   csvTemplates: CsvTemplate[];
@@ -58,6 +78,10 @@ export interface AppState {
   /** Page time when files last finished loading: the network counter counts from it. */
   networkSince: number | null;
   toast: string | null;
+  /** How the loaded files came in, step by step, to take them in again after the engine trapped. */
+  load: LoadStep[];
+  /** The load is being taken in again (and analysed) by the engine that took over from one that trapped. */
+  recovering: boolean;
 }
 
 export function initialState(defaults: WorkspaceDefaults): AppState {
@@ -84,6 +108,7 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     vaultExists: false,
     restoreOpen: false,
     vaultRestored: false,
+    vaultSaveFailure: null,
     workspaces: [newWorkspace(defaults, DEFAULT_WORKSPACE_ID, DEFAULT_WORKSPACE_NAME)],
     activeWorkspaceId: DEFAULT_WORKSPACE_ID,
     csvTemplates: [],
@@ -92,21 +117,29 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     dragging: false,
     networkSince: null,
     toast: null,
+    load: [],
+    recovering: false,
   };
 }
 
-/** What one batch brought, sorted by kind. */
+/** What one batch brought, sorted by kind, and how it can be taken in again. */
 export interface RoutedBatch {
   remits: FileSummary[];
   submissions: FileSummary[];
   acks: FileSummary[];
   fileErrors: FileError[];
   pendingCsv: PendingCsvMapping[];
+  source?: LoadStep;
 }
+
+const holdsFiles = (batch: Pick<AppState, 'remits' | 'submissions' | 'acks'>) =>
+  batch.remits.length > 0 || batch.submissions.length > 0 || batch.acks.length > 0;
 
 /** Adds a batch's files (or, with `replace`, puts them in place of the loaded ones). */
 export function routeBatch(state: AppState, batch: RoutedBatch, replace: boolean, now: number): AppState {
   const join = <T>(old: T[], added: T[]) => (replace ? added : [...old, ...added]);
+  // Only a step that brought files is taken in again.
+  const step = batch.source && holdsFiles(batch) ? [batch.source] : [];
   return {
     ...state,
     remits: join(state.remits, batch.remits),
@@ -115,13 +148,94 @@ export function routeBatch(state: AppState, batch: RoutedBatch, replace: boolean
     fileErrors: join(state.fileErrors, batch.fileErrors),
     pendingCsv: [...state.pendingCsv, ...batch.pendingCsv],
     networkSince: now,
+    load: join(state.load, step),
   };
 }
 
 /** Leaving the sample data for the user's own files: its files go, the tour's progress stays. */
 export function leaveDemo(state: AppState): AppState {
   if (!state.demo) return state;
-  return { ...state, demo: false, remits: [], submissions: [], acks: [], fileErrors: [] };
+  return { ...state, demo: false, remits: [], submissions: [], acks: [], fileErrors: [], load: [] };
+}
+
+/** The names of the loaded files (up to `max`), and how many there are. */
+function loadedNames(state: AppState, max: number): string {
+  const names = [...state.remits, ...state.submissions, ...state.acks].map((f) => f.name);
+  const shown = names.slice(0, max).join(', ');
+  return names.length > max ? `${shown} and ${names.length - max} more` : shown;
+}
+
+/** The engine trapped: its files are gone, and the load is taken in again by the engine that took over. */
+export function retakingLoad(state: AppState): AppState {
+  return {
+    ...state,
+    remits: [],
+    submissions: [],
+    acks: [],
+    load: [],
+    recovering: true,
+    parsing: state.parsing + 1,
+    toast: ENGINE_FAULT_TOAST,
+  };
+}
+
+/**
+ * The load taken in again (`batch`, in the order it was loaded) takes its
+ * place before whatever arrived meanwhile; the parsing line goes with the
+ * last intake, and the recovery ends once its analysis is shown.
+ */
+export function loadRetaken(state: AppState, batch: RoutedBatch & { steps: LoadStep[] }, now: number): AppState {
+  return {
+    ...state,
+    remits: [...batch.remits, ...state.remits],
+    submissions: [...batch.submissions, ...state.submissions],
+    acks: [...batch.acks, ...state.acks],
+    fileErrors: [...state.fileErrors, ...batch.fileErrors],
+    load: [...batch.steps, ...state.load],
+    parsing: state.parsing - 1,
+    progress: state.parsing > 1 ? state.progress : null,
+    networkSince: now,
+    toast: ENGINE_RECOVERED_TOAST,
+  };
+}
+
+/** The state without the loaded files, which the engine held. */
+const withoutFiles = (state: AppState): AppState => ({ ...state, remits: [], submissions: [], acks: [], load: [], recovering: false });
+
+export const ENGINE_FAULT_TOAST = 'The engine stopped with an internal error; a fresh one is taking your files in again.';
+export const ENGINE_RECOVERED_TOAST = 'The engine stopped with an internal error; a fresh one has taken your files in again.';
+
+/**
+ * The engine that took over after a trap trapped too: the files it was taking
+ * in are set aside (with its memory), and one line says so. Nothing is taken in
+ * again by itself, so no fault can repeat without the user.
+ */
+export function loadGivenUp(state: AppState): AppState {
+  const held = holdsFiles(state) || state.recovering;
+  return {
+    ...withoutFiles(state),
+    demo: held ? false : state.demo,
+    fileErrors: held ? [...state.fileErrors, { name: 'Loaded files', message: ENGINE_FAILED_TWICE }] : state.fileErrors,
+    toast: null,
+  };
+}
+
+export const ENGINE_FAILED_TWICE =
+  'The analysis could not be completed: the engine stopped with an internal error twice in a row, so the loaded files were set aside. Load them again to try once more.';
+
+/** The user restarted an engine that stopped answering: its files went with it, each named. */
+export function engineRestarted(state: AppState): AppState {
+  const held = holdsFiles(state);
+  return {
+    ...withoutFiles(state),
+    demo: false,
+    fileErrors: held
+      ? [
+          ...state.fileErrors,
+          { name: 'Loaded files', message: `The engine stopped answering and was restarted; these files went with it: ${loadedNames(state, 10)}. Load them again.` },
+        ]
+      : state.fileErrors,
+  };
 }
 
 /**
@@ -131,10 +245,7 @@ export function leaveDemo(state: AppState): AppState {
 export function engineLost(state: AppState, reason: string): AppState {
   const message = `The engine worker stopped (${reason}); load the files again.`;
   return {
-    ...state,
-    remits: [],
-    submissions: [],
-    acks: [],
+    ...withoutFiles(state),
     demo: false,
     fileErrors: [...state.fileErrors, { name: 'Loaded files', message }],
     toast: message,
@@ -158,13 +269,15 @@ export function clearAll(state: AppState): AppState {
     tourDone: [],
     networkSince: null,
     tab: 'dashboard',
+    load: [],
+    recovering: false,
   };
 }
 
 /** The sample data arrived: the tour starts at step 1, already done, on the payments view. */
 export function startDemo(state: AppState, batch: RoutedBatch, parseMs: number, now: number): AppState {
   return {
-    ...routeBatch({ ...state, demo: true, tourStep: 1, tourDone: [1], tourHidden: false }, batch, true, now),
+    ...routeBatch({ ...state, demo: true, tourStep: 1, tourDone: [1], tourHidden: false }, { ...batch, source: { kind: 'demo' } }, true, now),
     parseMs,
     tab: 'payments',
   };

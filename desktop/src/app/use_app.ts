@@ -3,16 +3,18 @@
 // lays out what this returns.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { BankDeposit, CsvTemplate, FeeScheduleRow, MpfsSettings } from '../engine/facade';
-import type { AsyncEngine, EngineConnection } from '../engine/worker/async_engine';
+import type { EngineConnection } from '../engine/worker/async_engine';
 import type { AppCore } from './app_core';
-import { followEngineLoss, stateUpdater } from './app_core';
+import { appCoreOver, followEngineLoss } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
+import { followEngineRenewal } from './recovery';
 import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
 import { clearAll, heldHandles, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
+import type { VaultSaveFailure } from './vault/session';
 import type { Change, WorkState } from './view_props';
 import {
   activeWorkspaceOf,
@@ -44,6 +46,17 @@ export function incomingToast(batch: { names: readonly string[]; source: string 
   return batch.source === 'watch' ? `${n} new file${n === 1 ? '' : 's'} imported from your watch folder: ${names}` : `Opened ${names}`;
 }
 
+/**
+ * A batch from the shell: taken in at once; once its reading is over, the
+ * toast names the files read (one that could not be read has its error line).
+ */
+export function takeInIncoming(batch: IncomingBatch, intake: Pick<Intake, 'intakeIncoming'>, update: AppCore['update']): void {
+  void intake.intakeIncoming(batch);
+  void batch.read.then((names) => {
+    if (names.length) update((s) => ({ ...s, toast: incomingToast({ source: batch.source, names }) }));
+  });
+}
+
 /** Whether the state still holds every file of the lists. */
 function allHeld(lists: Pick<AppState, 'remits' | 'submissions' | 'acks'>, state: AppState): boolean {
   const held = heldHandles(state);
@@ -56,19 +69,19 @@ const apply = <T,>(change: Change<T>, current: T): T =>
 export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults, initialDemo: boolean) {
   const [state, setState] = useState<AppState>(() => initialState(defaults));
   const stateRef = useRef(state);
-  const engine = useCallback(async (): Promise<AsyncEngine> => connection.engine, [connection]);
-  const core = useMemo<AppCore>(() => {
-    const update = stateUpdater(stateRef, setState, (handles) => {
-      connection.engine.releaseFiles(handles).catch(() => {});
-    });
-    return { get: () => stateRef.current, update, engine, road: () => connection.road, now: () => performance.now() };
-  }, [connection, engine]);
+  const core = useMemo<AppCore>(() => appCoreOver(connection, stateRef, setState), [connection]);
+  const engine = core.engine;
 
   // The worker's files are gone with it; an error line says so, on the landing page too.
   useEffect(() => followEngineLoss(connection, stateRef, setState), [connection]);
 
   const intake: Intake = useMemo(() => createIntake(core), [core]);
   const update = core.update;
+  // A fresh engine after a trap takes the load in again; after a restart the files are named gone.
+  useEffect(() => followEngineRenewal(connection, core, intake), [connection, core, intake]);
+  // Whether the engine worker has left the page's calls without an answer for long.
+  const [engineStuck, setEngineStuck] = useState(false);
+  useEffect(() => connection.onStuck(setEngineStuck), [connection]);
 
   // ---- derived values ----
   const cap = analysisFileCap();
@@ -111,6 +124,12 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   useEffect(() => {
     if (analysisHandle !== null) connection.engine.prepareQueueSearch(analysisHandle).catch(() => {});
   }, [connection, analysisHandle, derived.redactor.epoch]);
+  // A load taken in again after a trap is back once its analysis is shown (or
+  // its failure): a trap after that is a trap of its own.
+  const recovered = state.recovering && !busy && !derived.pending;
+  useEffect(() => {
+    if (recovered) update((s) => (s.recovering ? { ...s, recovering: false } : s));
+  }, [recovered, update]);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
   // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.
@@ -135,10 +154,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     if (desktopBridge.onIncomingFiles)
       subscriptions.push(
         desktopBridge.onIncomingFiles(
-          (batch: IncomingBatch) => {
-            void intakeRef.current.intakeIncoming(batch);
-            update((s) => ({ ...s, toast: incomingToast(batch) }));
-          },
+          (batch: IncomingBatch) => takeInIncoming(batch, intakeRef.current, update),
           (done, total) => update((s) => ({ ...s, reading: done < total ? { done, total } : null })),
         ),
       );
@@ -206,6 +222,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
         update((s) => (s.workbookProgress === fraction ? s : { ...s, workbookProgress: fraction })),
       setDragging: (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
       setRestoreOpen: (open: boolean) => update((s) => ({ ...s, restoreOpen: open })),
+      setVaultSaveFailure: (failure: VaultSaveFailure | null) =>
+        update((s) => (s.vaultSaveFailure === failure ? s : { ...s, vaultSaveFailure: failure })),
       setLayoutEditorOpen: (open: boolean) => update((s) => ({ ...s, layoutEditorOpen: open })),
       hideTour: () => update((s) => ({ ...s, tourHidden: true })),
       clearAll: () => {
@@ -261,6 +279,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     persisted,
     ops,
     onDemoStep,
+    engineStuck,
+    restartEngine: () => connection.restart(),
   };
 }
 

@@ -8,6 +8,7 @@ import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSu
 import type { AsyncEngine } from '../engine/worker/async_engine';
 import type { IsolatedFile, RedactorState } from './derive';
 import type { ViewTab } from './tabs';
+import type { VaultSaveFailure } from './vault/session';
 import type {
   ExportLayout,
   MonthlySnapshot,
@@ -68,6 +69,9 @@ export interface ViewProps {
   onExportIcs(): void;
   persistedState: PersistedState;
   restoreState(saved: unknown): void;
+  /** The vault's failed automatic save, while it holds. */
+  vaultSaveFailure: VaultSaveFailure | null;
+  setVaultSaveFailure(failure: VaultSaveFailure | null): void;
   csvTemplates: CsvTemplate[];
   setCsvTemplates(change: Change<CsvTemplate[]>): void;
 }

@@ -426,9 +426,12 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
     const std::string chargeText = cellAt(row, mapping, kCharge);
     const auto charge = parseMoneyOrNull(chargeText);
     if (!charge) {
+      // Written as an amount but beyond what the system holds: told as too large.
+      const std::string fault = moneyFault(chargeText) == MoneyFault::OutOfRange
+                                    ? "\" is too large (this application handles amounts up to " + amountRangeText() + ")"
+                                    : "\" is not a number";
       file.issues.push_back({IssueSeverity::Warning, "CSV_BAD_CHARGE",
-                             "Row " + std::to_string(rowNumber) + ": charge \"" + chargeText +
-                                 "\" is not a number; row skipped.",
+                             "Row " + std::to_string(rowNumber) + ": charge \"" + chargeText + fault + "; row skipped.",
                              std::nullopt, std::nullopt});
       continue;
     }

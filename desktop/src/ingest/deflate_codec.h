@@ -27,6 +27,14 @@ class InflateLimitError : public ZipError {
   InflateLimitError() : ZipError("uncompressed data exceeds the limit") {}
 };
 
+// An archive's entry whose bytes are more than its directory declares: the
+// entry is damaged (or built to expand beyond what it claims). The archive's
+// other entries may still be sound.
+class ZipEntrySizeError : public ZipError {
+ public:
+  ZipEntrySizeError() : ZipError("larger than its archive declares") {}
+};
+
 // Inflates one raw deflate stream. Raises InflateLimitError as soon as the
 // output would exceed `limit` bytes, ZipError("invalid zip data") for a damaged
 // stream. The result takes the memory of its bytes and no more: no size that an

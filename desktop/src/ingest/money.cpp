@@ -15,10 +15,10 @@ namespace {
   throw MoneyError(message);
 }
 
-// Reads an amount in place, skipping "$" and "," wherever they stand; false
-// when the text is not an amount. No allocation: the parsers call this for
-// every amount of a file.
-bool readMoney(std::string_view original, Cents& out) noexcept {
+// Reads an amount in place, skipping "$" and "," wherever they stand; tells
+// why when the text is not an amount that the system holds. No allocation: the
+// parsers call this for every amount of a file.
+MoneyFault readMoney(std::string_view original, Cents& out) noexcept {
   const std::string_view text = jsTrim(original);
   // The common form: an optional sign, digits, an optional point and digits.
   {
@@ -45,7 +45,7 @@ bool readMoney(std::string_view original, Cents& out) noexcept {
     const Cents total = dollars * 100 + cents;
     if (pos == n && intDigits + fracDigits > 0 && total <= kMaxCents) {
       out = total == 0 ? 0 : (negative ? -total : total);
-      return true;
+      return MoneyFault::None;
     }
   }
   std::size_t pos = 0;
@@ -56,19 +56,21 @@ bool readMoney(std::string_view original, Cents& out) noexcept {
   skipIgnored();
   if (pos == n) {
     out = 0;
-    return true;
+    return MoneyFault::None;
   }
   bool negative = false;
   if (text[pos] == '+' || text[pos] == '-') {
     negative = text[pos] == '-';
     ++pos;
   }
-  // Whole dollars, refusing anything that would not fit once multiplied by 100.
+  // Whole dollars; past what would fit once multiplied by 100 the digits are
+  // only read on, so that a well-formed amount is told apart as too large.
   Cents dollars = 0;
   std::size_t intDigits = 0;
+  bool tooLarge = false;
   for (skipIgnored(); pos < n && isAsciiDigit(text[pos]); ++pos, skipIgnored()) {
-    dollars = dollars * 10 + (text[pos] - '0');
-    if (dollars > kMaxCents / 100) return false;
+    if (!tooLarge) dollars = dollars * 10 + (text[pos] - '0');
+    tooLarge = tooLarge || dollars > kMaxCents / 100;
     ++intDigits;
   }
   std::size_t fracDigits = 0;
@@ -83,11 +85,11 @@ bool readMoney(std::string_view original, Cents& out) noexcept {
       ++fracDigits;
     }
   }
-  if (pos != n || (intDigits == 0 && fracDigits == 0)) return false;
+  if (pos != n || (intDigits == 0 && fracDigits == 0)) return MoneyFault::NotAnAmount;
+  if (tooLarge || dollars * 100 + cents > kMaxCents) return MoneyFault::OutOfRange;
   const Cents total = dollars * 100 + cents;
-  if (total > kMaxCents) return false;
   out = total == 0 ? 0 : (negative ? -total : total);
-  return true;
+  return MoneyFault::None;
 }
 
 }  // namespace
@@ -103,7 +105,7 @@ Cents roundToCents(double value) noexcept {
 
 Cents parseMoney(std::string_view original) {
   Cents cents = 0;
-  if (!readMoney(original, cents)) invalid(original);
+  if (readMoney(original, cents) != MoneyFault::None) invalid(original);
   return cents;
 }
 
@@ -111,9 +113,16 @@ Cents parseMoney(double value) { return parseMoney(jsNumberToString(value)); }
 
 std::optional<Cents> parseMoneyOrNull(std::string_view text) {
   Cents cents = 0;
-  if (!readMoney(text, cents)) return std::nullopt;
+  if (readMoney(text, cents) != MoneyFault::None) return std::nullopt;
   return cents;
 }
+
+MoneyFault moneyFault(std::string_view text) noexcept {
+  Cents cents = 0;
+  return readMoney(text, cents);
+}
+
+std::string amountRangeText() { return "\u00B1" + centsToDecimal(kMaxCents); }
 
 std::optional<Cents> parseMoneyOrNull(double value) { return parseMoneyOrNull(jsNumberToString(value)); }
 

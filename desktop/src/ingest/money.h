@@ -34,6 +34,14 @@ Cents parseMoney(double value);
 std::optional<Cents> parseMoneyOrNull(std::string_view text);
 std::optional<Cents> parseMoneyOrNull(double value);
 
+// Why a text is no amount of the system: not written as an amount at all, or
+// written as one beyond ±kMaxCents (the readers above refuse both alike).
+enum class MoneyFault { None, NotAnAmount, OutOfRange };
+MoneyFault moneyFault(std::string_view text) noexcept;
+
+// The amounts the system handles, for messages: "±90071992547409.91".
+std::string amountRangeText();
+
 struct FormatCentsOptions {
   bool symbol = true;  // prefix "$"
   bool sign = false;   // prefix "+" on positive amounts

@@ -14,11 +14,14 @@ namespace qv {
 
 namespace {
 
-// One file after zip expansion: its display name and bytes (owned when inflated).
+// One file after zip expansion: its display name and bytes (owned when
+// inflated), or why an archive's entry could not be read (it then becomes that
+// entry's error entry, in its place).
 struct ExpandedFile {
   std::string name;
   std::vector<std::uint8_t> owned;
   ByteView bytes;
+  std::string damage;
 };
 
 bool isZip(std::string_view name, ByteView bytes) {
@@ -47,7 +50,7 @@ class Expansion {
 
   void add(const ParseInputFile& input) {
     if (!isZip(input.name, input.bytes)) {
-      if (files.size() < kMaxParseFiles) files.push_back({input.name, {}, input.bytes});
+      if (files.size() < kMaxParseFiles) files.push_back({input.name, {}, input.bytes, {}});
       else ++overflow;
       return;
     }
@@ -94,13 +97,17 @@ class Expansion {
       std::vector<std::uint8_t> data;
       try {
         data = zip.read(*entry, std::min(limits_.entryBytes, budget));
+      } catch (const ZipEntrySizeError& e) {
+        // Only this entry is damaged: the archive's other entries are read.
+        files.push_back({input.name + "/" + baseName, {}, {}, e.what()});
+        continue;
       } catch (const InflateLimitError&) {
         if (budget < limits_.entryBytes) throw overBudget();
         throw tooLarge(baseName);
       }
       if (data.empty()) continue;
       inflated_ += data.capacity();  // what the entry holds in memory, not only its bytes
-      ExpandedFile file{input.name + "/" + baseName, std::move(data), {}};
+      ExpandedFile file{input.name + "/" + baseName, std::move(data), {}, {}};
       file.bytes = ByteView(file.owned);
       files.push_back(std::move(file));
     }
@@ -183,7 +190,8 @@ std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>
     ParseEntry entry;
     entry.name = file.name;
     entry.size = file.bytes.size();
-    try {
+    if (!file.damage.empty()) entry = errorParseEntry(file.name, std::move(file.damage));
+    else try {
       auto text = std::make_shared<std::string>(decodeFileBytes(file.bytes));
       const FileType type = sniffFileType(*text);
       // Only a CSV file reads its bytes again; the others let them go before

@@ -85,6 +85,13 @@ ParseIssue n1peIdMissing(std::uint32_t n1) {
 ParseIssue badAmount(std::string_view segmentId, std::size_t position, std::string_view text, std::uint32_t segment) {
   char pos[24];
   std::snprintf(pos, sizeof pos, "%02zu", position);
+  // An amount written as one but beyond what the system holds is told as too
+  // large: calling it non-numeric would send the user looking for a typo.
+  if (moneyFault(text) == MoneyFault::OutOfRange)
+    return issue(kError, "BAD_AMOUNT",
+                 cat({segmentId, pos, " amount \"", text,
+                      "\" is too large: this application handles amounts up to ", amountRangeText()}),
+                 segment);
   return issue(kError, "BAD_AMOUNT", cat({segmentId, pos, " has a non-numeric amount \"", text, "\""}), segment);
 }
 

@@ -133,12 +133,17 @@ class TransactionReader {
     c.source = kind_;
     c.sourceFile = file_.name;
     c.pcn = std::string(elementAt(s, 1));
-    try {
-      c.charge = parseMoney(elementAt(s, 2));
-    } catch (const MoneyError&) {
+    const std::string_view clm02 = elementAt(s, 2);
+    if (const auto charge = parseMoneyOrNull(clm02)) {
+      c.charge = *charge;
+    } else {
       c.charge = 0;
-      file_.issues.push_back(
-          {IssueSeverity::Error, "BAD_AMOUNT", "CLM02 not numeric for " + c.pcn, s.index, std::nullopt});
+      // Written as an amount but beyond what the system holds: told as too large.
+      const std::string message = moneyFault(clm02) == MoneyFault::OutOfRange
+                                      ? "CLM02 too large for " + c.pcn + ": this application handles amounts up to " +
+                                            amountRangeText()
+                                      : "CLM02 not numeric for " + c.pcn;
+      file_.issues.push_back({IssueSeverity::Error, "BAD_AMOUNT", message, s.index, std::nullopt});
     }
     c.submittedDate = bhtDate_;
     c.payerName = payerName_;

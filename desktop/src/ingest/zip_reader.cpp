@@ -123,12 +123,21 @@ std::vector<std::uint8_t> ZipArchive::read(const ZipEntryInfo& e, std::size_t li
   if (!fits(b, start, e.compressedSize)) invalid();
   if (e.flags & 0x1) throw ZipError("encrypted entries are not supported");
   if (e.uncompressedSize > limit) throw InflateLimitError();
+  // The declared size bounds the output: an entry that holds more is refused
+  // once its bytes pass that size, however far its data would expand.
+  const auto declared = static_cast<std::size_t>(e.uncompressedSize);
   const ByteView data = b.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(e.compressedSize));
   if (e.method == 0) {
-    if (data.size() > limit) throw InflateLimitError();
+    if (data.size() > declared) throw ZipEntrySizeError();
     return std::vector<std::uint8_t>(data.begin(), data.end());
   }
-  if (e.method == 8) return inflateRaw(data, limit);
+  if (e.method == 8) {
+    try {
+      return inflateRaw(data, declared);
+    } catch (const InflateLimitError&) {
+      throw ZipEntrySizeError();
+    }
+  }
   throw ZipError("unknown compression type " + std::to_string(e.method));
 }
 

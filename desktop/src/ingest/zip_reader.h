@@ -28,8 +28,10 @@ class ZipArchive {
 
   const std::vector<ZipEntryInfo>& entries() const noexcept { return entries_; }
 
-  // The entry's uncompressed bytes. Raises InflateLimitError when they would
-  // exceed `limit`, ZipError for a damaged, encrypted or unsupported entry.
+  // The entry's uncompressed bytes. Raises InflateLimitError when the size the
+  // entry declares exceeds `limit`, ZipEntrySizeError as soon as its bytes pass
+  // the size it declares (nothing beyond that is inflated), ZipError for a
+  // damaged, encrypted or unsupported entry.
   std::vector<std::uint8_t> read(const ZipEntryInfo& entry, std::size_t limit) const;
 
  private:

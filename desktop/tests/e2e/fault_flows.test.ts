@@ -1,20 +1,29 @@
 // The page after a fault, in Debian's Chromium: an engine worker that ends
 // without an error event (its calls never answered) is taken for lost and the
-// error box says what went with it; an analysis that fails leaves the settings
-// and the vault in reach; a bundle from another computer holding malformed
-// text, ids twice and wrong-typed template fields restores into a working page.
+// error box says what went with it; an engine that traps in its analysis (its
+// answer turned into the trap the window's engine reported) gives way to a
+// fresh worker that takes the files in again and shows the totals; an
+// engine caught in an endless loop is said to be not answering (on the page's
+// fake clock) and a restart names the files that went with it; an analysis
+// that fails leaves the settings and the vault in reach; a bundle from another
+// computer holding malformed text, ids twice and wrong-typed template fields
+// restores into a working page, and one nested far too deeply is refused by
+// name; a save the shell refuses is told until the file is saved.
 import { describe, expect, it } from 'vitest';
 import type { Page, Worker } from 'playwright-core';
 import { pageProblems } from './browser';
-import { drop, importBundleFile, sample, serveBuiltPage } from './page_helpers';
+import { drop, fixture, importBundleFile, remit, serveBuiltPage } from './page_helpers';
 import { exportBundle } from '../../src/app/vault/vault';
+import { randomBytes, SALT_BYTES, sealText } from '../../src/app/vault/envelope';
+import { STUCK_MS } from '../../src/engine/worker/async_engine';
 
-const remit = () => sample('835/emedny-profee-lf.edi');
 const served = serveBuiltPage();
 
-async function open(): Promise<{ page: Page; problems: string[]; worker: Worker }> {
+async function open({ clock = false } = {}): Promise<{ page: Page; problems: string[]; worker: Worker }> {
   const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 } });
   const problems = pageProblems(page);
+  // The page's own timers on a clock the test moves on.
+  if (clock) await page.clock.install();
   await page.goto(served.base);
   await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
   await expect.poll(() => page.workers().some((w) => w.url().includes('engine.worker'))).toBe(true);
@@ -49,6 +58,80 @@ describe('a fault', () => {
     await page.close();
   });
 
+  it('of the engine, a trap in its analysis: a fresh worker takes the dropped files in again and the totals come back, without a word of the trap', async () => {
+    const { page, problems, worker } = await open();
+    const files = [
+      { name: 'remit.835', bytes: fixture('recovery/remit.835') },
+      { name: 'claims.837', bytes: fixture('recovery/claims.837') },
+    ];
+    await drop(page, files);
+    await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
+    const totals = (await counts(page).textContent())!.replace(/ · \d+ ms$/, '');
+    expect(totals).toMatch(/^1 ERA file · [1-9]\d* payments? · [1-9]\d* claims · [1-9]\d* submitted$/);
+
+    // The worker's next analysis ends in a trap of its engine, as the window's
+    // engine reported one: a RuntimeError with its minified code.
+    await worker.evaluate(() => {
+      type Message = { id?: unknown; type?: string; value?: Record<string, unknown> };
+      const scope = self as unknown as { postMessage(message: unknown, transfer?: Transferable[]): void };
+      const post = scope.postMessage.bind(scope);
+      scope.postMessage = (message: Message, transfer?: Transferable[]) => {
+        const analysis = message?.type === 'RAW' && message.value && 'itemCount' in message.value && 'lineCount' in message.value;
+        if (!analysis) return post(message, transfer ?? []);
+        scope.postMessage = post;
+        const trap = { name: 'RuntimeError', message: "Out of bounds memory access (evaluating 'a(o,s,c,l)')", stack: '' };
+        post({ id: message.id, type: 'HANDLER', name: 'throw', value: { isError: true, value: trap } });
+      };
+    });
+    const ended = new Promise((gone) => worker.once('close', gone));
+    const fresh = page.waitForEvent('worker', (w) => w.url().includes('engine.worker'));
+    await page.getByRole('tab', { name: 'Settings & vault' }).click();
+    await page.getByLabel('Flag submitted claims as unpaid after (days)').fill('45');
+
+    await ended;
+    await fresh;
+    await expect.poll(() => page.workers().filter((w) => w.url().includes('engine.worker')).length).toBe(1);
+    await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
+    await expect.poll(async () => (await counts(page).textContent())!.replace(/ · \d+ ms$/, '')).toBe(totals);
+    await page.getByRole('status').getByText('The engine stopped with an internal error; a fresh one has taken your files in again.').waitFor();
+    expect(await alert(page).count()).toBe(0);
+    expect(await page.getByText(/Out of bounds|evaluating/).count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('of an engine caught in an endless loop: after the while on the clock the page says so, and a restart names the files that went', async () => {
+    const { page, problems, worker } = await open({ clock: true });
+    await drop(page, [{ name: 'remit.835', bytes: fixture('recovery/remit.835') }]);
+    await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
+    // The engine's next read of the clock never returns.
+    await worker.evaluate(() => {
+      Date.now = () => {
+        for (;;);
+      };
+    });
+    await page.getByRole('tab', { name: 'Settings & vault' }).click();
+    await page.getByLabel('Flag submitted claims as unpaid after (days)').fill('45');
+    // The page's clock moves on by the while until the page has sent the analysis and says so.
+    const notice = page.getByRole('alert').filter({ hasText: 'The engine is not answering' });
+    await expect
+      .poll(async () => {
+        await page.clock.fastForward(STUCK_MS);
+        return notice.count();
+      })
+      .toBe(1);
+
+    await notice.getByRole('button', { name: 'Restart the engine' }).click();
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await alert(page).getByText('Loaded files: The engine stopped answering and was restarted; these files went with it: remit.835. Load them again.').waitFor();
+    expect(await notice.count()).toBe(0);
+    // The fresh engine takes the next file.
+    await drop(page, [{ name: 'again.835', bytes: fixture('recovery/remit.835') }]);
+    await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
   it('of the analysis: the error is shown and Settings & vault stay in reach to mend it', async () => {
     const { page, problems, worker } = await open();
     // The worker answers every analysis (the answer that counts the items and
@@ -78,6 +161,51 @@ describe('a fault', () => {
     await settings.getByLabel('Flag submitted claims as unpaid after (days)').fill('45');
     await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
     expect(await page.getByText(/The analysis could not be completed/).count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('of a save the shell refuses: told under the header until the file is saved', async () => {
+    const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 } });
+    const problems = pageProblems(page);
+    // The shell's side of the page's IPC, refusing saves while `refuseSaves` is set.
+    await page.addInitScript(() => {
+      const shell = window as unknown as { refuseSaves: boolean; saved: string[] };
+      shell.refuseSaves = true;
+      shell.saved = [];
+      const replies: Record<string, unknown> = { take_incoming: [], watch_get: null };
+      (window as unknown as { __QUORVANE_IPC__: unknown }).__QUORVANE_IPC__ = Object.freeze({
+        async invoke(command: string, _args: unknown, options?: { headers?: Record<string, string> }) {
+          if (command !== 'save_export') return replies[command] ?? null;
+          if (shell.refuseSaves) throw "the export's pieces did not all arrive";
+          shell.saved.push(options!.headers!['x-file-name']!);
+          return null;
+        },
+        listen: async () => () => {},
+      });
+    });
+    await page.goto(`${served.base}?demo=1`);
+    const raw = page.getByRole('button', { name: 'Raw X12', exact: true });
+    await raw.click();
+    const name = `quorvane_raw_original_${new Date().toISOString().slice(0, 10)}.txt`;
+    const told = page.locator('header').getByRole('alert').getByText(`${name} was not saved: the export's pieces did not all arrive.`);
+    await told.waitFor();
+    await page.evaluate(() => ((window as unknown as { refuseSaves: boolean }).refuseSaves = false));
+    await raw.click();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { saved: string[] }).saved)).toEqual([name]);
+    await expect.poll(() => told.count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('of a bundle nested 100,000 deep: the restore dialog says it is nested too deeply, and nothing is restored', async () => {
+    const passphrase = 'a passphrase of some length';
+    const deep = '['.repeat(100_000) + ']'.repeat(100_000);
+    const bundle = JSON.stringify(await sealText(passphrase, randomBytes(SALT_BYTES), `{"v":2,"workspaces":${deep}}`));
+    const { page, problems } = await open();
+    await importBundleFile(page, passphrase, bundle, 'This bundle could not be read: it is nested too deeply. Nothing was restored.');
+    await page.getByRole('button', { name: 'Vault / templates' }).waitFor();
+    expect(await page.getByText(/Encrypted vault restored/).count()).toBe(0);
     expect(problems).toEqual([]);
     await page.close();
   });

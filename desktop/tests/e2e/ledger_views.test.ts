@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { seriousViolations } from './axe';
 import { pageProblems } from './browser';
-import { download, sample, serveBuiltPage, today } from './page_helpers';
+import { download, remit, serveBuiltPage, today } from './page_helpers';
 
 const served = serveBuiltPage();
 
@@ -238,7 +238,7 @@ describe('trends', () => {
     await saveSnapshot();
 
     await page.getByRole('button', { name: 'Clear all' }).click();
-    await page.getByTestId('file-chooser').setInputFiles({ name: 'era.835', mimeType: 'text/plain', buffer: sample('835/emedny-profee-lf.edi') });
+    await page.getByTestId('file-chooser').setInputFiles({ name: 'era.835', mimeType: 'text/plain', buffer: remit() });
     await tab(page, 'Trends');
     const rows = page.locator('tbody tr', { hasText: month });
     await rows.first().waitFor();

@@ -9,11 +9,10 @@ import { describe, expect, it } from 'vitest';
 import { zipSync } from 'fflate';
 import type { Browser, Page } from 'playwright-core';
 import { pageProblems } from './browser';
-import { download, drop, importBundleFile, sample, serveBuiltPage, today } from './page_helpers';
+import { download, drop, fixture, importBundleFile, remit, serveBuiltPage, today } from './page_helpers';
 import { loadEngine, type IntakeEntry } from '../../src/engine/facade';
 import { exportBundle } from '../../src/app/vault/vault';
 
-const remit = () => sample('835/emedny-profee-lf.edi');
 const k999 = 'ST*999*1~AK1*HC*1~AK2*837*1~IK5*R~AK9*R*1*1*0~SE*6*1~';
 
 const served = serveBuiltPage();
@@ -53,7 +52,7 @@ describe('the page', () => {
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
     await drop(page, [
       { name: 'era.835', bytes: remit() },
-      { name: 'claims.837', bytes: sample('837P/ims-valid-different-separators.txt') },
+      { name: 'claims.837', bytes: fixture('analysis/claims.837') },
       { name: 'ack.999', bytes: k999 },
       { name: 'pm.csv', bytes: 'Claim,Patient,DOS,CPT,Charge\nA1,DOE JANE,2024-03-01,99213,100\n' },
     ]);

@@ -1,6 +1,6 @@
 // What the page flows share: the built page served with Chromium to open it,
-// the sample corpus, dropping files on the page as a person dragging them from
-// the file manager would, and reading a download.
+// the tests' own files, dropping files on the page as a person dragging them
+// from the file manager would, and reading a download.
 import { afterAll, beforeAll } from 'vitest';
 import { readFileSync } from 'node:fs';
 import type { Server } from 'node:http';
@@ -33,11 +33,10 @@ export function serveBuiltPage(options: { scrollbars?: boolean } = {}): ServedPa
   return served;
 }
 
-const corpus = process.env.QV_CORPUS_DIR || fileURLToPath(new URL('../../../../shared/corpus', import.meta.url));
-/** A file of the shared sample corpus. */
-export const sample = (path: string) => readFileSync(`${corpus}/${path}`);
 /** A file of the tests' own fixtures. */
 export const fixture = (path: string) => readFileSync(fileURLToPath(new URL(`../fixtures/${path}`, import.meta.url)));
+/** A small remittance of another practice than the sample data's: one payment of one claim, paid in January 2024. */
+export const remit = () => fixture('remit_full.835');
 /** Today's UTC date, as export names carry it. */
 export const today = () => new Date().toISOString().slice(0, 10);
 

@@ -1,9 +1,10 @@
 // The encrypted vault, the bundles, the Settings & vault view and the CSV
 // mapping dialog in the built page, in Debian's Chromium: a vault created,
-// saved (by hand and automatically), reloaded, unlocked and restored; a wipe
-// with a second tab open; bundles exported and imported; the settings fields
-// and payer rules; templates imported, exported and deleted; two
-// practice-management CSV files dropped at once and mapped one after the other.
+// saved (by hand and automatically, told when the store refuses), reloaded,
+// unlocked and restored; a wipe with a second tab open; bundles exported and
+// imported; the settings fields and payer rules; templates imported, exported
+// and deleted; two practice-management CSV files dropped at once and mapped
+// one after the other.
 import { describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { pageProblems } from './browser';
@@ -177,12 +178,16 @@ describe('the encrypted vault', () => {
     const page = await context.newPage();
     const problems = pageProblems(page);
     // Every write of the vault record, counted as the page makes it.
+    // While `vaultFull` is set, the store refuses every write as a full disk would.
     await page.addInitScript(() => {
       const put = IDBObjectStore.prototype.put;
-      const counter = window as unknown as { vaultWrites: number };
+      const counter = window as unknown as { vaultWrites: number; vaultFull: boolean };
       counter.vaultWrites = 0;
       IDBObjectStore.prototype.put = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['put']>) {
-        if (this.name === 'kv') counter.vaultWrites += 1;
+        if (this.name === 'kv') {
+          if (counter.vaultFull) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+          counter.vaultWrites += 1;
+        }
         return put.apply(this, args);
       };
     });
@@ -211,17 +216,47 @@ describe('the encrypted vault', () => {
     await page.clock.runFor(1);
     await expect.poll(writes).toBe(2);
 
-    // Leaving the tab locks the vault: nothing is saved any more.
-    await leaveAndReturn(page);
+    // A store that refuses the write: the vault card and the header say what
+    // failed and since when the vault lacks the changes, until a save goes
+    // through; the next change tries again.
+    const full = (on: boolean) => page.evaluate((value) => ((window as unknown as { vaultFull: boolean }).vaultFull = value), on);
+    const alarm = /^Automatic save failed: this browser has no room left to store the vault\. Changes since .+ are not in the vault\.$/;
+    const cardAlarm = () => vaultCard(page).getByRole('alert').filter({ hasText: alarm });
+    const headerAlarm = () => page.locator('header').getByRole('alert').filter({ hasText: alarm });
+    await full(true);
+    await payerPattern(page).fill('Acme H');
+    await page.clock.runFor(800);
+    await cardAlarm().waitFor();
+    await headerAlarm().waitFor();
+    await full(false);
+    await payerPattern(page).fill('Acme');
+    await page.clock.runFor(800);
+    await expect.poll(writes).toBe(3);
+    await expect.poll(() => page.getByText(alarm).count()).toBe(0);
+
+    // Failed again, then the tab left: the header still tells it and leads back to the vault card.
+    await full(true);
     await payerPattern(page).fill('Acme Health');
+    await page.clock.runFor(800);
+    await headerAlarm().waitFor();
+    await full(false);
+    await page.getByRole('tab', { name: 'Trends' }).click();
+    await headerAlarm().waitFor();
+    await page.locator('header').getByRole('button', { name: 'Vault not saved' }).click();
+    await cardAlarm().waitFor();
+
+    // Leaving the tab locked the vault: nothing is saved any more.
+    await payerPattern(page).fill('Acme Health Plan');
     await page.clock.runFor(2000);
     await passphrase(page).fill(PASS);
     await vaultCard(page).getByRole('button', { name: 'Unlock & restore' }).click();
     await status(vaultCard(page)).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
     expect(await payerPattern(page).inputValue()).toBe('Acme');
+    // The page holds what the vault holds again: the failure no longer holds.
+    expect(await page.getByText(alarm).count()).toBe(0);
     await vaultCard(page).getByRole('button', { name: 'Save now' }).click();
     await status(vaultCard(page)).filter({ hasText: 'Saved 1 workspace(s).' }).waitFor();
-    expect(await writes()).toBe(3);
+    expect(await writes()).toBe(4);
     expect(problems).toEqual([]);
     await context.close();
   });

@@ -139,6 +139,7 @@ TEST(CsvImport, ConvertsRowsToClaims) {
       {"Roe", "Rick", "", "99213", "10"},               // no date of service: skipped silently
       {"Roe", "Rick", "2024-03-02", "", "10"},          // no procedure: skipped silently
       {"Roe", "Rick", "2024-03-02", "99214", "N/A"},    // not an amount
+      {"Roe", "Rick", "2024-03-02", "99215", "99999999999999.99"},  // beyond what the system holds
       {"Roe", "Rick", "March 7, 2024", "99214", "5"},   // an unreadable date
       {"Roe", "Rick", "2024-03-02", "99214 extra", "12,50"},
       {"Roe", "Rick", "2024-03-02", "g0101:25", ""},
@@ -148,10 +149,13 @@ TEST(CsvImport, ConvertsRowsToClaims) {
   const auto file = csvToSubmissionFile(rows, mapping, "export.csv", "csv7");
   EXPECT_EQ(file.id, "csv7");
   EXPECT_EQ(file.kind, "CSV");
-  ASSERT_EQ(file.issues.size(), 1u);
+  ASSERT_EQ(file.issues.size(), 2u);
   EXPECT_EQ(file.issues[0].code, "CSV_BAD_CHARGE");
   EXPECT_EQ(file.issues[0].severity, IssueSeverity::Warning);
   EXPECT_EQ(file.issues[0].message, "Row 6: charge \"N/A\" is not a number; row skipped.");
+  EXPECT_EQ(file.issues[1].message,
+            "Row 7: charge \"99999999999999.99\" is too large (this application handles amounts up to "
+            "\u00B190071992547409.91); row skipped.");
   ASSERT_EQ(file.claims.size(), 2u);
 
   const auto& doe = file.claims[0];

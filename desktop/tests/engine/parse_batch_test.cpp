@@ -116,23 +116,46 @@ TEST(ParseFiles, ReadsOnlyTheFirst200FilesAndCountsTheRestFromTheDirectory) {
 
 TEST(ParseFiles, RefusesArchivesThatExpandTooFar) {
   const std::size_t mb = std::size_t{1} << 20;
-  const std::string zeros(mb + 1, '0');
   ParseBatch parser(ZipLimits{mb, 3 * mb});
   const auto entries = Batch()
                            .add("declared.zip", makeZip({{"a.837", k837}, {"big.835", "x", 8, 4000000000u}}))
-                           .add("actual.zip", makeZip({{"a.837", k837}, {"bomb.835", zeros, 8, 100}}))
                            .add("ok1.zip", makeZip({{"a.837", k837 + std::string(mb - k837.size() - 10, ' ')}}))
                            .add("ok2.zip", makeZip({{"a.837", k837 + std::string(mb - k837.size() - 10, ' ')}}))
                            .add("ok3.zip", makeZip({{"a.837", k837 + std::string(mb - k837.size() - 10, ' ')},
                                                     {"b.837", k837 + std::string(mb - k837.size() - 10, ' ')}}))
                            .add("after.837", k837)
                            .parse(parser);
-  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"error declared.zip", "error actual.zip", "error ok3.zip",
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"error declared.zip", "error ok3.zip",
                                                          "837 ok1.zip/a.837", "837 ok2.zip/a.837",
                                                          "837 after.837"}));
   EXPECT_EQ(entries[0].message, "Could not open zip: entry big.835 is larger than 1 MB uncompressed");
-  EXPECT_EQ(entries[1].message, "Could not open zip: entry bomb.835 is larger than 1 MB uncompressed");
-  EXPECT_EQ(entries[2].message, "Could not open zip: the archives of this batch are larger than 3 MB uncompressed");
+  EXPECT_EQ(entries[1].message, "Could not open zip: the archives of this batch are larger than 3 MB uncompressed");
+}
+
+// An entry whose bytes pass the size its archive declares is damaged: it is
+// stopped there and refused alone, and the archive's other entries are read
+// (under limits it would pass, were it read as far as it goes). The fixture's
+// bomb.835 declares 1 KB and inflates to 16 MiB; the same key case runs
+// through the WebAssembly build.
+TEST(ParseFiles, AnEntryLargerThanItsArchiveDeclaresIsRefusedAlone) {
+  const std::size_t mb = std::size_t{1} << 20;
+  const std::string body = k837 + std::string(mb - k837.size() - 10, ' ');
+  ParseBatch parser(ZipLimits{mb, 3 * mb});
+  const auto entries =
+      Batch()
+          .add("lying.zip", test::readFileBytes(std::filesystem::path(QV_FIXTURES_DIR) / "hostile" /
+                                                "inflates-past-declared.zip"))
+          .add("sizes.zip", makeZip({{"stored.837", k837, 0, static_cast<std::uint32_t>(k837.size() - 1)},
+                                     {"short.837", k837, 8, static_cast<std::uint32_t>(k837.size() - 1)},
+                                     {"bomb.835", std::string(16 * mb, '0'), 8, 100},
+                                     {"exact.837", k837}}))
+          .add("rest.zip", makeZip({{"a.837", body}, {"b.837", body}}))
+          .parse(parser);
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{
+                                  "837 lying.zip/a.837", "error lying.zip/bomb.835", "ack lying.zip/b.999",
+                                  "error sizes.zip/stored.837", "error sizes.zip/short.837", "error sizes.zip/bomb.835",
+                                  "837 sizes.zip/exact.837", "837 rest.zip/a.837", "837 rest.zip/b.837"}));
+  for (const std::size_t i : {1, 3, 4, 5}) EXPECT_EQ(entries[i].message, "larger than its archive declares");
 }
 
 // An archive whose entries declare, believably, more than the batch's budget

@@ -21,12 +21,24 @@ TEST(ParseMoney, ReadsAmounts) {
   EXPECT_FALSE(std::signbit(static_cast<double>(parseMoney("-0.001"))));
 }
 
+// Both kinds are refused alike; the fault tells a text that is no amount from
+// an amount beyond what the system holds, however many digits it has.
 TEST(ParseMoney, RefusesWhatIsNotAnAmount) {
-  for (const char* text : {"12.3.4", "1e5", "12 00", "abc", "-", ".", "-.", "$ 5", "90071992547409.92",
-                           "99999999999999999999999"}) {
-    EXPECT_THROW(parseMoney(text), MoneyError) << text;
-    EXPECT_EQ(parseMoneyOrNull(text), std::nullopt) << text;
+  using enum MoneyFault;
+  const struct { const char* text; MoneyFault fault; } cases[] = {
+      {"12.3.4", NotAnAmount}, {"1e5", NotAnAmount}, {"12 00", NotAnAmount}, {"abc", NotAnAmount},
+      {"-", NotAnAmount}, {".", NotAnAmount}, {"-.", NotAnAmount}, {"$ 5", NotAnAmount},
+      {"99999999999999999999x", NotAnAmount}, {"99999999999999.99.1", NotAnAmount},
+      {"90071992547409.92", OutOfRange}, {"99999999999999.99", OutOfRange}, {"-99999999999999.99", OutOfRange},
+      {"$99,999,999,999,999.99", OutOfRange}, {"99999999999999999999999", OutOfRange},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(parseMoney(c.text), MoneyError) << c.text;
+    EXPECT_EQ(parseMoneyOrNull(c.text), std::nullopt) << c.text;
+    EXPECT_EQ(moneyFault(c.text), c.fault) << c.text;
   }
+  EXPECT_EQ(moneyFault("-90071992547409.91"), None);
+  EXPECT_EQ(amountRangeText(), "\u00B190071992547409.91");
   try {
     parseMoney(" abc ");
     FAIL();

@@ -332,20 +332,28 @@ TEST(Parse835, RecoversCompositesWrittenWithAnotherSeparator) {
 }
 
 TEST(Parse835, ReadsAmountsThroughTheMoneyRules) {
-  const RemitFile file = parse(tx({"CLP*A*1*$1,250.005*12.x**12", "AMT*I*99999999999999999"}));
+  const RemitFile file =
+      parse(tx({"CLP*A*1*$1,250.005*12.x**12", "AMT*I*99999999999999999", "CAS*CO*45*99999999999999.99"}));
   const Payment& p = file.payments[0];
   const RemitClaim& c = p.claims[0];
   EXPECT_EQ(c.charge, 125001);
   EXPECT_EQ(c.paid, 0);
   EXPECT_EQ(c.patientResponsibility, 0);  // empty: 0 without an issue
   EXPECT_EQ(c.interestAmount, 0);         // too large for cents
-  ASSERT_GE(p.issues.size(), 2u);
+  ASSERT_GE(p.issues.size(), 3u);
   EXPECT_EQ(p.issues[0].code, "BAD_AMOUNT");
   EXPECT_EQ(p.issues[0].severity, IssueSeverity::Error);
   EXPECT_EQ(p.issues[0].message, "CLP04 has a non-numeric amount \"12.x\"");
   EXPECT_EQ(p.issues[0].segmentIndex, 4u);
   EXPECT_EQ(p.issues[0].hint, std::nullopt);
-  EXPECT_EQ(p.issues[1].message, "AMT02 has a non-numeric amount \"99999999999999999\"");
+  // Amounts beyond what the system holds are told as too large, not as non-numeric.
+  EXPECT_EQ(p.issues[1].message,
+            "AMT02 amount \"99999999999999999\" is too large: this application handles amounts up to "
+            "\u00B190071992547409.91");
+  EXPECT_EQ(p.issues[2].code, "BAD_AMOUNT");
+  EXPECT_EQ(p.issues[2].message,
+            "CAS03 amount \"99999999999999.99\" is too large: this application handles amounts up to "
+            "\u00B190071992547409.91");
 }
 
 TEST(Parse835, ReadsThePaymentDate) {

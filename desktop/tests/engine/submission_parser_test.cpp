@@ -160,14 +160,20 @@ TEST(Parse837, InstitutionalAndDentalLines) {
 }
 
 TEST(Parse837, IssuesAndFatalErrors) {
-  const auto bad = parse(x12({"ST*837*0001", "CLM*X9*12.x", "SV1*HC:99213*abc", "SE*4*0001"}));
-  ASSERT_EQ(bad.issues.size(), 1u);
+  const auto bad = parse(
+      x12({"ST*837*0001", "CLM*X9*12.x", "SV1*HC:99213*abc", "CLM*X10*99999999999999.99", "SE*5*0001"}));
+  ASSERT_EQ(bad.issues.size(), 2u);
   EXPECT_EQ(bad.issues[0].code, "BAD_AMOUNT");
   EXPECT_EQ(bad.issues[0].severity, IssueSeverity::Error);
   EXPECT_EQ(bad.issues[0].message, "CLM02 not numeric for X9");
   EXPECT_EQ(bad.issues[0].segmentIndex, 1u);
   EXPECT_EQ(bad.claims[0].charge, 0);
   EXPECT_EQ(bad.claims[0].lines[0].charge, 0);  // a bad line charge is silently 0
+  // An amount beyond what the system holds is told as too large.
+  EXPECT_EQ(bad.issues[1].code, "BAD_AMOUNT");
+  EXPECT_EQ(bad.issues[1].message,
+            "CLM02 too large for X10: this application handles amounts up to \u00B190071992547409.91");
+  EXPECT_EQ(bad.claims[1].charge, 0);
 
   const auto empty = parse(x12({"GS*HC*S*R*20240301*1200*1*X*005010X222A1", "ST*837*0001",
                                 "BHT*0019*00*1*20240301", "SE*3*0001", "GE*1*1"}));

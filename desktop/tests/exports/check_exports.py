@@ -3,12 +3,13 @@ native engine (the program named on the command line) and checks each with
 what users open it with: the workbook with openpyxl and LibreOffice (every XML
 part through xmllint), the CSV files with Python's csv reader, the calendar with
 python icalendar, the IIF file's transactions against the deposits CSV, and
-the printed documents as document_checks.py says. Given the folder of the
-real-world sample corpus (when it exists), the writer also exports its files,
-masked, under the name corpus_masked, and those exports are checked the same
-way.
+the printed documents as document_checks.py says. With --corpus, the writer
+also exports the files of the real-world sample corpus, masked, under the name
+corpus_masked, and only those exports are checked, the same way; the corpus is
+QV_CORPUS_DIR when set, else the folder given, and without it the check is
+skipped (exit status 77).
 
-    /usr/bin/python3 check_exports.py <write_export_samples program> [corpus folder]"""
+    /usr/bin/python3 check_exports.py <write_export_samples program> [--corpus <folder>]"""
 
 import datetime
 import decimal
@@ -28,6 +29,8 @@ from export_checks import CheckError, expect, libreoffice_convert, read_csv, xml
 from document_checks import check_docx, check_libreoffice_letters, check_pdf, document_kind  # noqa: E402
 
 MANIFEST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "exports", "samples.json")
+# The exit status of a check that does not apply here (the test is reported as skipped).
+SKIPPED = 77
 
 NOW = "2026-03-15T14:05:09.123Z"
 SHEETS = ["Summary", "Claims", "ServiceLines", "CAS_Adjustments", "PLB_Adjustments", "Recovery_Queue"]
@@ -202,7 +205,12 @@ def check_iif(path, qbo_csv):
 
 def main():
     writer = sys.argv[1]
-    corpus = sys.argv[2] if len(sys.argv) > 2 and os.path.isdir(sys.argv[2]) else None
+    corpus = None
+    if sys.argv[2:3] == ["--corpus"]:
+        corpus = os.environ.get("QV_CORPUS_DIR") or sys.argv[3]
+        if not os.path.isdir(corpus):
+            print(f"skipped: sample corpus not found at {corpus} (set QV_CORPUS_DIR)")
+            sys.exit(SKIPPED)
     with open(MANIFEST, encoding="utf-8") as f:
         runs = {run["name"]: run for run in json.load(f)["runs"]}
     runs["corpus_masked"] = {"name": "corpus_masked", "set": "corpus", "masking": True}
@@ -211,7 +219,9 @@ def main():
         subprocess.run([writer, outdir, ids_path] + ([corpus] if corpus else []), check=True)
         with open(ids_path, encoding="utf-8") as f:
             identifiers = json.load(f)
-        files = sorted(glob.glob(os.path.join(outdir, "*")))
+        # Either the corpus's exports or the others.
+        files = [f for f in sorted(glob.glob(os.path.join(outdir, "*")))
+                 if os.path.basename(f).startswith("corpus_masked") == bool(corpus)]
         expect(files, "the writer wrote nothing")
         checked = 0
         workbooks = []

@@ -1,22 +1,41 @@
 // The desktop bridge over a stand-in for the shell's IPC: incoming pulls (open
 // files before watched ones, serial, skipping unreadable files), the watched
 // folder, saving with a cleaned header, events, and the window's link rules.
-import { describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
+  EXPORTS_IN_PIECES,
   INCOMING_RUN,
+  NO_ANSWER,
   PIECES_IN_FLIGHT,
   READS_IN_FLIGHT,
+  READ_STALL_MS,
   SAVE_PIECE,
   cleanHeaderName,
+  desktopBridge,
   desktopMembers,
   filesOf,
   isReloadKey,
   linkTarget,
   osOf,
+  isUnread,
+  patchBridge,
   readAhead,
   type IncomingBatch,
 } from '../../src/app/bridge';
 import type { IncomingFile, QuorvaneIpc } from '../../src/app/ipc';
+import { saveExport, saveInPiecesOf } from '../../src/app/save_export';
+import { EngineError } from '../../src/engine/facade/errors';
+import { downloadEob, type DocumentSource } from '../../src/views/queue/queue_downloads';
+import { currentSaveFailures, dismissSaveFailure, saveFailureText } from '../../src/app/save_failures';
+
+/** A number the shell's C++ source fixes and the page must agree with (a shift when the pattern has two). */
+function shellConstant(file: string, pattern: RegExp): number {
+  const source = readFileSync(new URL(`../../../src/${file}`, import.meta.url), 'utf8');
+  const [, value, shift] = pattern.exec(source) ?? [];
+  if (value === undefined) throw new Error(`${pattern} is not in ${file}`);
+  return Number(value) * 2 ** Number(shift ?? 0);
+}
 
 /** A fake shell: a queue, readable files, a watched folder and event listeners. */
 function fakeShell() {
@@ -91,17 +110,40 @@ function batchesOf(batches: IncomingBatch[]) {
   );
 }
 
+/** Each file of a batch as "name=text", or "name: why" for one that could not be read. */
+async function filesAndFailures(batch: IncomingBatch) {
+  const files: string[] = [];
+  for await (const run of batch.runs) {
+    for (const f of run) files.push(isUnread(f) ? `${f.name}: ${f.error}` : `${f.name}=${new TextDecoder().decode(f.bytes)}`);
+  }
+  return files;
+}
+
 describe('incoming files', () => {
-  it('delivers the open files first, then the watched ones, skipping what cannot be read', async () => {
+  it('delivers the open files first, then the watched ones, naming what cannot be read', async () => {
     const { shell, bridge } = fakeShell();
     queue(shell, ['w1.835', 'watch', 'A'], ['o1.837', 'open', 'B'], ['gone.835', 'watch', null], ['w2.999', 'watch', 'C']);
     const batches: IncomingBatch[] = [];
     const unsubscribe = bridge.onIncomingFiles!((b) => batches.push(b));
     await expect.poll(() => batches.length).toBe(2);
-    expect(await batchesOf(batches)).toEqual([
-      ['open', 'o1.837=B'],
-      ['watch', 'w1.835=A', 'w2.999=C'],
+    expect(await Promise.all(batches.map(filesAndFailures))).toEqual([
+      ['o1.837=B'],
+      ['w1.835=A', 'gone.835: not allowed', 'w2.999=C'],
     ]);
+    expect(batches.map((b) => b.names)).toEqual([['o1.837'], ['w1.835', 'gone.835', 'w2.999']]);
+    // What was read, for the toast.
+    expect(await Promise.all(batches.map((b) => b.read))).toEqual([['o1.837'], ['w1.835', 'w2.999']]);
+    unsubscribe();
+  });
+
+  it('reads a path queued twice before the pull once, as the shell lists it once', async () => {
+    const { shell, bridge } = fakeShell();
+    queue(shell, ['a.835', 'open', 'A'], ['b.835', 'open', 'B'], ['a.835', 'open', null]);
+    const batches: IncomingBatch[] = [];
+    const unsubscribe = bridge.onIncomingFiles!((b) => batches.push(b));
+    await expect.poll(() => batches.length).toBe(1);
+    expect(await filesAndFailures(batches[0]!)).toEqual(['a.835=A', 'b.835=B']);
+    expect(shell.calls.filter((c) => c === 'read_incoming')).toHaveLength(2);
     unsubscribe();
   });
 
@@ -212,6 +254,61 @@ describe('incoming files', () => {
     expect(batches).toHaveLength(1);
   });
 
+  describe('on the test clock', () => {
+    afterEach(() => void vi.useRealTimers());
+
+    it('gives up a read whose reply never comes once no read moved for a while, never one still arriving', async () => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+      const { shell } = fakeShell();
+      queue(shell, ['lost.835', 'open', 'L'], ['slow.835', 'open', 'S'], ['a.835', 'open', 'A']);
+      const PIECE_MS = READ_STALL_MS / 2;
+      const PIECES = 10;
+      let slowDone = false;
+      // The shell's reply to lost.835 never comes; slow.835 comes in pieces, a
+      // piece every half of the bound, for five times the bound.
+      const faulty: QuorvaneIpc = {
+        invoke: async (command, args, options) => {
+          const path = (args as { path?: string }).path;
+          if (command === 'read_incoming' && path === '/in/lost.835') return new Promise(() => {});
+          if (command === 'read_incoming' && path === '/in/slow.835') {
+            for (let piece = 0; piece < PIECES; piece++) {
+              await new Promise((r) => setTimeout(r, PIECE_MS));
+              options?.onProgress?.();
+            }
+            slowDone = true;
+          }
+          return shell.ipc.invoke(command, args, options);
+        },
+        listen: (event, handler) => shell.ipc.listen(event, handler),
+      };
+      const batches: IncomingBatch[] = [];
+      const unsubscribe = desktopMembers(faulty).onIncomingFiles!((b) => batches.push(b));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(batches).toHaveLength(1);
+      let read: string[] | null = null;
+      void batches[0]!.read.then((names) => (read = names));
+
+      // While slow.835 arrives, nothing is given up.
+      await vi.advanceTimersByTimeAsync(PIECES * PIECE_MS);
+      expect(slowDone).toBe(true);
+      expect(read).toBeNull();
+      // After the last sign of progress, a whole bound of silence gives up lost.835.
+      await vi.advanceTimersByTimeAsync(READ_STALL_MS - 1);
+      expect(read).toBeNull();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(read).toEqual(['slow.835', 'a.835']);
+      expect(await filesAndFailures(batches[0]!)).toEqual([`lost.835: ${NO_ANSWER}`, 'slow.835=S', 'a.835=A']);
+
+      // The next pull is not held by the lost reply.
+      queue(shell, ['later.835', 'watch', 'B']);
+      shell.emit('quorvane://incoming');
+      await vi.advanceTimersByTimeAsync(0);
+      expect(batches).toHaveLength(2);
+      expect(await batches[1]!.read).toEqual(['later.835']);
+      unsubscribe();
+    });
+  });
+
   it('goes on after a failed pull', async () => {
     const { shell, bridge } = fakeShell();
     const original = shell.queue;
@@ -302,6 +399,122 @@ describe('the watched folder and saving', () => {
     failAt = null;
     await bridge.saveFile!('small.csv', bytes.subarray(0, SAVE_PIECE));
     expect(sent[1]).toBe(`save_export small.csv undefined ${SAVE_PIECE}`);
+  });
+
+  it('sends the pieces of no more exports at once than the shell keeps; the others wait their turn', async () => {
+    // The shell's rules: it keeps the pieces of so many unfinished exports (a
+    // new one drops the one pieced least recently) and takes no larger piece.
+    const keeps = shellConstant('incoming/export_saving.h', /MAX_OPEN_EXPORTS = (\d+);/);
+    const largest = shellConstant('lib/ipc_protocol.h', /MAX_EXPORT_PIECE = std::size_t\{(\d+)\} << (\d+);/);
+    expect([EXPORTS_IN_PIECES, SAVE_PIECE]).toEqual([keeps, largest]);
+    const open = new Map<string, { last: number; bytes: number }>();
+    let tick = 0;
+    let most = 0;
+    const saved: string[] = [];
+    // 'next': the next export that opens has its pieces refused.
+    let refuse: string | null = null;
+    const ipc: QuorvaneIpc = {
+      async invoke(command, args, options) {
+        const h = options?.headers ?? {};
+        const id = h['x-export-id']!;
+        await new Promise((r) => setTimeout(r, 1));
+        if (command === 'save_export_part') {
+          if ((args as Uint8Array).byteLength > largest) throw 'a piece of the export is larger than 2 MiB';
+          if (!open.has(id) && refuse === 'next') refuse = id;
+          if (id === refuse) throw 'refused';
+          if (!open.has(id) && open.size >= keeps) {
+            open.delete([...open].sort(([, a], [, b]) => a.last - b.last)[0]![0]);
+          }
+          const entry = open.get(id) ?? { last: 0, bytes: 0 };
+          open.set(id, { last: ++tick, bytes: entry.bytes + (args as Uint8Array).byteLength });
+          most = Math.max(most, open.size);
+          return null;
+        }
+        const entry = open.get(id);
+        open.delete(id);
+        if (entry?.bytes !== Number(h['x-export-size'])) throw "the export's pieces did not all arrive";
+        saved.push(h['x-file-name']!);
+        return null;
+      },
+      listen: async () => () => {},
+    };
+    const bridge = desktopMembers(ipc);
+    const large = new Uint8Array(2 * SAVE_PIECE + 1);
+    const names = Array.from({ length: 6 }, (_, i) => `export${i}.xlsx`);
+    await Promise.all(names.map((name) => bridge.saveFile!(name, large)));
+    expect(saved.sort()).toEqual(names);
+    expect(most).toBe(keeps);
+
+    // A save whose piece is refused, and one given up before its end, pass
+    // their turns on; a piece added larger than the shell takes goes in parts.
+    refuse = 'next';
+    const refused = bridge.saveFile!('refused.csv', large);
+    const givenUp = bridge.saveInPieces!('given-up.csv');
+    givenUp.add(large);
+    const waiting = Array.from({ length: keeps }, (_, i) => bridge.saveInPieces!(`later${i}.csv`));
+    for (const save of waiting) save.add(new Uint8Array(5 * SAVE_PIECE));
+    await expect(refused).rejects.toBe('refused');
+    givenUp.abandon();
+    await Promise.all(waiting.map((save) => save.done(5 * SAVE_PIECE)));
+    expect(saved.slice(names.length).sort()).toEqual(waiting.map((_, i) => `later${i}.csv`));
+  });
+
+  it('tells an export that did not reach the shell until the same file is saved', async () => {
+    let refusal: string | null = "the export's pieces did not all arrive";
+    patchBridge({
+      saveFile: async () => {
+        if (refusal) throw refusal;
+      },
+      saveInPieces: () => ({
+        add() {},
+        done: async () => {
+          throw new Error('The export was refused.');
+        },
+        abandon() {},
+      }),
+    });
+    try {
+      saveExport('a.xlsx', 'x', 'application/octet-stream');
+      saveExport('b.pdf', 'y', 'application/pdf');
+      // A save in pieces ends without failing; its failure is told the same way.
+      await saveInPiecesOf('linesCsv', { masked: false })!.done(1);
+      const lines = `quorvane_lines_${new Date().toISOString().slice(0, 10)}.csv`;
+      await expect.poll(() => currentSaveFailures().map(saveFailureText).sort()).toEqual([
+        "a.xlsx was not saved: the export's pieces did not all arrive.",
+        "b.pdf was not saved: the export's pieces did not all arrive.",
+        `${lines} was not saved: The export was refused.`,
+      ]);
+      refusal = null;
+      saveExport('a.xlsx', 'x', 'application/octet-stream');
+      await expect.poll(() => currentSaveFailures().map((f) => f.fileName).sort()).toEqual(['b.pdf', lines]);
+      dismissSaveFailure('b.pdf');
+      expect(currentSaveFailures().map((f) => f.fileName)).toEqual([lines]);
+    } finally {
+      delete desktopBridge.saveFile;
+      delete desktopBridge.saveInPieces;
+    }
+  });
+
+  it("tells a queue item's extract the engine could not write, and stays quiet when its claim is not among the files", async () => {
+    const saved: string[] = [];
+    patchBridge({ saveFile: async (name) => void saved.push(name) });
+    const failing = (error: Error): DocumentSource => ({
+      engine: { exportClaimEobPdf: () => Promise.reject(error) } as unknown as DocumentSource['engine'],
+      remits: [1],
+      analysis: 2,
+      masked: false,
+      workspace: { name: 'Practice', tin: '' },
+    });
+    try {
+      await downloadEob(failing(new EngineError('ArgumentError', 'no claim r1:t1:c9 among the files')), { claimId: 'r1:t1:c9', pcn: 'GONE' });
+      await downloadEob(failing(new EngineError('Error', 'out of memory')), { claimId: 'r1:t1:c1', pcn: 'PCN1' });
+      const extracts = currentSaveFailures().filter((f) => f.fileName.startsWith('quorvane_eob_'));
+      expect(extracts.map(saveFailureText)).toEqual(['quorvane_eob_PCN1.pdf was not saved: out of memory.']);
+      expect(saved).toEqual([]);
+    } finally {
+      dismissSaveFailure('quorvane_eob_PCN1.pdf');
+      delete desktopBridge.saveFile;
+    }
   });
 
   it('hears the menu asking for the sample data until unsubscribed', async () => {

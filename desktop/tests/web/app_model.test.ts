@@ -12,7 +12,9 @@ import { exportFileName, layoutSlug, pcnSlug } from '../../src/app/save_export';
 import { clearAll, initialState, type AppState } from '../../src/app/state';
 import { toolbarCounts } from '../../src/app/Toolbar';
 import { changedKeys } from '../../src/app/work_items';
-import { incomingToast } from '../../src/app/use_app';
+import { incomingToast, takeInIncoming } from '../../src/app/use_app';
+import { desktopMembers } from '../../src/app/bridge';
+import type { QuorvaneIpc } from '../../src/app/ipc';
 import type { WorkspaceDefaults } from '../../src/app/workspaces';
 import { inputsOf } from './derive_inputs';
 
@@ -30,6 +32,7 @@ function testCore() {
     update: stateUpdater(ref, (s) => parsingSeen.push(s.parsing), (handles) => released.push(...handles)),
     engine: async () => engine,
     road: () => 'in-process',
+    engineChanges: () => [],
     now: () => performance.now(),
   };
   return { core, state: () => ref.current, released, parsingSeen };
@@ -203,6 +206,29 @@ describe('intake', () => {
     expect(state().acks.map((a) => a.name)).toEqual(['f200.999']);
     expect(state().fileErrors).toHaveLength(200);
     expect(state().fileErrors[0]).toEqual({ name: 'f0.999', message: 'The engine worker stopped; load the file again.' });
+  });
+
+  it('lists a file the shell could not read in its words, and the toast names only what was read', async () => {
+    const { core, state } = testCore();
+    const remit = (await engine.buildDemoFiles('2024-06-15')).files.find((f) => f.name.endsWith('.835'))!;
+    const shell: QuorvaneIpc = {
+      async invoke(command, args) {
+        if (command === 'take_incoming') {
+          return [
+            { path: '/in/gone.835', name: 'gone.835', source: 'open' },
+            { path: '/in/good.835', name: 'good.835', source: 'open' },
+          ];
+        }
+        if ((args as { path: string }).path === '/in/gone.835') throw 'No such file or directory (os error 2)';
+        return new TextEncoder().encode(remit.text);
+      },
+      listen: async () => () => {},
+    };
+    desktopMembers(shell).onIncomingFiles!((batch) => takeInIncoming(batch, createIntake(core), core.update));
+    await expect.poll(() => state().remits.length).toBe(1);
+    await expect.poll(() => state().toast).toBe('Opened good.835');
+    expect(state().fileErrors).toEqual([{ name: 'gone.835', message: 'No such file or directory (os error 2)' }]);
+    expect(state().remits[0]!.name).toBe('good.835');
   });
 
   it('maps a CSV file by the template that fits its header', async () => {

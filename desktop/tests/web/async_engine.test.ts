@@ -1,19 +1,26 @@
 // The page's asynchronous engine facade on both roads: the in-process road, and
 // the worker road (the engine service over a MessageChannel, as the module
 // worker serves it), and the fall-back when the worker fails.
-import { describe, expect, expectTypeOf, it } from 'vitest';
-import { connectEngine, EngineLostError, EngineRenewedError, type AsyncEngine } from '../../src/engine/worker/async_engine';
-import { serveEngine } from '../../src/engine/worker/engine_service';
-import type { IntakeResult } from '../../src/engine/facade';
+import { afterEach, describe, expect, expectTypeOf, it, vi } from 'vitest';
+import {
+  connectEngine,
+  EngineLostError,
+  EngineRenewedError,
+  STUCK_MS,
+  type AsyncEngine,
+  type EngineRenewal,
+} from '../../src/engine/worker/async_engine';
+import { engineServiceOf, serveEngine } from '../../src/engine/worker/engine_service';
+import { loadEngine, type Engine, type IntakeProgress, type IntakeResult } from '../../src/engine/facade';
 
 const encoder = new TextEncoder();
 const k999 = 'ST*999*1~AK1*HC*1~AK2*837*1~IK5*R~AK9*R*1*1*0~SE*6*1~';
 
 // A stand-in for a module worker: one end of a channel whose other end the
 // engine service answers; `fail` fires the worker's error event.
-function channelWorker() {
+function channelWorker(engine?: Engine) {
   const { port1, port2 } = new MessageChannel();
-  serveEngine(port2 as unknown as Parameters<typeof serveEngine>[0]);
+  serveEngine(port2 as unknown as Parameters<typeof serveEngine>[0], engine && engineServiceOf(async () => engine).service);
   let terminated = false;
   const worker = Object.assign(port1, {
     terminate() {
@@ -117,5 +124,86 @@ describe('the asynchronous engine', () => {
     const connection = await connecting;
     expect(connection.road).toBe('in-process');
     expect(await connection.engine.formatCents(1)).toBe('$0.01');
+  });
+});
+
+describe('an engine worker that stops answering', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  // Lets the messages between the page and the worker through (they do not wait for the clock).
+  const delivered = async () => {
+    for (let round = 0; round < 10; round++) await new Promise((done) => setImmediate(done));
+  };
+
+  /** A worker whose engine parses only when told: it reports progress and answers on the test's word. */
+  async function slowWorker() {
+    const real = await loadEngine();
+    let report: IntakeProgress = () => {};
+    let answer: () => void = () => {};
+    const engine: Engine = {
+      ...real,
+      intakeFiles: ((_files: unknown, onProgress?: IntakeProgress) =>
+        new Promise((done) => {
+          report = onProgress ?? (() => {});
+          answer = () => done({ entries: [], ms: 0 });
+        })) as unknown as Engine['intakeFiles'],
+    };
+    return { ...channelWorker(engine), report: (done: number) => report(done, 3), answer: () => answer() };
+  }
+
+  it('is told so once a call waited the while without an answer or progress, and no more once it answers', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const slow = await slowWorker();
+    const connection = await connectEngine({ createWorker: () => slow.worker });
+    const told: boolean[] = [];
+    connection.onStuck((stuck) => told.push(stuck));
+
+    const parsing = connection.engine.intakeFiles([{ name: 'a.999', buffer: encoder.encode(k999).buffer }], () => {});
+    await delivered();
+    await vi.advanceTimersByTimeAsync(STUCK_MS - 1);
+    // Progress starts the while again: a slow call that reports it is never stuck.
+    slow.report(1);
+    await delivered();
+    await vi.advanceTimersByTimeAsync(STUCK_MS - 1);
+    expect(told).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(told).toEqual([true]);
+
+    slow.answer();
+    await parsing;
+    expect(told).toEqual([true, false]);
+    connection.close();
+  });
+
+  it('is replaced by a fresh worker on restart: the call it held ends, and the fresh one answers', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const slow = await slowWorker();
+    const fresh = channelWorker();
+    const workers = [slow.worker, fresh.worker];
+    const starts: boolean[] = [];
+    const connection = await connectEngine({
+      createWorker: ({ warm }) => {
+        starts.push(warm);
+        return workers.shift();
+      },
+    });
+    const told: (boolean | EngineRenewal)[] = [];
+    connection.onStuck((stuck) => told.push(stuck));
+    connection.onRenewed((renewal) => told.push(renewal));
+    const parsing = connection.engine.intakeFiles([{ name: 'a.999', buffer: encoder.encode(k999).buffer }]);
+    await delivered();
+    await vi.advanceTimersByTimeAsync(STUCK_MS);
+    expect(told).toEqual([true]);
+
+    connection.restart();
+    await expect(parsing).rejects.toMatchObject({ name: 'EngineRenewedError', renewal: 'restart' });
+    expect(told).toEqual([true, false, 'restart']);
+    expect(slow.terminated()).toBe(true);
+    expect(starts).toEqual([true, true]);
+    vi.useRealTimers();
+    expect(await connection.engine.formatCents(1)).toBe('$0.01');
+    connection.close();
   });
 });

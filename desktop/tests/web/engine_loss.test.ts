@@ -6,7 +6,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { connectEngine, type EngineConnection } from '../../src/engine/worker/async_engine';
 import type { Engine } from '../../src/engine/facade';
-import { followEngineLoss, stateUpdater, type AppCore } from '../../src/app/app_core';
+import { appCoreOver, followEngineLoss } from '../../src/app/app_core';
 import { Deriver, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { initialState, type AppState } from '../../src/app/state';
@@ -39,13 +39,7 @@ async function page() {
   const defaults = { mpfs: (await connection.engine.analysisTables()).defaultMpfsSettings, exportLayouts: [] };
   const ref = { current: initialState(defaults) };
   const render = () => {};
-  const core: AppCore = {
-    get: () => ref.current,
-    update: stateUpdater(ref, render, (handles) => void connection.engine.releaseFiles(handles).catch(() => {})),
-    engine: async () => connection.engine,
-    road: () => connection.road,
-    now: () => performance.now(),
-  };
+  const core = appCoreOver(connection, ref, render);
   followEngineLoss(connection, ref, render);
   return { connection, core, fail, state: (): AppState => ref.current, intake: createIntake(core) };
 }

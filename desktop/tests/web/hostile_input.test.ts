@@ -37,6 +37,17 @@ describe('hostile zips', () => {
     expect(entries[0]).toMatchObject({ message: 'Could not open zip: invalid zip data' });
     expect(entries[1]).toMatchObject({ message: 'Could not open zip: invalid zip data' });
   });
+
+  it('refuse an entry that inflates past the size it declares, alone: the archive\'s other entries are read', () => {
+    // bomb.835 declares 1 KB and inflates to 16 MiB.
+    const entries = engine.parseFiles([{ name: 'lying.zip', buffer: hostile('inflates-past-declared.zip') }]);
+    expect(entries.map((e) => `${e.type} ${'file' in e ? e.file.name : e.name}`)).toEqual([
+      '837 lying.zip/a.837',
+      'error lying.zip/bomb.835',
+      'ack lying.zip/b.999',
+    ]);
+    expect(entries[1]).toMatchObject({ message: 'larger than its archive declares' });
+  });
 });
 
 describe('a file that cannot be handed over', () => {
@@ -82,6 +93,16 @@ describe('numbers out of range', () => {
     } else {
       expect(call()).toEqual(c.result);
     }
+  });
+
+  it('an amount in an 835 beyond what the application holds is told as too large, not as non-numeric', () => {
+    const text = 'ST*835*0001~BPR*I*0*C*NON************20240301~CLP*A*1*99999999999999.99*0**12~SE*4*0001~';
+    const issues = engine.parse835(text, 'big.835', { fileId: 'r1' }).payments[0]!.issues;
+    expect(issues[0]).toMatchObject({
+      code: 'BAD_AMOUNT',
+      severity: 'error',
+      message: 'CLP03 amount "99999999999999.99" is too large: this application handles amounts up to \u00B190071992547409.91',
+    });
   });
 
   it('through the facade', () => {

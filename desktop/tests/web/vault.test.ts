@@ -11,8 +11,9 @@ import {
   wipeVault,
   type VaultRecord,
 } from '../../src/app/vault/vault';
-import { exportBundleFlow, importBundleFlow, VaultSession } from '../../src/app/vault/session';
-import { importedBundleText, restoredVaultText } from '../../src/app/vault/messages';
+import { exportBundleFlow, importBundleFlow, VaultSession, type VaultSaveFailure } from '../../src/app/vault/session';
+import { autoSaveFailedText, clockTime, importedBundleText, restoredVaultText } from '../../src/app/vault/messages';
+import { MAX_SAVED_NESTING, randomBytes, SALT_BYTES, sealText } from '../../src/app/vault/envelope';
 import { base64ToBytes } from '../../src/app/vault/base64';
 
 const PASS = 'correct horse battery';
@@ -197,5 +198,116 @@ describe('the vault session', () => {
     await session.autoSave(state);
     expect(await vaultExists()).toBe(false);
     expect(await session.save({ state, workspaceCount: 1 })).toEqual({ ok: false, text: 'The vault is locked.' });
+  });
+});
+
+/** Replaces a method of a prototype until the returned function puts it back. */
+function replaceMethod<T extends object>(proto: T, name: keyof T, method: unknown): () => void {
+  const original = proto[name];
+  Object.assign(proto, { [name]: method });
+  return () => Object.assign(proto, { [name]: original });
+}
+
+describe('a failed automatic save', () => {
+  // Ways the browser's store refuses a write.
+  const refusals = [
+    {
+      store: 'full',
+      reason: 'this browser has no room left to store the vault',
+      refuse: () =>
+        replaceMethod(IDBObjectStore.prototype, 'put', () => {
+          throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        }),
+    },
+    {
+      store: 'closing',
+      reason: 'The database connection is closing.',
+      refuse: () =>
+        replaceMethod(IDBDatabase.prototype, 'transaction', () => {
+          throw new DOMException('The database connection is closing.', 'InvalidStateError');
+        }),
+    },
+    {
+      // The failed request tells why, as a full disk does in a browser; the transaction only aborts after.
+      store: 'refusing the request',
+      reason: 'a constraint was not satisfied',
+      refuse: () => {
+        const put = IDBObjectStore.prototype.put;
+        return replaceMethod(IDBObjectStore.prototype, 'put', function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+          return put.call(this, value, key) && this.add(value, key);
+        });
+      },
+    },
+  ];
+
+  it.each(refusals)('is told with what failed (store $store) until a save goes through', async ({ reason, refuse }) => {
+    const created = Date.UTC(2026, 2, 2, 9, 30);
+    let now = created;
+    const reports: (VaultSaveFailure | null)[] = [];
+    const session = new VaultSession((failure) => reports.push(failure), () => now);
+    await session.create(PASS, state);
+    expect(reports).toEqual([null]);
+
+    now += 5 * 60_000;
+    const putBack = refuse();
+    try {
+      await session.autoSave({ ...state, activeWorkspaceId: 'first change' });
+      // The next change tries again; what is missing still dates from the vault's creation.
+      now += 60_000;
+      await session.autoSave({ ...state, activeWorkspaceId: 'second change' });
+    } finally {
+      putBack();
+    }
+    const failures = reports.slice(1) as VaultSaveFailure[];
+    expect(failures).toHaveLength(2);
+    for (const failure of failures) {
+      expect(failure.reason).toContain(reason);
+      expect(failure.since).toBe(created);
+    }
+    expect(await loadVault(PASS)).toEqual(state);
+
+    const later = { ...state, activeWorkspaceId: 'third change' };
+    await session.autoSave(later);
+    expect(reports.at(-1)).toBeNull();
+    expect(await loadVault(PASS)).toEqual(later);
+  });
+
+  it('reads as what failed and since when the vault lacks the changes', () => {
+    const since = Date.UTC(2026, 2, 2, 9, 30);
+    expect(autoSaveFailedText({ reason: 'this browser has no room left to store the vault', since })).toBe(
+      `Automatic save failed: this browser has no room left to store the vault. Changes since ${clockTime(since)} are not in the vault.`,
+    );
+    expect(autoSaveFailedText({ reason: 'The database connection is closing.', since })).toBe(
+      `Automatic save failed: The database connection is closing. Changes since ${clockTime(since)} are not in the vault.`,
+    );
+  });
+});
+
+describe('a saved state nested too deeply', () => {
+  const nested = (depth: number) => '['.repeat(depth) + ']'.repeat(depth);
+  const bundleOf = async (text: string) => JSON.stringify(await sealText(PASS, randomBytes(SALT_BYTES), text));
+
+  it('is refused by name, as a bundle or as the vault, and nothing is restored', async () => {
+    const restored: unknown[] = [];
+    const deep = `{"v":2,"workspaces":${nested(100_000)}}`;
+    const tooDeep = 'This bundle could not be read: it is nested too deeply. Nothing was restored.';
+    await expect(importBundle(PASS, await bundleOf(deep))).rejects.toThrow(tooDeep);
+    expect((await importBundleFlow(PASS, await bundleOf(deep), (s) => restored.push(s))).message).toEqual({ ok: false, text: tooDeep });
+    // The bundle file itself nested deeply.
+    await expect(importBundle(PASS, `{"v":1,"x":${nested(100_000)}}`)).rejects.toThrow(tooDeep);
+
+    await vaultPut(VAULT_KEY, await sealText(PASS, randomBytes(SALT_BYTES), deep));
+    const vaultTooDeep = 'The vault could not be read: it is nested too deeply. Nothing was restored.';
+    await expect(loadVault(PASS)).rejects.toThrow(vaultTooDeep);
+    expect(await new VaultSession().unlock(PASS, (s) => restored.push(s))).toEqual({ ok: false, text: vaultTooDeep });
+    expect(restored).toEqual([]);
+  });
+
+  it('is read up to the deepest nesting allowed', async () => {
+    // The state object itself is the first level.
+    const deepest = `{"v":2,"x":${nested(MAX_SAVED_NESTING - 1)}}`;
+    expect(await importBundle(PASS, await bundleOf(deepest))).toEqual(JSON.parse(deepest));
+    const deeper = `{"v":2,"x":${nested(MAX_SAVED_NESTING)}}`;
+    await expect(importBundle(PASS, await bundleOf(deeper))).rejects.toThrow(/nested too deeply/);
   });
 });

@@ -1,21 +1,22 @@
 // The installed desktop integration, as a desktop uses it: the project is
 // installed into a temporary prefix, the desktop's data folders point at it
 // and its MIME and desktop-entry caches are built there; then the desktop's
-// own tools name the file types of real remittances and the application that
-// opens them, and `gio open` (as a file manager does) and `xdg-open` hand
-// corpus 835 files to a newly started application and then to the running
-// one. Run by run.sh under Xvfb and a D-Bus session.
+// own tools name the file types of remittances under the names and in the
+// layouts they come in and the application that opens them, and `gio open`
+// (as a file manager does) and `xdg-open` hand 835 files to a newly started
+// application and then to the running one. Run by run.sh under Xvfb and a
+// D-Bus session.
 //
 // The desktop starts the installed executable; this test puts a script in
 // its place that notes how it was started and runs the automation build of
 // the same program, which WebKitWebDriver can attach to.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
-import { basename, extname, join } from 'node:path';
+import { chmodSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
-  app, attachApp, closeApp, corpus, fixture, freePort, nameOwner, output, ownerPid, poll, root, run, shippedApp,
-  startDriverFor, stopDriver,
+  app, attachApp, closeApp, fixture, freePort, nameOwner, output, ownerPid, poll, projectFixture, root, run,
+  shippedApp, startDriverFor, stopDriver,
 } from './harness.mjs';
 
 const appId = 'com.quorvane.desktop';
@@ -72,36 +73,31 @@ test('the install holds the program, its desktop entry, file types, icons and me
     .equals(readFileSync(join(root, 'packaging/icons', `${appId}.svg`))));
 });
 
-// How a file's bytes begin after a byte-order mark and blank lines.
-const startsWithIsa = (bytes) => /^(\xef\xbb\xbf)?[\r\n]*ISA/.test(bytes.toString('latin1'));
-
 test("the desktop's tools know the X12 types by name and by content, and Quorvane as their application", async () => {
-  const expected = [];
-  const sample = (folder) => join(corpus, folder, readdirSync(join(corpus, folder)).sort()[0]);
-  for (const name of readdirSync(join(corpus, '835')).sort()) {
-    const source = join(corpus, '835', name);
-    const bytes = readFileSync(source);
-    const stem = basename(name, extname(name));
-    // Under its own name: a .txt file stays text, as a name with a single
-    // match decides in the shared MIME-info rules.
-    expected.push([source, extname(name) === '.edi' ? 'application/edi-x12' : 'text/plain']);
-    expected.push([fixture(`types/${stem}.835`, bytes), 'application/x-x12-835']);
-    // Without an extension the content decides: an interchange begins with ISA.
-    expected.push([fixture(`types/${stem}`, bytes), startsWithIsa(bytes) ? 'application/edi-x12' : 'text/plain']);
-  }
-  const remit = readFileSync(join(corpus, '835/emedny-profee-lf.edi'));
+  const remit = readFileSync(projectFixture('remit_full.835'));
   const bom = Buffer.from([0xef, 0xbb, 0xbf]);
-  expected.push(
+  const expected = [
+    // By name: an interchange's extensions and the transaction sets' own. A
+    // .txt file stays text, as a name with a single match decides in the
+    // shared MIME-info rules.
+    [fixture('types/remit.edi', remit), 'application/edi-x12'],
+    [fixture('types/batch.x12', remit), 'application/edi-x12'],
+    [fixture('types/remit.835', remit), 'application/x-x12-835'],
+    [fixture('types/REMIT.ERA', remit), 'application/x-x12-835'],
+    [fixture('types/remit.txt', remit), 'text/plain'],
+    [fixture('types/claims.837', readFileSync(projectFixture('recovery/claims.837'))), 'application/x-x12-837'],
+    [fixture('types/status.277', readFileSync(projectFixture('recovery/acks.277'))), 'application/x-x12-277'],
+    [fixture('types/ack.999', readFileSync(projectFixture('recovery/acks.999'))), 'application/x-x12-999'],
+    // Without an extension the content decides: an interchange begins with
+    // ISA, also after a byte-order mark or blank lines; an indented one and
+    // a note about ISA segments are text.
+    [fixture('types/remit', remit), 'application/edi-x12'],
     [fixture('types/with-bom', Buffer.concat([bom, remit])), 'application/edi-x12'],
     [fixture('types/after-blank-lines', Buffer.concat([Buffer.from('\r\n\r\n'), remit])), 'application/edi-x12'],
     [fixture('types/bom-and-blank-line', Buffer.concat([bom, Buffer.from('\n'), remit])), 'application/edi-x12'],
-    [fixture('types/REMIT.ERA', remit), 'application/x-x12-835'],
-    [fixture('types/batch.x12', remit), 'application/edi-x12'],
-    [fixture('types/claims.837', readFileSync(sample('837P'))), 'application/x-x12-837'],
-    [fixture('types/status.277', readFileSync(sample('277CA'))), 'application/x-x12-277'],
-    [fixture('types/ack.999', readFileSync(sample('999'))), 'application/x-x12-999'],
+    [fixture('types/indented', Buffer.concat([Buffer.from('  '), remit])), 'text/plain'],
     [fixture('types/notes', 'Notes on ISA segments\nISA*00*\n'), 'text/plain'],
-  );
+  ];
 
   const found = [];
   for (const [path] of expected) found.push([path, await ok('xdg-mime', ['query', 'filetype', path])]);
@@ -115,8 +111,8 @@ test('gio open starts Quorvane with the file, and a second open reaches the runn
   // The installed program, replaced as the header says.
   writeFileSync(executable, `#!/bin/sh\nprintf '%s\\n' "$0 $*" >> '${launches}'\nexec '${app}' --automation "$@"\n`);
   chmodSync(executable, 0o755);
-  const first = join(corpus, '835/emedny-profee-lf.edi');
-  const second = fixture('opened/second remit.835', readFileSync(join(corpus, '835/edifabric-moa-chk.txt')));
+  const first = projectFixture('remit_full.835');
+  const second = fixture('opened/second remit.835', readFileSync(projectFixture('two_clients.835')));
 
   process.env.WEBKIT_INSPECTOR_SERVER = inspector;
   await ok('gio', ['open', first]);
@@ -124,11 +120,11 @@ test('gio open starts Quorvane with the file, and a second open reaches the runn
   try {
     const owner = await ownerPid(await nameOwner());
     // That remittance's own counts (its name was shown for a moment only).
-    await session.waitForText('1 ERA file · 1 payments · 3 claims');
+    await session.waitForText('1 ERA file · 1 payments · 1 claims');
 
     await ok('xdg-open', [second]);
     await session.waitForText('Opened second remit.835');
-    await session.waitForText('2 ERA files · 2 payments · 4 claims');
+    await session.waitForText('2 ERA files · 3 payments · 3 claims');
     await session.screenshot('window-opened-from-the-desktop');
     // The second open ended after handing the file over: one process holds the name.
     assert.equal(await ownerPid(await nameOwner()), owner);

@@ -14,11 +14,20 @@ export const output = process.env.QV_OUTPUT;
 export const dialogFolder = process.env.QV_TEST_DIALOGS;
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 export const dist = join(root, 'desktop/dist');
+// The application's version, from its one home.
+export const version = JSON.parse(readFileSync(join(root, 'desktop/package.json'), 'utf8')).version;
 export const dataFolder = join(process.env.XDG_DATA_HOME, 'com.quorvane.desktop');
 export const fixtures = join(output, 'fixtures');
-// The shared sample corpus beside the repository (QV_CORPUS_DIR elsewhere).
-export const corpus = process.env.QV_CORPUS_DIR || join(root, '../shared/corpus');
 mkdirSync(fixtures, { recursive: true });
+
+// A file of the project's own test fixtures (desktop/tests/fixtures). One that
+// is not there fails the test at once, rather than leaving it waiting for what
+// the file would have shown.
+export function projectFixture(path) {
+  const file = join(root, 'desktop/tests/fixtures', path);
+  if (!existsSync(file)) throw new Error(`the test fixture ${file} is missing`);
+  return file;
+}
 
 export const remit =
   'ISA*00*          *00*          *ZZ*PAYER*ZZ*PROVIDER*260101*1200*^*00501*000000001*0*P*:~ST*835*0001~SE*2*0001~';

@@ -1,14 +1,16 @@
 // Files reaching the page without the command line: a watched folder that
-// survives a restart, the open-files and import-folder dialogs, each taken in
-// by the page; and exports leaving it through the save dialog. The native
-// dialogs are answered by the test (QV_TEST_DIALOGS).
+// survives a restart, the open-files and import-folder dialogs, a second
+// launch whose files are not all readable, each taken in by the page; and
+// exports leaving it through the save dialog. The native dialogs are answered
+// by the test (QV_TEST_DIALOGS).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  ack, activate, answer, claims, closeApp, corpus, dataFolder, fixture, fixtures, nextDialog, noDialogShown, poll, remit,
-  sleep, startApp, startDriver, stopDriver,
+  ack, activate, answer, claims, closeApp, dataFolder, fixture, fixtures, nextDialog, noDialogShown, poll, projectFixture,
+  remit, root, shippedApp, sleep, startApp, startDriver, stopDriver,
 } from './harness.mjs';
 
 const watchFile = join(dataFolder, 'watch-folder.txt');
@@ -35,7 +37,7 @@ test('a file dropped into the watched folder arrives on its own, also after a re
     assert.equal(readFileSync(watchFile, 'utf8'), canonical);
 
     await session.listen('quorvane://incoming');
-    writeFileSync(join(folder, 'dropped.835'), readFileSync(join(corpus, '835/emedny-profee-lf.edi')));
+    writeFileSync(join(folder, 'dropped.835'), readFileSync(projectFixture('remit_full.835')));
     await incomingEvent(session, 1);
     // The page takes it in; the file that was there before the folder was chosen does not come.
     const text = await session.waitForText('1 new file imported from your watch folder: dropped.835');
@@ -118,6 +120,48 @@ test('the open-files and import-folder dialogs queue what was chosen', async () 
     const cancelled = session.invoke('plugin:dialog|open', { options: { directory: true, title } });
     answer(await nextDialog(), { cancel: true });
     assert.equal(await cancelled, null);
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test('a file gone before the page read it gets its error line, and a name that is not UTF-8 is read', async () => {
+  const text = readFileSync(join(root, 'desktop/tests/fixtures/remit_full.835'));
+  const folder = join(fixtures, 'handed');
+  fixture('handed/good.835', text);
+  const removed = fixture('handed/removed.835', text);
+  // The name's bytes \377\376 are not UTF-8.
+  writeFileSync(Buffer.concat([Buffer.from(`${folder}/odd-`), Buffer.from([0xff, 0xfe]), Buffer.from('.835')]), text);
+
+  const session = await startApp([]);
+  try {
+    await session.waitForText('Drop your 835 ERAs.');
+    await session.listen('quorvane://incoming');
+    // The page's pulls wait until the test lets them go, so that a file can
+    // go between its queuing and its reading.
+    await session.run(`
+      window.__pulls = new Promise((go) => (window.__letPullsGo = go));
+      const send = window.fetch;
+      window.fetch = async (url, init) => {
+        if (String(url).endsWith('/take_incoming')) await window.__pulls;
+        return send(url, init);
+      };
+      return null;`);
+    // A second launch hands the three over, the odd name as its bytes.
+    const launch = spawn('sh', ['-c', `exec "$0" good.835 removed.835 "$(printf 'odd-\\377\\376.835')"`, shippedApp], {
+      cwd: folder,
+      stdio: 'inherit',
+    });
+    assert.equal(await new Promise((done) => launch.on('exit', done)), 0);
+    await poll('the incoming event', async () => (await session.events()).length > 0);
+    rmSync(removed);
+    await session.run('window.__letPullsGo(); return null;');
+
+    await session.waitForText(/2 ERA files · 2 payments/);
+    await session.waitForText('Opened good.835, odd-\uFFFD\uFFFD.835');
+    const lines = () => session.run(`return [...document.querySelectorAll('[role=alert] p')].map((p) => p.textContent)`);
+    assert.deepEqual(await lines(), ['removed.835: No such file or directory (os error 2)']);
+    await session.screenshot('window-with-a-file-gone-and-an-odd-name');
   } finally {
     await closeApp(session);
   }
@@ -228,6 +272,11 @@ test('an export is saved where the save dialog says, and a failed save keeps the
       session.invokeRaw('save_export', '', { ...named, 'x-export-id': 'lines-2' }),
       /the export's pieces did not all arrive/,
     );
+    // A piece larger than the page ever sends is refused (and not read whole);
+    // one of the largest size is taken.
+    const pieceOfSize = (id, size) => piece(id, 0, 'p'.repeat(size));
+    await assert.rejects(pieceOfSize('oversized', 2 ** 21 + 1), /a piece of the export is larger than 2 MiB/);
+    assert.equal(await pieceOfSize('largest', 2 ** 21), null);
     await assert.rejects(session.invoke('plugin:dialog|save', {}), /Command plugin:dialog\|save not allowed by ACL/);
     await sleep(300);
     assert.ok(noDialogShown());

@@ -11,7 +11,11 @@ import { createHash, generateKeyPairSync, sign } from 'node:crypto';
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, readdirSync, realpathSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { activate, answer, app, nameOwner, nextDialog, output, ownerPid, poll, sleep } from './harness.mjs';
+import { activate, answer, app, nameOwner, nextDialog, output, ownerPid, poll, sleep, version } from './harness.mjs';
+
+// The release the feed offers: the next minor version after the running one.
+const [major, minor] = version.split('.').map(Number);
+const offered = `${major}.${minor + 1}.0`;
 
 const hint = '\n\nYou can download the latest version from quorvane.com/download.';
 
@@ -32,7 +36,7 @@ function minisignKey() {
 }
 
 const key = minisignKey();
-const release = Buffer.concat([readFileSync(app), Buffer.from('\nrelease 0.3.0\n')]);
+const release = Buffer.concat([readFileSync(app), Buffer.from(`\nrelease ${offered}\n`)]);
 const tampered = Buffer.from(release);
 tampered[tampered.length - 3] ^= 0x01;
 
@@ -48,7 +52,7 @@ before(async () => {
       if (feed.mode === 'none') return response.writeHead(204).end();
       response.writeHead(200, { 'content-type': 'application/json' });
       return response.end(JSON.stringify({
-        version: '0.3.0',
+        version: offered,
         notes: ' Faster imports ',
         url: `http://127.0.0.1:${port}/download`,
         signature: Buffer.from(key.signatureOf(release)).toString('base64'),
@@ -115,16 +119,16 @@ test('the update check offers, verifies, refuses a tampered file and installs a 
     const failed = await dialog('Update check failed');
     assert.equal(failed.message, `The update feed answered with status: 500${hint}`);
     assert.deepEqual(failed.buttons, ['OK']);
-    assert.deepEqual(feed.requests, ['/feed?from=0.2.0']);
+    assert.deepEqual(feed.requests, [`/feed?from=${version}`]);
 
     feed.mode = 'none';
     await activate('updates');
-    assert.equal((await dialog("You're up to date")).message, 'Quorvane 0.2.0 is the latest version.');
+    assert.equal((await dialog("You're up to date")).message, `Quorvane ${version} is the latest version.`);
 
     feed.mode = 'offer';
     await activate('updates');
     const offer = await dialog('Update available');
-    assert.equal(offer.message, 'Quorvane 0.3.0 is available (you have 0.2.0).\n\nFaster imports\n\n' +
+    assert.equal(offer.message, `Quorvane ${offered} is available (you have ${version}).\n\nFaster imports\n\n` +
       'Install it and restart now? Your files stay on this computer; only the app is downloaded.');
     assert.deepEqual(offer.buttons, ['Install and Restart', 'Later']);
     const refused = await dialog('Update failed');

@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeApp, corpus, dataFolder, startApp, startDriver, stopDriver } from './harness.mjs';
+import { closeApp, dataFolder, projectFixture, startApp, startDriver, stopDriver } from './harness.mjs';
 
 const PASS = 'harbour lantern 1987';
 
@@ -21,7 +21,7 @@ function indexedDbFiles(folder) {
 }
 
 test('the vault survives a restart of the application', async () => {
-  let session = await startApp([join(corpus, '835/emedny-profee-lf.edi')]);
+  let session = await startApp([projectFixture('remit_full.835')]);
   try {
     await session.waitForText(/1 ERA file · [1-9]\d* payments/);
     await session.press('Settings & vault');

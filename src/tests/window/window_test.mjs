@@ -10,7 +10,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { basename, join, relative } from 'node:path';
 import {
-  ack, app, closeApp, corpus, dataFolder, dist, fixture, fixtures, poll, remit, root, shippedApp, sleep, startApp,
+  ack, app, closeApp, dataFolder, dist, fixture, fixtures, poll, projectFixture, remit, root, shippedApp, sleep, startApp,
   startDriver, stopDriver,
 } from './harness.mjs';
 
@@ -20,8 +20,8 @@ before(startDriver);
 after(stopDriver);
 
 test('files on the command line reach the page, which reads each once and analyses them', async () => {
-  const first = join(corpus, '835/emedny-profee-lf.edi');
-  const second = join(corpus, '835/edifabric-moa-chk.txt');
+  const first = projectFixture('remit_full.835');
+  const second = projectFixture('two_clients.835');
   const session = await startApp(['--unknown-option', first, join(fixtures, 'missing.835'), fixtures, second]);
   try {
     assert.equal(await session.run('return location.href'), 'app://localhost/index.html');
@@ -40,13 +40,20 @@ test('files on the command line reach the page, which reads each once and analys
     assert.deepEqual(names, [basename(app).slice(0, 15)]);
 
     // The page pulls the queue when it starts, reads both files and analyses them.
-    await session.waitForText('Opened emedny-profee-lf.edi, edifabric-moa-chk.txt');
+    await session.waitForText('Opened remit_full.835, two_clients.835');
     const shown = await session.waitForText(/2 ERA files · [1-9]\d* payments · [1-9]\d* claims/);
     assert.ok(!shown.includes('missing.835'));
     await session.screenshot('window-with-command-line-files');
     assert.deepEqual(await session.invoke('take_incoming', {}), []);
     // Each queued path is readable once, and the page has read them.
     await assert.rejects(session.readIncoming(realpathSync(first)), /not allowed/);
+    // What the page read it may read again (to take it in after its engine was replaced), and nothing else.
+    const again = await session.runAsync(
+      `return (await window.__QUORVANE_IPC__.invoke('reread_incoming', { path: args[0] })).length;`,
+      realpathSync(first),
+    );
+    assert.equal(again, readFileSync(first).length);
+    await assert.rejects(session.invoke('reread_incoming', { path: '/etc/passwd' }), /not allowed/);
     await assert.rejects(session.invoke('read_incoming', { path: 5 }), /invalid args `path` for command `read_incoming`/);
     await assert.rejects(session.invoke('Take_incoming', {}), /Command Take_incoming not found/);
 
@@ -68,8 +75,8 @@ test('files on the command line reach the page, which reads each once and analys
 });
 
 test('500 files on the command line, as many as the queue holds, all reach the page and are analysed', async () => {
-  // Distinct copies of a small real remittance; no time limit beyond the suite's.
-  const source = readFileSync(join(corpus, '835/emedny-profee-lf.edi'));
+  // Distinct copies of a small remittance; no time limit beyond the suite's.
+  const source = readFileSync(projectFixture('remit_full.835'));
   const paths = Array.from({ length: 500 }, (_, i) => fixture(`month/era${String(i).padStart(3, '0')}.835`, source));
   const session = await startApp(paths);
   try {

@@ -19,12 +19,14 @@ export interface RestoreDialogProps {
   /** Whether a vault was stored when the page started. */
   vaultExists: boolean;
   restoreState: (saved: unknown) => void;
+  /** The vault was unlocked: the page holds what the vault holds again. */
+  onVaultRestored?: () => void;
   /** Merges imported templates into the saved ones by id. */
   importTemplates: (templates: CsvTemplate[]) => void;
   tools: Pick<CsvTemplateTools, 'importCsvTemplates'>;
 }
 
-export function RestoreDialog({ open, onClose, vaultExists, restoreState, importTemplates, tools }: RestoreDialogProps) {
+export function RestoreDialog({ open, onClose, vaultExists, restoreState, onVaultRestored, importTemplates, tools }: RestoreDialogProps) {
   const [passphrase, setPassphrase] = useState('');
   const [message, setMessage] = useState<StatusMessage | null>(null);
   const [busy, setBusy] = useState(false);
@@ -46,6 +48,7 @@ export function RestoreDialog({ open, onClose, vaultExists, restoreState, import
     void run(async () => {
       const saved = await loadVault(passphrase);
       restoreState(saved);
+      onVaultRestored?.();
       setPassphrase('');
       return restoredVaultText(saved);
     });

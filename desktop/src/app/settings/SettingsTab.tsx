@@ -8,7 +8,15 @@ import { SettingsView } from './SettingsView';
 
 export type SettingsTabProps = Pick<
   ViewProps,
-  'workspace' | 'setWorkspaceSettings' | 'persistedState' | 'restoreState' | 'csvTemplates' | 'setCsvTemplates' | 'engine'
+  | 'workspace'
+  | 'setWorkspaceSettings'
+  | 'persistedState'
+  | 'restoreState'
+  | 'vaultSaveFailure'
+  | 'setVaultSaveFailure'
+  | 'csvTemplates'
+  | 'setCsvTemplates'
+  | 'engine'
 >;
 
 export function SettingsTab(props: SettingsTabProps) {
@@ -18,6 +26,8 @@ export function SettingsTab(props: SettingsTabProps) {
       setWorkspaceSettings={props.setWorkspaceSettings}
       persistedState={props.persistedState}
       restoreState={props.restoreState}
+      vaultSaveFailure={props.vaultSaveFailure}
+      setVaultSaveFailure={props.setVaultSaveFailure}
       templates={props.csvTemplates}
       setTemplates={props.setCsvTemplates}
       tools={props.engine}

@@ -11,6 +11,8 @@ export interface SettingsViewProps<S extends EditableSettings> {
   setWorkspaceSettings: (settings: S) => void;
   persistedState: VaultCardProps['persistedState'];
   restoreState: (saved: unknown) => void;
+  vaultSaveFailure: VaultCardProps['saveFailure'];
+  setVaultSaveFailure: VaultCardProps['setSaveFailure'];
   templates: readonly CsvTemplate[];
   setTemplates: (templates: CsvTemplate[]) => void;
   tools: TemplatesCardProps['tools'];
@@ -22,7 +24,13 @@ export function SettingsView<S extends EditableSettings>(props: SettingsViewProp
   return (
     <div className="grid gap-4 lg:grid-cols-2">
       <DetectionSettingsCard settings={props.settings} setSettings={props.setWorkspaceSettings} appearance={props.appearance} />
-      <VaultCard persistedState={props.persistedState} restoreState={props.restoreState} saveExport={props.saveExport} />
+      <VaultCard
+        persistedState={props.persistedState}
+        restoreState={props.restoreState}
+        saveExport={props.saveExport}
+        saveFailure={props.vaultSaveFailure}
+        setSaveFailure={props.setVaultSaveFailure}
+      />
       <TemplatesCard
         templates={props.templates}
         setTemplates={props.setTemplates}

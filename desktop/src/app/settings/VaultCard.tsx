@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { exportFileName, exportKinds } from '../save_export';
 import { Button, Card, Switch } from '../ui';
-import { MIN_PASSPHRASE_LENGTH } from '../vault/messages';
+import { autoSaveFailedText, MIN_PASSPHRASE_LENGTH } from '../vault/messages';
 import {
   exportBundleFlow,
   failed,
@@ -13,6 +13,7 @@ import {
   vaultExists,
   VaultSession,
   type StatusMessage,
+  type VaultSaveFailure,
 } from '../vault/session';
 import { JsonFileButton } from './JsonFileButton';
 import { StatusLine } from './StatusLine';
@@ -25,11 +26,16 @@ export interface VaultCardProps {
   persistedState: { workspaces: readonly unknown[] };
   restoreState: (saved: unknown) => void;
   saveExport: (fileName: string, data: string, mimeType: string) => void;
+  /** The failed automatic save, told here and in the header until the vault holds the page's state again. */
+  saveFailure: VaultSaveFailure | null;
+  setSaveFailure: (failure: VaultSaveFailure | null) => void;
 }
 
 
-export function VaultCard({ persistedState, restoreState, saveExport }: VaultCardProps) {
-  const session = useRef(new VaultSession()).current;
+export function VaultCard({ persistedState, restoreState, saveExport, saveFailure, setSaveFailure }: VaultCardProps) {
+  const report = useRef(setSaveFailure);
+  report.current = setSaveFailure;
+  const session = useRef(new VaultSession((failure) => report.current(failure))).current;
   const [exists, setExists] = useState(false);
   const [passphrase, setPassphrase] = useState('');
   const [unlocked, setUnlocked] = useState(false);
@@ -153,6 +159,11 @@ export function VaultCard({ persistedState, restoreState, saveExport }: VaultCar
           </JsonFileButton>
         </div>
       </div>
+      {saveFailure && (
+        <p role="alert" className="text-sm font-medium text-bad">
+          {autoSaveFailedText(saveFailure)}
+        </p>
+      )}
       <StatusLine message={message} />
     </Card>
   );

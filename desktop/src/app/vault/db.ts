@@ -64,7 +64,10 @@ export function vaultPut(key: string, value: unknown): Promise<void> {
       new Promise<void>((resolve, reject) => {
         const tx = db.transaction(VAULT_STORE, 'readwrite');
         tx.oncomplete = () => resolve();
-        tx.onerror = () => reject(tx.error ?? new Error('Could not write the vault'));
+        // The request that failed carries the reason (such as no room left); the
+        // transaction's own error is set only once it aborts.
+        tx.onerror = (event) =>
+          reject((event.target as IDBRequest | null)?.error ?? tx.error ?? new Error('Could not write the vault'));
         tx.onabort = () => reject(tx.error ?? new Error('Writing the vault was aborted'));
         tx.objectStore(VAULT_STORE).put(value, key);
       }),

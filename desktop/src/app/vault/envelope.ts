@@ -34,18 +34,69 @@ async function deriveKey(passphrase: string, salt: Uint8Array<ArrayBuffer>): Pro
 }
 
 /** Encrypts a state's JSON text under the passphrase and salt, with a new initialisation vector. */
-export async function sealState(passphrase: string, salt: Uint8Array<ArrayBuffer>, state: unknown): Promise<VaultRecord> {
+export function sealState(passphrase: string, salt: Uint8Array<ArrayBuffer>, state: unknown): Promise<VaultRecord> {
+  return sealText(passphrase, salt, JSON.stringify(state));
+}
+
+/** Encrypts a text (a state's JSON) under the passphrase and salt, with a new initialisation vector. */
+export async function sealText(passphrase: string, salt: Uint8Array<ArrayBuffer>, text: string): Promise<VaultRecord> {
   const iv = randomBytes(IV_BYTES);
   const key = await deriveKey(passphrase, salt);
-  const plain = new TextEncoder().encode(JSON.stringify(state));
+  const plain = new TextEncoder().encode(text);
   const sealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv, tagLength: 128 }, key, plain);
   return { v: 1, salt: bytesToBase64(salt), iv: bytesToBase64(iv), data: bytesToBase64(new Uint8Array(sealed)) };
 }
 
 /**
+ * Nesting far deeper than any saved state the application writes (fewer than
+ * ten levels), and far shallower than what exhausts the stack of a reader
+ * that walks the value (restoring a state does).
+ */
+export const MAX_SAVED_NESTING = 100;
+
+/** A saved value nested deeper than `MAX_SAVED_NESTING`: it is not read at all. */
+export class NestedTooDeeply extends Error {
+  constructor() {
+    super('nested too deeply');
+  }
+}
+
+/** Whether arrays and objects nest deeper than `limit` in the value (counted without recursion). */
+function nestedDeeperThan(value: unknown, limit: number): boolean {
+  const open: [unknown, number][] = [[value, 1]];
+  while (open.length) {
+    const [container, depth] = open.pop()!;
+    if (typeof container !== 'object' || container === null) continue;
+    if (depth > limit) return true;
+    for (const child of Array.isArray(container) ? container : Object.values(container)) {
+      if (typeof child === 'object' && child !== null) open.push([child, depth + 1]);
+    }
+  }
+  return false;
+}
+
+/**
+ * Reads saved JSON text. A value nested deeper than `MAX_SAVED_NESTING`, or so
+ * deep that the JSON reader itself runs out of stack, throws `NestedTooDeeply`;
+ * text that is not JSON throws the reader's own error.
+ */
+export function readSavedJson(text: string): unknown {
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch (error) {
+    if (error instanceof RangeError) throw new NestedTooDeeply();
+    throw error;
+  }
+  if (nestedDeeperThan(value, MAX_SAVED_NESTING)) throw new NestedTooDeeply();
+  return value;
+}
+
+/**
  * Decrypts an envelope and reads its JSON. Throws for a wrong passphrase, a
  * damaged or foreign envelope, bytes that are not UTF-8 and text that is not
- * JSON alike; the callers turn every such failure into one message.
+ * JSON alike, which the callers turn into one message; a state nested too
+ * deeply throws `NestedTooDeeply`, which they name as such.
  */
 export async function openState(passphrase: string, record: { salt?: unknown; iv?: unknown; data?: unknown }): Promise<unknown> {
   if (typeof record.salt !== 'string' || typeof record.iv !== 'string' || typeof record.data !== 'string') {
@@ -57,5 +108,5 @@ export async function openState(passphrase: string, record: { salt?: unknown; iv
     key,
     base64ToBytes(record.data),
   );
-  return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(plain));
+  return readSavedJson(new TextDecoder('utf-8', { fatal: true }).decode(plain));
 }

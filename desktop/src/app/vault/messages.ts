@@ -14,7 +14,25 @@ export const vaultTexts = {
   bundleExported: 'Encrypted workspace bundle exported.',
   bundleImported: 'Encrypted workspace bundle imported.',
   noTemplates: 'No valid PM CSV mapping templates found in that JSON file.',
+  noRoom: 'this browser has no room left to store the vault',
+  vaultTooDeep: 'The vault could not be read: it is nested too deeply. Nothing was restored.',
+  bundleTooDeep: 'This bundle could not be read: it is nested too deeply. Nothing was restored.',
 } as const;
+
+/** A time of day as the page shows it, hours and minutes. */
+export const clockTime = (ms: number) => new Date(ms).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+
+/** Why a vault write failed, in the user's words: the store's own text, or that the browser has no room left. */
+export function vaultWriteFailure(error: unknown): string {
+  if ((error as { name?: unknown } | null)?.name === 'QuotaExceededError') return vaultTexts.noRoom;
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** The line the vault card and the header show while an automatic save has failed. */
+export function autoSaveFailedText(failure: { reason: string; since: number }): string {
+  const stop = /[.!?]$/.test(failure.reason) ? '' : '.';
+  return `Automatic save failed: ${failure.reason}${stop} Changes since ${clockTime(failure.since)} are not in the vault.`;
+}
 
 /** The least passphrase length (UTF-16 code units) for a new vault, a new passphrase or a bundle. */
 export const MIN_PASSPHRASE_LENGTH = 12;

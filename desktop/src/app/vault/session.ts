@@ -4,9 +4,10 @@
 // is typed into the passphrase field afterwards changes nothing until the user
 // changes the passphrase on purpose. Writes of one session run one after
 // another, so a save begun before a change of passphrase or a wipe can never
-// land after it.
+// land after it. A failed automatic save is reported (the page shows it until
+// the vault holds the page's state again: a later save, an unlock or a wipe).
 import { exportBundle, importBundle, loadVault, saveVault, vaultExists, wipeVault } from './vault';
-import { MIN_PASSPHRASE_LENGTH, savedText, vaultTexts } from './messages';
+import { MIN_PASSPHRASE_LENGTH, savedText, vaultTexts, vaultWriteFailure } from './messages';
 
 /** One line of outcome under the controls it concerns: green when ok, red otherwise. */
 export interface StatusMessage {
@@ -27,9 +28,33 @@ export interface SavedStateSource {
   workspaceCount: number;
 }
 
+/** An automatic save failed: the vault no longer holds what the page holds. */
+export interface VaultSaveFailure {
+  /** What failed, in the user's words. */
+  reason: string;
+  /** When the vault last held the page's state (saved, created or unlocked), in milliseconds since 1970. */
+  since: number;
+}
+
+/** Hears a failed automatic save, and null once the vault holds the page's state again. */
+export type VaultSaveReport = (failure: VaultSaveFailure | null) => void;
+
 export class VaultSession {
   private passphrase: string | null = null;
   private writes: Promise<unknown> = Promise.resolve();
+  /** When the vault last held the page's state. */
+  private inStepSince = 0;
+
+  constructor(
+    private readonly report: VaultSaveReport = () => {},
+    private readonly now: () => number = Date.now,
+  ) {}
+
+  /** The vault holds the page's state as of now. */
+  private inStep(): void {
+    this.inStepSince = this.now();
+    this.report(null);
+  }
 
   get unlocked(): boolean {
     return this.passphrase !== null;
@@ -52,6 +77,7 @@ export class VaultSession {
     try {
       await this.serial(() => saveVault(passphrase, state));
       this.passphrase = passphrase;
+      this.inStep();
       return ok(vaultTexts.created);
     } catch (error) {
       return failed(error);
@@ -64,6 +90,7 @@ export class VaultSession {
       const saved = await loadVault(passphrase);
       restore(saved);
       this.passphrase = passphrase;
+      this.inStep();
       return ok(vaultTexts.unlocked);
     } catch (error) {
       return failed(error);
@@ -74,16 +101,29 @@ export class VaultSession {
   async save(source: SavedStateSource): Promise<StatusMessage> {
     try {
       await this.serial(() => this.write(source.state));
+      this.inStep();
       return ok(savedText(source.workspaceCount));
     } catch (error) {
       return failed(error);
     }
   }
 
-  /** The automatic save: silent, and nothing at all while locked. */
+  /**
+   * The automatic save: nothing at all while locked. A failure is reported,
+   * not thrown; the next change tries again.
+   */
   async autoSave(state: unknown): Promise<void> {
     if (!this.unlocked) return;
-    await this.serial(() => (this.unlocked ? this.write(state) : Promise.resolve())).catch(() => undefined);
+    try {
+      const wrote = await this.serial(async () => {
+        if (!this.unlocked) return false;
+        await this.write(state);
+        return true;
+      });
+      if (wrote) this.inStep();
+    } catch (error) {
+      this.report({ reason: vaultWriteFailure(error), since: this.inStepSince });
+    }
   }
 
   private write(state: unknown): Promise<void> {
@@ -101,6 +141,7 @@ export class VaultSession {
         await saveVault(passphrase, state);
         this.passphrase = passphrase;
       });
+      this.inStep();
       return ok(vaultTexts.passphraseChanged);
     } catch (error) {
       return failed(error);
@@ -119,6 +160,8 @@ export class VaultSession {
         await wipeVault();
         this.passphrase = null;
       });
+      // No vault is left for the page's state to be missing from.
+      this.report(null);
       return ok(vaultTexts.wiped);
     } catch (error) {
       return failed(error);

@@ -4,7 +4,7 @@
 // each bundle draws both anew.
 import { VAULT_KEY, vaultGet, vaultPut } from './db';
 import { base64ToBytes } from './base64';
-import { openState, randomBytes, SALT_BYTES, sealState, type VaultRecord } from './envelope';
+import { NestedTooDeeply, openState, randomBytes, readSavedJson, SALT_BYTES, sealState, type VaultRecord } from './envelope';
 import { vaultTexts } from './messages';
 
 /** Encrypts the state and writes it as the vault record, keeping a stored record's salt. */
@@ -20,8 +20,8 @@ export async function loadVault(passphrase: string): Promise<unknown> {
   if (stored === undefined) throw new Error(vaultTexts.noVault);
   try {
     return await openState(passphrase, (stored ?? {}) as Record<string, unknown>);
-  } catch {
-    throw new Error(vaultTexts.wrongPassphrase);
+  } catch (error) {
+    throw new Error(error instanceof NestedTooDeeply ? vaultTexts.vaultTooDeep : vaultTexts.wrongPassphrase);
   }
 }
 
@@ -32,9 +32,17 @@ export async function exportBundle(passphrase: string, state: unknown): Promise<
 
 const filled = (value: unknown) => typeof value === 'string' && value !== '';
 
-/** Decrypts a bundle file's text. A text that is not JSON fails with the JSON reader's message. */
+/**
+ * Decrypts a bundle file's text. A text that is not JSON fails with the JSON
+ * reader's message; one nested too deeply (outside or inside) is named so.
+ */
 export async function importBundle(passphrase: string, text: string): Promise<unknown> {
-  const value: unknown = JSON.parse(text);
+  let value: unknown;
+  try {
+    value = readSavedJson(text);
+  } catch (error) {
+    throw error instanceof NestedTooDeeply ? new Error(vaultTexts.bundleTooDeep) : error;
+  }
   if (typeof value !== 'object' || value === null || Array.isArray(value)) throw new Error(vaultTexts.invalidBundle);
   const envelope = value as Record<string, unknown>;
   if (envelope.v !== 1 || !filled(envelope.salt) || !filled(envelope.iv) || !filled(envelope.data)) {
@@ -42,8 +50,8 @@ export async function importBundle(passphrase: string, text: string): Promise<un
   }
   try {
     return await openState(passphrase, envelope);
-  } catch {
-    throw new Error(vaultTexts.wrongBundlePassphrase);
+  } catch (error) {
+    throw new Error(error instanceof NestedTooDeeply ? vaultTexts.bundleTooDeep : vaultTexts.wrongBundlePassphrase);
   }
 }
 

@@ -14,3 +14,18 @@ export function isX12FatalError(error: unknown): error is EngineError {
 export function isMoneyError(error: unknown): error is EngineError {
   return error instanceof Error && error.name === 'MoneyError';
 }
+
+/**
+ * Whether the error is a trap of the WebAssembly engine (a `RuntimeError`:
+ * memory accessed out of bounds, unreachable code): the instance's memory is
+ * not trusted after one. Also a trap that reached the page from the engine
+ * worker, where it arrives as an Error of that name.
+ */
+export function isEngineTrap(error: unknown): error is Error {
+  return error instanceof Error && error.name === 'RuntimeError';
+}
+
+/** The engine was asked for a claim that none of the files it was given holds. */
+export function isClaimNotAmongFiles(error: unknown): boolean {
+  return error instanceof Error && error.name === 'ArgumentError' && error.message.startsWith('no claim ');
+}

@@ -23,7 +23,7 @@ import { tourApi } from './tour';
 import { viewQueriesApi } from './view_queries';
 import { paymentQueriesApi } from './payment_queries';
 
-export { EngineError, isMoneyError, isX12FatalError } from './errors';
+export { EngineError, isClaimNotAmongFiles, isEngineTrap, isMoneyError, isX12FatalError } from './errors';
 export type { Adopted, EngineHandle } from './store';
 export type * from './types';
 export type * from './codes_types';
@@ -71,8 +71,14 @@ export type Engine = ReturnType<typeof buildEngine>;
 
 let loading: Promise<Engine> | undefined;
 
-export function loadEngine(): Promise<Engine> {
+/** A fresh engine instance of its own (its own memory), as after a trap of another. */
+export function createEngine(): Promise<Engine> {
   // The engine imports its raw deflate codec from here (deflate.lib.js).
-  loading ??= createQvEngine({ qvCodec: fflateCodec }).then((module) => buildEngine(new EngineCore(module)));
+  return createQvEngine({ qvCodec: fflateCodec }).then((module) => buildEngine(new EngineCore(module)));
+}
+
+/** The engine instance of this page or worker, loaded once. */
+export function loadEngine(): Promise<Engine> {
+  loading ??= createEngine();
   return loading;
 }

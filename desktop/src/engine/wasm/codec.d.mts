@@ -2,7 +2,8 @@
 export interface QvCodec {
   /**
    * The inflated bytes in pieces, in order (the engine copies them in one by
-   * one), or null as soon as they would exceed `limit`; throws for damaged data.
+   * one), or null as soon as they would exceed `limit` (having inflated at
+   * most about 1 MiB past it); throws for damaged data.
    */
   inflateRaw(data: Uint8Array, limit: number): Uint8Array[] | null;
   deflateRaw(data: Uint8Array): Uint8Array;

@@ -4,8 +4,19 @@
 import { Deflate, Inflate, deflateSync } from 'fflate';
 
 // Input is fed in slices so that output beyond the limit is noticed early
-// instead of after the whole (possibly enormous) result was built.
+// instead of after the whole (possibly enormous) result was built. fflate
+// inflates all of a slice before it hands the output over, and one byte of a
+// deflate stream expands to at most 1032 bytes (a 258-byte match in two
+// bits): near the limit the slices shrink so that no slice can carry the
+// output more than about SLACK past it. A stream that expands far beyond its
+// limit (an archive's entry that declares 1 KB and holds 500 MB) is so stopped
+// within about SLACK of it, having inflated no more. A stream that ends at its
+// limit pays for that in smaller slices, each with fflate's cost of a push:
+// with this SLACK about 25 slices for a 100 KB remittance, a tenth more time
+// than one slice, while a lying entry is stopped within a mebibyte.
 const SLICE = 32 * 1024;
+const MAX_RATIO = 1032;
+const SLACK = 1024 * 1024;
 
 class OverLimit extends Error {}
 
@@ -36,8 +47,11 @@ export const fflateCodec = {
     });
     try {
       if (data.length === 0) inflater.push(data, true);
-      for (let at = 0; at < data.length; at += SLICE) {
-        inflater.push(data.subarray(at, at + SLICE), at + SLICE >= data.length);
+      for (let at = 0; at < data.length; ) {
+        const room = limit - total;
+        const end = Math.min(data.length, at + Math.min(SLICE, Math.ceil((room + SLACK) / MAX_RATIO)));
+        inflater.push(data.subarray(at, end), end >= data.length);
+        at = end;
       }
     } catch (error) {
       if (error instanceof OverLimit) return null;

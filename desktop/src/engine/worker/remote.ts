@@ -95,6 +95,9 @@ export function readMember(engine: object, path: MemberPath): unknown {
   return owner[name];
 }
 
+/** The name of an engine worker that does not warm its engine (one started after a trap of the engine before it). */
+export const COLD_ENGINE_WORKER = 'engine-cold';
+
 /** How the facade reaches the engine on its road. */
 export interface EngineRoad {
   call(path: MemberPath, args: unknown[]): Promise<unknown>;

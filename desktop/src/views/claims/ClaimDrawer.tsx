@@ -6,7 +6,7 @@ import { useEffect, useState } from 'react';
 import * as Dialog from '@radix-ui/react-dialog';
 import type { ClaimDetail as ClaimDetailRecord } from '../../engine/facade';
 import type { ClaimDrawerProps } from '../../app/view_props';
-import { saveExportOf } from '../../app/save_export';
+import { writeAndSave } from '../../app/save_export';
 import { useViewTables } from '../shared/view_tables';
 import { ClaimDetail } from './ClaimDetail';
 
@@ -33,10 +33,9 @@ export function ClaimDrawer({ claimId, close, engine, analysis, remits, red }: C
   const shown = claimId !== null && detail !== null && detail.id === claimId ? detail : null;
   const downloadEob = () => {
     if (!shown) return;
-    engine
-      .exportClaimEobPdf({ remits: remits.map((f) => f.handle) }, shown.id)
-      .then((bytes) => saveExportOf('claimExtract', { masked: shown.masked, pcn: shown.pcn }, bytes))
-      .catch((error: unknown) => console.error('the extract failed', error));
+    void writeAndSave('claimExtract', { masked: shown.masked, pcn: shown.pcn }, () =>
+      engine.exportClaimEobPdf({ remits: remits.map((f) => f.handle) }, shown.id),
+    );
   };
 
   return (

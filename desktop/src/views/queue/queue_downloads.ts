@@ -2,9 +2,9 @@
 // single-claim extract of its claim, written by the engine from the isolated
 // files with identifiers through its redactor, and named by the item's PCN as
 // the row shows it.
-import type { QueueRow } from '../../engine/facade';
+import { isClaimNotAmongFiles, type QueueRow } from '../../engine/facade';
 import type { AsyncEngine } from '../../engine/worker/async_engine';
-import { saveExportOf } from '../../app/save_export';
+import { writeAndSave } from '../../app/save_export';
 
 export interface DocumentSource {
   engine: AsyncEngine;
@@ -17,23 +17,28 @@ export interface DocumentSource {
   workspace: { name: string; tin: string };
 }
 
-export async function downloadAppeal(source: DocumentSource, row: Pick<QueueRow, 'id' | 'pcn'>, format: 'docx' | 'pdf'): Promise<void> {
+/** A letter the engine cannot write is told with the exports that were not saved. */
+export function downloadAppeal(source: DocumentSource, row: Pick<QueueRow, 'id' | 'pcn'>, format: 'docx' | 'pdf'): Promise<void> {
   const files = { remits: source.remits, analysis: source.analysis };
-  const bytes =
+  return writeAndSave(format === 'pdf' ? 'appealPdf' : 'appealDocx', { masked: source.masked, pcn: row.pcn }, () =>
     format === 'pdf'
-      ? await source.engine.appealLetterPdf(files, row.id, source.workspace)
-      : await source.engine.appealLetterDocx(files, row.id, source.workspace);
-  saveExportOf(format === 'pdf' ? 'appealPdf' : 'appealDocx', { masked: source.masked, pcn: row.pcn }, bytes);
+      ? source.engine.appealLetterPdf(files, row.id, source.workspace)
+      : source.engine.appealLetterDocx(files, row.id, source.workspace),
+  );
 }
 
-/** Does nothing when the item has no claim, or its claim is not among the files. */
+/**
+ * Does nothing when the item has no claim, or its claim is not among the
+ * files; an extract the engine cannot write is told with the exports that
+ * were not saved.
+ */
 export async function downloadEob(source: DocumentSource, row: Pick<QueueRow, 'claimId' | 'pcn'>): Promise<void> {
-  if (!row.claimId) return;
-  let bytes: Uint8Array;
-  try {
-    bytes = await source.engine.exportClaimEobPdf({ remits: source.remits }, row.claimId);
-  } catch {
-    return;
-  }
-  saveExportOf('claimExtract', { masked: source.masked, pcn: row.pcn }, bytes);
+  const claimId = row.claimId;
+  if (!claimId) return;
+  await writeAndSave('claimExtract', { masked: source.masked, pcn: row.pcn }, () =>
+    source.engine.exportClaimEobPdf({ remits: source.remits }, claimId).catch((error: unknown) => {
+      if (!isClaimNotAmongFiles(error)) throw error;
+      return null;
+    }),
+  );
 }
