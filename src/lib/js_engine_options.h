@@ -1,10 +1,13 @@
 // The JavaScriptCore options the window's web process starts with. The
 // JavaScriptCore of Debian 12's WebKitGTK 2.50 now and then stops the engine's
 // WebAssembly with "Out of bounds memory access" where the engine reads within
-// its memory, so the analysis never reaches the user. Run after run in its own
-// shell, that happened only with its fast memory (4 GiB reserved up front,
-// bounds found by the processor's faults); with explicit bounds checks it did
-// not, at about a third more time for a load of 500 files.
+// its memory, so the analysis never reaches the user (the page recovers from
+// it with a fresh engine, at the cost of a second intake). Run after run in its
+// own shell, that was seen with its fast memory (4 GiB reserved up front,
+// bounds found by the processor's faults) and not with explicit bounds checks,
+// which cost about two fifths more time there and about a tenth in the window
+// for a load of 500 files. The same JavaScriptCore also crashes now and then,
+// with either setting: the window then asks to be reloaded (page_loss.h).
 // JavaScriptCore reads an option from the variable JSC_<name> of its process's
 // environment, and WebKit starts its web process with the application's
 // environment: the shell sets them in its own at the start, before any thread

@@ -75,7 +75,8 @@ class DesktopApp final : public EventSink, public UpdateHost {
         executable_(executablePath()),
         dialogs_(options_.dialogs ? options_.dialogs : std::make_shared<GtkDialogs>()),
         windowState_(appDataDirectory() + "/" + std::string(WINDOW_STATE_FILE), ALL_STATE_FLAGS),
-        window_(windowState_, options_.automation, options_.onMainWindowDrawn),
+        window_(windowState_, options_.automation, options_.onMainWindowDrawn,
+                [this](PageLoss loss) { onPageLoss(loss); }),
         menu_(context_, window_, menuHost(), options_.onAboutDrawn) {}
 
   std::optional<std::string> build();
@@ -102,6 +103,7 @@ class DesktopApp final : public EventSink, public UpdateHost {
   int onCommandLine(GApplicationCommandLine* commandLine);
   void onOpen(GFile** files, int count);
   void onShutdown() { windowState_.save(); }
+  void onPageLoss(PageLoss loss);
 
   std::optional<std::string> setup();
   void onSecondInstance(const std::vector<std::string>& arguments, const std::string& cwd);
@@ -287,6 +289,18 @@ std::optional<std::string> DesktopApp::setup() {
     });
   }
   return std::nullopt;
+}
+
+void DesktopApp::onPageLoss(PageLoss loss) {
+  // Asked on a thread of its own (the dialog waits for the answer); the answer
+  // is carried out on the main thread.
+  spawnDetached([this, loss] {
+    const bool reload = reloadAfterPageLoss(dialogs_->ask(pageLossMessage(loss)));
+    onMainThread([this, reload] {
+      if (reload) window_.reload();
+      else g_application_quit(G_APPLICATION(application_.get()));
+    });
+  });
 }
 
 void DesktopApp::openUrl(const std::string& url) {

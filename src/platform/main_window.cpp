@@ -54,8 +54,12 @@ void whenDrawn(GtkWindow* window, std::function<void(GtkWindow*)> then) {
                                     watch);
 }
 
-MainWindow::MainWindow(WindowStateService& windowState, bool automation, std::function<void(GtkWindow*)> onDrawn)
-    : windowState_(windowState), automation_(automation), onDrawn_(std::move(onDrawn)) {}
+MainWindow::MainWindow(WindowStateService& windowState, bool automation, std::function<void(GtkWindow*)> onDrawn,
+                       std::function<void(PageLoss)> onPageLoss)
+    : windowState_(windowState),
+      automation_(automation),
+      onDrawn_(std::move(onDrawn)),
+      onPageLoss_(std::move(onPageLoss)) {}
 
 void MainWindow::create(GtkApplication* application, WebKitWebContext* webContext, const config::WindowConfig& config,
                         const std::vector<std::uint8_t>& icon, const std::string& bridgeScript) {
@@ -115,6 +119,15 @@ void MainWindow::create(GtkApplication* application, WebKitWebContext* webContex
         if (window_) onDrawn_(window_);
       });
     }
+    // A web process that crashed or was ended for its memory leaves the window
+    // blank; one the shell ended itself is not a loss to report.
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, MainWindow* self) {
+                       if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->onPageLoss_) return;
+                       self->onPageLoss_(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? PageLoss::OutOfMemory
+                                                                                           : PageLoss::Crashed);
+                     }),
+                     this);
     g_signal_connect_swapped(window, "destroy", G_CALLBACK(+[](MainWindow* self) {
                                self->window_ = nullptr;
                                self->view_ = nullptr;
@@ -143,6 +156,10 @@ void MainWindow::startDragging() {
   gint x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   gtk_window_begin_move_drag(window_, 1, x, y, GDK_CURRENT_TIME);
+}
+
+void MainWindow::reload() {
+  if (view_ != nullptr) webkit_web_view_reload(view_);
 }
 
 void MainWindow::toggleMaximize() {

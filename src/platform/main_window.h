@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_config.h"
+#include "lib/page_loss.h"
 #include "platform/window_state_service.h"
 
 namespace qv::shell {
@@ -26,8 +27,11 @@ class MainWindow {
  public:
   // `automation` lets WebKitWebDriver close its browsing context through the
   // view; `onDrawn`, when set, is called once the main window's first frame is
-  // drawn. `windowState` outlives the windows.
-  MainWindow(WindowStateService& windowState, bool automation, std::function<void(GtkWindow*)> onDrawn);
+  // drawn; `onPageLoss` is called on the main thread when the main window's web
+  // process ended on its own (the window is blank until `reload`).
+  // `windowState` outlives the windows.
+  MainWindow(WindowStateService& windowState, bool automation, std::function<void(GtkWindow*)> onDrawn,
+             std::function<void(PageLoss)> onPageLoss);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -47,6 +51,8 @@ class MainWindow {
   // Starts moving the main window with the pointer (the page's drag region).
   void startDragging();
   void toggleMaximize();
+  // Loads the main window's page again (in a new web process after a loss).
+  void reload();
 
   // Delivers an event to the main window's page; callable from any thread. A
   // page that is not there (yet) misses it.
@@ -56,6 +62,7 @@ class MainWindow {
   WindowStateService& windowState_;
   bool automation_;
   std::function<void(GtkWindow*)> onDrawn_;
+  std::function<void(PageLoss)> onPageLoss_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };

@@ -10,8 +10,8 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { basename, join, relative } from 'node:path';
 import {
-  ack, app, closeApp, dataFolder, dist, fixture, fixtures, poll, projectFixture, remit, root, shippedApp, sleep, startApp,
-  startDriver, stopDriver,
+  ack, answer, app, closeApp, dataFolder, dist, fixture, fixtures, nameOwner, nextDialog, poll, projectFixture, remit, root, shippedApp,
+  sleep, startApp, startDriver, stopDriver,
 } from './harness.mjs';
 
 const stateFile = join(dataFolder, '.window-state.json');
@@ -137,28 +137,58 @@ test('the page runs under the policy served with index.html', async () => {
   }
 });
 
+// The web processes the running application started.
+function webProcesses() {
+  const read = (pid, file) => {
+    try {
+      return readFileSync(`/proc/${pid}/${file}`, 'utf8');
+    } catch {
+      return '';
+    }
+  };
+  const pids = readdirSync('/proc').filter((entry) => /^\d+$/.test(entry));
+  const main = pids.find((pid) => {
+    try {
+      return realpathSync(`/proc/${pid}/exe`) === realpathSync(app);
+    } catch {
+      return false;
+    }
+  });
+  return pids
+    .filter((pid) => /^PPid:\s+(\d+)$/m.exec(read(pid, 'status'))?.[1] === main && read(pid, 'comm').startsWith('WebKitWebProces'))
+    .map((pid) => ({ pid: Number(pid), environment: read(pid, 'environ').split('\0') }));
+}
+
 test("the web process starts with the JavaScriptCore options the engine's WebAssembly needs", async () => {
   const session = await startApp([]);
   try {
     await session.waitForText('Up to 200 files per drop');
-    const pids = readdirSync('/proc').filter((entry) => /^\d+$/.test(entry));
-    const read = (pid, file) => {
-      try {
-        return readFileSync(`/proc/${pid}/${file}`, 'utf8');
-      } catch {
-        return '';
-      }
-    };
-    const main = pids.find((pid) => {
-      try {
-        return realpathSync(`/proc/${pid}/exe`) === realpathSync(app);
-      } catch {
-        return false;
-      }
-    });
-    const web = pids.filter((pid) => /^PPid:\s+(\d+)$/m.exec(read(pid, 'status'))?.[1] === main && read(pid, 'comm').startsWith('WebKitWebProces'));
+    const web = webProcesses();
     assert.equal(web.length, 1);
-    assert.ok(read(web[0], 'environ').split('\0').includes('JSC_useWasmFastMemory=false'));
+    assert.ok(web[0].environment.includes('JSC_useWasmFastMemory=false'));
+  } finally {
+    await closeApp(session);
+  }
+});
+
+test('a web process that crashed leaves the window asking to reload it or quit', async () => {
+  const session = await startApp([]);
+  try {
+    await session.waitForText('Up to 200 files per drop');
+    const [crashed] = webProcesses();
+    process.kill(crashed.pid, 'SIGKILL');
+    const dialog = await nextDialog();
+    assert.equal(dialog.title, 'The window stopped');
+    assert.equal(dialog.message, "Quorvane's window stopped unexpectedly. The files you had loaded are closed: reload the window and load them again.");
+    assert.deepEqual(dialog.buttons, ['Reload', 'Quit']);
+    // Reload: a new web process loads the page (the driver's session ended with the old one).
+    answer(dialog, { button: 0 });
+    await poll('a new web process', () => webProcesses().some((web) => web.pid !== crashed.pid));
+    // Quit, when the new one is lost too: the application ends.
+    const [again] = webProcesses().filter((web) => web.pid !== crashed.pid);
+    process.kill(again.pid, 'SIGKILL');
+    answer(await nextDialog(), { button: 1 });
+    await poll('the application to end', async () => (await nameOwner()) === null);
   } finally {
     await closeApp(session);
   }
