@@ -5,7 +5,7 @@
 // it with a fresh engine, at the cost of a second intake). Run after run in its
 // own shell, that was seen with its fast memory (4 GiB reserved up front,
 // bounds found by the processor's faults) and not with explicit bounds checks,
-// which cost about two fifths more time there and about a tenth in the window
+// which cost about two fifths more time there and about a fifth in the window
 // for a load of 500 files. The same JavaScriptCore also crashes now and then,
 // with either setting: the window then asks to be reloaded (page_loss.h).
 // JavaScriptCore reads an option from the variable JSC_<name> of its process's
