@@ -23,7 +23,6 @@
 #include "lib/atomic_file.h"
 #include "lib/invoke_handler.h"
 #include "lib/ipc_protocol.h"
-#include "lib/js_engine_options.h"
 #include "lib/process.h"
 #include "lib/service_commands.h"
 #include "lib/window_state.h"
@@ -63,12 +62,10 @@ std::string executablePath() {
 // bodies of the page's commands, and installing an update and restarting.
 class DesktopApp final : public EventSink, public UpdateHost {
  public:
-  DesktopApp(config::AppContext context, bool updater, ShellOptions options, std::vector<std::string> ownVariables,
-             int argc, char** argv)
+  DesktopApp(config::AppContext context, bool updater, ShellOptions options, int argc, char** argv)
       : context_(std::move(context)),
         updater_(updater),
         options_(std::move(options)),
-        ownVariables_(std::move(ownVariables)),
         argc_(argc),
         argv_(argv),
         arguments_(argv, argv + argc),
@@ -116,9 +113,6 @@ class DesktopApp final : public EventSink, public UpdateHost {
   config::AppContext context_;
   bool updater_;
   ShellOptions options_;
-  // The environment variables the shell set for its web process (not the
-  // user's): programs it starts itself are started without them.
-  std::vector<std::string> ownVariables_;
   int argc_;
   char** argv_;
   std::vector<std::string> arguments_;
@@ -304,11 +298,10 @@ void DesktopApp::onPageLoss(PageLoss loss) {
 }
 
 void DesktopApp::openUrl(const std::string& url) {
-  onMainThread([this, url] {
+  onMainThread([url] {
     // The system's default application for the address; a failure is dropped.
     g_autoptr(GError) error = nullptr;
     g_autoptr(GdkAppLaunchContext) launch = gdk_display_get_app_launch_context(gdk_display_get_default());
-    for (const std::string& name : ownVariables_) g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch), name.c_str());
     g_app_info_launch_default_for_uri(url.c_str(), G_APP_LAUNCH_CONTEXT(launch), &error);
   });
 }
@@ -346,11 +339,8 @@ void DesktopApp::restartIfRequested() {
   std::vector<char*> arguments(argv_, argv_ + argc_);
   arguments[0] = executable_.data();
   arguments.push_back(nullptr);
-  // The new release sets its own options for its web process.
-  g_auto(GStrv) environment = g_get_environ();
-  for (const std::string& name : ownVariables_) environment = g_environ_unsetenv(environment, name.c_str());
   g_autoptr(GError) error = nullptr;
-  if (!g_spawn_async(nullptr, arguments.data(), environment, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+  if (!g_spawn_async(nullptr, arguments.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
     fatal("Could not start the updated application: " + std::string(error->message));
   }
 }
@@ -386,9 +376,6 @@ void DesktopApp::onOpen(GFile** files, int count) {
 }  // namespace
 
 int run(int argc, char** argv, ShellOptions options) {
-  // First, while no other thread reads the environment: the web process that
-  // WebKit starts later inherits it.
-  std::vector<std::string> ownVariables = setWebProcessJsOptions();
   std::optional<config::AppContext> context;
   runOnContextThread(
       [&] { context.emplace(config::buildAppContext(config::embeddedAssets(), config::embeddedPolicy())); });
@@ -398,7 +385,7 @@ int run(int argc, char** argv, ShellOptions options) {
 
   // The application and its states live for the rest of the process: the
   // watch thread, dialog threads and update threads use them until it ends.
-  auto* app = new DesktopApp(std::move(*context), updater, std::move(options), std::move(ownVariables), argc, argv);
+  auto* app = new DesktopApp(std::move(*context), updater, std::move(options), argc, argv);
   if (std::optional<std::string> error = app->build()) fatal("error while building Quorvane: " + *error);
   const int code = app->runEventLoop();
   app->restartIfRequested();

@@ -40,8 +40,7 @@ struct ShellOptions {
 
 // Process start to the end of the event loop; returns the loop's exit code.
 // Stops the process with its fatal messages when the configuration or the
-// application cannot be built. Sets the web process's JavaScriptCore options
-// (js_engine_options.h) first: call it before starting any thread.
+// application cannot be built.
 int run(int argc, char** argv, ShellOptions options);
 
 }  // namespace qv::shell

@@ -10,7 +10,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { basename, join, relative } from 'node:path';
 import {
-  ack, answer, app, closeApp, dataFolder, dist, fixture, fixtures, nameOwner, nextDialog, poll, projectFixture, remit, root, shippedApp,
+  ack, answer, app, closeApp, dataFolder, dist, fixture, fixtures, nameOwner, nextDialog, ownerPid, poll, projectFixture, remit, root, shippedApp,
   sleep, startApp, startDriver, stopDriver,
 } from './harness.mjs';
 
@@ -156,41 +156,30 @@ function webProcesses() {
   });
   return pids
     .filter((pid) => /^PPid:\s+(\d+)$/m.exec(read(pid, 'status'))?.[1] === main && read(pid, 'comm').startsWith('WebKitWebProces'))
-    .map((pid) => ({ pid: Number(pid), environment: read(pid, 'environ').split('\0') }));
+    .map((pid) => ({ pid: Number(pid) }));
 }
 
-test("the web process starts with the JavaScriptCore options the engine's WebAssembly needs", async () => {
-  const session = await startApp([]);
-  try {
-    await session.waitForText('Up to 200 files per drop');
-    const web = webProcesses();
-    assert.equal(web.length, 1);
-    assert.ok(web[0].environment.includes('JSC_useWasmFastMemory=false'));
-  } finally {
-    await closeApp(session);
-  }
-});
-
 test('a web process that crashed leaves the window asking to reload it or quit', async () => {
-  const session = await startApp([]);
-  try {
-    await session.waitForText('Up to 200 files per drop');
-    const [crashed] = webProcesses();
-    process.kill(crashed.pid, 'SIGKILL');
-    const dialog = await nextDialog();
-    assert.equal(dialog.title, 'The window stopped');
-    assert.equal(dialog.message, "Quorvane's window stopped unexpectedly. The files you had loaded are closed: reload the window and load them again.");
-    assert.deepEqual(dialog.buttons, ['Reload', 'Quit']);
-    // Reload: a new web process loads the page (the driver's session ended with the old one).
-    answer(dialog, { button: 0 });
-    await poll('a new web process', () => webProcesses().some((web) => web.pid !== crashed.pid));
-    // Quit, when the new one is lost too: the application ends.
-    const [again] = webProcesses().filter((web) => web.pid !== crashed.pid);
-    process.kill(again.pid, 'SIGKILL');
-    answer(await nextDialog(), { button: 1 });
-    await poll('the application to end', async () => (await nameOwner()) === null);
-  } finally {
-    await closeApp(session);
+  for (const reload of [true, false]) {
+    const session = await startApp([]);
+    try {
+      await session.waitForText('Up to 200 files per drop');
+      const [crashed] = webProcesses();
+      process.kill(crashed.pid, 'SIGKILL');
+      const dialog = await nextDialog();
+      assert.equal(dialog.title, 'The window stopped');
+      assert.equal(dialog.message, "Quorvane's window stopped unexpectedly. The files you had loaded are closed: reload the window and load them again.");
+      assert.deepEqual(dialog.buttons, ['Reload', 'Quit']);
+      answer(dialog, { button: reload ? 0 : 1 });
+      if (reload) {
+        // A new web process loads the page (the driver's session ended with the old one).
+        await poll('a new web process', () => webProcesses().some((web) => web.pid !== crashed.pid));
+        process.kill(await ownerPid(await nameOwner()), 'SIGTERM');
+      }
+      await poll('the application to end', async () => (await nameOwner()) === null);
+    } finally {
+      await closeApp(session);
+    }
   }
 });
 
