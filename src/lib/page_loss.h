@@ -1,6 +1,6 @@
 // The window's web process ended on its own (it crashed, or the system ended
-// it for its memory): the page, its engine and the files it held are gone
-// and the window is blank. The user is told so and asked to reload the page
+// it for its memory): the page, its engine and the files it held are gone,
+// and the window keeps showing its last picture, which no longer answers. The user is told so and asked to reload the page
 // (or quit); the shell never reloads by itself, so a page that fails at every
 // start cannot loop.
 #pragma once

@@ -120,7 +120,8 @@ void MainWindow::create(GtkApplication* application, WebKitWebContext* webContex
       });
     }
     // A web process that crashed or was ended for its memory leaves the window
-    // blank; one the shell ended itself is not a loss to report.
+    // showing a page that no longer answers; one the shell ended itself is not
+    // a loss to report.
     g_signal_connect(view, "web-process-terminated",
                      G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, MainWindow* self) {
                        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->onPageLoss_) return;

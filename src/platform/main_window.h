@@ -28,7 +28,7 @@ class MainWindow {
   // `automation` lets WebKitWebDriver close its browsing context through the
   // view; `onDrawn`, when set, is called once the main window's first frame is
   // drawn; `onPageLoss` is called on the main thread when the main window's web
-  // process ended on its own (the window is blank until `reload`).
+  // process ended on its own (the page does not answer until `reload`).
   // `windowState` outlives the windows.
   MainWindow(WindowStateService& windowState, bool automation, std::function<void(GtkWindow*)> onDrawn,
              std::function<void(PageLoss)> onPageLoss);
