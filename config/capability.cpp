@@ -95,25 +95,35 @@ bool hasControlOrFormatCharacter(std::string_view url) {
   });
 }
 
-// A mail address with a header field other than to, cc, bcc, subject and body:
-// mail programs honour other fields in ways of their own ("attach" with a
-// local path among them). Fields are split at "&", and also at ";" and a
-// further "?", which lenient mail programs take as separators too; a field's
-// name is read as a mail program may read it, percent-escapes decoded and in
-// any letter case, so "attach%3D/etc/passwd" (a name of its own once decoded)
-// and "attach%00" count as other fields. Empty fields (a trailing "&") are
-// nothing.
-bool hasUnlistedMailField(std::string_view url) {
+// A mail address that could make a mail program write header lines of its
+// own: a header field other than to, cc, bcc, subject and body (mail programs
+// honour other fields in ways of their own, "attach" with a local path among
+// them), or a line break in the address or in a to, cc, bcc or subject value
+// (a mail program that builds the message from the fields would start a new
+// header line there; only the body may hold line breaks). Fields are split at
+// "&", and also at ";" and a further "?", which lenient mail programs take as
+// separators too; names and values are read as a mail program may read them,
+// percent-escapes decoded and names in any letter case, so
+// "attach%3D/etc/passwd" (a name of its own once decoded) and "attach%00"
+// count as other fields, and "%0D%0A" in a subject as a line break. Empty
+// fields (a trailing "&") are nothing.
+bool hasUnsafeMailField(std::string_view url) {
   if (shell::asciiLower(url.substr(0, 7)) != "mailto:") return false;
+  const auto breaksLine = [](std::string_view encoded) {
+    return shell::percentDecode(encoded).find_first_of("\r\n") != std::string::npos;
+  };
   const std::size_t query = url.find('?');
+  if (breaksLine(url.substr(7, query == std::string_view::npos ? std::string_view::npos : query - 7))) return true;
   if (query == std::string_view::npos) return false;
   std::string_view rest = url.substr(query + 1);
   while (true) {
     const std::size_t end = rest.find_first_of("&;?");
     const std::string_view field = rest.substr(0, end);
-    const std::string name = shell::asciiLower(shell::percentDecode(field.substr(0, field.find('='))));
+    const std::size_t equals = field.find('=');
+    const std::string name = shell::asciiLower(shell::percentDecode(field.substr(0, equals)));
     if (!field.empty() && name != "to" && name != "cc" && name != "bcc" && name != "subject" && name != "body")
       return true;
+    if (name != "body" && equals != std::string_view::npos && breaksLine(field.substr(equals + 1))) return true;
     if (end == std::string_view::npos) return false;
     rest = rest.substr(end + 1);
   }
@@ -138,7 +148,7 @@ std::optional<std::string> checkOpenerUrl(const Capability& capability, std::str
   const auto matches = [&](const std::string& pattern) { return globMatch(pattern, url); };
   const bool denied = std::any_of(capability.openerDeny.begin(), capability.openerDeny.end(), matches);
   const bool allowed = std::any_of(capability.openerAllow.begin(), capability.openerAllow.end(), matches);
-  if (!denied && allowed && !hasControlOrFormatCharacter(url) && !hasUnlistedMailField(url)) return std::nullopt;
+  if (!denied && allowed && !hasControlOrFormatCharacter(url) && !hasUnsafeMailField(url)) return std::nullopt;
   return "Not allowed to open url " + std::string(url);
 }
 

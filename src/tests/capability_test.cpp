@@ -89,6 +89,18 @@ TEST(Capability, TheOpenersScope) {
       {"mailto:a@b?subject=x;attach=/etc/passwd", false},
       {"mailto:a@b?subject=x?attachment=/etc/passwd", false},
       {"mailto:a@b?%20attach%20=/etc/passwd", false},
+      // A line break in the address or in a to, cc, bcc or subject value, raw
+      // or percent-encoded, would start a header line of its own; only the
+      // body may break lines.
+      {"mailto:a@b.c?subject=hi%0D%0ABcc:x@evil.example", false},
+      {"mailto:a@b.c?cc=x@y.z%0ABcc:x@evil.example", false},
+      {"mailto:a@b.c?bcc=x@y.z%0d%0abcc:x@evil.example", false},
+      {"mailto:a@b.c?to=x@y.z%0DBcc:x@evil.example", false},
+      {"mailto:a@b.c%0ABcc:x@evil.example", false},
+      {"mailto:a@b.c?SUBJECT=hi%0aBcc:x@evil.example", false},
+      {"mailto:a@b.c?subject=hi&body=one%0D%0Atwo&cc=x@y.z", true},
+      {"mailto:a@b.c?subject=100%25%20done%20%0Dx", false},
+      {"mailto:a@b.c?subject=%250A", true},
       // A control or format character, or a line or paragraph separator,
       // anywhere refuses the address, as do bytes that are not UTF-8.
       {"https://quorvane.com/docs\nhttps://evil.example/", false},
