@@ -73,6 +73,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     setWorkspaceSettings: ops.setWorkspaceSettings,
     persistedState: model.persisted,
     restoreState: ops.restoreState,
+    vault: model.vault,
     vaultSaveFailure: state.vaultSaveFailure,
     setVaultSaveFailure: ops.setVaultSaveFailure,
     csvTemplates: state.csvTemplates,
@@ -349,7 +350,8 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
         onClose={() => ops.setRestoreOpen(false)}
         vaultExists={state.vaultExists}
         restoreState={ops.restoreState}
-        onVaultRestored={() => ops.setVaultSaveFailure(null)}
+        persistedState={model.persisted}
+        vault={model.vault}
         importTemplates={(templates) => ops.setCsvTemplates((list) => withImportedTemplates(list, templates))}
         tools={model.asyncEngine}
       />

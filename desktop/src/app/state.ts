@@ -10,6 +10,7 @@ import {
   type WorkspaceDefaults,
 } from './workspaces';
 import type { ViewTab } from './tabs';
+import type { VaultHeld } from './vault/in_step';
 import type { VaultSaveFailure } from './vault/session';
 
 export interface FileError {
@@ -68,6 +69,8 @@ export interface AppState {
   vaultRestored: boolean;
   /** An automatic save of the vault failed, told until the vault holds the page's state again. */
   vaultSaveFailure: VaultSaveFailure | null;
+  /** What the vault last held of the page's state in this page, and since when; null while it held none. */
+  vaultHeld: VaultHeld | null;
   workspaces: Workspace[];
   activeWorkspaceId: string;
   csvTemplates: CsvTemplate[];
@@ -109,6 +112,7 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     restoreOpen: false,
     vaultRestored: false,
     vaultSaveFailure: null,
+    vaultHeld: null,
     workspaces: [newWorkspace(defaults, DEFAULT_WORKSPACE_ID, DEFAULT_WORKSPACE_NAME)],
     activeWorkspaceId: DEFAULT_WORKSPACE_ID,
     csvTemplates: [],

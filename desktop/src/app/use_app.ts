@@ -15,6 +15,7 @@ import { vaultExists } from './vault/vault';
 import { clearAll, heldHandles, initialState, markDemoStep, type AppState, type TourStep } from './state';
 import type { ViewTab } from './tabs';
 import type { VaultSaveFailure } from './vault/session';
+import { unsavedSince, type VaultContent, type VaultLink } from './vault/in_step';
 import type { Change, WorkState } from './view_props';
 import {
   activeWorkspaceOf,
@@ -173,6 +174,16 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
 
   // ---- workspace operations ----
   const ops = useMemo(() => {
+    const restored = (s: AppState, saved: unknown): AppState => {
+      const state = normalizePersistedState(defaults, saved);
+      return {
+        ...s,
+        workspaces: state.workspaces,
+        activeWorkspaceId: state.activeWorkspaceId,
+        csvTemplates: state.csvTemplates,
+        vaultRestored: true,
+      };
+    };
     const updateActiveWorkspace = (change: (w: Workspace) => Workspace) =>
       update((s) => ({ ...s, workspaces: replaceWorkspace(s.workspaces, s.activeWorkspaceId, change) }));
     return {
@@ -202,17 +213,21 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
           return { ...s, deposits: { ...s.deposits, [id]: apply(change, s.deposits[id] ?? []) } };
         }),
       setCsvTemplates: (change: Change<CsvTemplate[]>) => update((s) => ({ ...s, csvTemplates: apply(change, s.csvTemplates) })),
-      restoreState: (saved: unknown) =>
+      restoreState: (saved: unknown) => update((s) => restored(s, saved)),
+      // The page then holds what the vault holds: an earlier failed save no longer holds.
+      restoreVault: (saved: unknown) =>
         update((s) => {
-          const restored = normalizePersistedState(defaults, saved);
-          return {
-            ...s,
-            workspaces: restored.workspaces,
-            activeWorkspaceId: restored.activeWorkspaceId,
-            csvTemplates: restored.csvTemplates,
-            vaultRestored: true,
-          };
+          const next = restored(s, saved);
+          const vaultHeld = { workspaces: next.workspaces, csvTemplates: next.csvTemplates, since: Date.now() };
+          return { ...next, vaultHeld, vaultSaveFailure: null };
         }),
+      // The vault holds a state written (or, null, no vault is left): a failed save before it no longer holds.
+      vaultHolds: (content: VaultContent | null, since: number) =>
+        update((s) => ({
+          ...s,
+          vaultHeld: content && { workspaces: content.workspaces, csvTemplates: content.csvTemplates, since },
+          vaultSaveFailure: null,
+        })),
       setTab: (tab: ViewTab) => update((s) => ({ ...s, tab })),
       openQueue: (query: string) => update((s) => ({ ...s, queueQuery: query, tab: 'queue' })),
       openClaim: (claimId: string | null) => update((s) => ({ ...s, openClaimId: claimId })),
@@ -258,6 +273,15 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     [update, ops, derived.analysis, engine],
   );
 
+  const vault: VaultLink = useMemo(
+    () => ({
+      unsavedSince: () => unsavedSince(stateRef.current.vaultHeld, stateRef.current),
+      restoreVault: ops.restoreVault,
+      holds: ops.vaultHolds,
+    }),
+    [ops],
+  );
+
   const persisted = useMemo(
     () => persistedState(state.workspaces, workspace.id, state.csvTemplates),
     [state.workspaces, workspace.id, state.csvTemplates],
@@ -277,6 +301,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     openItemCount,
     work,
     persisted,
+    vault,
     ops,
     onDemoStep,
     engineStuck,

@@ -8,6 +8,7 @@ import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSu
 import type { AsyncEngine } from '../engine/worker/async_engine';
 import type { IsolatedFile, RedactorState } from './derive';
 import type { ViewTab } from './tabs';
+import type { VaultLink } from './vault/in_step';
 import type { VaultSaveFailure } from './vault/session';
 import type {
   ExportLayout,
@@ -68,7 +69,10 @@ export interface ViewProps {
   openClaim(claimId: string): void;
   onExportIcs(): void;
   persistedState: PersistedState;
+  /** Puts a bundle's state in place of the page's. */
   restoreState(saved: unknown): void;
+  /** The page's side of keeping the vault and the page in step. */
+  vault: VaultLink;
   /** The vault's failed automatic save, while it holds. */
   vaultSaveFailure: VaultSaveFailure | null;
   setVaultSaveFailure(failure: VaultSaveFailure | null): void;

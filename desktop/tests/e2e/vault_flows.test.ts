@@ -68,6 +68,41 @@ function storedRecord(page: Page): Promise<{ salt: string; iv: string; data: str
 
 const payerPattern = (page: Page) => page.getByRole('textbox', { name: 'Payer name contains' });
 
+/**
+ * Counts every write of the vault record as the page makes it; while `full`
+ * is on, the store refuses every write as a full disk would.
+ */
+async function refusableStore(page: Page) {
+  await page.addInitScript(() => {
+    const put = IDBObjectStore.prototype.put;
+    const counter = window as unknown as { vaultWrites: number; vaultFull: boolean };
+    counter.vaultWrites = 0;
+    IDBObjectStore.prototype.put = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['put']>) {
+      if (this.name === 'kv') {
+        if (counter.vaultFull) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        counter.vaultWrites += 1;
+      }
+      return put.apply(this, args);
+    };
+  });
+  return {
+    writes: () => page.evaluate(() => (window as unknown as { vaultWrites: number }).vaultWrites),
+    full: (on: boolean) => page.evaluate((value) => ((window as unknown as { vaultFull: boolean }).vaultFull = value), on),
+  };
+}
+
+/** The line a failed automatic save shows in the vault card and in the header. */
+const alarm = /^Automatic save failed: this browser has no room left to store the vault\. Changes since .+ are not in the vault\.$/;
+const alarms = (page: Page) => ({
+  cardAlarm: () => vaultCard(page).getByRole('alert').filter({ hasText: alarm }),
+  headerAlarm: () => page.locator('header').getByRole('alert').filter({ hasText: alarm }),
+});
+
+/** The question asked before a restore would replace changes the vault lacks. */
+const unsavedQuestion = (scope: ReturnType<Page['locator']>) => scope.getByRole('group', { name: 'Changes not in the vault' });
+const unlockQuestion = /^Your changes since \d.+ are not in the vault\. Restoring the vault would replace them with its saved state, and they would be lost\.$/;
+const bundleQuestion = /^Your changes since \d.+ are not in the vault\. Importing this bundle would replace them, and they would be lost\.$/;
+
 describe('the encrypted vault', () => {
   it('is created, saved under its own passphrase, restored after a reload, and wiped with a second tab open', async () => {
     const context = await profile();
@@ -109,7 +144,7 @@ describe('the encrypted vault', () => {
     // A new page of the same profile: the landing page offers the vault.
     await page.goto(served.base);
     await page.getByText('Encrypted local vault detected on this browser').waitFor();
-    await page.getByRole('button', { name: 'Unlock vault' }).first().click();
+    await page.getByRole('button', { name: 'Vault ready (1)' }).click();
     const dialog = page.getByRole('dialog', { name: 'Unlock encrypted local vault' });
     const field = dialog.getByPlaceholder('Vault or bundle passphrase');
     await field.fill(PASS + 'x');
@@ -177,24 +212,10 @@ describe('the encrypted vault', () => {
     const context = await profile();
     const page = await context.newPage();
     const problems = pageProblems(page);
-    // Every write of the vault record, counted as the page makes it.
-    // While `vaultFull` is set, the store refuses every write as a full disk would.
-    await page.addInitScript(() => {
-      const put = IDBObjectStore.prototype.put;
-      const counter = window as unknown as { vaultWrites: number; vaultFull: boolean };
-      counter.vaultWrites = 0;
-      IDBObjectStore.prototype.put = function (this: IDBObjectStore, ...args: Parameters<IDBObjectStore['put']>) {
-        if (this.name === 'kv') {
-          if (counter.vaultFull) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-          counter.vaultWrites += 1;
-        }
-        return put.apply(this, args);
-      };
-    });
+    const { writes, full } = await refusableStore(page);
     await page.clock.install();
     await page.goto(`${served.base}?demo=1`);
     await settingsTab(page);
-    const writes = () => page.evaluate(() => (window as unknown as { vaultWrites: number }).vaultWrites);
     await passphrase(page).fill(PASS);
     await vaultCard(page).getByRole('button', { name: 'Create vault' }).click();
     await status(vaultCard(page)).filter({ hasText: 'Vault created.' }).waitFor();
@@ -219,10 +240,7 @@ describe('the encrypted vault', () => {
     // A store that refuses the write: the vault card and the header say what
     // failed and since when the vault lacks the changes, until a save goes
     // through; the next change tries again.
-    const full = (on: boolean) => page.evaluate((value) => ((window as unknown as { vaultFull: boolean }).vaultFull = value), on);
-    const alarm = /^Automatic save failed: this browser has no room left to store the vault\. Changes since .+ are not in the vault\.$/;
-    const cardAlarm = () => vaultCard(page).getByRole('alert').filter({ hasText: alarm });
-    const headerAlarm = () => page.locator('header').getByRole('alert').filter({ hasText: alarm });
+    const { cardAlarm, headerAlarm } = alarms(page);
     await full(true);
     await payerPattern(page).fill('Acme H');
     await page.clock.runFor(800);
@@ -248,8 +266,11 @@ describe('the encrypted vault', () => {
     // Leaving the tab locked the vault: nothing is saved any more.
     await payerPattern(page).fill('Acme Health Plan');
     await page.clock.runFor(2000);
+    expect(await writes()).toBe(3);
+    // Unlocking would replace the changes the vault lacks: the user is asked first.
     await passphrase(page).fill(PASS);
     await vaultCard(page).getByRole('button', { name: 'Unlock & restore' }).click();
+    await unsavedQuestion(vaultCard(page)).getByRole('button', { name: 'Replace them with the vault’s saved state' }).click();
     await status(vaultCard(page)).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
     expect(await payerPattern(page).inputValue()).toBe('Acme');
     // The page holds what the vault holds again: the failure no longer holds.
@@ -257,6 +278,143 @@ describe('the encrypted vault', () => {
     await vaultCard(page).getByRole('button', { name: 'Save now' }).click();
     await status(vaultCard(page)).filter({ hasText: 'Saved 1 workspace(s).' }).waitFor();
     expect(await writes()).toBe(4);
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+
+  it('asks before unlocking or importing a bundle over changes the vault lacks, and does what the answer says', async () => {
+    const context = await profile();
+    const page = await context.newPage();
+    const problems = pageProblems(page);
+    const { full } = await refusableStore(page);
+    const { cardAlarm, headerAlarm } = alarms(page);
+    const card = vaultCard(page);
+    const question = unsavedQuestion(card);
+    const unlock = async (phrase: string) => {
+      await passphrase(page).fill(phrase);
+      await card.getByRole('button', { name: 'Unlock & restore' }).click();
+    };
+    await page.goto(`${served.base}?demo=1`);
+    await settingsTab(page);
+    await passphrase(page).fill(PASS);
+    await card.getByRole('button', { name: 'Create vault' }).click();
+    await status(card).filter({ hasText: 'Vault created.' }).waitFor();
+    await page.getByRole('button', { name: '+ Add payer rule' }).click();
+    await payerPattern(page).fill('Kept Health');
+
+    // The automatic save fails; leaving the tab locks the vault with the change missing from it.
+    await full(true);
+    await page.getByRole('switch', { name: 'Auto-save while unlocked' }).click();
+    await cardAlarm().waitFor();
+    await full(false);
+    await leaveAndReturn(page);
+    // A wrong passphrase is told before anything is asked.
+    await unlock('not the passphrase');
+    await status(card).filter({ hasText: 'Wrong passphrase.' }).waitFor();
+    expect(await question.count()).toBe(0);
+    await unlock(PASS);
+    await question.getByText(unlockQuestion).waitFor();
+    // The first answer keeps the changes: Enter on it never loses work.
+    expect(await question.getByRole('button', { name: 'Keep my changes and save them to the vault' }).evaluate((b) => b === document.activeElement)).toBe(true);
+    await question.getByRole('button', { name: 'Cancel' }).click();
+    await status(card).filter({ hasText: 'Nothing was restored: your changes are kept.' }).waitFor();
+    expect(await card.getByRole('button', { name: 'Save now' }).isDisabled()).toBe(true);
+    expect(await payerPattern(page).inputValue()).toBe('Kept Health');
+    await headerAlarm().waitFor();
+
+    await unlock(PASS);
+    await question.getByRole('button', { name: 'Keep my changes and save them to the vault' }).click();
+    await status(card).filter({ hasText: /^Vault unlocked\. Your changes since \d.+ were saved to it\.$/ }).waitFor();
+    expect(await page.getByText(alarm).count()).toBe(0);
+    expect(await card.getByRole('button', { name: 'Save now' }).isEnabled()).toBe(true);
+    expect(await payerPattern(page).inputValue()).toBe('Kept Health');
+    // The vault holds them: another page of the profile restores them, without a question (it never held the vault's state).
+    const other = await open(context, '?demo=1');
+    await settingsTab(other.page);
+    await passphrase(other.page).fill(PASS);
+    await vaultCard(other.page).getByRole('button', { name: 'Unlock & restore' }).click();
+    await status(vaultCard(other.page)).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
+    expect(await payerPattern(other.page).inputValue()).toBe('Kept Health');
+    await other.page.close();
+
+    // With nothing unsaved, unlocking restores at once.
+    await leaveAndReturn(page);
+    await unlock(PASS);
+    await status(card).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
+    expect(await question.count()).toBe(0);
+
+    // A change while unlocked without the automatic save, then the vault's state chosen over it.
+    await payerPattern(page).fill('Lost Health');
+    await unlock(PASS);
+    await question.getByRole('button', { name: 'Replace them with the vault’s saved state' }).click();
+    await status(card).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
+    expect(await payerPattern(page).inputValue()).toBe('Kept Health');
+
+    // A bundle over changes the vault lacks: kept, then replaced.
+    const bundle = await download(page, () => card.getByRole('button', { name: 'Export encrypted bundle' }).click());
+    const file = { name: bundle.name, mimeType: 'application/json', buffer: bundle.bytes };
+    await payerPattern(page).fill('Newer Health');
+    await card.locator('input[type=file]').setInputFiles(file);
+    await question.getByText(bundleQuestion).waitFor();
+    await question.getByRole('button', { name: 'Keep my changes' }).click();
+    await status(card).filter({ hasText: 'Nothing was restored: your changes are kept.' }).waitFor();
+    expect(await payerPattern(page).inputValue()).toBe('Newer Health');
+    await card.locator('input[type=file]').setInputFiles(file);
+    await question.getByRole('button', { name: 'Replace them with the bundle' }).click();
+    await status(card).filter({ hasText: 'Encrypted workspace bundle imported.' }).waitFor();
+    expect(await payerPattern(page).inputValue()).toBe('Kept Health');
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+
+  it('asks in the restore dialog too, once files were cleared over changes the vault lacks', async () => {
+    const context = await profile();
+    const { page, problems } = await open(context, '?demo=1');
+    await settingsTab(page);
+    const card = vaultCard(page);
+    await passphrase(page).fill(PASS);
+    await card.getByRole('button', { name: 'Create vault' }).click();
+    await status(card).filter({ hasText: 'Vault created.' }).waitFor();
+    const bundle = await download(page, () => card.getByRole('button', { name: 'Export encrypted bundle' }).click());
+    // The page, opened again, finds the vault and unlocks it; a change follows, then the files are cleared.
+    await page.reload();
+    await settingsTab(page);
+    await passphrase(page).fill(PASS);
+    await card.getByRole('button', { name: 'Unlock & restore' }).click();
+    await status(card).filter({ hasText: 'Vault unlocked and restored.' }).waitFor();
+    await page.getByRole('button', { name: '+ Add payer rule' }).click();
+    await payerPattern(page).fill('Dialog Health');
+    const created = (await storedRecord(page))!;
+    await page.getByRole('button', { name: 'Clear all' }).click();
+
+    await page.getByRole('button', { name: 'Vault ready (1)' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Unlock encrypted local vault' });
+    const field = dialog.getByPlaceholder('Vault or bundle passphrase');
+    const question = unsavedQuestion(dialog);
+    await field.fill(PASS);
+    await field.press('Enter');
+    await question.getByText(unlockQuestion).waitFor();
+    await question.getByRole('button', { name: 'Cancel' }).click();
+    await status(dialog).filter({ hasText: 'Nothing was restored: your changes are kept.' }).waitFor();
+    await field.press('Enter');
+    await question.getByRole('button', { name: 'Keep my changes and save them to the vault' }).click();
+    await status(dialog).filter({ hasText: /^Your changes since \d.+ were saved to the vault\.$/ }).waitFor();
+    expect((await storedRecord(page))!.iv).not.toBe(created.iv);
+    expect(await field.inputValue()).toBe('');
+
+    // Templates loaded here are a change the vault lacks: a bundle over them asks, and replaces only when told.
+    await dialog.locator('input[type=file]').nth(1).setInputFiles({ name: 'templates.json', mimeType: 'application/json', buffer: fixture('pm_csv/templates.json') });
+    await status(dialog).filter({ hasText: 'Loaded 2 custom PM CSV templates.' }).waitFor();
+    await field.fill(PASS);
+    await dialog.locator('input[type=file]').first().setInputFiles({ name: bundle.name, mimeType: 'application/json', buffer: bundle.bytes });
+    await question.getByText(bundleQuestion).waitFor();
+    await question.getByRole('button', { name: 'Replace them with the bundle' }).click();
+    await status(dialog).filter({ hasText: 'Imported bundle: 1 workspace.' }).waitFor();
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await page.getByRole('tab', { name: 'Settings & vault' }).click();
+    expect(await payerPattern(page).count()).toBe(0);
+    expect(await templatesCard(page).getByRole('heading', { name: 'Custom PM CSV mapping templates (0)' }).count()).toBe(1);
     expect(problems).toEqual([]);
     await context.close();
   });

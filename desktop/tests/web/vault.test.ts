@@ -11,7 +11,8 @@ import {
   wipeVault,
   type VaultRecord,
 } from '../../src/app/vault/vault';
-import { exportBundleFlow, importBundleFlow, VaultSession, type VaultSaveFailure } from '../../src/app/vault/session';
+import { exportBundleFlow, openBundleFlow, VaultSession, type VaultSaveFailure } from '../../src/app/vault/session';
+import { unsavedSince } from '../../src/app/vault/in_step';
 import { autoSaveFailedText, clockTime, importedBundleText, restoredVaultText } from '../../src/app/vault/messages';
 import { MAX_SAVED_NESTING, randomBytes, SALT_BYTES, sealText } from '../../src/app/vault/envelope';
 import { base64ToBytes } from '../../src/app/vault/base64';
@@ -108,19 +109,17 @@ describe('bundles', () => {
     );
   });
 
-  it('leaves the page unchanged when an import fails, and counts what a restore brings', async () => {
+  it('tells a bundle that does not open, and counts what a restore brings', async () => {
     const text = await exportBundle(PASS, { ...state, csvTemplates: [{}, {}] });
-    const restored: unknown[] = [];
-    const wrong = await importBundleFlow('another passphrase', text, (s) => restored.push(s));
-    expect(wrong.message).toEqual({ ok: false, text: 'Wrong passphrase for this encrypted bundle.' });
-    expect(await importBundleFlow('', text, (s) => restored.push(s))).toEqual({
+    expect(await openBundleFlow('another passphrase', text)).toEqual({
+      message: { ok: false, text: 'Wrong passphrase for this encrypted bundle.' },
+    });
+    expect(await openBundleFlow('', text)).toEqual({
       message: { ok: false, text: 'Enter the bundle passphrase above first.' },
     });
-    expect(restored).toEqual([]);
-    const right = await importBundleFlow(PASS, text, (s) => restored.push(s));
-    expect(right.message).toEqual({ ok: true, text: 'Encrypted workspace bundle imported.' });
-    expect(restored).toHaveLength(1);
-    expect(importedBundleText(right.saved)).toBe('Imported bundle: 1 workspace, 2 CSV templates.');
+    const right = await openBundleFlow(PASS, text);
+    expect(right).toEqual({ saved: { ...state, csvTemplates: [{}, {}] } });
+    expect(importedBundleText((right as { saved: unknown }).saved)).toBe('Imported bundle: 1 workspace, 2 CSV templates.');
     expect(restoredVaultText({ items: {} })).toBe('Restored 1 workspace.');
     expect(restoredVaultText({ workspaces: [] })).toBe('Restored 1 workspace.');
     expect(restoredVaultText({ workspaces: [{}, {}], csvTemplates: [{}] })).toBe(
@@ -208,38 +207,38 @@ function replaceMethod<T extends object>(proto: T, name: keyof T, method: unknow
   return () => Object.assign(proto, { [name]: original });
 }
 
-describe('a failed automatic save', () => {
-  // Ways the browser's store refuses a write.
-  const refusals = [
-    {
-      store: 'full',
-      reason: 'this browser has no room left to store the vault',
-      refuse: () =>
-        replaceMethod(IDBObjectStore.prototype, 'put', () => {
-          throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-        }),
+// Ways the browser's store refuses a write.
+const refusals = [
+  {
+    store: 'full',
+    reason: 'this browser has no room left to store the vault',
+    refuse: () =>
+      replaceMethod(IDBObjectStore.prototype, 'put', () => {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      }),
+  },
+  {
+    store: 'closing',
+    reason: 'The database connection is closing.',
+    refuse: () =>
+      replaceMethod(IDBDatabase.prototype, 'transaction', () => {
+        throw new DOMException('The database connection is closing.', 'InvalidStateError');
+      }),
+  },
+  {
+    // The failed request tells why, as a full disk does in a browser; the transaction only aborts after.
+    store: 'refusing the request',
+    reason: 'a constraint was not satisfied',
+    refuse: () => {
+      const put = IDBObjectStore.prototype.put;
+      return replaceMethod(IDBObjectStore.prototype, 'put', function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
+        return put.call(this, value, key) && this.add(value, key);
+      });
     },
-    {
-      store: 'closing',
-      reason: 'The database connection is closing.',
-      refuse: () =>
-        replaceMethod(IDBDatabase.prototype, 'transaction', () => {
-          throw new DOMException('The database connection is closing.', 'InvalidStateError');
-        }),
-    },
-    {
-      // The failed request tells why, as a full disk does in a browser; the transaction only aborts after.
-      store: 'refusing the request',
-      reason: 'a constraint was not satisfied',
-      refuse: () => {
-        const put = IDBObjectStore.prototype.put;
-        return replaceMethod(IDBObjectStore.prototype, 'put', function (this: IDBObjectStore, value: unknown, key?: IDBValidKey) {
-          return put.call(this, value, key) && this.add(value, key);
-        });
-      },
-    },
-  ];
+  },
+];
 
+describe('a failed automatic save', () => {
   it.each(refusals)('is told with what failed (store $store) until a save goes through', async ({ reason, refuse }) => {
     const created = Date.UTC(2026, 2, 2, 9, 30);
     let now = created;
@@ -283,6 +282,80 @@ describe('a failed automatic save', () => {
   });
 });
 
+describe('changes the vault lacks', () => {
+  const since = Date.UTC(2026, 2, 2, 9, 30);
+
+  it('are what differs from the state the vault last held in this page, a change undone being none', () => {
+    const workspaces = [{ id: 'default', items: {} }];
+    const csvTemplates: unknown[] = [];
+    const held = { workspaces, csvTemplates, since };
+    const cases = [
+      { what: 'the vault never held the page here', held: null, current: { workspaces: [{ id: 'x' }], csvTemplates }, unsaved: null },
+      { what: 'the same state', held, current: { workspaces, csvTemplates }, unsaved: null },
+      { what: 'a change undone', held, current: { workspaces: [{ id: 'default', items: {} }], csvTemplates: [] }, unsaved: null },
+      { what: 'a work item changed', held, current: { workspaces: [{ id: 'default', items: { a: 'appealed' } }], csvTemplates }, unsaved: since },
+      { what: 'a template added', held, current: { workspaces, csvTemplates: [{ id: 't' }] }, unsaved: since },
+    ];
+    for (const c of cases) expect(unsavedSince(c.held, c.current), c.what).toBe(c.unsaved);
+  });
+
+  it('are kept by unlocking into the vault, or replaced by its state, as the user answers', async () => {
+    await saveVault(PASS, state);
+    const now = since + 10 * 60_000;
+    const held: unknown[] = [];
+    const session = new VaultSession<typeof state>(() => {}, () => now, (s, at) => held.push([s, at]));
+    // A wrong passphrase is told before anything is asked.
+    await expect(session.open('a wrong passphrase')).rejects.toThrow('Wrong passphrase.');
+    expect(await session.open(PASS)).toEqual(state);
+    expect(session.unlocked).toBe(false);
+
+    const changed = { ...state, workspaces: [{ ...state.workspaces[0]!, items: { 'claim-1': 'appealed' } }] };
+    expect(await session.unlockKeeping(PASS, changed, since)).toEqual({
+      ok: true,
+      text: `Vault unlocked. Your changes since ${clockTime(since)} were saved to it.`,
+    });
+    expect(session.unlocked).toBe(true);
+    expect(await loadVault(PASS)).toEqual(changed);
+    expect(held).toEqual([[changed, now]]);
+
+    // Replacing restores the vault's state and unlocks; the restore records what the page then holds.
+    const other = new VaultSession<typeof state>(() => {}, () => now, (s, at) => held.push([s, at]));
+    const restored: unknown[] = [];
+    expect(other.unlockRestoring(PASS, await other.open(PASS), (s, at) => restored.push([s, at]))).toEqual({
+      ok: true,
+      text: 'Vault unlocked and restored.',
+    });
+    expect(restored).toEqual([[changed, now]]);
+    expect(other.unlocked).toBe(true);
+    expect(held).toHaveLength(1);
+    await other.wipe();
+    expect(held.at(-1)).toEqual([null, now]);
+  });
+
+  it('stay unlocked and told when they could not be written into the vault', async () => {
+    await saveVault(PASS, state);
+    const reports: (VaultSaveFailure | null)[] = [];
+    const session = new VaultSession((failure) => reports.push(failure), () => since + 60_000);
+    const changed = { ...state, activeWorkspaceId: 'changed' };
+    const putBack = refusals[0]!.refuse();
+    try {
+      expect(await session.unlockKeeping(PASS, changed, since)).toEqual({
+        ok: false,
+        text: 'Vault unlocked, but your changes could not be saved to it: this browser has no room left to store the vault.',
+      });
+      expect(session.unlocked).toBe(true);
+      // A later automatic save that fails too dates the missing changes from the same time.
+      await session.autoSave(changed);
+    } finally {
+      putBack();
+    }
+    expect(reports.at(-1)).toEqual({ reason: 'this browser has no room left to store the vault', since });
+    expect(await loadVault(PASS)).toEqual(state);
+    await session.autoSave(changed);
+    expect(await loadVault(PASS)).toEqual(changed);
+  });
+});
+
 describe('a saved state nested too deeply', () => {
   const nested = (depth: number) => '['.repeat(depth) + ']'.repeat(depth);
   const bundleOf = async (text: string) => JSON.stringify(await sealText(PASS, randomBytes(SALT_BYTES), text));
@@ -292,7 +365,7 @@ describe('a saved state nested too deeply', () => {
     const deep = `{"v":2,"workspaces":${nested(100_000)}}`;
     const tooDeep = 'This bundle could not be read: it is nested too deeply. Nothing was restored.';
     await expect(importBundle(PASS, await bundleOf(deep))).rejects.toThrow(tooDeep);
-    expect((await importBundleFlow(PASS, await bundleOf(deep), (s) => restored.push(s))).message).toEqual({ ok: false, text: tooDeep });
+    expect(await openBundleFlow(PASS, await bundleOf(deep))).toEqual({ message: { ok: false, text: tooDeep } });
     // The bundle file itself nested deeply.
     await expect(importBundle(PASS, `{"v":1,"x":${nested(100_000)}}`)).rejects.toThrow(tooDeep);
 

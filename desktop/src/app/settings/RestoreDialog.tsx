@@ -1,41 +1,71 @@
 // The dialog "Unlock encrypted local vault": before any file is loaded, bring
 // back the saved workspaces and templates from the vault or a bundle, or load
 // mapping templates. Its passphrase and message outlive closing and reopening.
+// Where the page holds changes the vault lacks (the vault was in step with the
+// page earlier, and files were cleared since), restoring first asks whether to
+// keep them or replace them.
 import * as Dialog from '@radix-ui/react-dialog';
 import { Lock, X } from 'lucide-react';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import type { CsvTemplate } from '../../engine/facade';
 import { Button } from '../ui';
 import type { CsvTemplateTools } from '../csv_mapping/template_tools';
-import { importedBundleText, loadedTemplatesText, restoredVaultText, vaultTexts } from '../vault/messages';
+import type { VaultContent, VaultLink } from '../vault/in_step';
+import {
+  importedBundleText,
+  loadedTemplatesText,
+  restoredVaultText,
+  unsavedTexts,
+  vaultTexts,
+  vaultWriteFailure,
+} from '../vault/messages';
 import { failed, type StatusMessage } from '../vault/session';
-import { importBundle, loadVault } from '../vault/vault';
+import { importBundle, loadVault, saveVault } from '../vault/vault';
 import { JsonFileButton } from './JsonFileButton';
 import { StatusLine } from './StatusLine';
+import { UnsavedQuestion, type PendingRestore, type UnsavedAnswers } from './UnsavedQuestion';
 
 export interface RestoreDialogProps {
   open: boolean;
   onClose: () => void;
   /** Whether a vault was stored when the page started. */
   vaultExists: boolean;
+  /** Puts a bundle's state in place of the page's. */
   restoreState: (saved: unknown) => void;
-  /** The vault was unlocked: the page holds what the vault holds again. */
-  onVaultRestored?: () => void;
+  /** The current saved-state object, written into the vault when the user keeps the page's changes. */
+  persistedState: VaultContent;
+  /** The page's side of keeping the vault and the page in step. */
+  vault: VaultLink;
   /** Merges imported templates into the saved ones by id. */
   importTemplates: (templates: CsvTemplate[]) => void;
   tools: Pick<CsvTemplateTools, 'importCsvTemplates'>;
 }
 
-export function RestoreDialog({ open, onClose, vaultExists, restoreState, onVaultRestored, importTemplates, tools }: RestoreDialogProps) {
+export function RestoreDialog({
+  open,
+  onClose,
+  vaultExists,
+  restoreState,
+  persistedState,
+  vault,
+  importTemplates,
+  tools,
+}: RestoreDialogProps) {
   const [passphrase, setPassphrase] = useState('');
   const [message, setMessage] = useState<StatusMessage | null>(null);
   const [busy, setBusy] = useState(false);
+  const [pending, setPending] = useState<PendingRestore | null>(null);
+  const latest = useRef(persistedState);
+  latest.current = persistedState;
 
-  const run = async (operation: () => Promise<string>) => {
+  /** Runs one operation: its text (none while a question waits) or its failure becomes the message. */
+  const run = async (operation: () => Promise<string | null> | string) => {
     setBusy(true);
     setMessage(null);
+    setPending(null);
     try {
-      setMessage({ ok: true, text: await operation() });
+      const text = await operation();
+      if (text !== null) setMessage({ ok: true, text });
     } catch (error) {
       setMessage(failed(error));
     } finally {
@@ -43,24 +73,60 @@ export function RestoreDialog({ open, onClose, vaultExists, restoreState, onVaul
     }
   };
 
+  const restoredFromVault = (saved: unknown) => {
+    vault.restoreVault(saved);
+    setPassphrase('');
+    return restoredVaultText(saved);
+  };
+
+  const restoredFromBundle = (saved: unknown) => {
+    restoreState(saved);
+    setPassphrase('');
+    return importedBundleText(saved);
+  };
+
+  // Restoring over changes the vault lacks waits for the user's answer (no message meanwhile).
   const unlock = () => {
     if (!vaultExists || !passphrase || busy) return;
     void run(async () => {
       const saved = await loadVault(passphrase);
-      restoreState(saved);
-      onVaultRestored?.();
-      setPassphrase('');
-      return restoredVaultText(saved);
+      const since = vault.unsavedSince();
+      if (since === null) return restoredFromVault(saved);
+      setPending({ from: 'vault', passphrase, saved, since });
+      return null;
     });
   };
 
   const importBundleText = (text: string) =>
     void run(async () => {
       const saved = await importBundle(passphrase, text);
-      restoreState(saved);
-      setPassphrase('');
-      return importedBundleText(saved);
+      const since = vault.unsavedSince();
+      if (since === null) return restoredFromBundle(saved);
+      setPending({ from: 'bundle', saved, since });
+      return null;
     });
+
+  const answers: UnsavedAnswers = {
+    // Writes the page's state into the vault under the passphrase that opened it.
+    keepAndSave: (question) =>
+      void run(async () => {
+        const state = latest.current;
+        try {
+          await saveVault(question.passphrase, state);
+        } catch (error) {
+          throw new Error(unsavedTexts.keptNotSaved(vaultWriteFailure(error)));
+        }
+        vault.holds(state, Date.now());
+        setPassphrase('');
+        return unsavedTexts.keptSaved(question.since);
+      }),
+    replace: (question) =>
+      void run(() => (question.from === 'vault' ? restoredFromVault(question.saved) : restoredFromBundle(question.saved))),
+    keep: () => {
+      setPending(null);
+      setMessage({ ok: true, text: unsavedTexts.kept });
+    },
+  };
 
   const importTemplateText = (text: string) =>
     void run(async () => {
@@ -122,6 +188,9 @@ export function RestoreDialog({ open, onClose, vaultExists, restoreState, onVaul
               Import PM CSV template JSON
             </JsonFileButton>
           </div>
+          {pending && (
+            <UnsavedQuestion pending={pending} answers={answers} />
+          )}
           <div className="flex items-center gap-2">
             <StatusLine message={message} />
             <Button variant="secondary" size="sm" className="ml-auto" onClick={onClose}>

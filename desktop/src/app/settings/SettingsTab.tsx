@@ -12,6 +12,7 @@ export type SettingsTabProps = Pick<
   | 'setWorkspaceSettings'
   | 'persistedState'
   | 'restoreState'
+  | 'vault'
   | 'vaultSaveFailure'
   | 'setVaultSaveFailure'
   | 'csvTemplates'
@@ -26,6 +27,7 @@ export function SettingsTab(props: SettingsTabProps) {
       setWorkspaceSettings={props.setWorkspaceSettings}
       persistedState={props.persistedState}
       restoreState={props.restoreState}
+      vault={props.vault}
       vaultSaveFailure={props.vaultSaveFailure}
       setVaultSaveFailure={props.setVaultSaveFailure}
       templates={props.csvTemplates}

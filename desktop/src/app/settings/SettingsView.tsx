@@ -11,6 +11,7 @@ export interface SettingsViewProps<S extends EditableSettings> {
   setWorkspaceSettings: (settings: S) => void;
   persistedState: VaultCardProps['persistedState'];
   restoreState: (saved: unknown) => void;
+  vault: VaultCardProps['vault'];
   vaultSaveFailure: VaultCardProps['saveFailure'];
   setVaultSaveFailure: VaultCardProps['setSaveFailure'];
   templates: readonly CsvTemplate[];
@@ -27,6 +28,7 @@ export function SettingsView<S extends EditableSettings>(props: SettingsViewProp
       <VaultCard
         persistedState={props.persistedState}
         restoreState={props.restoreState}
+        vault={props.vault}
         saveExport={props.saveExport}
         saveFailure={props.vaultSaveFailure}
         setSaveFailure={props.setVaultSaveFailure}

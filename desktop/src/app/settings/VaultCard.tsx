@@ -1,15 +1,18 @@
 // The card "Encrypted local vault & team handoff (optional)": create or unlock
 // the vault, save it (now, or automatically while unlocked), change its
 // passphrase, wipe it, and export or import an encrypted bundle. Everything
-// here, the passphrase included, is dropped when the view closes.
+// here, the passphrase included, is dropped when the view closes. Where the
+// page holds changes the vault lacks, unlocking or importing a bundle first
+// asks whether to keep them or replace them.
 import { useEffect, useRef, useState } from 'react';
 import { exportFileName, exportKinds } from '../save_export';
 import { Button, Card, Switch } from '../ui';
-import { autoSaveFailedText, MIN_PASSPHRASE_LENGTH } from '../vault/messages';
+import { autoSaveFailedText, MIN_PASSPHRASE_LENGTH, unsavedTexts, vaultTexts } from '../vault/messages';
+import type { VaultContent, VaultLink } from '../vault/in_step';
 import {
   exportBundleFlow,
   failed,
-  importBundleFlow,
+  openBundleFlow,
   vaultExists,
   VaultSession,
   type StatusMessage,
@@ -17,25 +20,37 @@ import {
 } from '../vault/session';
 import { JsonFileButton } from './JsonFileButton';
 import { StatusLine } from './StatusLine';
+import { UnsavedQuestion, type PendingRestore, type UnsavedAnswers } from './UnsavedQuestion';
 
 /** The wait after the last change before the automatic save runs. */
 export const AUTO_SAVE_DELAY_MS = 800;
 
 export interface VaultCardProps {
   /** The current saved-state object (rebuilt on every change of the application state). */
-  persistedState: { workspaces: readonly unknown[] };
+  persistedState: VaultContent;
+  /** Puts a bundle's state in place of the page's. */
   restoreState: (saved: unknown) => void;
+  /** The page's side of keeping the vault and the page in step. */
+  vault: VaultLink;
   saveExport: (fileName: string, data: string, mimeType: string) => void;
   /** The failed automatic save, told here and in the header until the vault holds the page's state again. */
   saveFailure: VaultSaveFailure | null;
   setSaveFailure: (failure: VaultSaveFailure | null) => void;
 }
 
-
-export function VaultCard({ persistedState, restoreState, saveExport, saveFailure, setSaveFailure }: VaultCardProps) {
+export function VaultCard({ persistedState, restoreState, vault, saveExport, saveFailure, setSaveFailure }: VaultCardProps) {
   const report = useRef(setSaveFailure);
   report.current = setSaveFailure;
-  const session = useRef(new VaultSession((failure) => report.current(failure))).current;
+  const link = useRef(vault);
+  link.current = vault;
+  const session = useRef(
+    new VaultSession<VaultContent>(
+      (failure) => report.current(failure),
+      Date.now,
+      (state, since) => link.current.holds(state, since),
+    ),
+  ).current;
+  const [pending, setPending] = useState<PendingRestore | null>(null);
   const [exists, setExists] = useState(false);
   const [passphrase, setPassphrase] = useState('');
   const [unlocked, setUnlocked] = useState(false);
@@ -59,13 +74,29 @@ export function VaultCard({ persistedState, restoreState, saveExport, saveFailur
     return () => clearTimeout(timer);
   }, [persistedState, unlocked, autoSave, session]);
 
-  const createOrUnlock = async () => {
-    const outcome = exists
-      ? await session.unlock(passphrase, restoreState)
-      : await session.create(passphrase, latest.current);
-    if (outcome.ok) setExists(true);
+  const settle = (outcome: StatusMessage) => {
+    setPending(null);
     setUnlocked(session.unlocked);
     setMessage(outcome);
+  };
+
+  const createOrUnlock = async () => {
+    setPending(null);
+    if (!exists) {
+      const outcome = await session.create(passphrase, latest.current);
+      if (outcome.ok) setExists(true);
+      return settle(outcome);
+    }
+    let saved: unknown;
+    try {
+      saved = await session.open(passphrase);
+    } catch (error) {
+      return settle(failed(error));
+    }
+    const since = vault.unsavedSince();
+    if (since === null) return settle(session.unlockRestoring(passphrase, saved, vault.restoreVault));
+    setMessage(null);
+    setPending({ from: 'vault', passphrase, saved, since });
   };
 
   const saveNow = async () => {
@@ -78,6 +109,7 @@ export function VaultCard({ persistedState, restoreState, saveExport, saveFailur
   };
 
   const wipe = async () => {
+    setPending(null);
     const outcome = await session.wipe();
     if (outcome.ok) {
       setExists(false);
@@ -95,7 +127,32 @@ export function VaultCard({ persistedState, restoreState, saveExport, saveFailur
   };
 
   const importBundle = async (text: string) => {
-    setMessage((await importBundleFlow(passphrase, text, restoreState)).message);
+    setPending(null);
+    const opened = await openBundleFlow(passphrase, text);
+    if ('message' in opened) return setMessage(opened.message);
+    const since = vault.unsavedSince();
+    if (since === null) return importSaved(opened.saved);
+    setMessage(null);
+    setPending({ from: 'bundle', saved: opened.saved, since });
+  };
+
+  const importSaved = (saved: unknown) => {
+    try {
+      restoreState(saved);
+      settle({ ok: true, text: vaultTexts.bundleImported });
+    } catch (error) {
+      settle(failed(error));
+    }
+  };
+
+  const answers: UnsavedAnswers = {
+    keepAndSave: (question) =>
+      void session.unlockKeeping(question.passphrase, latest.current, question.since).then(settle),
+    replace: (question) =>
+      question.from === 'vault'
+        ? settle(session.unlockRestoring(question.passphrase, question.saved, vault.restoreVault))
+        : importSaved(question.saved),
+    keep: () => settle({ ok: true, text: unsavedTexts.kept }),
   };
 
   return (
@@ -159,6 +216,9 @@ export function VaultCard({ persistedState, restoreState, saveExport, saveFailur
           </JsonFileButton>
         </div>
       </div>
+      {pending && (
+        <UnsavedQuestion pending={pending} answers={answers} />
+      )}
       {saveFailure && (
         <p role="alert" className="text-sm font-medium text-bad">
           {autoSaveFailedText(saveFailure)}

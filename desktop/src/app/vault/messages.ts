@@ -19,6 +19,28 @@ export const vaultTexts = {
   bundleTooDeep: 'This bundle could not be read: it is nested too deeply. Nothing was restored.',
 } as const;
 
+/** The question asked before the vault's or a bundle's state would replace changes the vault lacks, and its outcomes. */
+export const unsavedTexts = {
+  heading: 'Changes not in the vault',
+  unlockQuestion: (since: number) =>
+    `Your changes since ${clockTime(since)} are not in the vault. Restoring the vault would replace them with its saved state, and they would be lost.`,
+  bundleQuestion: (since: number) =>
+    `Your changes since ${clockTime(since)} are not in the vault. Importing this bundle would replace them, and they would be lost.`,
+  keepAndSave: 'Keep my changes and save them to the vault',
+  replaceByVault: 'Replace them with the vault’s saved state',
+  keep: 'Keep my changes',
+  replaceByBundle: 'Replace them with the bundle',
+  cancel: 'Cancel',
+  kept: 'Nothing was restored: your changes are kept.',
+  keptUnlocked: (since: number) => `Vault unlocked. Your changes since ${clockTime(since)} were saved to it.`,
+  keptUnlockedNotSaved: (reason: string) => `Vault unlocked, but your changes could not be saved to it: ${sentence(reason)}`,
+  keptSaved: (since: number) => `Your changes since ${clockTime(since)} were saved to the vault.`,
+  keptNotSaved: (reason: string) => `Nothing was restored, and your changes could not be saved to the vault: ${sentence(reason)}`,
+} as const;
+
+/** A reason as the end of a sentence: with its own stop, or a full stop added. */
+const sentence = (reason: string) => (/[.!?]$/.test(reason) ? reason : `${reason}.`);
+
 /** A time of day as the page shows it, hours and minutes. */
 export const clockTime = (ms: number) => new Date(ms).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
 
@@ -30,8 +52,7 @@ export function vaultWriteFailure(error: unknown): string {
 
 /** The line the vault card and the header show while an automatic save has failed. */
 export function autoSaveFailedText(failure: { reason: string; since: number }): string {
-  const stop = /[.!?]$/.test(failure.reason) ? '' : '.';
-  return `Automatic save failed: ${failure.reason}${stop} Changes since ${clockTime(failure.since)} are not in the vault.`;
+  return `Automatic save failed: ${sentence(failure.reason)} Changes since ${clockTime(failure.since)} are not in the vault.`;
 }
 
 /** The least passphrase length (UTF-16 code units) for a new vault, a new passphrase or a bundle. */

@@ -5,9 +5,14 @@
 // changes the passphrase on purpose. Writes of one session run one after
 // another, so a save begun before a change of passphrase or a wipe can never
 // land after it. A failed automatic save is reported (the page shows it until
-// the vault holds the page's state again: a later save, an unlock or a wipe).
+// the vault holds the page's state again: a later save, an unlock or a wipe),
+// and every state the vault comes to hold is told to `held`, so that the page
+// knows which of its changes the vault lacks. Unlocking over such changes is
+// two steps: `open` decrypts the vault (so a wrong passphrase is told before
+// anything is asked), then either `unlockRestoring` puts the vault's state in
+// place of the page's or `unlockKeeping` writes the page's into the vault.
 import { exportBundle, importBundle, loadVault, saveVault, vaultExists, wipeVault } from './vault';
-import { MIN_PASSPHRASE_LENGTH, savedText, vaultTexts, vaultWriteFailure } from './messages';
+import { MIN_PASSPHRASE_LENGTH, savedText, unsavedTexts, vaultTexts, vaultWriteFailure } from './messages';
 
 /** One line of outcome under the controls it concerns: green when ok, red otherwise. */
 export interface StatusMessage {
@@ -23,8 +28,8 @@ export const failed = (error: unknown): StatusMessage => ({
 });
 
 /** The state to save and the number of workspaces it holds. */
-export interface SavedStateSource {
-  state: unknown;
+export interface SavedStateSource<S = unknown> {
+  state: S;
   workspaceCount: number;
 }
 
@@ -39,7 +44,10 @@ export interface VaultSaveFailure {
 /** Hears a failed automatic save, and null once the vault holds the page's state again. */
 export type VaultSaveReport = (failure: VaultSaveFailure | null) => void;
 
-export class VaultSession {
+/** Hears each state the vault came to hold (written at `since`), and null once no vault is left. */
+export type VaultHeldReport<S> = (state: S | null, since: number) => void;
+
+export class VaultSession<S = unknown> {
   private passphrase: string | null = null;
   private writes: Promise<unknown> = Promise.resolve();
   /** When the vault last held the page's state. */
@@ -48,12 +56,14 @@ export class VaultSession {
   constructor(
     private readonly report: VaultSaveReport = () => {},
     private readonly now: () => number = Date.now,
+    private readonly held: VaultHeldReport<S> = () => {},
   ) {}
 
-  /** The vault holds the page's state as of now. */
-  private inStep(): void {
+  /** The vault holds the page's state as of now: the state written, when this session wrote it. */
+  private inStep(written?: S): void {
     this.inStepSince = this.now();
     this.report(null);
+    if (written !== undefined) this.held(written, this.inStepSince);
   }
 
   get unlocked(): boolean {
@@ -72,12 +82,12 @@ export class VaultSession {
   }
 
   /** "Create vault": at least 12 characters; the vault then counts as unlocked under this passphrase. */
-  async create(passphrase: string, state: unknown): Promise<StatusMessage> {
+  async create(passphrase: string, state: S): Promise<StatusMessage> {
     if (passphrase.length < MIN_PASSPHRASE_LENGTH) return failed(new Error(vaultTexts.tooShort));
     try {
       await this.serial(() => saveVault(passphrase, state));
       this.passphrase = passphrase;
-      this.inStep();
+      this.inStep(state);
       return ok(vaultTexts.created);
     } catch (error) {
       return failed(error);
@@ -85,23 +95,49 @@ export class VaultSession {
   }
 
   /** "Unlock & restore": decrypts the vault, hands it to restore, and unlocks under this passphrase. */
-  async unlock(passphrase: string, restore: (saved: unknown) => void): Promise<StatusMessage> {
+  async unlock(passphrase: string, restore: (saved: unknown, since: number) => void): Promise<StatusMessage> {
     try {
-      const saved = await loadVault(passphrase);
-      restore(saved);
-      this.passphrase = passphrase;
-      this.inStep();
-      return ok(vaultTexts.unlocked);
+      return this.unlockRestoring(passphrase, await this.open(passphrase), restore);
     } catch (error) {
       return failed(error);
     }
   }
 
+  /** Decrypts the vault under this passphrase, changing nothing; fails with the vault's own messages. */
+  open(passphrase: string): Promise<unknown> {
+    return loadVault(passphrase);
+  }
+
+  /** Puts the vault's state (decrypted by `open` under this passphrase) in place of the page's, and unlocks. */
+  unlockRestoring(passphrase: string, saved: unknown, restore: (saved: unknown, since: number) => void): StatusMessage {
+    restore(saved, this.now());
+    this.passphrase = passphrase;
+    this.inStep();
+    return ok(vaultTexts.unlocked);
+  }
+
+  /**
+   * Unlocks under this passphrase (proved by `open`) and writes the page's
+   * state into the vault, so that the page's changes since `since` are kept.
+   * A failed write leaves the vault unlocked, to be saved again.
+   */
+  async unlockKeeping(passphrase: string, state: S, since: number): Promise<StatusMessage> {
+    this.passphrase = passphrase;
+    this.inStepSince = since;
+    try {
+      await this.serial(() => this.write(state));
+      this.inStep(state);
+      return ok(unsavedTexts.keptUnlocked(since));
+    } catch (error) {
+      return failed(new Error(unsavedTexts.keptUnlockedNotSaved(vaultWriteFailure(error))));
+    }
+  }
+
   /** "Save now": saves under the passphrase that unlocked the vault, whatever the field holds. */
-  async save(source: SavedStateSource): Promise<StatusMessage> {
+  async save(source: SavedStateSource<S>): Promise<StatusMessage> {
     try {
       await this.serial(() => this.write(source.state));
-      this.inStep();
+      this.inStep(source.state);
       return ok(savedText(source.workspaceCount));
     } catch (error) {
       return failed(error);
@@ -112,7 +148,7 @@ export class VaultSession {
    * The automatic save: nothing at all while locked. A failure is reported,
    * not thrown; the next change tries again.
    */
-  async autoSave(state: unknown): Promise<void> {
+  async autoSave(state: S): Promise<void> {
     if (!this.unlocked) return;
     try {
       const wrote = await this.serial(async () => {
@@ -120,20 +156,20 @@ export class VaultSession {
         await this.write(state);
         return true;
       });
-      if (wrote) this.inStep();
+      if (wrote) this.inStep(state);
     } catch (error) {
       this.report({ reason: vaultWriteFailure(error), since: this.inStepSince });
     }
   }
 
-  private write(state: unknown): Promise<void> {
+  private write(state: S): Promise<void> {
     const passphrase = this.passphrase;
     if (passphrase === null) return Promise.reject(new Error('The vault is locked.'));
     return saveVault(passphrase, state);
   }
 
   /** Re-encrypts the unlocked vault under a new passphrase (at least 12 characters); the salt stays. */
-  async changePassphrase(passphrase: string, state: unknown): Promise<StatusMessage> {
+  async changePassphrase(passphrase: string, state: S): Promise<StatusMessage> {
     if (!this.unlocked) return failed(new Error('The vault is locked.'));
     if (passphrase.length < MIN_PASSPHRASE_LENGTH) return failed(new Error(vaultTexts.tooShort));
     try {
@@ -141,7 +177,7 @@ export class VaultSession {
         await saveVault(passphrase, state);
         this.passphrase = passphrase;
       });
-      this.inStep();
+      this.inStep(state);
       return ok(vaultTexts.passphraseChanged);
     } catch (error) {
       return failed(error);
@@ -162,6 +198,7 @@ export class VaultSession {
       });
       // No vault is left for the page's state to be missing from.
       this.report(null);
+      this.held(null, this.now());
       return ok(vaultTexts.wiped);
     } catch (error) {
       return failed(error);
@@ -185,20 +222,13 @@ export async function exportBundleFlow(
 }
 
 /**
- * Decrypts a bundle file's text under the field's passphrase and hands it to
- * restore; returns the decrypted object with the outcome, for callers that
- * word their own message.
+ * Decrypts a bundle file's text under the field's passphrase, changing
+ * nothing: the decrypted object, or the failure as a red line.
  */
-export async function importBundleFlow(
-  passphrase: string,
-  text: string,
-  restore: (saved: unknown) => void,
-): Promise<{ message: StatusMessage; saved?: unknown }> {
+export async function openBundleFlow(passphrase: string, text: string): Promise<{ saved: unknown } | { message: StatusMessage }> {
   if (!passphrase) return { message: failed(new Error(vaultTexts.bundleNeedsPassphrase)) };
   try {
-    const saved = await importBundle(passphrase, text);
-    restore(saved);
-    return { message: ok(vaultTexts.bundleImported), saved };
+    return { saved: await importBundle(passphrase, text) };
   } catch (error) {
     return { message: failed(error) };
   }
