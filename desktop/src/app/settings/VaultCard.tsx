@@ -25,7 +25,8 @@ export interface VaultCardProps {
   /** The current saved-state object (rebuilt on every change of the application state). */
   persistedState: { workspaces: readonly unknown[] };
   restoreState: (saved: unknown) => void;
-  saveExport: (fileName: string, data: string, mimeType: string) => void;
+  /** Saves a file; answers how the save ended (the save routine's `saveExport`). */
+  saveExport: (fileName: string, data: string, mimeType: string) => Promise<import('../save_export').SaveOutcome>;
   /** The failed automatic save, told here and in the header until the vault holds the page's state again. */
   saveFailure: VaultSaveFailure | null;
   setSaveFailure: (failure: VaultSaveFailure | null) => void;
