@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "incoming/incoming.h"
 #include "lib/atomic_file.h"
 #include "lib/utf8.h"
@@ -43,15 +45,6 @@ const std::string* headerValue(const Headers& headers, std::string_view name) {
   return found == headers.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> exportId(const Headers& headers) {
-  const std::string* id = headerValue(headers, EXPORT_ID_HEADER);
-  if (id == nullptr || id->empty() || id->size() > 64) return std::nullopt;
-  const bool usable = std::all_of(id->begin(), id->end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-  });
-  return usable ? std::optional(*id) : std::nullopt;
-}
-
 // A header's decimal number; nothing when absent, empty, signed or too large.
 std::optional<std::uint64_t> headerNumber(const Headers& headers, std::string_view name) {
   const std::string* text = headerValue(headers, name);
@@ -63,14 +56,40 @@ std::optional<std::uint64_t> headerNumber(const Headers& headers, std::string_vi
   return value;
 }
 
-void saveTo(const std::string& path, const ExportBytes& pieces, Dialogs& dialogs) {
-  if (const std::optional<int> error = replaceFileContent(path, pieces)) {
-    dialogs.tell(MessageRequest{MessageRequest::Kind::Error, std::string(SAVE_FAILED_TITLE),
-                                "Could not save file: " + osErrorText(*error), {"OK"}});
+SaveEnd saveTo(const std::string& path, const ExportBytes& pieces, Dialogs& dialogs) {
+  const std::optional<int> error = replaceFileContent(path, pieces);
+  if (!error) return {SaveOutcome::Saved, {}};
+  std::string reason = "Could not save file: " + osErrorText(*error);
+  dialogs.tell(MessageRequest{MessageRequest::Kind::Error, std::string(SAVE_FAILED_TITLE), reason, {"OK"}});
+  return {SaveOutcome::Failed, std::move(reason)};
+}
+
+std::string_view outcomeText(SaveOutcome outcome) {
+  switch (outcome) {
+    case SaveOutcome::Saved: return "saved";
+    case SaveOutcome::Cancelled: return "cancelled";
+    case SaveOutcome::Failed: return "failed";
   }
+  return "failed";
 }
 
 }  // namespace
+
+std::optional<std::string> exportIdOf(const Headers& headers) {
+  const std::string* id = headerValue(headers, EXPORT_ID_HEADER);
+  if (id == nullptr || id->empty() || id->size() > 64) return std::nullopt;
+  const bool usable = std::all_of(id->begin(), id->end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+  return usable ? std::optional(*id) : std::nullopt;
+}
+
+std::string saveEndPayload(std::string_view id, const SaveEnd& end) {
+  nlohmann::json payload = {{"id", std::string(id)}, {"outcome", std::string(outcomeText(end.outcome))}};
+  if (end.outcome == SaveOutcome::Failed) payload["reason"] = end.reason;
+  // ASCII only: the text is evaluated in the page as a script's literal.
+  return payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
 
 std::string sanitizeExportName(std::string_view name) {
   std::string out;
@@ -105,16 +124,17 @@ FileDialogRequest saveExportDialogRequest(const Headers& headers) {
   return request;
 }
 
-void onExportPathChosen(const FileDialogAnswer& answer, std::string_view bytes, Dialogs& dialogs) {
-  onExportPathChosen(answer, ExportBytes{std::string(bytes)}, dialogs);
+SaveEnd onExportPathChosen(const FileDialogAnswer& answer, std::string_view bytes, Dialogs& dialogs) {
+  return onExportPathChosen(answer, ExportBytes{std::string(bytes)}, dialogs);
 }
 
-void onExportPathChosen(const FileDialogAnswer& answer, const ExportBytes& pieces, Dialogs& dialogs) {
-  if (answer && !answer->empty()) saveTo(answer->front(), pieces, dialogs);
+SaveEnd onExportPathChosen(const FileDialogAnswer& answer, const ExportBytes& pieces, Dialogs& dialogs) {
+  if (!answer || answer->empty()) return {SaveOutcome::Cancelled, {}};
+  return saveTo(answer->front(), pieces, dialogs);
 }
 
 std::optional<std::string> ExportPieces::add(const Headers& headers, std::string bytes) {
-  const std::optional<std::string> id = exportId(headers);
+  const std::optional<std::string> id = exportIdOf(headers);
   const std::optional<std::uint64_t> offset = headerNumber(headers, PIECE_OFFSET_HEADER);
   if (!id || !offset) return "an export's piece needs its export's id and its offset";
   auto open = open_.find(*id);
@@ -157,8 +177,8 @@ bool ExportPieces::dropIdle() {
 }
 
 std::variant<ExportBytes, std::string> ExportPieces::bytesOf(std::string body, const Headers& headers) {
-  if (headerValue(headers, EXPORT_ID_HEADER) == nullptr) return ExportBytes{std::move(body)};
-  const std::optional<std::string> id = exportId(headers);
+  if (headerValue(headers, EXPORT_SIZE_HEADER) == nullptr) return ExportBytes{std::move(body)};
+  const std::optional<std::string> id = exportIdOf(headers);
   const std::optional<std::uint64_t> size = headerNumber(headers, EXPORT_SIZE_HEADER);
   const auto open = id ? open_.find(*id) : open_.end();
   if (open == open_.end()) return std::string(kIncomplete);

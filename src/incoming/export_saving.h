@@ -1,7 +1,13 @@
 // Saving an export: the page sends the bytes and a proposed file name; the
 // shell cleans the name, opens a save dialog filtered by the file's type and
-// replies at once. When the user confirms, the bytes are written; a failure is
-// shown in a "Save failed" dialog, success is silent.
+// replies at once, once it holds the bytes. When the user confirms, the bytes
+// are written; a failure is shown in a "Save failed" dialog. How the save
+// ended (written, cancelled in the dialog, or failed) then goes to the page as
+// the event EXPORT_OUTCOME_EVENT, named by the id the page gave the save in
+// `x-export-id`, so that the page says an export was saved only once it was.
+// The reply itself does not wait for the dialog: the page sends the pieces of
+// a few exports at once, and an export waiting for the user at its dialog
+// must not hold one of those turns.
 //
 // A large export arrives in pieces of a few megabytes instead of one body: the
 // page's thread copies each body it sends whole, and WebKit hands several
@@ -9,7 +15,8 @@
 // is a `save_export_part` request naming the export (an id the page chose) and
 // the piece's offset in the file; the pieces may arrive in any order. The
 // `save_export` that follows names the export and its size instead of carrying
-// the bytes.
+// the bytes. Once `save_export` took an export's pieces, they no longer count
+// among the unfinished exports, whatever the dialog's answer.
 #pragma once
 
 #include <chrono>
@@ -34,6 +41,8 @@ inline constexpr std::string_view SAVE_FAILED_TITLE = "Save failed";
 inline constexpr std::string_view EXPORT_ID_HEADER = "x-export-id";
 inline constexpr std::string_view PIECE_OFFSET_HEADER = "x-piece-offset";
 inline constexpr std::string_view EXPORT_SIZE_HEADER = "x-export-size";
+// The event that tells the page how a save it named ended.
+inline constexpr std::string_view EXPORT_OUTCOME_EVENT = "quorvane://export-outcome";
 // Exports whose pieces are kept at once: a new one beyond these drops the one
 // that received a piece least recently, so that pieces the page gave up on do
 // not hold memory for long. The page sends the pieces of no more exports at
@@ -66,10 +75,10 @@ class ExportPieces {
   // longer be saved whole.
   std::optional<std::string> add(const Headers& headers, std::string bytes);
 
-  // What `save_export` saves: its body, or, when its headers name an export,
-  // that export's pieces in order, provided they make up exactly the size the
-  // headers give (the error text otherwise). The named export is forgotten
-  // either way.
+  // What `save_export` saves: its body, or, when its headers give a size
+  // (`x-export-size`), the pieces of the export they name, in order, provided
+  // they make up exactly that size (the error text otherwise). The named
+  // export is forgotten either way.
   std::variant<ExportBytes, std::string> bytesOf(std::string body, const Headers& headers);
 
   // Drops the exports that received no piece for EXPORT_IDLE_LIMIT. True
@@ -93,6 +102,24 @@ class ExportPieces {
   std::uint64_t held_ = 0;
 };
 
+// How a save that reached the save dialog ended.
+enum class SaveOutcome { Saved, Cancelled, Failed };
+
+struct SaveEnd {
+  SaveOutcome outcome = SaveOutcome::Cancelled;
+  // Failed only: what the "Save failed" dialog says.
+  std::string reason;
+  bool operator==(const SaveEnd&) const = default;
+};
+
+// The id the page gave a save or an export in pieces (`x-export-id`: 1 to 64
+// letters, digits or "-"); nothing when absent or unusable.
+std::optional<std::string> exportIdOf(const Headers& headers);
+
+// The payload of EXPORT_OUTCOME_EVENT, as JSON text: {"id", "outcome"} with
+// the outcome "saved", "cancelled" or "failed", and "reason" when failed.
+std::string saveEndPayload(std::string_view id, const SaveEnd& end);
+
 // The name without "/", ":", "\" and NUL; every other character stays.
 std::string sanitizeExportName(std::string_view name);
 
@@ -110,9 +137,9 @@ FileDialogRequest saveExportDialogRequest(const Headers& headers);
 
 // What follows the save dialog's answer: writes the bytes to the chosen path
 // (through a temporary file, so a failure leaves an existing file as it was)
-// and tells a failure in a "Save failed" dialog. A cancelled dialog does
-// nothing.
-void onExportPathChosen(const FileDialogAnswer& answer, std::string_view bytes, Dialogs& dialogs);
-void onExportPathChosen(const FileDialogAnswer& answer, const ExportBytes& pieces, Dialogs& dialogs);
+// and tells a failure in a "Save failed" dialog. A cancelled dialog writes
+// nothing. Returns how the save ended.
+SaveEnd onExportPathChosen(const FileDialogAnswer& answer, std::string_view bytes, Dialogs& dialogs);
+SaveEnd onExportPathChosen(const FileDialogAnswer& answer, const ExportBytes& pieces, Dialogs& dialogs);
 
 }  // namespace qv::shell

@@ -197,9 +197,10 @@ std::string pageBridgeScript(std::string_view key) {
   return script;
 }
 
-std::string eventDispatchScript(std::string_view event) {
+std::string eventDispatchScript(std::string_view event, std::string_view payload) {
   const std::string global = jsonString(PAGE_BRIDGE_GLOBAL);
-  return "window[" + global + "] && window[" + global + "].dispatch(" + jsonString(event) + ", null);";
+  return "window[" + global + "] && window[" + global + "].dispatch(" + jsonString(event) + ", " +
+         std::string(payload) + ");";
 }
 
 }  // namespace qv::shell

@@ -80,7 +80,8 @@ HttpReply httpReply(const IpcReply& reply);
 // and the drag region's handler (DRAG_REGION_ATTRIBUTE).
 std::string pageBridgeScript(std::string_view key);
 
-// The script the shell evaluates in the page to deliver an event (no payload).
-std::string eventDispatchScript(std::string_view event);
+// The script the shell evaluates in the page to deliver an event; `payload`
+// is JSON text the shell wrote (never bytes the page sent), "null" for none.
+std::string eventDispatchScript(std::string_view event, std::string_view payload = "null");
 
 }  // namespace qv::shell

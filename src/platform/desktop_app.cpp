@@ -190,10 +190,15 @@ CommandBodies DesktopApp::commandBodies() {
   commands.saveExport = [this](std::string body, const Headers& headers) {
     std::variant<ExportBytes, std::string> bytes = exportPieces_.bytesOf(std::move(body), headers);
     if (auto* error = std::get_if<std::string>(&bytes)) return IpcReply::error(std::move(*error));
-    // The bytes stay in memory until the user has answered and the write is done.
+    // The bytes stay in memory until the user has answered and the write is
+    // done; the page then hears how the save it named ended. The reply goes at
+    // once: the export no longer counts among the unfinished ones.
     auto held = std::make_shared<const ExportBytes>(std::get<ExportBytes>(std::move(bytes)));
-    dialogs_->pickFiles(saveExportDialogRequest(headers),
-                        [this, held](FileDialogAnswer answer) { onExportPathChosen(answer, *held, *dialogs_); });
+    const std::optional<std::string> id = exportIdOf(headers);
+    dialogs_->pickFiles(saveExportDialogRequest(headers), [this, held, id](FileDialogAnswer answer) {
+      const SaveEnd end = onExportPathChosen(answer, *held, *dialogs_);
+      if (id) window_.emit(EXPORT_OUTCOME_EVENT, saveEndPayload(*id, end));
+    });
     return IpcReply::null();
   };
   ServiceHost services;

@@ -168,7 +168,7 @@ void MainWindow::toggleMaximize() {
   gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
 }
 
-void MainWindow::emit(std::string_view event) {
+void MainWindow::emit(std::string_view event, std::string_view payload) {
   struct Job {
     MainWindow* window;
     std::string script;
@@ -185,7 +185,7 @@ void MainWindow::emit(std::string_view event) {
         }
         return G_SOURCE_REMOVE;
       },
-      new Job{this, eventDispatchScript(event)}, [](gpointer data) { delete static_cast<Job*>(data); });
+      new Job{this, eventDispatchScript(event, payload)}, [](gpointer data) { delete static_cast<Job*>(data); });
 }
 
 }  // namespace qv::shell

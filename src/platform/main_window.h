@@ -54,9 +54,9 @@ class MainWindow {
   // Loads the main window's page again (in a new web process after a loss).
   void reload();
 
-  // Delivers an event to the main window's page; callable from any thread. A
-  // page that is not there (yet) misses it.
-  void emit(std::string_view event);
+  // Delivers an event to the main window's page, with its payload as JSON
+  // text; callable from any thread. A page that is not there (yet) misses it.
+  void emit(std::string_view event, std::string_view payload = "null");
 
  private:
   WindowStateService& windowState_;

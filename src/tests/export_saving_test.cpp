@@ -74,13 +74,14 @@ TEST(OnExportPathChosen, WritesExactlyTheBytesOrNothing) {
   RecordingDialogs dialogs;
   const std::string bytes("PK\x03\x04\0data", 9);
 
-  onExportPathChosen(std::nullopt, bytes, dialogs);
+  EXPECT_EQ(onExportPathChosen(std::nullopt, bytes, dialogs), (SaveEnd{SaveOutcome::Cancelled, ""}));
+  EXPECT_EQ(onExportPathChosen(std::vector<std::string>{}, bytes, dialogs), (SaveEnd{SaveOutcome::Cancelled, ""}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
   // An existing, longer file is replaced whole and keeps its permissions.
   const std::string existing = dir.write("book.xlsx", std::string(1000, 'x'));
   ::chmod(existing.c_str(), 0640);
-  onExportPathChosen(std::vector<std::string>{existing}, bytes, dialogs);
+  EXPECT_EQ(onExportPathChosen(std::vector<std::string>{existing}, bytes, dialogs), (SaveEnd{SaveOutcome::Saved, ""}));
   EXPECT_EQ(readFile(existing), bytes);
   EXPECT_EQ(std::filesystem::status(existing).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
@@ -102,6 +103,9 @@ Headers saveOf(std::string id, std::string size) { return {{"x-export-id", id}, 
 TEST(ExportPieces, PiecesInAnyOrderMakeUpTheExportOnce) {
   ExportPieces pieces;
   EXPECT_EQ(pieces.bytesOf("whole body", {}), (std::variant<ExportBytes, std::string>(ExportBytes{"whole body"})));
+  // A save of one body carries an id too (for its outcome): without a size it names no pieces.
+  EXPECT_EQ(pieces.bytesOf("whole body", {{"x-export-id", "one-body"}}),
+            (std::variant<ExportBytes, std::string>(ExportBytes{"whole body"})));
   for (const auto& [offset, bytes] : {std::pair{"4", "efgh"}, {"0", "abcd"}, {"8", "ij"}}) {
     EXPECT_EQ(pieces.add(pieceOf("a-1", offset), bytes), std::nullopt);
   }
@@ -234,10 +238,26 @@ TEST(ExportPieces, FreesAnExportAbandonedHalfway) {
   EXPECT_EQ(pieces.heldBytes(), 0u);
 }
 
+TEST(SaveEndPayload, NamesTheSaveAndHowItEnded) {
+  EXPECT_EQ(saveEndPayload("a-1", {SaveOutcome::Saved, ""}), R"({"id":"a-1","outcome":"saved"})");
+  EXPECT_EQ(saveEndPayload("a-1", {SaveOutcome::Cancelled, ""}), R"({"id":"a-1","outcome":"cancelled"})");
+  // The reason is written as ASCII, whatever the system's language gave.
+  EXPECT_EQ(saveEndPayload("b", {SaveOutcome::Failed, "Could not save file: Accès refusé \"x\" (os error 13)"}),
+            R"json({"id":"b","outcome":"failed",)json"
+            R"json("reason":"Could not save file: Acc\u00e8s refus\u00e9 \"x\" (os error 13)"})json");
+  EXPECT_EQ(exportIdOf(Headers{{"x-export-id", "0f8e-AB"}}), "0f8e-AB");
+  for (const std::string& bad : std::vector<std::string>{"", "a b", "x/..", std::string(65, 'x')}) {
+    EXPECT_EQ(exportIdOf(Headers{{"x-export-id", bad}}), std::nullopt) << bad;
+  }
+  EXPECT_EQ(exportIdOf(Headers{}), std::nullopt);
+}
+
 TEST(OnExportPathChosen, AFailedWriteIsToldAndLeavesTheOldFile) {
   TempDir dir;
   RecordingDialogs dialogs;
-  onExportPathChosen(std::vector<std::string>{dir / "missing/out.csv"}, "x", dialogs);
+  // The page hears the same words the dialog shows.
+  EXPECT_EQ(onExportPathChosen(std::vector<std::string>{dir / "missing/out.csv"}, "x", dialogs),
+            (SaveEnd{SaveOutcome::Failed, "Could not save file: No such file or directory (os error 2)"}));
   ASSERT_EQ(dialogs.told.size(), 1u);
   EXPECT_EQ(dialogs.told[0].kind, MessageRequest::Kind::Error);
   EXPECT_EQ(dialogs.told[0].title, "Save failed");

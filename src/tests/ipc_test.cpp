@@ -188,6 +188,14 @@ TEST(IpcProtocol, RepliesOnTheWire) {
   EXPECT_EQ(error.body, "not allowed");
 }
 
+TEST(IpcProtocol, EventsCarryTheShellsPayload) {
+  EXPECT_EQ(eventDispatchScript("quorvane://incoming"),
+            R"(window["__QUORVANE_IPC__"] && window["__QUORVANE_IPC__"].dispatch("quorvane://incoming", null);)");
+  EXPECT_EQ(eventDispatchScript("quorvane://export-outcome", R"({"id":"a","outcome":"saved"})"),
+            R"(window["__QUORVANE_IPC__"] && )"
+            R"(window["__QUORVANE_IPC__"].dispatch("quorvane://export-outcome", {"id":"a","outcome":"saved"});)");
+}
+
 TEST(IpcProtocol, KeyIsTwentyZ85Characters) {
   // The example of the Z85 specification.
   EXPECT_EQ(z85Encode(std::string("\x86\x4F\xD2\x6F\xB5\x59\xF7\x5B", 8)), "HelloWorld");

@@ -14,8 +14,10 @@ import {
   invoke,
   invokeWith,
   ipcErrorText,
+  type ExportOutcome,
   type IncomingFile,
   type QuorvaneIpc,
+  type SaveOutcome,
 } from './ipc';
 import { appOrigin } from './site';
 
@@ -67,11 +69,17 @@ export interface WatchBridge {
   stop(): Promise<void>;
 }
 
+/** How a save the shell took ended without failing: written, or cancelled in its save dialog. */
+export type SaveEnd = Extract<SaveOutcome, 'saved' | 'cancelled'>;
+
 /** A save made of pieces added in order while they are written. */
-export interface SaveInPieces {
+export interface SaveInPieces<End extends SaveOutcome = SaveEnd> {
   add(piece: Uint8Array): void;
-  /** Completes when all `size` bytes reached the shell and it took the save (its save dialog follows). */
-  done(size: number): Promise<void>;
+  /**
+   * Completes once all `size` bytes reached the shell and the save dialog was
+   * answered and the file written: with how the save ended.
+   */
+  done(size: number): Promise<End>;
   /** Gives the save up (what it was written from failed): nothing more is sent, and its turn passes on. */
   abandon(): void;
 }
@@ -81,8 +89,12 @@ export interface DesktopBridge {
   /** Subscribes to the shell's incoming files (and, optionally, their reading); returns the unsubscribe function. */
   onIncomingFiles?: (callback: (batch: IncomingBatch) => void, onReading?: ReadingProgress) => () => void;
   watch?: WatchBridge;
-  /** Completes when the shell has taken the bytes (its save dialog follows). */
-  saveFile?: (fileName: string, bytes: Uint8Array) => Promise<void>;
+  /**
+   * Completes once the user answered the save dialog and the file was
+   * written ('saved') or the dialog was cancelled ('cancelled'); rejects with
+   * why when the shell did not take the bytes or could not write them.
+   */
+  saveFile?: (fileName: string, bytes: Uint8Array) => Promise<SaveEnd>;
   /** The same for bytes that arrive in pieces: each goes on to the shell as it is added. */
   saveInPieces?: (fileName: string) => SaveInPieces;
   openFiles?: () => Promise<void>;
@@ -247,6 +259,70 @@ export const PIECES_IN_FLIGHT = 8;
 // of no more exports at once, and a further export waits its turn.
 export const EXPORTS_IN_PIECES = 4;
 
+/**
+ * The shell's word on how each save ended: it takes a save's bytes and replies
+ * at once (so an export waiting at its save dialog holds no turn), and tells
+ * the end later through `quorvane://export-outcome`, naming the save by the id
+ * the page gave it. The page listens from its first save on.
+ */
+function saveOutcomes(ipc: QuorvaneIpc) {
+  const waiting = new Map<string, { resolve(end: SaveEnd): void; reject(why: string): void }>();
+  let listening: Promise<unknown> | null = null;
+  const hear = (payload: unknown) => {
+    const { id, outcome, reason } = (payload ?? {}) as Partial<ExportOutcome>;
+    const waiter = id === undefined ? undefined : waiting.get(id);
+    if (id === undefined || !waiter) return;
+    waiting.delete(id);
+    if (outcome === 'saved' || outcome === 'cancelled') waiter.resolve(outcome);
+    else waiter.reject(reason || 'the file could not be written');
+  };
+  return {
+    /** Resolves once the page hears the outcomes (at once after the first time). */
+    listening(): Promise<unknown> {
+      listening ??= ipc.listen(IPC_EVENTS.exportOutcome, ({ payload }) => hear(payload)).catch((error: unknown) => {
+        listening = null;
+        throw error;
+      });
+      return listening;
+    },
+    /** The end of the save of this id, heard from now on. */
+    expect(id: string): Promise<SaveEnd> {
+      const ended = new Promise<SaveEnd>((resolve, reject) => waiting.set(id, { resolve, reject }));
+      // Its failure is handled by whoever awaits it, which may be after it arrived.
+      ended.catch(() => {});
+      return ended;
+    },
+    /** The save of this id never reached the dialog: nothing is to be heard of it. */
+    forget(id: string): void {
+      waiting.delete(id);
+    },
+  };
+}
+
+type SaveOutcomes = ReturnType<typeof saveOutcomes>;
+
+/**
+ * Asks the shell for the save of `id`: resolves once the shell took it (a
+ * refusal rejects with the shell's text), with the save's end to wait for.
+ */
+async function askToSave(
+  ipc: QuorvaneIpc,
+  outcomes: SaveOutcomes,
+  id: string,
+  body: Uint8Array,
+  headers: Record<string, string>,
+): Promise<{ ended: Promise<SaveEnd> }> {
+  await outcomes.listening();
+  const ended = outcomes.expect(id);
+  try {
+    await ipc.invoke(SAVE_EXPORT, body, { headers: { ...headers, [EXPORT_ID_HEADER]: id } });
+  } catch (error) {
+    outcomes.forget(id);
+    throw error;
+  }
+  return { ended };
+}
+
 interface Turn {
   /** Resolves when the turn comes. */
   ready: Promise<void>;
@@ -291,9 +367,10 @@ function turnsOf(count: number): () => Turn {
  * `PIECES_IN_FLIGHT` at once and none larger than `SAVE_PIECE`, once the save's
  * turn among the exports sent in pieces has come; `done` waits for the pieces
  * of the whole size, then asks for the save that names them (a refused piece
- * rejects it), and ends the turn.
+ * rejects it), ends the turn once the shell took the save, and then waits for
+ * the save's end.
  */
-function piecesToShell(ipc: QuorvaneIpc, fileName: string, turn: Turn): SaveInPieces {
+function piecesToShell(ipc: QuorvaneIpc, outcomes: SaveOutcomes, fileName: string, turn: Turn): SaveInPieces {
   const id = crypto.randomUUID();
   const waiting: [number, Uint8Array][] = [];
   let added = 0;
@@ -338,16 +415,19 @@ function piecesToShell(ipc: QuorvaneIpc, fileName: string, turn: Turn): SaveInPi
       nudge();
     },
     async done(size) {
+      let taken: { ended: Promise<SaveEnd> };
       try {
         while (!failure && (!going || added < size || waiting.length || inFlight)) {
           await new Promise<void>((woken) => (wake = woken));
         }
         if (failure) throw failure.error;
-        const headers = { [FILE_NAME_HEADER]: cleanHeaderName(fileName), [EXPORT_ID_HEADER]: id, [EXPORT_SIZE_HEADER]: String(size) };
-        await ipc.invoke(SAVE_EXPORT, new Uint8Array(0), { headers });
+        const headers = { [FILE_NAME_HEADER]: cleanHeaderName(fileName), [EXPORT_SIZE_HEADER]: String(size) };
+        taken = await askToSave(ipc, outcomes, id, new Uint8Array(0), headers);
       } finally {
+        // The shell no longer holds the pieces: the next export may send its own.
         turn.release();
       }
+      return taken.ended;
     },
     abandon() {
       failure ??= { error: new Error('the export was given up') };
@@ -358,15 +438,21 @@ function piecesToShell(ipc: QuorvaneIpc, fileName: string, turn: Turn): SaveInPi
   };
 }
 
-/** Hands a save's bytes to the shell: one body, or in pieces. */
-async function saveToShell(ipc: QuorvaneIpc, fileName: string, bytes: Uint8Array, turn: () => Turn): Promise<void> {
+/** Hands a save's bytes to the shell, as one body or in pieces, and waits for its end. */
+async function saveToShell(
+  ipc: QuorvaneIpc,
+  outcomes: SaveOutcomes,
+  fileName: string,
+  bytes: Uint8Array,
+  turn: () => Turn,
+): Promise<SaveEnd> {
   if (bytes.byteLength <= SAVE_PIECE) {
-    await ipc.invoke(SAVE_EXPORT, bytes, { headers: { [FILE_NAME_HEADER]: cleanHeaderName(fileName) } });
-    return;
+    const { ended } = await askToSave(ipc, outcomes, crypto.randomUUID(), bytes, { [FILE_NAME_HEADER]: cleanHeaderName(fileName) });
+    return ended;
   }
-  const save = piecesToShell(ipc, fileName, turn());
+  const save = piecesToShell(ipc, outcomes, fileName, turn());
   save.add(bytes);
-  await save.done(bytes.byteLength);
+  return save.done(bytes.byteLength);
 }
 
 /**
@@ -444,6 +530,7 @@ export function readAhead(ipc: QuorvaneIpc) {
 
 export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readAhead>): DesktopBridge {
   const exportTurn = turnsOf(EXPORTS_IN_PIECES);
+  const outcomes = saveOutcomes(ipc);
   return {
     kind: 'desktop',
     onIncomingFiles(callback, onReading) {
@@ -474,8 +561,8 @@ export function desktopMembers(ipc: QuorvaneIpc, ahead?: ReturnType<typeof readA
         await invoke(ipc, 'watch_set', { path: null });
       },
     },
-    saveFile: (fileName, bytes) => saveToShell(ipc, fileName, bytes, exportTurn),
-    saveInPieces: (fileName) => piecesToShell(ipc, fileName, exportTurn()),
+    saveFile: (fileName, bytes) => saveToShell(ipc, outcomes, fileName, bytes, exportTurn),
+    saveInPieces: (fileName) => piecesToShell(ipc, outcomes, fileName, exportTurn()),
     async openFiles() {
       await invoke(ipc, 'open_files_dialog');
     },

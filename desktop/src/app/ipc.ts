@@ -38,15 +38,35 @@ export const FILE_NAME_HEADER = 'x-file-name';
  * A large export goes as pieces first: each `save_export_part` carries one as
  * its raw body, with the export's id and the piece's offset in the file; the
  * `save_export` that follows has an empty body and names the export and its size.
+ * Every `save_export` carries an id (`x-export-id`), which names its outcome.
  */
 export const SAVE_EXPORT_PART = 'save_export_part';
 export const EXPORT_ID_HEADER = 'x-export-id';
 export const PIECE_OFFSET_HEADER = 'x-piece-offset';
 export const EXPORT_SIZE_HEADER = 'x-export-size';
 
+/**
+ * How a save ended: written (on the desktop once the file is on disk; in a
+ * browser page once the download is handed to the browser), cancelled by the
+ * user in the save dialog, or not saved (told where exports' failures are told).
+ */
+export type SaveOutcome = 'saved' | 'cancelled' | 'failed';
+
+/**
+ * The payload of `quorvane://export-outcome`: how the save the page named
+ * `id` (its `x-export-id`) ended after its save dialog; a failed write comes
+ * with the words of the shell's "Save failed" dialog.
+ */
+export interface ExportOutcome {
+  id: string;
+  outcome: SaveOutcome;
+  reason?: string;
+}
+
 export const IPC_EVENTS = {
   incoming: 'quorvane://incoming',
   loadDemo: 'quorvane://load-demo',
+  exportOutcome: 'quorvane://export-outcome',
 } as const;
 
 export type IpcEvent = (typeof IPC_EVENTS)[keyof typeof IPC_EVENTS];
@@ -61,7 +81,8 @@ export interface InvokeOptions {
 /** The injected object. Commands reject with the shell's error text. */
 export interface QuorvaneIpc {
   invoke(command: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;
-  listen(event: string, handler: (event: { event: string; payload: null }) => void): Promise<() => void>;
+  /** The payload is null but for `quorvane://export-outcome` (an `ExportOutcome`). */
+  listen(event: string, handler: (event: { event: string; payload: unknown }) => void): Promise<() => void>;
 }
 
 declare global {

@@ -1,8 +1,12 @@
 // Every export leaves the page through `saveExport`: on the desktop the bytes go
 // to the shell, which asks where to save them; in a browser page they download.
-// This file also names every export file.
-import { desktopBridge, type SaveInPieces } from './bridge';
+// Either way the caller learns how the save ended, and only then may say that
+// a file was saved. This file also names every export file.
+import { desktopBridge, type SaveEnd, type SaveInPieces } from './bridge';
+import type { SaveOutcome } from './ipc';
 import { saveFailed, saveWent } from './save_failures';
+
+export type { SaveOutcome };
 
 export type ExportKind =
   | 'workbook'
@@ -126,65 +130,78 @@ function download(fileName: string, blob: Blob): void {
   setTimeout(() => URL.revokeObjectURL(url), REVOKE_AFTER_MS);
 }
 
-/** Follows a save to its end: a failure is told in the page until the same file is saved. */
-function told(fileName: string, saving: Promise<unknown>): Promise<void> {
+/**
+ * Follows a save to its end: a failure is told in the page until the same
+ * file is saved (save_failures.ts); the outcome is answered, never a rejection.
+ */
+function told(fileName: string, saving: Promise<SaveEnd>): Promise<SaveOutcome> {
   return saving.then(
-    () => saveWent(fileName),
-    (error: unknown) => saveFailed(fileName, error),
+    (end) => {
+      if (end === 'saved') saveWent(fileName);
+      return end;
+    },
+    (error: unknown) => {
+      saveFailed(fileName, error);
+      return 'failed';
+    },
   );
 }
 
 /**
- * Hands the content to the shell (desktop) or downloads it (browser). Returns
- * at once; a save that does not reach the save dialog or the download is told
- * in the page (save_failures.ts).
+ * Hands the content to the shell (desktop) or downloads it (browser), and
+ * answers how the save ended: 'saved' once the file was written (in a browser
+ * page, once the download was handed to the browser: nothing more can be
+ * known there), 'cancelled' when the user cancelled the save dialog, 'failed'
+ * when it was not saved, which is then already told in the page's list of
+ * exports that were not saved (a failed write also in the shell's "Save
+ * failed" dialog). Never rejects; callers that need not know may ignore it.
  */
-export function saveExport(fileName: string, data: string | Uint8Array, mimeType: string): void {
+export function saveExport(fileName: string, data: string | Uint8Array, mimeType: string): Promise<SaveOutcome> {
   const bytes = typeof data === 'string' ? new TextEncoder().encode(data) : data;
   const save = desktopBridge.saveFile;
-  if (save) {
-    void told(fileName, save(fileName, bytes));
-    return;
-  }
-  void told(
+  if (save) return told(fileName, save(fileName, bytes));
+  return told(
     fileName,
-    downloadBlob(bytes, mimeType).then((blob) => download(fileName, blob)),
+    downloadBlob(bytes, mimeType).then((blob) => {
+      download(fileName, blob);
+      return 'saved' as const;
+    }),
   );
 }
 
-/** Saves content of a kind under its name and media type. */
-export function saveExportOf(kind: ExportKind, naming: Omit<ExportNaming, 'date'>, data: string | Uint8Array): void {
-  saveExport(exportFileName(kind, naming), data, exportKinds[kind].mimeType);
+/** Saves content of a kind under its name and media type; answers how the save ended. */
+export function saveExportOf(kind: ExportKind, naming: Omit<ExportNaming, 'date'>, data: string | Uint8Array): Promise<SaveOutcome> {
+  return saveExport(exportFileName(kind, naming), data, exportKinds[kind].mimeType);
 }
 
 /**
- * Writes an export of a kind (the engine's work) and saves it. A failure of
- * the writing is told as a failed save is, under the file's name: either way
- * the file does not reach the save dialog. A writer that finds nothing to
- * write answers null, and nothing is saved.
+ * Writes an export of a kind (the engine's work) and saves it; answers how the
+ * save ended, or null when the writer found nothing to write (and nothing was
+ * saved). A failure of the writing is told as a failed save is, under the
+ * file's name: either way the file is not saved.
  */
 export async function writeAndSave(
   kind: ExportKind,
   naming: Omit<ExportNaming, 'date'>,
   write: () => Promise<string | Uint8Array | null>,
-): Promise<void> {
+): Promise<SaveOutcome | null> {
   const fileName = exportFileName(kind, naming);
   let data: string | Uint8Array | null;
   try {
     data = await write();
   } catch (error) {
     saveFailed(fileName, error);
-    return;
+    return 'failed';
   }
-  if (data !== null) saveExport(fileName, data, exportKinds[kind].mimeType);
+  return data === null ? null : saveExport(fileName, data, exportKinds[kind].mimeType);
 }
 
 /**
  * On the desktop, a save of a kind whose pieces go to the shell while they are
- * written; null in a browser page. Its `done` never fails: a failure is told
- * as `saveExport` tells it.
+ * written; null in a browser page. Its `done` answers how the save ended and
+ * never fails: a failure is told as `saveExport` tells it.
  */
-export function saveInPiecesOf(kind: ExportKind, naming: Omit<ExportNaming, 'date'>): SaveInPieces | null {
+export function saveInPiecesOf(kind: ExportKind, naming: Omit<ExportNaming, 'date'>): SaveInPieces<SaveOutcome> | null {
   const fileName = exportFileName(kind, naming);
   const save = desktopBridge.saveInPieces?.(fileName);
   if (!save) return null;

@@ -1,8 +1,10 @@
-// Exports that did not reach the save dialog (desktop) or the download
-// (browser page). Exports are asked for all over the page and saved without
-// their callers waiting, so their failures gather here, one line a file, and
-// the header shows them until a later save of the same file goes through or
-// the user dismisses the line.
+// Exports that were not saved: on the desktop, those that did not reach the
+// save dialog and those whose write after it failed (the shell's "Save failed"
+// dialog tells that at the moment; the line keeps telling it); in a browser
+// page, those that did not reach the download. Exports are asked for all over
+// the page and mostly saved without their callers waiting, so their failures
+// gather here, one line a file, and the header shows them until a later save
+// of the same file is written or the user dismisses the line.
 import { useSyncExternalStore } from 'react';
 import { ipcErrorText } from './ipc';
 
@@ -25,7 +27,7 @@ export function saveFailed(fileName: string, error: unknown): void {
   setFailures([...failures.filter((f) => f.fileName !== fileName), { fileName, reason: ipcErrorText(error) }]);
 }
 
-/** The file went to the save dialog or the download: an earlier failure of it no longer holds. */
+/** The file was saved (written, or handed to the browser's download): an earlier failure of it no longer holds. */
 export function saveWent(fileName: string): void {
   if (failures.some((f) => f.fileName === fileName)) setFailures(failures.filter((f) => f.fileName !== fileName));
 }

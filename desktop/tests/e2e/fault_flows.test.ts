@@ -168,20 +168,28 @@ describe('a fault', () => {
   it('of a save the shell refuses: told under the header until the file is saved', async () => {
     const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 } });
     const problems = pageProblems(page);
-    // The shell's side of the page's IPC, refusing saves while `refuseSaves` is set.
+    // The shell's side of the page's IPC, refusing saves while `refuseSaves` is
+    // set; a save it takes is written as if the user answered its dialog.
     await page.addInitScript(() => {
       const shell = window as unknown as { refuseSaves: boolean; saved: string[] };
       shell.refuseSaves = true;
       shell.saved = [];
       const replies: Record<string, unknown> = { take_incoming: [], watch_get: null };
+      const outcomeListeners = new Set<(event: { event: string; payload: unknown }) => void>();
       (window as unknown as { __QUORVANE_IPC__: unknown }).__QUORVANE_IPC__ = Object.freeze({
         async invoke(command: string, _args: unknown, options?: { headers?: Record<string, string> }) {
           if (command !== 'save_export') return replies[command] ?? null;
           if (shell.refuseSaves) throw "the export's pieces did not all arrive";
           shell.saved.push(options!.headers!['x-file-name']!);
+          const payload = { id: options!.headers!['x-export-id'], outcome: 'saved' };
+          setTimeout(() => outcomeListeners.forEach((listener) => listener({ event: 'quorvane://export-outcome', payload })));
           return null;
         },
-        listen: async () => () => {},
+        async listen(event: string, handler: (event: { event: string; payload: unknown }) => void) {
+          if (event !== 'quorvane://export-outcome') return () => {};
+          outcomeListeners.add(handler);
+          return () => void outcomeListeners.delete(handler);
+        },
       });
     });
     await page.goto(`${served.base}?demo=1`);

@@ -23,7 +23,7 @@ import {
   readAhead,
   type IncomingBatch,
 } from '../../src/app/bridge';
-import type { IncomingFile, QuorvaneIpc } from '../../src/app/ipc';
+import type { IncomingFile, QuorvaneIpc, SaveOutcome } from '../../src/app/ipc';
 import { saveExport, saveInPiecesOf } from '../../src/app/save_export';
 import { EngineError } from '../../src/engine/facade/errors';
 import { downloadEob, type DocumentSource } from '../../src/views/queue/queue_downloads';
@@ -37,20 +37,51 @@ function shellConstant(file: string, pattern: RegExp): number {
   return Number(value) * 2 ** Number(shift ?? 0);
 }
 
-/** A fake shell: a queue, readable files, a watched folder and event listeners. */
+const EXPORT_OUTCOME = 'quorvane://export-outcome';
+
+/** A shell's event listeners: `emit` delivers an event with its payload. */
+function eventListeners() {
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  return {
+    async listen(event: string, handler: (event: { event: string; payload: unknown }) => void) {
+      await Promise.resolve();
+      const set = listeners.get(event) ?? new Set();
+      const entry = (payload: unknown) => handler({ event, payload });
+      set.add(entry);
+      listeners.set(event, set);
+      return () => void set.delete(entry);
+    },
+    emit(event: string, payload: unknown = null) {
+      for (const listener of listeners.get(event) ?? []) listener(payload);
+    },
+    count: (event: string) => listeners.get(event)?.size ?? 0,
+  };
+}
+
+/** The shell's word, after its reply, that the save of this id ended as the user's answer made it. */
+function endSave(events: ReturnType<typeof eventListeners>, id: string, outcome: SaveOutcome = 'saved', reason?: string) {
+  setTimeout(() => events.emit(EXPORT_OUTCOME, { id, outcome, ...(reason === undefined ? {} : { reason }) }));
+}
+
+/** How a save dialog ends: written, cancelled, a write that failed with this text, or (null) not yet. */
+type DialogAnswer = SaveOutcome | { failed: string } | null;
+
+/** A fake shell: a queue, readable files, a watched folder, event listeners, and save dialogs answered with `answer`. */
 function fakeShell() {
   const calls: string[] = [];
-  const listeners = new Map<string, Set<() => void>>();
+  const events = eventListeners();
   const shell = {
     queue: [] as IncomingFile[],
     files: new Map<string, string>(),
     folder: null as string | null,
     picked: null as string | null,
+    /** How the next save dialogs end. */
+    answer: 'saved' as DialogAnswer,
+    /** The ids of the saves whose dialogs are open while `answer` is null. */
+    atDialog: [] as string[],
     calls,
-    emit(event: string) {
-      for (const listener of listeners.get(event) ?? []) listener();
-    },
-    listenerCount: (event: string) => listeners.get(event)?.size ?? 0,
+    emit: (event: string, payload?: unknown) => events.emit(event, payload),
+    listenerCount: events.count,
   };
   const ipc: QuorvaneIpc = {
     async invoke(command, args, options) {
@@ -77,21 +108,20 @@ function fakeShell() {
           return shell.folder;
         case 'plugin:dialog|open':
           return shell.picked;
-        case 'save_export':
+        case 'save_export': {
           calls.push(`${options?.headers?.['x-file-name']} ${new TextDecoder().decode(args as Uint8Array)}`);
+          const id = options?.headers?.['x-export-id'] ?? '';
+          const answer = shell.answer;
+          if (answer === null) shell.atDialog.push(id);
+          else if (typeof answer === 'string') endSave(events, id, answer);
+          else endSave(events, id, 'failed', answer.failed);
           return null;
+        }
         default:
           return null;
       }
     },
-    async listen(event, handler) {
-      await Promise.resolve();
-      const set = listeners.get(event) ?? new Set();
-      const entry = () => handler({ event, payload: null });
-      set.add(entry);
-      listeners.set(event, set);
-      return () => set.delete(entry);
-    },
+    listen: events.listen,
   };
   return { shell: Object.assign(shell, { ipc }), bridge: desktopMembers(ipc) };
 }
@@ -347,7 +377,7 @@ describe('the watched folder and saving', () => {
 
   it('sends the bytes with the name cleaned for the header', async () => {
     const { shell, bridge } = fakeShell();
-    await bridge.saveFile!('Report: Q1/2026 é.pdf', new TextEncoder().encode('%PDF'));
+    expect(await bridge.saveFile!('Report: Q1/2026 é.pdf', new TextEncoder().encode('%PDF'))).toBe('saved');
     expect(shell.calls).toContain('Report_ Q1_2026 _.pdf %PDF');
     expect(cleanHeaderName('quorvane_2024-01-01_redacted.xlsx')).toBe('quorvane_2024-01-01_redacted.xlsx');
     expect(cleanHeaderName('a😀b')).toBe('a__b');
@@ -359,6 +389,7 @@ describe('the watched folder and saving', () => {
     let inFlight = 0;
     let most = 0;
     let failAt: number | null = null;
+    const events = eventListeners();
     const ipc: QuorvaneIpc = {
       async invoke(command, args, options) {
         const h = options?.headers ?? {};
@@ -380,13 +411,14 @@ describe('the watched folder and saving', () => {
         const whole = new Uint8Array(pieces.reduce((n, [, b]) => n + b.byteLength, 0));
         for (const [offset, bytes] of pieces) whole.set(bytes, offset);
         saved.set('whole', new Map([[0, whole]]));
+        endSave(events, h['x-export-id']!);
         return null;
       },
-      listen: async () => () => {},
+      listen: events.listen,
     };
     const bridge = desktopMembers(ipc);
     const bytes = new Uint8Array((PIECES_IN_FLIGHT + 2) * SAVE_PIECE + 5).map((_, i) => (i * 7) % 251);
-    await bridge.saveFile!('lines 2026.csv', bytes.subarray(5));
+    expect(await bridge.saveFile!('lines 2026.csv', bytes.subarray(5))).toBe('saved');
     expect(sent).toEqual([`save_export lines 2026.csv ${bytes.byteLength - 5} 0`]);
     expect(Buffer.from(saved.get('whole')!.get(0)!).equals(bytes.subarray(5))).toBe(true);
     expect(most).toBe(PIECES_IN_FLIGHT);
@@ -413,6 +445,9 @@ describe('the watched folder and saving', () => {
     const saved: string[] = [];
     // 'next': the next export that opens has its pieces refused.
     let refuse: string | null = null;
+    // The saves the shell took, whose dialogs the user has not answered yet.
+    const atDialog: string[] = [];
+    const events = eventListeners();
     const ipc: QuorvaneIpc = {
       async invoke(command, args, options) {
         const h = options?.headers ?? {};
@@ -434,14 +469,23 @@ describe('the watched folder and saving', () => {
         open.delete(id);
         if (entry?.bytes !== Number(h['x-export-size'])) throw "the export's pieces did not all arrive";
         saved.push(h['x-file-name']!);
+        atDialog.push(id);
         return null;
       },
-      listen: async () => () => {},
+      listen: events.listen,
+    };
+    const answerDialogs = () => {
+      for (const id of atDialog.splice(0)) endSave(events, id);
     };
     const bridge = desktopMembers(ipc);
     const large = new Uint8Array(2 * SAVE_PIECE + 1);
     const names = Array.from({ length: 6 }, (_, i) => `export${i}.xlsx`);
-    await Promise.all(names.map((name) => bridge.saveFile!(name, large)));
+    const ends = Promise.all(names.map((name) => bridge.saveFile!(name, large)));
+    // An export waiting for the user at its save dialog holds no turn: all
+    // reach their dialogs before any is answered.
+    await expect.poll(() => saved.length).toBe(names.length);
+    answerDialogs();
+    expect(await ends).toEqual(names.map(() => 'saved'));
     expect(saved.sort()).toEqual(names);
     expect(most).toBe(keeps);
 
@@ -455,7 +499,10 @@ describe('the watched folder and saving', () => {
     for (const save of waiting) save.add(new Uint8Array(5 * SAVE_PIECE));
     await expect(refused).rejects.toBe('refused');
     givenUp.abandon();
-    await Promise.all(waiting.map((save) => save.done(5 * SAVE_PIECE)));
+    const laterEnds = Promise.all(waiting.map((save) => save.done(5 * SAVE_PIECE)));
+    await expect.poll(() => saved.length).toBe(names.length + keeps);
+    answerDialogs();
+    await laterEnds;
     expect(saved.slice(names.length).sort()).toEqual(waiting.map((_, i) => `later${i}.csv`));
   });
 
@@ -464,6 +511,7 @@ describe('the watched folder and saving', () => {
     patchBridge({
       saveFile: async () => {
         if (refusal) throw refusal;
+        return 'saved';
       },
       saveInPieces: () => ({
         add() {},
@@ -495,9 +543,48 @@ describe('the watched folder and saving', () => {
     }
   });
 
+  it('answers how a save ended once the dialog was answered; a failed write stays listed until the file is saved', async () => {
+    const { shell, bridge } = fakeShell();
+    patchBridge({ saveFile: bridge.saveFile });
+    const listed = () => currentSaveFailures().filter((f) => f.fileName === 'b.csv').map(saveFailureText);
+    try {
+      // Nothing is answered while the dialog is open, nor by the end of another save.
+      shell.answer = null;
+      let ended: SaveOutcome | undefined;
+      const saving = saveExport('b.csv', 'x', 'text/csv').then((outcome) => (ended = outcome));
+      await expect.poll(() => shell.atDialog).toHaveLength(1);
+      shell.emit(EXPORT_OUTCOME, { id: 'another-save', outcome: 'saved' });
+      await new Promise((settled) => setTimeout(settled));
+      expect(ended).toBeUndefined();
+      shell.emit(EXPORT_OUTCOME, { id: shell.atDialog[0], outcome: 'cancelled' });
+      expect(await saving).toBe('cancelled');
+      expect(listed()).toEqual([]);
+
+      const permission = 'Could not save file: Permission denied (os error 13)';
+      const steps: [DialogAnswer, SaveOutcome, string[]][] = [
+        [{ failed: permission }, 'failed', [`b.csv was not saved: ${permission}.`]],
+        // Cancelled again: the file is still not saved.
+        ['cancelled', 'cancelled', [`b.csv was not saved: ${permission}.`]],
+        ['saved', 'saved', []],
+      ];
+      for (const [answer, outcome, lines] of steps) {
+        shell.answer = answer;
+        expect(await saveExport('b.csv', 'x', 'text/csv')).toBe(outcome);
+        expect(listed()).toEqual(lines);
+      }
+    } finally {
+      delete desktopBridge.saveFile;
+    }
+  });
+
   it("tells a queue item's extract the engine could not write, and stays quiet when its claim is not among the files", async () => {
     const saved: string[] = [];
-    patchBridge({ saveFile: async (name) => void saved.push(name) });
+    patchBridge({
+      saveFile: async (name) => {
+        saved.push(name);
+        return 'saved';
+      },
+    });
     const failing = (error: Error): DocumentSource => ({
       engine: { exportClaimEobPdf: () => Promise.reject(error) } as unknown as DocumentSource['engine'],
       remits: [1],

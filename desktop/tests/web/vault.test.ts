@@ -11,8 +11,9 @@ import {
   wipeVault,
   type VaultRecord,
 } from '../../src/app/vault/vault';
-import { exportBundleFlow, openBundleFlow, VaultSession, type VaultSaveFailure } from '../../src/app/vault/session';
+import { exportBundleFlow, openBundleFlow, VaultSession, type StatusMessage, type VaultSaveFailure } from '../../src/app/vault/session';
 import { unsavedSince } from '../../src/app/vault/in_step';
+import type { SaveOutcome } from '../../src/app/save_export';
 import { autoSaveFailedText, clockTime, importedBundleText, restoredVaultText } from '../../src/app/vault/messages';
 import { MAX_SAVED_NESTING, randomBytes, SALT_BYTES, sealText } from '../../src/app/vault/envelope';
 import { base64ToBytes } from '../../src/app/vault/base64';
@@ -127,17 +128,29 @@ describe('bundles', () => {
     );
   });
 
-  it('exports only under a passphrase of 12 characters or more', async () => {
+  it('exports only under a passphrase of 12 characters or more, and says so only once the file was saved', async () => {
     const saved: string[] = [];
-    expect(await exportBundleFlow('elevenchars', state, (t) => saved.push(t))).toEqual({
+    const savedAs = (outcome: SaveOutcome) => async (text: string) => {
+      saved.push(text);
+      return outcome;
+    };
+    expect(await exportBundleFlow('elevenchars', state, savedAs('saved'))).toEqual({
       ok: false,
       text: 'Use at least 12 characters.',
     });
-    expect(await exportBundleFlow('twelve chars', state, (t) => saved.push(t))).toEqual({
-      ok: true,
-      text: 'Encrypted workspace bundle exported.',
-    });
-    expect(saved).toHaveLength(1);
+    expect(saved).toHaveLength(0);
+    const cases: [SaveOutcome, StatusMessage | null][] = [
+      ['saved', { ok: true, text: 'Encrypted workspace bundle exported.' }],
+      // Cancelled in the save dialog: nothing to say.
+      ['cancelled', null],
+      // Not saved: told where exports' failures are told; the card claims nothing.
+      ['failed', { ok: false, text: 'Not exported.' }],
+    ];
+    for (const [outcome, message] of cases) {
+      expect(await exportBundleFlow('twelve chars', state, savedAs(outcome))).toEqual(message);
+    }
+    expect(saved).toHaveLength(3);
+    expect(await importBundle('twelve chars', saved[0]!)).toEqual(state);
   });
 });
 

@@ -220,6 +220,53 @@ test("the page's export reaches the disk through the save dialog", async () => {
   }
 });
 
+test('the encrypted bundle is said to be exported only once its file was written', async () => {
+  const session = await startApp([projectFixture('remit_full.835')]);
+  const exported = 'Encrypted workspace bundle exported.';
+  const name = `quorvane_vault_${new Date().toISOString().slice(0, 10)}.quorvane.json`;
+  const exportBundle = async () => {
+    await session.press('Export encrypted bundle');
+    const save = await nextDialog();
+    assert.deepEqual({ kind: save.kind, name: save.proposedName }, { kind: 'save', name });
+    return save;
+  };
+  try {
+    await session.waitForText(/1 ERA file · [1-9]\d* payments/);
+    await session.press('Settings & vault');
+    await session.waitForText('Encrypted local vault & team handoff (optional)');
+    await session.fill('input[type="password"]', 'harbour lantern 1987');
+
+    // While the save dialog waits for the user, nothing is said; once answered, the file is there.
+    const target = join(fixtures, 'bundle', name);
+    mkdirSync(join(fixtures, 'bundle'), { recursive: true });
+    const save = await exportBundle();
+    assert.ok(!(await session.text()).includes(exported));
+    answer(save, { paths: [target] });
+    await session.waitForText(exported);
+    assert.equal(JSON.parse(readFileSync(target, 'utf8')).v, 1);
+
+    // Cancelled: the card no longer claims an export, and says nothing else.
+    answer(await exportBundle(), { cancel: true });
+    await poll('the success line to go', async () => !(await session.text()).includes(exported));
+    assert.ok(!(await session.text()).includes('Not exported.'));
+
+    // A write that fails: the shell's dialog, the header's line and the card tell it.
+    answer(await exportBundle(), { paths: [join(fixtures, 'no such folder', name)] });
+    const failed = await nextDialog();
+    assert.deepEqual(
+      { title: failed.title, message: failed.message },
+      { title: 'Save failed', message: 'Could not save file: No such file or directory (os error 2)' },
+    );
+    await session.waitForText('Not exported.');
+    const text = await session.waitForText(`${name} was not saved: Could not save file: No such file or directory (os error 2).`);
+    assert.ok(!text.includes(exported));
+    await session.screenshot('window-bundle-not-exported');
+  } finally {
+    await closeApp(session);
+  }
+  rmSync(join(fixtures, 'bundle'), { recursive: true, force: true });
+});
+
 test('an export is saved where the save dialog says, and a failed save keeps the old file', async () => {
   const target = fixture('saved/abcd.csv', 'an older and much longer export that must disappear entirely');
   const session = await startApp([]);

@@ -5,7 +5,7 @@
 // page holds changes the vault lacks, unlocking or importing a bundle first
 // asks whether to keep them or replace them.
 import { useEffect, useRef, useState } from 'react';
-import { exportFileName, exportKinds } from '../save_export';
+import { exportFileName, exportKinds, type SaveOutcome } from '../save_export';
 import { Button, Card, Switch } from '../ui';
 import { autoSaveFailedText, MIN_PASSPHRASE_LENGTH, unsavedTexts, vaultTexts } from '../vault/messages';
 import type { VaultContent, VaultLink } from '../vault/in_step';
@@ -32,7 +32,8 @@ export interface VaultCardProps {
   restoreState: (saved: unknown) => void;
   /** The page's side of keeping the vault and the page in step. */
   vault: VaultLink;
-  saveExport: (fileName: string, data: string, mimeType: string) => void;
+  /** Saves a file; answers how the save ended (the save routine's `saveExport`). */
+  saveExport: (fileName: string, data: string, mimeType: string) => Promise<SaveOutcome>;
   /** The failed automatic save, told here and in the header until the vault holds the page's state again. */
   saveFailure: VaultSaveFailure | null;
   setSaveFailure: (failure: VaultSaveFailure | null) => void;

@@ -12,6 +12,7 @@ export const vaultTexts = {
   wiped: 'Vault wiped from this browser.',
   passphraseChanged: 'Vault passphrase changed.',
   bundleExported: 'Encrypted workspace bundle exported.',
+  bundleNotExported: 'Not exported.',
   bundleImported: 'Encrypted workspace bundle imported.',
   noTemplates: 'No valid PM CSV mapping templates found in that JSON file.',
   noRoom: 'this browser has no room left to store the vault',

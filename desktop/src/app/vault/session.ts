@@ -11,6 +11,7 @@
 // two steps: `open` decrypts the vault (so a wrong passphrase is told before
 // anything is asked), then either `unlockRestoring` puts the vault's state in
 // place of the page's or `unlockKeeping` writes the page's into the vault.
+import type { SaveOutcome } from '../save_export';
 import { exportBundle, importBundle, loadVault, saveVault, vaultExists, wipeVault } from './vault';
 import { MIN_PASSPHRASE_LENGTH, savedText, unsavedTexts, vaultTexts, vaultWriteFailure } from './messages';
 
@@ -206,19 +207,27 @@ export class VaultSession<S = unknown> {
   }
 }
 
-/** "Export encrypted bundle": the bundle's text under the field's passphrase, handed to save. */
+/**
+ * "Export encrypted bundle": the bundle's text under the field's passphrase,
+ * handed to save. Success is said only once the file was saved; a cancelled
+ * save dialog says nothing (null: no line), and a save that failed, already
+ * told where exports' failures are told, leaves the red "Not exported.".
+ */
 export async function exportBundleFlow(
   passphrase: string,
   state: unknown,
-  save: (text: string) => void,
-): Promise<StatusMessage> {
+  save: (text: string) => Promise<SaveOutcome>,
+): Promise<StatusMessage | null> {
   if (passphrase.length < MIN_PASSPHRASE_LENGTH) return failed(new Error(vaultTexts.tooShort));
+  let text: string;
   try {
-    save(await exportBundle(passphrase, state));
-    return ok(vaultTexts.bundleExported);
+    text = await exportBundle(passphrase, state);
   } catch (error) {
     return failed(error);
   }
+  const outcome = await save(text);
+  if (outcome === 'saved') return ok(vaultTexts.bundleExported);
+  return outcome === 'cancelled' ? null : failed(new Error(vaultTexts.bundleNotExported));
 }
 
 /**

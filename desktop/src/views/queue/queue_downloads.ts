@@ -4,7 +4,7 @@
 // the row shows it.
 import { isClaimNotAmongFiles, type QueueRow } from '../../engine/facade';
 import type { AsyncEngine } from '../../engine/worker/async_engine';
-import { writeAndSave } from '../../app/save_export';
+import { writeAndSave, type SaveOutcome } from '../../app/save_export';
 
 export interface DocumentSource {
   engine: AsyncEngine;
@@ -17,8 +17,12 @@ export interface DocumentSource {
   workspace: { name: string; tin: string };
 }
 
-/** A letter the engine cannot write is told with the exports that were not saved. */
-export function downloadAppeal(source: DocumentSource, row: Pick<QueueRow, 'id' | 'pcn'>, format: 'docx' | 'pdf'): Promise<void> {
+/** A letter the engine cannot write is told with the exports that were not saved; answers how the save ended. */
+export function downloadAppeal(
+  source: DocumentSource,
+  row: Pick<QueueRow, 'id' | 'pcn'>,
+  format: 'docx' | 'pdf',
+): Promise<SaveOutcome | null> {
   const files = { remits: source.remits, analysis: source.analysis };
   return writeAndSave(format === 'pdf' ? 'appealPdf' : 'appealDocx', { masked: source.masked, pcn: row.pcn }, () =>
     format === 'pdf'
