@@ -1,4 +1,7 @@
 // Debian's Chromium driven by playwright-core (never a downloaded browser).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { inject } from 'vitest';
 
@@ -15,9 +18,14 @@ declare module 'vitest' {
  * room as they do in the desktop window (headless Chromium hides them by default).
  */
 export async function launchChromium({ scrollbars = false } = {}): Promise<Browser> {
+  // The browser's own files (its crash reports' settings, the desktop's
+  // settings cache) go to a home of its own, removed when it closes, never to
+  // the user's.
+  const home = mkdtempSync(join(tmpdir(), 'qv-chromium-'));
   const browser = await chromium.launch({
     ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_CACHE_HOME: join(home, 'cache') },
     headless: true,
     args: [
       '--no-sandbox',
@@ -29,6 +37,7 @@ export async function launchChromium({ scrollbars = false } = {}): Promise<Brows
       '--disable-sync',
     ],
   });
+  browser.on('disconnected', () => rmSync(home, { recursive: true, force: true }));
   const waitLimitMs = inject('waitLimitMs');
   const newContext = browser.newContext.bind(browser);
   browser.newContext = async (options) => {
