@@ -243,15 +243,17 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
     return { entries, lost, ms };
   }
 
-  /** A run's files taken in again by the engine now serving; a line for each when it fails too. */
-  async function retake(engine: AsyncEngine, sources: FileSource[]): Promise<Run> {
+  /** A run's files taken in again by the engine now serving, and its parse time; a line for each when it fails too. */
+  async function retake(engine: AsyncEngine, sources: FileSource[]): Promise<{ run: Run; ms: number }> {
     const at = serving();
+    const started = core.now();
     try {
-      const { entries, lost } = await takeInAgain(engine, sources, progress);
-      return { entries: [...entries, ...lost], ...at, sources };
+      const { entries, lost, ms } = await takeInAgain(engine, sources, progress);
+      return { run: { entries: [...entries, ...lost], ...at, sources }, ms: parseTime(ms, started) };
     } catch (error) {
       const message = isEngineFault(error) ? GONE_FILE.faulted : PARSE_FAILED + messageOf(error);
-      return { entries: sources.map((source) => ({ type: 'error', name: nameOf(source), message })), ...serving(), sources };
+      const entries: IntakeEntry[] = sources.map((source) => ({ type: 'error', name: nameOf(source), message }));
+      return { run: { entries, ...serving(), sources }, ms: 0 };
     }
   }
 
@@ -309,14 +311,19 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
       }
       // The CSV files are mapped; an engine that trapped meanwhile (while later
       // runs were parsed or the CSV files mapped, or in another call) took the
-      // runs' files with it, and they are taken in again once.
+      // runs' files with it, and they are taken in again once (the batch's
+      // parse time then counts what the engine that took over parsed).
       let sorted: RoutedBatch[] = [];
       for (let attempt = 0; ; attempt += 1) {
         sorted = [];
         for (const run of runs) sorted.push(await sortEntries(engine, run.entries, core));
         const faulted = runs.filter((run) => run.sources && fateOf(run) === 'faulted');
         if (!faulted.length || attempt > 0 || !engine) break;
-        for (const run of faulted) Object.assign(run, await retake(engine, run.sources!));
+        for (const run of faulted) {
+          const again = await retake(engine, run.sources!);
+          Object.assign(run, again.run);
+          ms += again.ms;
+        }
       }
       // A worker lost or replaced meanwhile took the files it kept with it.
       let routed: RoutedBatch = { remits: [], submissions: [], acks: [], fileErrors: [], pendingCsv: [] };

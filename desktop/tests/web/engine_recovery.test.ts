@@ -255,14 +255,15 @@ describe('a trap of the engine', () => {
     expect(p.state().fileErrors).toEqual([]);
   });
 
-  it('while a batch is parsed: the batch is taken in again by the engine that took over and routed once', async () => {
-    const p = await page('worker');
+  it('while a batch is parsed: the batch is taken in again by the engine that took over and routed once, with that parse time', async () => {
+    const p = await page('worker', { parseTimes: true });
     traps.set('intake_files', 1);
     await p.intake.intakeIncoming(p.files.batch());
     expect(p.started.length).toBe(2);
     const shown = await totals(p);
     expect(shown.remits).toEqual(remits.slice(1).map((f) => f.name));
     expect(p.state().fileErrors).toEqual([]);
+    expect(p.figures()).toEqual({ parseMs: 1000, ackFiles: 0 });
   });
 
   it('in the warm-up: the worker that trapped is replaced before any call of the page reaches it', async () => {
