@@ -1,10 +1,12 @@
 // The workbench toolbar: the demo badge, the client workspace selector and
 // "+ Isolate TIN", the counts, the shell's folder controls, adding files, the
 // export buttons and "Clear all".
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import type { PayeeKey } from '../engine/facade';
 import { desktopBridge } from './bridge';
+import type { Derived } from './derive';
 import type { ExportActions } from './exports';
+import type { AppState } from './state';
 import type { AppModel } from './use_app';
 import { Badge, Button } from './ui';
 import { WatchFolderControl } from './WatchFolderControl';
@@ -27,6 +29,33 @@ export function toolbarCounts(counts: {
   return text;
 }
 
+/** The counts' figures that come from the load rather than from the analysis. */
+export interface LoadFigures {
+  parseMs: number | null;
+  ackFiles: number;
+}
+
+export const NO_LOAD_FIGURES: LoadFigures = { parseMs: null, ackFiles: 0 };
+
+/**
+ * The load's figures shown beside the totals drawn: those of the files the
+ * analysis drawn was made from. While files are read or parsed, or their
+ * analysis is pending, the figures shown stay with the totals shown (a new
+ * batch's parse time comes with its totals, after a trap the time of the load
+ * taken in again); while no values are drawn (none yet, or the engine that
+ * made them went) there are none.
+ */
+export function drawnLoadFigures(
+  shown: LoadFigures,
+  state: Pick<AppState, 'parseMs' | 'acks' | 'parsing' | 'reading'>,
+  derived: Pick<Derived, 'keys'> & { pending: boolean },
+): LoadFigures {
+  if (derived.keys.analysis === '') return NO_LOAD_FIGURES;
+  if (state.parsing > 0 || state.reading !== null || derived.pending) return shown;
+  if (shown.parseMs === state.parseMs && shown.ackFiles === state.acks.length) return shown;
+  return { parseMs: state.parseMs, ackFiles: state.acks.length };
+}
+
 export interface ToolbarProps {
   model: AppModel;
   token(tin: string): string;
@@ -40,6 +69,8 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
   const { state, derived, ops } = model;
   const analysis = derived.analysis;
   const [exportError, setExportError] = useState('');
+  const figures = useRef(NO_LOAD_FIGURES);
+  figures.current = drawnLoadFigures(figures.current, state, derived);
   const run = (action: () => Promise<void>) => () => {
     setExportError('');
     action().catch((error: unknown) => setExportError(`Export failed: ${error instanceof Error ? error.message : String(error)}`));
@@ -73,8 +104,8 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
             payments: analysis?.summary.payments ?? 0,
             claims: analysis?.summary.claims ?? 0,
             submittedClaims: derived.submissions.length ? derived.submittedClaims : null,
-            ackFiles: state.acks.length,
-            parseMs: state.parseMs,
+            ackFiles: figures.current.ackFiles,
+            parseMs: figures.current.parseMs,
           })}
         </span>
         <span className="ml-auto flex flex-wrap items-center gap-2">

@@ -23,6 +23,7 @@ import {
   type FileSource,
   type LoadStep,
   type PendingCsvMapping,
+  type RetakenLoad,
   type RoutedBatch,
 } from './state';
 
@@ -109,9 +110,10 @@ export interface Intake {
    * Takes the steps of a load in again, in order, on the engine now serving:
    * their files (only those held: what could not be read or parsed was told
    * when it was loaded), with a line for each file that cannot be read again,
-   * and the steps that brought files. Rejects when the engine fails meanwhile.
+   * the steps that brought files, and their parse time (as a batch's is
+   * counted). Rejects when the engine fails meanwhile.
    */
-  retakeLoad(steps: readonly LoadStep[]): Promise<RoutedBatch & { steps: LoadStep[] }>;
+  retakeLoad(steps: readonly LoadStep[]): Promise<RetakenLoad>;
   /** The first pending CSV file, mapped by the user: its claims join the submissions. */
   confirmCsvMapping(mapping: PendingCsvMapping['mapping']): Promise<void>;
   skipCsvMapping(): void;
@@ -168,6 +170,12 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
   const end = () => core.update((s) => ({ ...s, parsing: s.parsing - 1, progress: s.parsing > 1 ? s.progress : null }));
   const progress = (done: number, total: number) => core.update((s) => ({ ...s, progress: { done, total } }));
   const serving = () => ({ road: core.road(), changes: core.engineChanges().length });
+  /**
+   * The parse time of work begun at `started`: the engine's own time for it
+   * (`engineMs`) in a worker; in process, the time it took, loading the engine
+   * included.
+   */
+  const parseTime = (engineMs: number, started: number) => (core.road() === 'in-process' ? Math.round(core.now() - started) : engineMs);
 
   /** What became of the engine that answered the run. */
   function fateOf(run: Pick<Run, 'road' | 'changes'>): RunFate {
@@ -223,27 +231,29 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
     return { inputs: inputs.filter(Boolean), lost };
   }
 
-  /** One engine call over files read from their sources again; rejects when the engine fails meanwhile. */
+  /** One engine call over files read from their sources again, with the engine's time; rejects when the engine fails meanwhile. */
   async function takeInAgain(engine: AsyncEngine, sources: readonly FileSource[], onProgress?: (done: number, total: number) => void) {
     const { inputs, lost } = await readSources(sources);
-    const { entries } = inputs.length
+    const { entries, ms } = inputs.length
       ? await engine.intakeFiles(
           inputs.map(({ name, buffer }) => ({ name, buffer })),
           onProgress,
         )
-      : { entries: [] as IntakeEntry[] };
-    return { entries, lost };
+      : { entries: [] as IntakeEntry[], ms: 0 };
+    return { entries, lost, ms };
   }
 
-  /** A run's files taken in again by the engine now serving; a line for each when it fails too. */
-  async function retake(engine: AsyncEngine, sources: FileSource[]): Promise<Run> {
+  /** A run's files taken in again by the engine now serving, and its parse time; a line for each when it fails too. */
+  async function retake(engine: AsyncEngine, sources: FileSource[]): Promise<{ run: Run; ms: number }> {
     const at = serving();
+    const started = core.now();
     try {
-      const { entries, lost } = await takeInAgain(engine, sources, progress);
-      return { entries: [...entries, ...lost], ...at, sources };
+      const { entries, lost, ms } = await takeInAgain(engine, sources, progress);
+      return { run: { entries: [...entries, ...lost], ...at, sources }, ms: parseTime(ms, started) };
     } catch (error) {
       const message = isEngineFault(error) ? GONE_FILE.faulted : PARSE_FAILED + messageOf(error);
-      return { entries: sources.map((source) => ({ type: 'error', name: nameOf(source), message })), ...serving(), sources };
+      const entries: IntakeEntry[] = sources.map((source) => ({ type: 'error', name: nameOf(source), message }));
+      return { run: { entries, ...serving(), sources }, ms: 0 };
     }
   }
 
@@ -294,22 +304,26 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
           before += unread.length;
         }
         start();
-        // In process the time includes loading the engine.
-        if (core.road() === 'in-process') ms = Math.round(core.now() - started);
+        ms = parseTime(ms, started);
       } catch (error) {
         start();
         runs.splice(0, runs.length, { entries: failedBatch(batch.names, error), ...serving(), sources: null });
       }
       // The CSV files are mapped; an engine that trapped meanwhile (while later
       // runs were parsed or the CSV files mapped, or in another call) took the
-      // runs' files with it, and they are taken in again once.
+      // runs' files with it, and they are taken in again once (the batch's
+      // parse time then counts what the engine that took over parsed).
       let sorted: RoutedBatch[] = [];
       for (let attempt = 0; ; attempt += 1) {
         sorted = [];
         for (const run of runs) sorted.push(await sortEntries(engine, run.entries, core));
         const faulted = runs.filter((run) => run.sources && fateOf(run) === 'faulted');
         if (!faulted.length || attempt > 0 || !engine) break;
-        for (const run of faulted) Object.assign(run, await retake(engine, run.sources!));
+        for (const run of faulted) {
+          const again = await retake(engine, run.sources!);
+          Object.assign(run, again.run);
+          ms += again.ms;
+        }
       }
       // A worker lost or replaced meanwhile took the files it kept with it.
       let routed: RoutedBatch = { remits: [], submissions: [], acks: [], fileErrors: [], pendingCsv: [] };
@@ -324,9 +338,10 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
     }
   }
 
-  async function retakeLoad(steps: readonly LoadStep[]): Promise<RoutedBatch & { steps: LoadStep[] }> {
+  async function retakeLoad(steps: readonly LoadStep[]): Promise<RetakenLoad> {
+    const started = core.now();
     const engine = await core.engine();
-    const taken: RoutedBatch & { steps: LoadStep[] } = { remits: [], submissions: [], acks: [], fileErrors: [], pendingCsv: [], steps: [] };
+    const taken: RetakenLoad = { remits: [], submissions: [], acks: [], fileErrors: [], pendingCsv: [], steps: [], ms: 0 };
     const total = steps.reduce((n, step) => n + (step.kind === 'files' ? step.calls.reduce((m, call) => m + call.length, 0) : 1), 0);
     let before = 0;
     for (const step of steps) {
@@ -334,21 +349,25 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
       if (step.kind === 'files') {
         for (const call of step.calls) {
           const first = before;
-          const { entries: parsed, lost } = await takeInAgain(engine, call, (done) => progress(first + done, total));
+          const { entries: parsed, lost, ms } = await takeInAgain(engine, call, (done) => progress(first + done, total));
           entries.push(...parsed.filter((entry) => HELD_TYPES.has(entry.type)), ...lost);
+          taken.ms += ms;
           before += call.length;
         }
       } else if (step.kind === 'csv') {
         entries.push({ type: '837', file: await engine.intakeCsv(step.rows, step.mapping, step.name) });
         before += 1;
       } else {
-        entries.push(...(await engine.intakeDemoFiles()).entries.filter((entry) => HELD_TYPES.has(entry.type)));
+        const demo = await engine.intakeDemoFiles();
+        entries.push(...demo.entries.filter((entry) => HELD_TYPES.has(entry.type)));
+        taken.ms += demo.ms;
         before += 1;
       }
       const sorted = await sortEntries(engine, entries, core);
       Object.assign(taken, joinBatches(taken, sorted));
       if (sorted.remits.length || sorted.submissions.length || sorted.acks.length) taken.steps.push(step);
     }
+    taken.ms = parseTime(taken.ms, started);
     return taken;
   }
 

@@ -1,7 +1,8 @@
 // What the page does when a fresh engine takes over. After a trap (the old
 // engine's memory is not trusted again, and the files it held went with it)
 // the load is taken in again, step by step, by the engine that took over, and
-// analysed, so the totals come back without the user doing anything; if that
+// analysed, so the totals come back without the user doing anything (the toast
+// says the files are back once their totals are drawn); if that
 // engine traps too before its analysis is shown, the files are set aside with
 // one line that says so, and nothing is taken in again by itself. After the
 // user restarted an engine that stopped answering, the files that went with it
@@ -9,9 +10,28 @@
 import type { EngineConnection } from '../engine/worker/async_engine';
 import type { AppCore } from './app_core';
 import type { Intake } from './intake';
-import { engineRestarted, loadGivenUp, loadRetaken, retakingLoad, type AppState } from './state';
+import {
+  ENGINE_RECOVERED_TOAST,
+  engineRestarted,
+  loadGivenUp,
+  loadRetaken,
+  retakingLoad,
+  withoutFaultToast,
+  type AppState,
+} from './state';
 
 const parsingEnded = (s: AppState): AppState => ({ ...s, parsing: s.parsing - 1, progress: s.parsing > 1 ? s.progress : null });
+
+/**
+ * The analysis of the load taken in again is shown (its totals drawn), or its
+ * failure (`analysisError`, which the error box tells): the recovery is over.
+ * Only an analysis drawn lets the toast say the files are back; a failure
+ * takes away the toast that said they were being taken in.
+ */
+export function retakenLoadShown(state: AppState, analysisError: string | null): AppState {
+  if (!state.recovering) return state;
+  return { ...state, recovering: false, toast: analysisError === null ? ENGINE_RECOVERED_TOAST : withoutFaultToast(state.toast) };
+}
 
 export function followEngineRenewal(
   connection: Pick<EngineConnection, 'onRenewed'>,

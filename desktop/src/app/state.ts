@@ -183,12 +183,18 @@ export function retakingLoad(state: AppState): AppState {
   };
 }
 
+/** The load as `retakeLoad` took it in again: its files, its steps, and the time it took to parse them. */
+export type RetakenLoad = RoutedBatch & { steps: LoadStep[]; ms: number };
+
 /**
  * The load taken in again (`batch`, in the order it was loaded) takes its
- * place before whatever arrived meanwhile; the parsing line goes with the
- * last intake, and the recovery ends once its analysis is shown.
+ * place before whatever arrived meanwhile, with its parse time; the parsing
+ * line goes with the last intake. The recovery ends once its analysis is
+ * shown (`retakenLoadShown` in recovery.ts), which alone says the files are
+ * back; when none came back, each has its error line, and it ends here.
  */
-export function loadRetaken(state: AppState, batch: RoutedBatch & { steps: LoadStep[] }, now: number): AppState {
+export function loadRetaken(state: AppState, batch: RetakenLoad, now: number): AppState {
+  const back = holdsFiles(batch);
   return {
     ...state,
     remits: [...batch.remits, ...state.remits],
@@ -198,10 +204,15 @@ export function loadRetaken(state: AppState, batch: RoutedBatch & { steps: LoadS
     load: [...batch.steps, ...state.load],
     parsing: state.parsing - 1,
     progress: state.parsing > 1 ? state.progress : null,
+    parseMs: batch.ms,
     networkSince: now,
-    toast: ENGINE_RECOVERED_TOAST,
+    recovering: back,
+    toast: back ? state.toast : withoutFaultToast(state.toast),
   };
 }
+
+/** The toast, unless it still says the files are being taken in again. */
+export const withoutFaultToast = (toast: string | null) => (toast === ENGINE_FAULT_TOAST ? null : toast);
 
 /** The state without the loaded files, which the engine held. */
 const withoutFiles = (state: AppState): AppState => ({ ...state, remits: [], submissions: [], acks: [], load: [], recovering: false });

@@ -9,7 +9,7 @@ import { appCoreOver, followEngineLoss } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
 import { createIntake, type Intake } from './intake';
-import { followEngineRenewal } from './recovery';
+import { followEngineRenewal, retakenLoadShown } from './recovery';
 import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
 import { clearAll, heldHandles, initialState, markDemoStep, type AppState, type TourStep } from './state';
@@ -126,11 +126,13 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
     if (analysisHandle !== null) connection.engine.prepareQueueSearch(analysisHandle).catch(() => {});
   }, [connection, analysisHandle, derived.redactor.epoch]);
   // A load taken in again after a trap is back once its analysis is shown (or
-  // its failure): a trap after that is a trap of its own.
+  // its failure): the toast says so only then, and a trap after that is a trap
+  // of its own.
   const recovered = state.recovering && !busy && !derived.pending;
+  const recoveryError = recovered ? derived.error : null;
   useEffect(() => {
-    if (recovered) update((s) => (s.recovering ? { ...s, recovering: false } : s));
-  }, [recovered, update]);
+    if (recovered) update((s) => retakenLoadShown(s, recoveryError));
+  }, [recovered, recoveryError, update]);
   // Until the engine has answered for this analysis, every item counts as open.
   const openItemCount = workSummary?.openItems ?? derived.analysis?.itemCount ?? 0;
   // Each new summary means the engine holds other work items (or counts another analysis): the views ask again.

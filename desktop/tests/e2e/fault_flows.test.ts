@@ -2,7 +2,8 @@
 // without an error event (its calls never answered) is taken for lost and the
 // error box says what went with it; an engine that traps in its analysis (its
 // answer turned into the trap the window's engine reported) gives way to a
-// fresh worker that takes the files in again and shows the totals; an
+// fresh worker that takes the files in again and shows the totals, saying the
+// files are back only with them, beside the new engine's parse time; an
 // engine caught in an endless loop is said to be not answering (on the page's
 // fake clock) and a restart names the files that went with it; an analysis
 // that fails leaves the settings and the vault in reach; a bundle from another
@@ -19,16 +20,62 @@ import { STUCK_MS } from '../../src/engine/worker/async_engine';
 
 const served = serveBuiltPage();
 
-async function open({ clock = false } = {}): Promise<{ page: Page; problems: string[]; worker: Worker }> {
+async function open({ clock = false, holding = false } = {}): Promise<{ page: Page; problems: string[]; worker: Worker }> {
   const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 } });
   const problems = pageProblems(page);
   // The page's own timers on a clock the test moves on.
   if (clock) await page.clock.install();
+  if (holding) await holdAnswers(page);
   await page.goto(served.base);
   await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
   await expect.poll(() => page.workers().some((w) => w.url().includes('engine.worker'))).toBe(true);
   return { page, problems, worker: page.workers().find((w) => w.url().includes('engine.worker'))! };
 }
+
+/** What the page's side of its engine workers' answers does while `qvHold.on` is set. */
+interface Hold {
+  on: boolean;
+  /** The parse time every batch answers. */
+  parseMs: number;
+  /** The analyses' answers held back. */
+  waiting: (() => void)[];
+}
+
+/**
+ * Before the page runs, its engine workers' answers pass through a hold:
+ * while it is on, an analysis' answer (the one that counts the items and the
+ * lines) waits until the hold is released, and a parsed batch answers the
+ * hold's parse time.
+ */
+async function holdAnswers(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    type Answer = { type?: string; value?: Record<string, unknown> } | undefined;
+    const hold: Hold = { on: false, parseMs: 0, waiting: [] };
+    (window as unknown as { qvHold: Hold }).qvHold = hold;
+    const add = Worker.prototype.addEventListener;
+    Worker.prototype.addEventListener = function (this: Worker, type: string, listener: unknown, options?: unknown) {
+      if (type !== 'message' || typeof listener !== 'function') return add.call(this, type, listener as EventListener, options as boolean);
+      const heard = (event: MessageEvent) => {
+        const answer = event.data as Answer;
+        const value = answer?.type === 'RAW' ? answer.value : undefined;
+        if (!hold.on || typeof value !== 'object' || value === null) return listener.call(this, event);
+        if ('itemCount' in value && 'lineCount' in value) hold.waiting.push(() => listener.call(this, event));
+        else if ('entries' in value && 'ms' in value)
+          listener.call(this, new MessageEvent('message', { data: { ...answer, value: { ...value, ms: hold.parseMs } } }));
+        else listener.call(this, event);
+      };
+      return add.call(this, type, heard as EventListener, options as boolean);
+    } as typeof Worker.prototype.addEventListener;
+  });
+}
+
+/** Every answer passes again, the held ones first. */
+const release = (page: Page) =>
+  page.evaluate(() => {
+    const hold = (window as unknown as { qvHold: Hold }).qvHold;
+    hold.on = false;
+    for (const answer of hold.waiting.splice(0)) answer();
+  });
 
 const counts = (page: Page) => page.getByTestId('toolbar-counts');
 const alert = (page: Page) => page.getByRole('alert');
@@ -58,8 +105,8 @@ describe('a fault', () => {
     await page.close();
   });
 
-  it('of the engine, a trap in its analysis: a fresh worker takes the dropped files in again and the totals come back, without a word of the trap', async () => {
-    const { page, problems, worker } = await open();
+  it('of the engine, a trap in its analysis: a fresh worker takes the dropped files in again and the totals come back, the files said back only then, without a word of the trap', async () => {
+    const { page, problems, worker } = await open({ holding: true });
     const files = [
       { name: 'remit.835', bytes: fixture('recovery/remit.835') },
       { name: 'claims.837', bytes: fixture('recovery/claims.837') },
@@ -83,6 +130,9 @@ describe('a fault', () => {
         post({ id: message.id, type: 'HANDLER', name: 'throw', value: { isError: true, value: trap } });
       };
     });
+    // From now on the page holds back the analysis' answer (the next one is the
+    // fresh engine's), and each batch parsed takes 4242 ms.
+    await page.evaluate(() => Object.assign((window as unknown as { qvHold: Hold }).qvHold, { on: true, parseMs: 4242 }));
     const ended = new Promise((gone) => worker.once('close', gone));
     const fresh = page.waitForEvent('worker', (w) => w.url().includes('engine.worker'));
     await page.getByRole('tab', { name: 'Settings & vault' }).click();
@@ -91,9 +141,18 @@ describe('a fault', () => {
     await ended;
     await fresh;
     await expect.poll(() => page.workers().filter((w) => w.url().includes('engine.worker')).length).toBe(1);
+    // The files are back and their analysis is held: nothing says they are
+    // back, and no figure of the analysis before the trap is shown.
+    await page.getByRole('status').getByText('Analysing…').waitFor();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { qvHold: Hold }).qvHold.waiting.length)).toBe(1);
+    const back = page.getByRole('status').getByText('The engine stopped with an internal error; a fresh one has taken your files in again.');
+    expect(await back.count()).toBe(0);
+    expect(await counts(page).textContent()).not.toMatch(/ ms$/);
+
+    await release(page);
     await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
-    await expect.poll(async () => (await counts(page).textContent())!.replace(/ · \d+ ms$/, '')).toBe(totals);
-    await page.getByRole('status').getByText('The engine stopped with an internal error; a fresh one has taken your files in again.').waitFor();
+    await expect.poll(() => counts(page).textContent()).toBe(`${totals} · 4242 ms`);
+    await back.waitFor();
     expect(await alert(page).count()).toBe(0);
     expect(await page.getByText(/Out of bounds|evaluating/).count()).toBe(0);
     expect(problems).toEqual([]);

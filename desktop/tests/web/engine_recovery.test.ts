@@ -4,18 +4,22 @@
 // the engine reads far outside its memory in the call the test names, and
 // WebAssembly stops it with a RuntimeError. The page replaces the engine, takes
 // the load in again (dropped files by their handles, the shell's by their
-// paths, mapped CSV files by their rows) and analyses it; a second engine that
-// traps too sets the files aside with one line, and nothing runs on by itself.
+// paths, mapped CSV files by their rows) and analyses it, and says the files
+// are back once their totals are drawn, beside the time the load taken in
+// again took to parse (beside any totals, the figures of the load they were
+// made from); a second engine that traps too sets the files aside with one
+// line, and nothing runs on by itself.
 import { afterEach, describe, expect, it } from 'vitest';
 import { connectEngine, type EngineConnection } from '../../src/engine/worker/async_engine';
 import { engineServiceOf, serveEngine } from '../../src/engine/worker/engine_service';
-import { createEngine, loadEngine, type CsvColumnMapping } from '../../src/engine/facade';
+import { createEngine, loadEngine, type CsvColumnMapping, type Engine } from '../../src/engine/facade';
 import { EngineCore } from '../../src/engine/facade/core';
 import { appCoreOver, followEngineLoss } from '../../src/app/app_core';
 import { Deriver, emptyDerived, stepKeys, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
-import { followEngineRenewal } from '../../src/app/recovery';
+import { followEngineRenewal, retakenLoadShown } from '../../src/app/recovery';
 import { ENGINE_FAILED_TWICE, ENGINE_FAULT_TOAST, ENGINE_RECOVERED_TOAST, initialState, type AppState } from '../../src/app/state';
+import { drawnLoadFigures, NO_LOAD_FIGURES } from '../../src/app/Toolbar';
 import { inputsOf } from './derive_inputs';
 
 // ---- traps ----
@@ -65,9 +69,14 @@ function shellFiles() {
 }
 
 // ---- the page ----
-function channelWorker() {
+/** An engine worker; `parseMs`, when given, is the time its engine reports for each batch it parses. */
+function channelWorker(parseMs?: () => number) {
   const { port1, port2 } = new MessageChannel();
-  const instance = createEngine();
+  const instance = createEngine().then((engine): Engine => {
+    if (!parseMs) return engine;
+    const intakeFiles = (...args: Parameters<Engine['intakeFiles']>) => ({ ...engine.intakeFiles(...args), ms: parseMs() });
+    return { ...engine, intakeFiles };
+  });
   const { service, warmWhenIdle } = engineServiceOf(() => instance);
   serveEngine(port2 as unknown as Parameters<typeof serveEngine>[0], service);
   const worker = Object.assign(port1, {
@@ -80,17 +89,19 @@ function channelWorker() {
 }
 
 /**
- * The application's state, intake, derived values and recovery, wired as the
- * page wires them: the values are derived again whenever the files settle and
- * whenever a fresh engine takes over.
+ * The application's state, intake, derived values, recovery and the toolbar's
+ * figures, wired as the page wires them: the values are derived again
+ * whenever the files settle and whenever a fresh engine takes over. With
+ * `parseTimes`, the n-th batch any engine worker parses takes n seconds.
  */
-async function page(road: 'worker' | 'in-process') {
+async function page(road: 'worker' | 'in-process', { parseTimes = false } = {}) {
   const started: { warm: boolean; warmWhenIdle: () => Promise<void> }[] = [];
+  let batches = 0;
   const connection: EngineConnection = await connectEngine({
     createWorker:
       road === 'worker'
         ? ({ warm }) => {
-            const { worker, warmWhenIdle } = channelWorker();
+            const { worker, warmWhenIdle } = channelWorker(parseTimes ? () => ++batches * 1000 : undefined);
             started.push({ warm, warmWhenIdle });
             return worker;
           }
@@ -101,17 +112,54 @@ async function page(road: 'worker' | 'in-process') {
   let derived: Derived = emptyDerived;
   const inputs = (s: AppState) => inputsOf(s, { includeUnknownTin: s.includeUnknownTin });
   const settled = (s: AppState) => s.parsing === 0 && s.reading === null;
+  const pending = (s: AppState) => {
+    const keys = stepKeys(inputs(s));
+    return derived.keys.isolation !== keys.isolation || derived.keys.analysis !== keys.analysis || derived.keys.redactor !== keys.redactor;
+  };
+  // The parse time and acknowledgement files beside the totals, as the toolbar draws them.
+  let figures = NO_LOAD_FIGURES;
+  const draw = () => (figures = drawnLoadFigures(figures, ref.current, { keys: derived.keys, pending: pending(ref.current) }));
+
+  // Analyses held back (and failed) on their way to the derived values.
+  let hold: { changes: number; failure?: string; gate: Promise<void>; waiting: number } | null = null;
+  const analysing: typeof connection.engine = Object.create(connection.engine, {
+    analyzeKeep: {
+      value: async (...args: Parameters<typeof connection.engine.analyzeKeep>) => {
+        const held = hold;
+        if (held && connection.changes.length >= held.changes) {
+          held.waiting += 1;
+          await held.gate;
+          if (held.failure) throw new Error(held.failure);
+        }
+        return connection.engine.analyzeKeep(...args);
+      },
+    },
+  });
+  /**
+   * Analyses begun once the engine has changed `changes` more times wait
+   * until released (those begun after, not at all), then fail with `failure`
+   * when one is given.
+   */
+  function holdAnalyses({ changes = 0, failure }: { changes?: number; failure?: string } = {}) {
+    let release = () => {};
+    const gate = new Promise<void>((open) => (release = open));
+    const held = { changes: connection.changes.length + changes, failure, gate, waiting: 0 };
+    hold = held;
+    return { waiting: () => held.waiting, release };
+  }
+
   const deriver = new Deriver(
-    async () => connection.engine,
+    async () => analysing,
     (d) => {
       derived = d;
-      // A load taken in again is back once its analysis is shown.
+      // A load taken in again is back once its analysis (or its failure) is shown.
       const s = ref.current;
-      if (s.recovering && settled(s) && d.keys.analysis === stepKeys(inputs(s)).analysis)
-        core.update((now) => ({ ...now, recovering: false }));
+      if (s.recovering && settled(s) && !pending(s)) core.update((now) => retakenLoadShown(now, d.error));
+      draw();
     },
   );
   const render = (s: AppState) => {
+    draw();
     if (settled(s)) void deriver.request(inputs(s));
   };
   const core = appCoreOver(connection, ref, render);
@@ -133,7 +181,19 @@ async function page(road: 'worker' | 'in-process') {
   }
   /** The values shown are those of the files and settings now. */
   const shown = () => settled(ref.current) && derived.keys.analysis === stepKeys(inputs(ref.current)).analysis;
-  return { connection, core, intake, started, files, load, state: () => ref.current, derived: () => derived, shown };
+  return {
+    connection,
+    core,
+    intake,
+    started,
+    files,
+    load,
+    holdAnalyses,
+    state: () => ref.current,
+    derived: () => derived,
+    figures: () => figures,
+    shown,
+  };
 }
 
 type Page = Awaited<ReturnType<typeof page>>;
@@ -150,34 +210,60 @@ async function totals(p: Page) {
 }
 
 describe('a trap of the engine', () => {
-  it('in the analysis: a fresh worker, started cold, takes the load in again in its order and shows the same totals', async () => {
-    const p = await page('worker');
+  it('in the analysis: a fresh worker, started cold, takes the load in again in its order and shows the same totals, and only then says so', async () => {
+    const p = await page('worker', { parseTimes: true });
     await p.load();
     const before = await totals(p);
     expect(before.submissions).toEqual([claims.name, 'pm.csv']);
+    // The drop took 1 s, the shell's files (the last batch) 2 s.
+    expect(p.figures()).toEqual({ parseMs: 2000, ackFiles: 0 });
 
+    const held = p.holdAnalyses({ changes: 1 });
     traps.set('analyze_keep', 1);
     p.core.update((s) => ({ ...s, includeUnknownTin: true }));
-    await expect.poll(() => p.started.length).toBe(2);
-    expect(p.started[1]!.warm).toBe(false);
+    // The load is back in the engine that took over (its two batches took 3 s
+    // and 4 s), and its analysis waits: the toast still says the files are
+    // being taken in, and no figure of the analysis before the trap stays.
+    await expect.poll(held.waiting).toBe(1);
+    expect(p.started.map((w) => w.warm)).toEqual([true, false]);
     expect(trapped).toEqual(['analyze_keep']);
-    expect(p.state().toast).toBe(ENGINE_FAULT_TOAST);
+    expect(p.state()).toMatchObject({ recovering: true, toast: ENGINE_FAULT_TOAST, parseMs: 7000 });
+    expect(p.derived().analysis).toBeNull();
+    expect(p.figures()).toEqual(NO_LOAD_FIGURES);
+
+    held.release();
     expect(await totals(p)).toEqual(before);
     expect(p.state().toast).toBe(ENGINE_RECOVERED_TOAST);
+    expect(p.figures()).toEqual({ parseMs: 7000, ackFiles: 0 });
     expect(p.state().fileErrors).toEqual([]);
     expect(p.derived().error).toBeNull();
     // The load is kept as it came, ready for another trap.
     expect(p.state().load.map((step) => step.kind)).toEqual(['files', 'files', 'csv']);
   });
 
-  it('while a batch is parsed: the batch is taken in again by the engine that took over and routed once', async () => {
+  it('in the analysis, when the analysis of the load taken in again fails: the failure is told, and no toast says the files are back', async () => {
     const p = await page('worker');
+    await p.load();
+    await totals(p);
+    p.holdAnalyses({ changes: 1, failure: 'no analysis today' }).release();
+    traps.set('analyze_keep', 1);
+    p.core.update((s) => ({ ...s, includeUnknownTin: true }));
+    await expect.poll(() => p.derived().error).toBe('no analysis today');
+    await expect.poll(() => p.state().recovering).toBe(false);
+    expect(p.state().toast).toBeNull();
+    expect(p.state().remits).toHaveLength(3);
+    expect(p.state().fileErrors).toEqual([]);
+  });
+
+  it('while a batch is parsed: the batch is taken in again by the engine that took over and routed once, with that parse time', async () => {
+    const p = await page('worker', { parseTimes: true });
     traps.set('intake_files', 1);
     await p.intake.intakeIncoming(p.files.batch());
     expect(p.started.length).toBe(2);
     const shown = await totals(p);
     expect(shown.remits).toEqual(remits.slice(1).map((f) => f.name));
     expect(p.state().fileErrors).toEqual([]);
+    expect(p.figures()).toEqual({ parseMs: 1000, ackFiles: 0 });
   });
 
   it('in the warm-up: the worker that trapped is replaced before any call of the page reaches it', async () => {
@@ -222,6 +308,26 @@ describe('a trap of the engine', () => {
     await p.load();
     expect((await totals(p)).remits).toHaveLength(3);
     expect(p.started).toHaveLength(3);
+  });
+});
+
+describe('the figures beside the totals', () => {
+  it('are those of the files the totals were made from: a batch\'s parse time and acknowledgement files come with its analysis', async () => {
+    const p = await page('worker', { parseTimes: true });
+    await p.intake.intakeFiles([new File([remits[0]!.text], remits[0]!.name)]);
+    await totals(p);
+    expect(p.figures()).toEqual({ parseMs: 1000, ackFiles: 0 });
+
+    const held = p.holdAnalyses();
+    const ack999 = 'ST*999*1~AK1*HC*1~AK2*837*1~IK5*R~AK9*R*1*1*0~SE*6*1~';
+    await p.intake.intakeFiles([new File([claims.text], claims.name), new File([ack999], 'a.999')]);
+    await expect.poll(held.waiting).toBe(1);
+    expect(p.state()).toMatchObject({ parseMs: 2000, acks: [expect.objectContaining({ name: 'a.999' })] });
+    expect(p.figures()).toEqual({ parseMs: 1000, ackFiles: 0 });
+
+    held.release();
+    expect((await totals(p)).submissions).toEqual([claims.name]);
+    expect(p.figures()).toEqual({ parseMs: 2000, ackFiles: 1 });
   });
 });
 
