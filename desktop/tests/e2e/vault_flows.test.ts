@@ -7,6 +7,7 @@
 // one after the other.
 import { describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { seriousViolations } from './axe';
 import { pageProblems } from './browser';
 import { download, drop, fixture, serveBuiltPage, today } from './page_helpers';
 
@@ -144,7 +145,7 @@ describe('the encrypted vault', () => {
     // A new page of the same profile: the landing page offers the vault.
     await page.goto(served.base);
     await page.getByText('Encrypted local vault detected on this browser').waitFor();
-    await page.getByRole('button', { name: 'Vault ready (1)' }).click();
+    await page.getByRole('button', { name: 'Unlock vault' }).first().click();
     const dialog = page.getByRole('dialog', { name: 'Unlock encrypted local vault' });
     const field = dialog.getByPlaceholder('Vault or bundle passphrase');
     await field.fill(PASS + 'x');
@@ -314,6 +315,7 @@ describe('the encrypted vault', () => {
     expect(await question.count()).toBe(0);
     await unlock(PASS);
     await question.getByText(unlockQuestion).waitFor();
+    expect(await seriousViolations(page)).toEqual([]);
     // The first answer keeps the changes: Enter on it never loses work.
     expect(await question.getByRole('button', { name: 'Keep my changes and save them to the vault' }).evaluate((b) => b === document.activeElement)).toBe(true);
     await question.getByRole('button', { name: 'Cancel' }).click();

@@ -3,7 +3,7 @@
 // application (its actions and menus), the dialogs the tests answer, and the
 // fake browser's record.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, renameSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -42,6 +42,10 @@ export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 // loaded machine; the limit only ends a test that hangs.
 export const WAIT_LIMIT_MS = 5 * 60_000;
 
+// Every request to the driver ends: a driver that stopped answering (its
+// application's web process gone, say) fails the call instead of hanging it.
+const driverWait = () => AbortSignal.timeout(WAIT_LIMIT_MS);
+
 export async function poll(what, probe, timeout = WAIT_LIMIT_MS) {
   const end = Date.now() + timeout;
   for (;;) {
@@ -70,9 +74,9 @@ export function fixture(name, text) {
   return path;
 }
 
-export function run(command, args) {
+export function run(command, args, env = process.env) {
   return new Promise((done) => {
-    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
     let out = '';
     child.stdout.on('data', (chunk) => (out += chunk));
     child.stderr.on('data', (chunk) => (out += chunk));
@@ -80,26 +84,95 @@ export function run(command, args) {
   });
 }
 
+// The processes this test file started, and theirs, however deep: the
+// driver, the application it launched, the application's web processes. Other
+// processes on the machine (another checkout's tests, a developer's own window)
+// are read for their parent only, to leave them out, and never counted or
+// signalled.
+export function ownProcesses() {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Ended while the list was read.
+    }
+  }
+  const mine = new Set([process.pid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [pid, parent] of parents) {
+      if (!mine.has(pid) && mine.has(parent)) {
+        mine.add(pid);
+        grew = true;
+      }
+    }
+  }
+  mine.delete(process.pid);
+  return [...mine].map((pid) => ({ pid, parent: parents.get(pid), comm: readProc(pid, 'comm').trim(), exe: exeOf(pid) }));
+}
+
+// Whether a process this test file knew has ended (gone, or a zombie no one reaped yet).
+export function ended(pid) {
+  const stat = readProc(pid, 'stat');
+  return !stat || stat[stat.lastIndexOf(')') + 2] === 'Z';
+}
+
+function readProc(pid, file) {
+  try {
+    return readFileSync(`/proc/${pid}/${file}`, 'utf8');
+  } catch {
+    return '';
+  }
+}
+
+function exeOf(pid) {
+  try {
+    return realpathSync(`/proc/${pid}/exe`);
+  } catch {
+    return null;
+  }
+}
+
+// The running applications this test file launched (through the driver or itself).
+export function launchedApps() {
+  const binary = realpathSync(app);
+  return ownProcesses().filter((own) => own.exe === binary);
+}
+
+// The web processes of one application this test file launched.
+export function webProcessesOf(appPid) {
+  return ownProcesses().filter((own) => own.parent === appPid && own.comm.startsWith('WebKitWebProces'));
+}
+
 const busName = 'com.quorvane.desktop';
 const busPath = '/com/quorvane/desktop';
 
+// gdbus prints the strings it receives in the caller's locale: in the POSIX
+// locale "…" comes out as "?". C.UTF-8 is in every Debian libc.
+function gdbus(args) {
+  return run('gdbus', ['call', '--session', ...args], { ...process.env, LC_ALL: 'C.UTF-8' });
+}
+
 // Activates one of the application's actions, as its menu item does.
 export async function activate(action) {
-  const { code, out } = await run('gdbus', ['call', '--session', '--dest', busName, '--object-path', busPath,
+  const { code, out } = await gdbus(['--dest', busName, '--object-path', busPath,
     '--method', 'org.freedesktop.Application.ActivateAction', action, '[]', '{}']);
   if (code !== 0) throw new Error(`action ${action}: ${out}`);
 }
 
 // The unique bus name that holds the application's name, or nothing.
 export async function nameOwner() {
-  const { code, out } = await run('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+  const { code, out } = await gdbus(['--dest', 'org.freedesktop.DBus', '--object-path',
     '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.GetNameOwner', busName]);
   return code === 0 ? out.match(/'([^']+)'/)[1] : null;
 }
 
 // The process behind a unique bus name.
 export async function ownerPid(owner) {
-  const { code, out } = await run('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+  const { code, out } = await gdbus(['--dest', 'org.freedesktop.DBus', '--object-path',
     '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.GetConnectionUnixProcessID', owner]);
   if (code !== 0) throw new Error(`process of ${owner}: ${out}`);
   return Number(out.match(/uint32 (\d+)/)[1]);
@@ -107,7 +180,7 @@ export async function ownerPid(owner) {
 
 // The menu bar as the application exports it: the text of every menu.
 export async function menuText() {
-  const { code, out } = await run('gdbus', ['call', '--session', '--dest', busName, '--object-path',
+  const { code, out } = await gdbus(['--dest', busName, '--object-path',
     `${busPath}/menus/menubar`, '--method', 'org.gtk.Menus.Start', '[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18]']);
   if (code !== 0) throw new Error(`menus: ${out}`);
   return out;
@@ -129,11 +202,17 @@ function pendingDialogs() {
     .sort((a, b) => a.name.localeCompare(b.name, 'en', { numeric: true }));
 }
 
-// The next dialog the application shows.
-export async function nextDialog(timeout = WAIT_LIMIT_MS) {
-  const dialog = await poll('a dialog', () => pendingDialogs()[0], timeout);
+// The dialog the application shows now and no one has taken yet, or null.
+export function shownDialog() {
+  const dialog = pendingDialogs()[0];
+  if (!dialog) return null;
   answered.add(dialog.name);
   return dialog;
+}
+
+// The next dialog the application shows.
+export function nextDialog(timeout = WAIT_LIMIT_MS) {
+  return poll('a dialog', shownDialog, timeout);
 }
 
 export function noDialogShown() {
@@ -178,6 +257,7 @@ export class Session {
   async call(method, path, body) {
     const response = await fetch(`${this.base}/session/${this.id}${path}`, {
       method,
+      signal: driverWait(),
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -270,6 +350,7 @@ export class Session {
 let driver;
 let driverBase;
 
+
 export function startDriver() {
   return launchDriver([]);
 }
@@ -286,7 +367,7 @@ async function launchDriver(args) {
   driverBase = `http://127.0.0.1:${port}`;
   driver = spawn('WebKitWebDriver', [`--port=${port}`, ...args], { stdio: ['ignore', 'inherit', 'inherit'] });
   await poll('WebKitWebDriver', () =>
-    fetch(`${driverBase}/status`).then(
+    fetch(`${driverBase}/status`, { signal: driverWait() }).then(
       (r) => r.ok,
       () => false,
     ),
@@ -309,6 +390,7 @@ export function attachApp() {
 async function newSession(capabilities) {
   const response = await fetch(`${driverBase}/session`, {
     method: 'POST',
+    signal: driverWait(),
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({ capabilities: { alwaysMatch: capabilities } }),
   });
@@ -323,7 +405,7 @@ async function newSession(capabilities) {
 
 export async function closeApp(session) {
   await session.call('DELETE', '/window').catch(() => {});
-  await fetch(`${driverBase}/session/${session.id}`, { method: 'DELETE' }).catch(() => {});
+  await fetch(`${driverBase}/session/${session.id}`, { method: 'DELETE', signal: driverWait() }).catch(() => {});
   // The next start must find the name free, or it would be a second launch.
   await poll('the application to end', async () => (await nameOwner()) === null);
 }

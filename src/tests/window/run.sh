@@ -16,4 +16,22 @@ if ((${#tests[@]} == 0)); then
 fi
 
 . "$here/window_env.sh"
-in_display node --test --test-concurrency=1 --test-reporter=spec "${tests[@]}"
+
+# Another instance of the same build runs beside the tests, in its own display,
+# session and folders: the tests must leave it alone (bystander.mjs says at the
+# end whether its application and web process lived through them).
+node "$here/bystander.mjs" "$app" "$out/bystander" &
+bystander=$!
+end_bystander() { kill -TERM "$bystander" 2> /dev/null || true; }
+trap end_bystander EXIT
+until [[ -s $out/bystander/bystander.json ]]; do
+  kill -0 "$bystander" 2> /dev/null || { echo "the bystander instance did not start" >&2; exit 1; }
+  sleep 0.2
+done
+
+status=0
+in_display node --test --test-concurrency=1 --test-reporter=spec "${tests[@]}" || status=$?
+trap - EXIT
+end_bystander
+wait "$bystander" || { echo "the window tests touched the instance running beside them" >&2; status=1; }
+exit "$status"

@@ -8,10 +8,12 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createHash, generateKeyPairSync, sign } from 'node:crypto';
-import { chmodSync, copyFileSync, mkdirSync, readFileSync, readdirSync, realpathSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, readFileSync, realpathSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { activate, answer, app, nameOwner, nextDialog, output, ownerPid, poll, sleep, version } from './harness.mjs';
+import {
+  activate, answer, app, ended, nameOwner, nextDialog, output, ownerPid, poll, sleep, version, webProcessesOf,
+} from './harness.mjs';
 
 // The release the feed offers: the next minor version after the running one.
 const [major, minor] = version.split('.').map(Number);
@@ -67,22 +69,6 @@ before(async () => {
 
 after(() => server?.close());
 
-// The parent of every WebKit process on the machine.
-function webProcessParents() {
-  return readdirSync('/proc')
-    .filter((entry) => /^\d+$/.test(entry))
-    .map((pid) => {
-      try {
-        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-        return name.startsWith('WebKit') ? Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) : null;
-      } catch {
-        return null;
-      }
-    })
-    .filter((parent) => parent !== null);
-}
-
 async function dialog(title, button = 0) {
   const shown = await nextDialog();
   assert.equal(shown.title, title, JSON.stringify(shown));
@@ -114,6 +100,11 @@ test('the update check offers, verifies, refuses a tampered file and installs a 
   try {
     const firstOwner = await poll('the application', nameOwner);
     const replaced = await ownerPid(firstOwner);
+    // The web processes of the application to be replaced, once its window has one.
+    const replacedWeb = await poll('the window\'s web process', () => {
+      const web = webProcessesOf(replaced).map((own) => own.pid);
+      return web.length && web;
+    });
 
     await activate('updates');
     const failed = await dialog('Update check failed');
@@ -160,7 +151,7 @@ test('the update check offers, verifies, refuses a tampered file and installs a 
     assert.equal(realpathSync(`/proc/${restarted}/exe`), realpathSync(installed));
     // The replaced application's web processes ended with it (other WebKit
     // processes on the machine are not this test's business).
-    await poll('the replaced application\'s web processes to end', () => !webProcessParents().includes(replaced));
+    await poll('the replaced application\'s web processes to end', () => replacedWeb.every(ended));
     assert.equal(await nameOwner(), owner);
     await activate('quit');
     await poll('the restarted application to end', async () => (await nameOwner()) === null);

@@ -10,8 +10,8 @@ import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, readdirSync, realpathSync, rmSync, statSync } from 'node:fs';
 import { basename, join, relative } from 'node:path';
 import {
-  ack, answer, app, closeApp, dataFolder, dist, fixture, fixtures, nameOwner, nextDialog, ownerPid, poll, projectFixture, remit, root, shippedApp,
-  sleep, startApp, startDriver, stopDriver,
+  ack, answer, app, closeApp, dataFolder, dist, fixture, fixtures, launchedApps, nameOwner, nextDialog, ownerPid, poll, projectFixture, remit, root, shippedApp,
+  sleep, startApp, startDriver, stopDriver, webProcessesOf,
 } from './harness.mjs';
 
 const stateFile = join(dataFolder, '.window-state.json');
@@ -27,16 +27,8 @@ test('files on the command line reach the page, which reads each once and analys
     assert.equal(await session.run('return location.href'), 'app://localhost/index.html');
     assert.equal(await session.run('return document.title'), 'Quorvane');
     // The process keeps its own name (nothing renames it after its main thread).
-    const names = readdirSync('/proc')
-      .filter((entry) => /^\d+$/.test(entry))
-      .filter((pid) => {
-        try {
-          return realpathSync(`/proc/${pid}/exe`) === realpathSync(app);
-        } catch {
-          return false;
-        }
-      })
-      .map((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
+    // (Only the application this test launched is looked at.)
+    const names = launchedApps().map((launched) => launched.comm);
     assert.deepEqual(names, [basename(app).slice(0, 15)]);
 
     // The page pulls the queue when it starts, reads both files and analyses them.
@@ -137,26 +129,10 @@ test('the page runs under the policy served with index.html', async () => {
   }
 });
 
-// The web processes the running application started.
+// The web processes of the application this test launched.
 function webProcesses() {
-  const read = (pid, file) => {
-    try {
-      return readFileSync(`/proc/${pid}/${file}`, 'utf8');
-    } catch {
-      return '';
-    }
-  };
-  const pids = readdirSync('/proc').filter((entry) => /^\d+$/.test(entry));
-  const main = pids.find((pid) => {
-    try {
-      return realpathSync(`/proc/${pid}/exe`) === realpathSync(app);
-    } catch {
-      return false;
-    }
-  });
-  return pids
-    .filter((pid) => /^PPid:\s+(\d+)$/m.exec(read(pid, 'status'))?.[1] === main && read(pid, 'comm').startsWith('WebKitWebProces'))
-    .map((pid) => ({ pid: Number(pid) }));
+  const [launched] = launchedApps();
+  return launched ? webProcessesOf(launched.pid) : [];
 }
 
 test('a web process that crashed leaves the window asking to reload it or quit', async () => {
@@ -164,7 +140,7 @@ test('a web process that crashed leaves the window asking to reload it or quit',
     const session = await startApp([]);
     try {
       await session.waitForText('Up to 200 files per drop');
-      const [crashed] = webProcesses();
+      const [crashed] = await poll('the window\'s web process', () => webProcesses().length && webProcesses());
       process.kill(crashed.pid, 'SIGKILL');
       const dialog = await nextDialog();
       assert.equal(dialog.title, 'The window stopped');
