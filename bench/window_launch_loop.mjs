@@ -145,6 +145,11 @@ try {
   console.log(`${names.length} files on the command line, ${launches} launches, each a fresh application`);
   for (let i = 1; i <= launches; i++) {
     const result = await launch();
+    // A launch that went wrong may leave the driver holding its session: the next starts with a fresh driver.
+    if (!result.ok) {
+      await stopDriver();
+      await startDriver();
+    }
     results.push(result);
     appendFileSync(log, `${JSON.stringify({ launch: i, ...result })}\n`);
     const kind = result.trap ? 'TRAP' : result.crash ? 'CRASH' : 'FAILED';
@@ -153,7 +158,7 @@ try {
     console.log(`  launch ${i}: ${what} (load ${result.load.toFixed(1)})`);
   }
 } finally {
-  stopDriver();
+  await stopDriver();
 }
 const ok = results.filter((r) => r.ok);
 const traps = results.filter((r) => r.trap);

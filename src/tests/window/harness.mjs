@@ -374,8 +374,13 @@ async function launchDriver(args) {
   );
 }
 
+// Ends the driver; the promise settles once it has exited.
 export function stopDriver() {
-  driver?.kill();
+  const stopping = driver;
+  if (!stopping || stopping.exitCode !== null || stopping.signalCode !== null) return Promise.resolve();
+  const exited = new Promise((done) => stopping.once('exit', done));
+  stopping.kill();
+  return exited;
 }
 
 export function startApp(args) {
@@ -397,9 +402,15 @@ async function newSession(capabilities) {
   const reply = await response.json();
   if (!reply.value?.sessionId) throw new Error(`no session: ${JSON.stringify(reply)}`);
   const session = new Session(driverBase, reply.value.sessionId);
-  await poll('the page', () =>
-    session.run("return document.readyState === 'complete' && !!window.__QUORVANE_IPC__ && location.href"),
-  );
+  try {
+    await poll('the page', () =>
+      session.run("return document.readyState === 'complete' && !!window.__QUORVANE_IPC__ && location.href"),
+    );
+  } catch (error) {
+    // The driver holds one session: one whose page never came must not keep the next launch out.
+    await fetch(`${driverBase}/session/${session.id}`, { method: 'DELETE', signal: driverWait() }).catch(() => {});
+    throw error;
+  }
   return session;
 }
 
