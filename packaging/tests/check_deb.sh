@@ -12,7 +12,10 @@ out=$3
 version=$4
 packaging=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$out"
-mkdir -p "$out"
+mkdir -p "$out/tmp"
+# lintian (and dpkg-deb when it is stopped midway) leave files in the temporary
+# folder; here they stay below the build tree.
+export TMPDIR="$out/tmp"
 
 fail() {
   echo "FAILED: $*" >&2

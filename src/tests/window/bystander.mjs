@@ -36,8 +36,10 @@ process.on('SIGTERM', () => {
   if (!found) console.error('the bystander was ended before its window had a web process');
   if (lost.length) console.error(`the bystander's processes ${lost.join(', ')} did not live through the window tests`);
   process.exitCode = found && !lost.length ? 0 : 1;
-  // Its own processes only: the X server, the bus, the application and its web processes.
-  for (const own of ownProcesses()) {
+  // The application ends, and with it its session and X server, which xvfb-run
+  // then removes with its files. Before the window came, everything it started ends.
+  const targets = found && !ended(found.application) ? [{ pid: found.application }] : ownProcesses();
+  for (const own of targets) {
     try {
       process.kill(own.pid, 'SIGTERM');
     } catch {
