@@ -52,12 +52,17 @@ def xml_parts_well_formed(path):
 
 def libreoffice_convert(paths, target, outdir):
     """Converts every file in one LibreOffice run (it is slow to start) with a
-    private profile; returns the converted files' paths by source path."""
+    private profile; returns the converted files' paths by source path. Its
+    home and XDG folders are the profile's too: GLib's settings would otherwise
+    write ~/.cache/dconf."""
     with tempfile.TemporaryDirectory() as profile:
+        env = dict(os.environ, HOME=profile, XDG_CACHE_HOME=os.path.join(profile, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(profile, "config"), XDG_DATA_HOME=os.path.join(profile, "data"),
+                   XDG_RUNTIME_DIR=profile)
         result = subprocess.run(
             ["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--norestore",
              "--convert-to", target, "--outdir", outdir, *paths],
-            capture_output=True, text=True, timeout=300)
+            capture_output=True, text=True, timeout=300, env=env)
     expect(result.returncode == 0, f"LibreOffice failed: {result.stderr.strip()}")
     extension = target.split(":")[0]
     converted = {}
