@@ -4,7 +4,7 @@
 // started by run.sh beside them (not below them), it writes its processes to
 // <output>/bystander.json once its window has a web process, and when run.sh
 // ends it (SIGTERM) it exits with 1 if its application or web process did not
-// live through the tests, 0 if both did.
+// live through the tests, 0 if both did; ended before that, it exits with 1.
 //   node bystander.mjs <application> <output folder>
 import { spawn } from 'node:child_process';
 import { mkdirSync, realpathSync, renameSync, writeFileSync } from 'node:fs';
@@ -31,7 +31,9 @@ const child = spawn('xvfb-run', ['-a', '-s', '-screen 0 1280x800x24', 'dbus-run-
 const ending = new Promise((done) => child.on('exit', done));
 
 let found = null;
+let asked = false;
 process.on('SIGTERM', () => {
+  asked = true;
   const lost = found ? [found.application, found.web].filter(ended) : [];
   if (!found) console.error('the bystander was ended before its window had a web process');
   if (lost.length) console.error(`the bystander's processes ${lost.join(', ')} did not live through the window tests`);
@@ -50,6 +52,7 @@ process.on('SIGTERM', () => {
 
 const binaryPath = realpathSync(binary);
 found = await poll('the bystander window\'s web process', () => {
+  if (child.exitCode !== null || child.signalCode !== null) throw new Error('the instance beside the window tests ended before its window came');
   const own = ownProcesses();
   const application = own.find((p) => p.exe === binaryPath);
   const web = application && own.find((p) => p.parent === application.pid && p.comm.startsWith('WebKitWebProces'));
@@ -59,3 +62,8 @@ const record = join(folder, 'bystander.json');
 writeFileSync(`${record}.tmp`, JSON.stringify(found));
 renameSync(`${record}.tmp`, record);
 await ending;
+// Ended before run.sh asked: something ended its application (or its X server) under the tests.
+if (!asked) {
+  console.error('the instance beside the window tests ended before they did');
+  process.exitCode = 1;
+}
