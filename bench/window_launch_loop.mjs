@@ -17,7 +17,7 @@ import { appendFileSync, readdirSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import {
-  answer, nameOwner, output, ownerPid, poll, shownDialog, startApp, startDriver, stopDriver,
+  answer, endSession, nameOwner, output, ownerPid, poll, shownDialog, startApp, startDriver, stopDriver,
 } from '../src/tests/window/harness.mjs';
 
 const [folder, launchesText = '500'] = process.argv.slice(2);
@@ -72,11 +72,7 @@ function answerStopped(state) {
 // process ended by its id if it has not left the session's bus in time. The
 // bus is the loop's own (window_env.sh), so the name's owner is its application.
 async function endApp(session, state) {
-  if (session) {
-    await session.call('DELETE', '/window').catch(() => {});
-    await fetch(`${session.base}/session/${session.id}`, { method: 'DELETE', signal: AbortSignal.timeout(END_LIMIT_MS) })
-      .catch(() => {});
-  }
+  if (session) await endSession(session);
   const gone = await poll('the application to end', async () => {
     answerStopped(state);
     return (await nameOwner()) === null;

@@ -350,7 +350,6 @@ export class Session {
 let driver;
 let driverBase;
 
-
 export function startDriver() {
   return launchDriver([]);
 }
@@ -408,15 +407,20 @@ async function newSession(capabilities) {
     );
   } catch (error) {
     // The driver holds one session: one whose page never came must not keep the next launch out.
-    await fetch(`${driverBase}/session/${session.id}`, { method: 'DELETE', signal: driverWait() }).catch(() => {});
+    await endSession(session);
     throw error;
   }
   return session;
 }
 
-export async function closeApp(session) {
+// Ends the driver's session (its window first, if it still answers).
+export async function endSession(session) {
   await session.call('DELETE', '/window').catch(() => {});
   await fetch(`${driverBase}/session/${session.id}`, { method: 'DELETE', signal: driverWait() }).catch(() => {});
+}
+
+export async function closeApp(session) {
+  await endSession(session);
   // The next start must find the name free, or it would be a second launch.
   await poll('the application to end', async () => (await nameOwner()) === null);
 }
