@@ -5,6 +5,7 @@
 
 #include "ingest/csv_text.h"
 #include "ingest/dates.h"
+#include "ingest/header_columns.h"
 #include "ingest/js_compat.h"
 #include "ingest/money.h"
 
@@ -113,6 +114,22 @@ TEST(Csv, ParsesQuotesLineBreaksAndBlankRows) {
   EXPECT_TRUE(parseCsvText(" \n\t\n").empty());
   EXPECT_EQ(parseCsvText("a,\"open"), (CsvRows{{"a", "open"}}));
   EXPECT_EQ(parseCsvText("ab\"c\"d,e"), (CsvRows{{"abcd", "e"}}));
+}
+
+// A column's header cell: one candidate is taken as it is; among several, the
+// strongest word wins, a cell that plainly names another column steps aside,
+// and the leftmost wins between cells of the same word.
+TEST(Csv, PicksTheHeaderCellOfAColumn) {
+  const auto pick = [](std::vector<std::string> headers, std::initializer_list<std::string_view> words,
+                       std::initializer_list<std::string_view> notThis = {}) {
+    return pickColumn(headers, words, notThis);
+  };
+  EXPECT_EQ(pick({"cpt", "billed amount", "allowed amount"}, {"allowed", "amount"}), 2);
+  EXPECT_EQ(pick({"procedure description", "cpt"}, {"cpt", "procedure"}), 1);
+  EXPECT_EQ(pick({"procedure description", "code"}, {"cpt", "procedure", "code"}, {"description"}), 1);
+  EXPECT_EQ(pick({"procedure description", "allowed"}, {"cpt", "procedure", "code"}, {"description"}), 0);
+  EXPECT_EQ(pick({"billed", "paid amount", "net amount"}, {"allowed", "amount"}, {"billed"}), 1);
+  EXPECT_EQ(pick({"payer", "date"}, {"amount"}), -1);
 }
 
 TEST(JsCompat, TrimUpperRoundAndNumbers) {

@@ -5,7 +5,7 @@
 import { describe, expect, it } from 'vitest';
 import { loadEngine } from '../../src/engine/facade';
 import type { WorkItems } from '../../src/app/workspaces';
-import { countOf, daysLeftView, dollarsText, formatMoneyCell } from '../../src/views/shared/format';
+import { countOf, daysLeftView, dollarsText, formatMoneyCell, skippedRowsText } from '../../src/views/shared/format';
 import { claimStatusTone, lineClassTone } from '../../src/views/shared/tones';
 import { claimStatusShortName } from '../../src/views/shared/view_tables';
 import {
@@ -51,6 +51,24 @@ describe('counts and deadlines', () => {
     [2, '2 warnings'],
   ])('%s counts as "%s"', (n, text) => {
     expect(countOf(n, 'warning')).toBe(text);
+  });
+
+  it.each([
+    [{ count: 0, rows: [] }, ''],
+    [{ count: 1, rows: [{ row: 2, reason: 'has no CPT' }] }, '1 row skipped: row 2 has no CPT.'],
+    [
+      {
+        count: 5,
+        rows: [
+          { row: 2, reason: 'has no CPT' },
+          { row: 4, reason: 'has an amount that cannot be read ("abc")' },
+          { row: 7, reason: 'has no amount above 0 ("-110")' },
+        ],
+      },
+      '5 rows skipped: row 2 has no CPT, row 4 has an amount that cannot be read ("abc"), row 7 has no amount above 0 ("-110"), and 2 more.',
+    ],
+  ])('skipped rows %j read "%s"', (skips, text) => {
+    expect(skippedRowsText(skips)).toBe(text);
   });
 
   it.each([

@@ -39,6 +39,15 @@ export interface ParseIssue {
   hint?: string;
 }
 
+/**
+ * The rows an import of a delimited file left out: every one counted, the first
+ * few named by their row number in the file (the header row is 1) and why.
+ */
+export interface RowSkips {
+  count: number;
+  rows: { row: number; reason: string }[];
+}
+
 /** The name fields and identifier of an NM1 segment. */
 export interface PersonName {
   last: string;

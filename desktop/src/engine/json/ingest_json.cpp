@@ -60,4 +60,11 @@ void writeJson(JsonWriter& w, const PersonName& p) {
       .endObject();
 }
 
+void writeJson(JsonWriter& w, const RowSkips& skips) {
+  w.beginObject().field("count", skips.count()).key("rows").beginArray();
+  for (const SkippedRow& skipped : skips.named())
+    w.beginObject().field("row", skipped.row).field("reason", skipped.reason).endObject();
+  w.endArray().endObject();
+}
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../../ingest/records.h"
+#include "../../ingest/row_skips.h"
 #include "../../ingest/x12_tokenizer.h"
 #include "json_writer.h"
 
@@ -14,5 +15,7 @@ void writeJson(JsonWriter& w, const TokenizedX12& tokenized);
 void writeJson(JsonWriter& w, const ParseIssue& issue);
 void writeJson(JsonWriter& w, const IssueList& issues);
 void writeJson(JsonWriter& w, const PersonName& person);
+// {count, rows: [{row, reason}]}: every skipped row counted, the first few named.
+void writeJson(JsonWriter& w, const RowSkips& skips);
 
 }  // namespace qv

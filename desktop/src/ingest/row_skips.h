@@ -1,0 +1,35 @@
+// The rows an import of a delimited file left out, each with why, so that the
+// import can say what it skipped: every skipped row is counted, the first few
+// are named with their row number and reason.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+struct SkippedRow {
+  std::size_t row = 0;  // the row's number in the file, the header row being 1
+  std::string reason;   // completes "row <n> ...", e.g. "has no amount above 0"
+};
+
+class RowSkips {
+ public:
+  // How many skipped rows are named one by one; the rest are only counted.
+  static constexpr std::size_t kNamed = 3;
+
+  void add(std::size_t row, std::string reason) {
+    ++count_;
+    if (named_.size() < kNamed) named_.push_back({row, std::move(reason)});
+  }
+  std::size_t count() const noexcept { return count_; }
+  const std::vector<SkippedRow>& named() const noexcept { return named_; }
+
+ private:
+  std::size_t count_ = 0;
+  std::vector<SkippedRow> named_;
+};
+
+}  // namespace qv
