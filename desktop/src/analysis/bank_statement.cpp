@@ -4,6 +4,7 @@
 
 #include "../ingest/csv_text.h"
 #include "../ingest/dates.h"
+#include "../ingest/header_columns.h"
 #include "../ingest/js_compat.h"
 
 namespace qv {
@@ -120,18 +121,28 @@ std::string_view fieldAt(const std::vector<std::string_view>& fields, std::size_
 }
 
 // A BAI2 amount: digits alone are whole cents (two implied decimals); any other
-// text is read as money. Unreadable amounts are 0.
-Cents bai2Amount(std::string_view raw) {
+// text is read as money. None when it cannot be read (an empty field is 0).
+std::optional<Cents> bai2Amount(std::string_view raw) {
   const std::string_view text = jsTrim(raw);
   if (!text.empty() && digitRun(text, 0) == text.size()) {
     Cents cents = 0;
     for (char c : text) {
       cents = cents * 10 + (c - '0');
-      if (cents > kMaxCents) return 0;
+      if (cents > kMaxCents) return std::nullopt;
     }
     return cents;
   }
-  return parseMoneyOrNull(text).value_or(0);
+  return parseMoneyOrNull(text);
+}
+
+// Why a row was skipped or a deposit has no date, completing "row <n> ...".
+std::string unreadableAmount(std::string_view text) {
+  return "has an amount that cannot be read (\"" + std::string(jsTrim(text)) + "\")";
+}
+std::string missingDate(std::string_view text) {
+  const std::string_view trimmed = jsTrim(text);
+  if (trimmed.empty()) return "has no date";
+  return "has a date that cannot be read (\"" + std::string(trimmed) + "\")";
 }
 
 // BAI2 type codes 100 to 399 are credits; an empty code is taken as one.
@@ -194,20 +205,35 @@ std::string extractTrace(std::string_view text) {
   return {};
 }
 
-BankDepositList parseBai2(std::string_view text, std::string_view fileName) {
-  BankDepositList out;
+std::string_view bankReadProblemName(BankReadProblem problem) noexcept {
+  switch (problem) {
+    case BankReadProblem::none: return {};
+    case BankReadProblem::noHeaderRow: return "noHeaderRow";
+    case BankReadProblem::noAmountColumn: return "noAmountColumn";
+  }
+  return {};
+}
+
+BankStatementRead readBai2(std::string_view text, std::string_view fileName) {
+  BankStatementRead read;
+  BankDepositList& out = read.deposits;
   std::optional<BankDeposit> open;
+  std::size_t openRow = 0;
   std::string asOfDate;
+  std::string asOfText;  // as written, to name a date that cannot be read
 
   auto close = [&] {
     if (!open) return;
     if (open->trace.empty()) open->trace = extractTrace(open->description);
     open->id = "bai2:" + std::to_string(out.size());
+    if (open->date.empty()) read.undated.add(openRow, missingDate(asOfText));
     out.push_back(std::move(*open));
     open.reset();
   };
 
+  std::size_t row = 0;
   for (std::string_view rawLine : splitOn(text, '\n')) {
+    ++row;
     std::string_view line = jsTrim(rawLine);
     if (line.empty()) continue;
     if (line.back() == '/') line.remove_suffix(1);
@@ -215,12 +241,26 @@ BankDepositList parseBai2(std::string_view text, std::string_view fileName) {
     const std::string_view code = fields[0];
 
     if (code == "02") {
-      if (!jsTrim(fieldAt(fields, 4)).empty()) asOfDate = normalizeBankDate(fields[4]);
+      if (const std::string_view date = jsTrim(fieldAt(fields, 4)); !date.empty()) {
+        asOfText = std::string(date);
+        asOfDate = normalizeBankDate(date);
+      }
     } else if (code == "16") {
       close();
       const std::string_view typeCode = fieldAt(fields, 1);
-      const Cents amount = bai2Amount(fieldAt(fields, 2));
-      if (!isCreditTypeCode(typeCode) || amount <= 0) continue;
+      if (!isCreditTypeCode(typeCode)) {
+        ++read.notCredits;
+        continue;
+      }
+      const std::optional<Cents> amount = bai2Amount(fieldAt(fields, 2));
+      if (!amount) {
+        read.skipped.add(row, unreadableAmount(fieldAt(fields, 2)));
+        continue;
+      }
+      if (*amount <= 0) {
+        ++read.notCredits;
+        continue;
+      }
       const std::string bankRef(jsTrim(fieldAt(fields, 4)));
       const std::string customerRef(jsTrim(fieldAt(fields, 5)));
       const std::string detail(jsTrim(joinFrom(fields, 6, ",")));
@@ -228,7 +268,7 @@ BankDepositList parseBai2(std::string_view text, std::string_view fileName) {
       deposit.source = "BAI2";
       deposit.fileName = std::string(fileName);
       deposit.date = asOfDate;
-      deposit.amount = amount;
+      deposit.amount = *amount;
       deposit.trace = !customerRef.empty() ? customerRef : !bankRef.empty() ? bankRef : extractTrace(detail);
       if (!detail.empty()) {
         deposit.description = detail;
@@ -238,6 +278,7 @@ BankDepositList parseBai2(std::string_view text, std::string_view fileName) {
         deposit.description = std::string(jsTrim(fallback));
       }
       open = std::move(deposit);
+      openRow = row;
     } else if (code == "88") {
       if (!open) continue;
       const std::string more(jsTrim(joinFrom(fields, 1, ",")));
@@ -249,51 +290,79 @@ BankDepositList parseBai2(std::string_view text, std::string_view fileName) {
     }
   }
   close();
-  return out;
+  return read;
 }
 
 namespace {
-
-// The first header cell from the left that contains one of the words; -1 when none.
-int findColumn(const std::vector<std::string>& header, std::initializer_list<std::string_view> words) {
-  for (std::size_t i = 0; i < header.size(); ++i)
-    for (std::string_view word : words)
-      if (header[i].find(word) != std::string::npos) return static_cast<int>(i);
-  return -1;
-}
 
 std::string_view cellAt(const CsvRow& row, int column) noexcept {
   if (column < 0 || static_cast<std::size_t>(column) >= row.size()) return {};
   return row[static_cast<std::size_t>(column)];
 }
 
+// A bank CSV amount: "$", "," and white space removed, then read as money.
+std::optional<Cents> csvAmount(std::string_view cell) {
+  std::string text;
+  for (std::size_t pos = 0; pos < cell.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = decodeUtf8(cell, pos);
+    if (cp == U'$' || cp == U',' || isJsWhitespace(cp)) continue;
+    text.append(cell.substr(start, pos - start));
+  }
+  return parseMoneyOrNull(text);
+}
+
+// A cell that reads as a date or an amount is a statement's data, never a
+// column's name: a first line holding one is a row of a file without a header.
+bool holdsData(const CsvRow& row) {
+  for (const std::string& cell : row) {
+    const std::string_view text = jsTrim(cell);
+    bool digits = false;
+    for (char c : text) digits = digits || isAsciiDigit(c);
+    if (digits && (!normalizeBankDate(text).empty() || csvAmount(text))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-BankDepositList parseBankCsv(std::string_view text, std::string_view fileName) {
-  BankDepositList out;
+BankStatementRead readBankCsv(std::string_view text, std::string_view fileName) {
+  BankStatementRead read;
   const CsvRows rows = parseCsvText(text);
-  if (rows.size() < 2) return out;
+  if (rows.empty()) return read;
 
+  // Each column from the header cell its strongest word names. A "debit"
+  // amount column stands beside the credit one in some exports and holds the
+  // withdrawals, so it is not the deposits' amount while another cell is.
   std::vector<std::string> header;
   for (const auto& cell : rows[0]) header.push_back(jsToLower(jsTrim(cell)));
-  const int dateColumn = findColumn(header, {"date", "posted", "value date", "settlement"});
-  const int amountColumn = findColumn(header, {"amount", "credit", "deposit", "net"});
-  const int descriptionColumn = findColumn(header, {"description", "memo", "details", "narrative", "name", "payee"});
-  const int traceColumn = findColumn(header, {"trace", "trn02", "reference", "ref", "check", "eft", "transaction id"});
-  if (amountColumn < 0) return out;
+  const int dateColumn = pickColumn(header, {"date", "posted", "value date", "settlement"});
+  const int amountColumn = pickColumn(header, {"amount", "credit", "deposit", "net"}, {"debit"});
+  const int descriptionColumn = pickColumn(header, {"description", "memo", "details", "narrative", "name", "payee"});
+  const int traceColumn = pickColumn(header, {"trace", "trn02", "reference", "ref", "check", "eft", "transaction id"});
+  const bool namesAColumn = dateColumn >= 0 || amountColumn >= 0 || descriptionColumn >= 0 || traceColumn >= 0;
+  if (!namesAColumn || holdsData(rows[0])) {
+    read.problem = BankReadProblem::noHeaderRow;
+    return read;
+  }
+  if (amountColumn < 0) {
+    read.problem = BankReadProblem::noAmountColumn;
+    return read;
+  }
 
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
-    std::string amountText;
+    const std::size_t rowNumber = r + 1;  // the header is row 1
     const std::string_view amountCell = cellAt(row, amountColumn);
-    for (std::size_t pos = 0; pos < amountCell.size();) {
-      const std::size_t start = pos;
-      const char32_t cp = decodeUtf8(amountCell, pos);
-      if (cp == U'$' || cp == U',' || isJsWhitespace(cp)) continue;
-      amountText.append(amountCell.substr(start, pos - start));
+    const auto amount = csvAmount(amountCell);
+    if (!amount) {
+      read.skipped.add(rowNumber, unreadableAmount(amountCell));
+      continue;
     }
-    const auto amount = parseMoneyOrNull(amountText);
-    if (!amount || *amount <= 0) continue;
+    if (*amount <= 0) {
+      ++read.notCredits;
+      continue;
+    }
 
     BankDeposit deposit;
     deposit.id = "bcsv:" + std::to_string(r - 1);
@@ -304,19 +373,30 @@ BankDepositList parseBankCsv(std::string_view text, std::string_view fileName) {
     deposit.trace = std::string(jsTrim(cellAt(row, traceColumn)));
     if (deposit.trace.empty()) deposit.trace = extractTrace(deposit.description);
     deposit.date = normalizeBankDate(cellAt(row, dateColumn));
-    out.push_back(std::move(deposit));
+    if (deposit.date.empty()) read.undated.add(rowNumber, missingDate(cellAt(row, dateColumn)));
+    read.deposits.push_back(std::move(deposit));
   }
-  return out;
+  return read;
 }
 
-BankDepositList parseBankFile(std::string_view text, std::string_view fileName) {
+BankStatementRead readBankFile(std::string_view text, std::string_view fileName) {
   const std::string lowerName = jsToLower(fileName);
   const auto endsWith = [&](std::string_view suffix) {
     return lowerName.size() >= suffix.size() &&
            lowerName.compare(lowerName.size() - suffix.size(), suffix.size(), suffix) == 0;
   };
-  if (jsTrimStart(text).starts_with("01,") || endsWith(".bai") || endsWith(".bai2")) return parseBai2(text, fileName);
-  return parseBankCsv(text, fileName);
+  if (jsTrimStart(text).starts_with("01,") || endsWith(".bai") || endsWith(".bai2")) return readBai2(text, fileName);
+  return readBankCsv(text, fileName);
+}
+
+BankDepositList parseBai2(std::string_view text, std::string_view fileName) {
+  return readBai2(text, fileName).deposits;
+}
+BankDepositList parseBankCsv(std::string_view text, std::string_view fileName) {
+  return readBankCsv(text, fileName).deposits;
+}
+BankDepositList parseBankFile(std::string_view text, std::string_view fileName) {
+  return readBankFile(text, fileName).deposits;
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../ingest/money.h"
+#include "../ingest/row_skips.h"
 
 namespace qv {
 
@@ -23,6 +24,27 @@ struct BankDeposit {
 
 using BankDepositList = std::vector<BankDeposit>;
 
+// Why a statement was not read at all, beyond holding no credit.
+enum class BankReadProblem {
+  none,
+  noHeaderRow,     // a bank CSV whose first line names no column (or holds a date or an amount)
+  noAmountColumn,  // a bank CSV whose header names no amount column
+};
+
+// The name of a problem as the page reads it; empty for none.
+std::string_view bankReadProblemName(BankReadProblem problem) noexcept;
+
+// One statement read: its credits and what it left out, so that the import can
+// say so. Rows are the file's rows (a CSV's header is row 1; a BAI2 record's
+// row is its line).
+struct BankStatementRead {
+  BankDepositList deposits;
+  RowSkips skipped;            // rows (BAI2: 16 records of a credit) whose amount cannot be read
+  std::size_t notCredits = 0;  // debit and zero rows (BAI2: debit type codes, zero amounts): no deposits
+  RowSkips undated;            // deposits taken without a date: the date cannot be read, or there is none
+  BankReadProblem problem = BankReadProblem::none;
+};
+
 // Year-month-day, month/day/year, YYYYMMDD or YYMMDD to YYYY-MM-DD; empty for
 // anything else, an impossible calendar day included.
 std::string normalizeBankDate(std::string_view text);
@@ -34,10 +56,14 @@ std::string normalizeRef(std::string_view text);
 // standalone EFT word or long number); empty when none.
 std::string extractTrace(std::string_view text);
 
+BankStatementRead readBai2(std::string_view text, std::string_view fileName);
+BankStatementRead readBankCsv(std::string_view text, std::string_view fileName);
+// BAI2 when the text starts with "01," or the name ends in .bai/.bai2; else CSV.
+BankStatementRead readBankFile(std::string_view text, std::string_view fileName);
+
+// The credits alone.
 BankDepositList parseBai2(std::string_view text, std::string_view fileName);
 BankDepositList parseBankCsv(std::string_view text, std::string_view fileName);
-
-// BAI2 when the text starts with "01," or the name ends in .bai/.bai2; else CSV.
 BankDepositList parseBankFile(std::string_view text, std::string_view fileName);
 
 }  // namespace qv

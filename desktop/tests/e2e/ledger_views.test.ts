@@ -115,6 +115,50 @@ describe('payments and bank', () => {
     expect(problems).toEqual([]);
   });
 
+  it('tells each import as it is: success as status, skipped rows as a warning, nothing loaded as an alert', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Payments & bank');
+    const chooser = page.getByTestId('bank-chooser');
+    /** The message line with this text: its role and whether it is drawn in the ok, warn or bad tone. */
+    const line = async (text: string) => {
+      const p = page.locator('p', { hasText: text });
+      await p.waitFor();
+      return p.evaluate((el) => ({ role: el.getAttribute('role'), tone: /\btext-(ok|warn|bad)\b/.exec(el.className)?.[1] }));
+    };
+
+    await chooser.setInputFiles(file('clean.csv', `Date,Description,Amount\n${today()},ACH CREDIT,12.00\n`));
+    await expect(line('Loaded 1 bank deposit(s) locally (0 bytes uploaded).')).resolves.toEqual({ role: 'status', tone: 'ok' });
+
+    // A common bank's layout: the ACH text stands under Description, beside a Details column.
+    const statement =
+      'Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n' +
+      `CREDIT,${today()},ACH CREDIT,20.00,ACH_CREDIT,100.00,\n` +
+      `CREDIT,${today()},ACH CREDIT,"1,552.32 CR",ACH_CREDIT,100.00,\n` +
+      'CREDIT,29.11.2026,ACH CREDIT,30.00,ACH_CREDIT,130.00,\n';
+    await chooser.setInputFiles([file('chase.csv', statement), file('debits.csv', `Date,Amount\n${today()},-5.00\n`)]);
+    await expect(line('Loaded 2 bank deposit(s) locally (0 bytes uploaded).')).resolves.toEqual({ role: 'alert', tone: 'warn' });
+    await expect(
+      line(
+        'chase.csv: 1 row skipped: row 3 has an amount that cannot be read ("1,552.32 CR"). 1 deposit has no date, so a payment of the same ' +
+          'amount matches it on any date: row 4 has a date that cannot be read ("29.11.2026").',
+      ),
+    ).resolves.toEqual({ role: 'alert', tone: 'warn' });
+    await expect(line('debits.csv: 1 row is a debit or a zero amount, not a deposit.')).resolves.toEqual({ role: 'alert', tone: 'bad' });
+    await page.getByRole('button', { name: 'Clear bank (3)' }).waitFor();
+
+    await chooser.setInputFiles(file('debits.csv', `Date,Amount\n${today()},-5.00\n`));
+    await expect(line('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.')).resolves.toEqual({ role: 'alert', tone: 'bad' });
+    await expect(page.getByText('Loaded 2 bank deposit(s) locally (0 bytes uploaded).').count()).resolves.toBe(0);
+
+    await chooser.setInputFiles(file('noheader.csv', `${today()},ACH CREDIT,12.00\n`));
+    await expect(
+      line('noheader.csv has no header row: its first line names no column such as Date, Description or Amount, so no row was read.'),
+    ).resolves.toEqual({ role: 'alert', tone: 'bad' });
+    await expect(page.getByText('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.').count()).resolves.toBe(0);
+    await page.getByRole('button', { name: 'Clear bank (3)' }).waitFor();
+    expect(problems).toEqual([]);
+  });
+
   it('shows "Copied ✓" only when the clipboard took the journal entry', async () => {
     const { context, page, problems } = await open();
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: served.base });

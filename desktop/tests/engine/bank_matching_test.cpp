@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/bank_matching.h"
+#include "analysis/bank_statement.h"
 #include "remit_fixtures.h"
 
 namespace qv {
@@ -56,6 +57,21 @@ TEST(MatchDeposits, ByTraceInTheTraceOrTheDescription) {
   EXPECT_EQ(result.matchedCount, 1u);
   EXPECT_EQ(result.mismatchCount, 1u);
   EXPECT_TRUE(result.unmatchedDeposits.empty());
+}
+
+TEST(MatchDeposits, ByTraceFromTheDescriptionOfACommonBankExport) {
+  // Details holds CREDIT or DEBIT, Description the ACH text with the payment's TRN.
+  const auto deposits = parseBankCsv(
+      "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
+      "CREDIT,01/06/2026,\"HCCLAIMPMT BLUE PLAN PPD ID: 1512345678 TRN*1*883001234*1512345678\",500.00,ACH_CREDIT,900.00,\n"
+      "CREDIT,01/06/2026,HCCLAIMPMT OTHER PLAN PPD,500.00,ACH_CREDIT,1400.00,\n"
+      "DEBIT,01/07/2026,RENT,-800.00,ACH_DEBIT,600.00,\n",
+      "chase.csv");
+  ASSERT_EQ(deposits.size(), 2u);
+  const auto result = matchDeposits(remits({{"500.00", "20260105", "883001234"}}), deposits);
+  EXPECT_EQ(result.matches[0].status, DepositMatchStatus::MatchedTrace);
+  EXPECT_EQ(result.matches[0].deposit, 0u);
+  EXPECT_EQ(result.lowConfidenceCount, 0u);
 }
 
 TEST(MatchDeposits, ByAmountAndDateWithinFiveDays) {

@@ -123,7 +123,121 @@ TEST(ParseBankFile, ChoosesTheFormat) {
   EXPECT_EQ(parseBankFile(bai2, "statement.bai").size(), 1u);
   EXPECT_EQ(parseBankFile(std::string("\xEF\xBB\xBF  01,x/\n") + bai2, "s.txt").at(0).source, "BAI2");
   EXPECT_EQ(parseBankFile("Date,Amount\n2026-01-05,1.00\n", "s.txt").at(0).source, "CSV");
-  EXPECT_TRUE(parseBankFile(bai2, "s.csv").empty());  // read as CSV: no amount column
+  EXPECT_TRUE(parseBankFile(bai2, "s.csv").empty());  // read as CSV: no header row
+  EXPECT_EQ(readBankFile(bai2, "s.csv").problem, BankReadProblem::noHeaderRow);
+}
+
+TEST(ReadBankCsv, TakesEachColumnFromTheCellItsStrongestWordNames) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* date;
+    Cents amount;
+    const char* description;
+    const char* trace;
+  } cases[] = {
+      // Details holds CREDIT/DEBIT, Description the ACH text; the check column is empty for credits.
+      {"details before description",
+       "Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n"
+       "CREDIT,11/28/2026,\"HCCLAIMPMT BLUE PLAN TRN*1*883001234*1512345678\",1552.32,ACH_CREDIT,9104.10,\n",
+       "2026-11-28", 155232, "HCCLAIMPMT BLUE PLAN TRN*1*883001234*1512345678", "883001234"},
+      {"account name before description",
+       "Account Name,Date,Description,Amount\nOperating,2026-11-28,ACH TRN*1*883001234*1512345678,1552.32\n",
+       "2026-11-28", 155232, "ACH TRN*1*883001234*1512345678", "883001234"},
+      // Withdrawals and credits in columns of their own: the debit column is not the deposits' amount.
+      {"debit and credit amount columns",
+       "Transaction Date,Transaction Type,Sort Code,Account Number,Transaction Description,Debit Amount,Credit Amount,"
+       "Balance\n2026-11-28,BGC,11-22-33,12345678,BLUE PLAN EFT 883001234,,1552.32,9104.10\n",
+       "2026-11-28", 155232, "BLUE PLAN EFT 883001234", "883001234"},
+      // One candidate per column reads as the first cell from the left would.
+      {"one candidate each", "Posted Date;Memo;Credit;Reference\n2026-03-01; ACH PAYER ; 75.00 ; TRC-1 \n",
+       "2026-03-01", 7500, "ACH PAYER", "TRC-1"},
+      {"the statement's plain layout", "Date,Description,Amount\n01/05/26,EFT TRACE 123456789012,\"$1,234.56\"\n",
+       "2026-01-05", 123456, "EFT TRACE 123456789012", "123456789012"},
+  };
+  for (const auto& c : cases) {
+    const BankStatementRead read = readBankCsv(c.text, "bank.csv");
+    ASSERT_EQ(read.deposits.size(), 1u) << c.name;
+    const BankDeposit& d = read.deposits[0];
+    EXPECT_EQ(d.date, c.date) << c.name;
+    EXPECT_EQ(d.amount, c.amount) << c.name;
+    EXPECT_EQ(d.description, c.description) << c.name;
+    EXPECT_EQ(d.trace, c.trace) << c.name;
+    EXPECT_EQ(read.problem, BankReadProblem::none) << c.name;
+  }
+}
+
+std::vector<std::pair<std::size_t, std::string>> named(const RowSkips& skips) {
+  std::vector<std::pair<std::size_t, std::string>> out;
+  for (const auto& s : skips.named()) out.emplace_back(s.row, s.reason);
+  return out;
+}
+
+TEST(ReadBankCsv, NamesRowsSkippedAndDepositsWithoutADate) {
+  const char* text =
+      "Date,Description,Amount\n"
+      "11/28/2026,ACH ONE,100.00\n"       // row 2
+      "11/28/2026,ACH BAD,\"1,552.32 CR\"\n"  // row 3: skipped
+      "29.11.2026,ACH TWO,20.00\n"        // row 4: no date that can be read
+      "11/30/2026,FEE,-5.00\n"            // row 5: a debit
+      "\n"                                // blank lines are no rows
+      "Nov 26 2026,ACH THREE,30.00\n"     // row 6
+      ",ACH FOUR,40.00\n"                 // row 7: no date at all
+      "2026/12/01,ACH FIVE,50.00\n"       // row 8
+      "11/30/2026,ZERO,0\n"               // row 9: zero
+      "11/30/2026,ACH SIX,abc\n";         // row 10: skipped
+  const BankStatementRead read = readBankCsv(text, "bank.csv");
+  EXPECT_EQ(read.deposits.size(), 5u);
+  EXPECT_EQ(read.skipped.count(), 2u);
+  EXPECT_EQ(named(read.skipped), (std::vector<std::pair<std::size_t, std::string>>{
+                                     {3, "has an amount that cannot be read (\"1,552.32 CR\")"},
+                                     {10, "has an amount that cannot be read (\"abc\")"}}));
+  EXPECT_EQ(read.notCredits, 2u);
+  EXPECT_EQ(read.undated.count(), 4u);
+  EXPECT_EQ(named(read.undated), (std::vector<std::pair<std::size_t, std::string>>{
+                                     {4, "has a date that cannot be read (\"29.11.2026\")"},
+                                     {6, "has a date that cannot be read (\"Nov 26 2026\")"},
+                                     {7, "has no date"}}));
+  EXPECT_EQ(read.problem, BankReadProblem::none);
+}
+
+TEST(ReadBankCsv, SaysWhenTheFileHasNoHeaderRowOrAmountColumn) {
+  const struct { const char* name; const char* text; BankReadProblem problem; } cases[] = {
+      // A headerless export whose text holds a column's word ("credit") still has no header.
+      {"data on the first line", "11/28/2026,1552.32,*,,ACH CREDIT TRN*1*883001234*1\n11/29/2026,20.00,*,,ACH CREDIT\n",
+       BankReadProblem::noHeaderRow},
+      {"one line of data", "11/28/2026,ACH,5.00\n", BankReadProblem::noHeaderRow},
+      {"no column's word", "foo,bar\nx,5.00\n", BankReadProblem::noHeaderRow},
+      {"no amount column", "Date,Memo\n2026-03-01,x\n", BankReadProblem::noAmountColumn},
+      {"a header alone", "Date,Amount\n", BankReadProblem::none},
+      {"an empty file", "", BankReadProblem::none},
+  };
+  for (const auto& c : cases) {
+    const BankStatementRead read = readBankCsv(c.text, "bank.csv");
+    EXPECT_EQ(read.problem, c.problem) << c.name;
+    EXPECT_TRUE(read.deposits.empty()) << c.name;
+    EXPECT_EQ(read.skipped.count(), 0u) << c.name;
+  }
+}
+
+TEST(ReadBai2, CountsUnreadableAmountsDebitsAndDatesLikeTheCsv) {
+  const char* text =
+      "01,BANK,CUST,260106,0800,1/\n"
+      "02,CUST,BANK,1,261399,,USD,2/\n"  // a month 13: no date
+      "16,165,1552.32CR,Z,,,ACH CREDIT/\n"  // line 3: skipped
+      "16,475,2500,Z,,,CHECK PAID/\n"       // a debit
+      "16,169,0,Z,,,/\n"                    // zero
+      "16,169,700,Z,,TR1,/\n"               // line 6: a deposit without a date
+      "99,1,1/\n";
+  const BankStatementRead read = readBai2(text, "stmt.bai2");
+  ASSERT_EQ(read.deposits.size(), 1u);
+  EXPECT_EQ(read.deposits[0].amount, 700);
+  EXPECT_EQ(named(read.skipped),
+            (std::vector<std::pair<std::size_t, std::string>>{{3, "has an amount that cannot be read (\"1552.32CR\")"}}));
+  EXPECT_EQ(read.notCredits, 2u);
+  EXPECT_EQ(named(read.undated),
+            (std::vector<std::pair<std::size_t, std::string>>{{6, "has a date that cannot be read (\"261399\")"}}));
+  EXPECT_EQ(readBai2("16,169,700,Z,,TR1,/\n", "s.bai").undated.named().at(0).reason, "has no date");
 }
 
 }  // namespace

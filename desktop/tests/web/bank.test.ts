@@ -32,6 +32,32 @@ describe('bank statements through the engine', () => {
     expect(engine.normalizeRef('eft-12 ab')).toBe('EFT12AB');
     expect(engine.extractTrace('TRN*1*1234567890*1512345678')).toBe('1234567890');
   });
+
+  it('takes each column from the cell its strongest word names and says what it left out', () => {
+    const text =
+      'Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\n' +
+      'CREDIT,11/28/2026,HCCLAIMPMT BLUE PLAN TRN*1*883001234*1512345678,1552.32,ACH_CREDIT,9104.10,\n' +
+      'CREDIT,29.11.2026,HCCLAIMPMT OTHER,"1,552.32 CR",ACH_CREDIT,9104.10,\n' +
+      'DEBIT,11/30/2026,RENT,-800.00,ACH_DEBIT,8304.10,\n' +
+      'CREDIT,2026/12/01,DEPOSIT,20.00,ACH_CREDIT,8324.10,\n';
+    const read = engine.readBankFile(text, 'chase.csv');
+    expect(read.deposits.map((d) => [d.id, d.date, d.amount, d.trace, d.description])).toEqual([
+      ['bcsv:0', '2026-11-28', 155232, '883001234', 'HCCLAIMPMT BLUE PLAN TRN*1*883001234*1512345678'],
+      ['bcsv:3', '', 2000, '', 'DEPOSIT'],
+    ]);
+    expect(read).toMatchObject({
+      skipped: { count: 1, rows: [{ row: 3, reason: 'has an amount that cannot be read ("1,552.32 CR")' }] },
+      notCredits: 1,
+      undated: { count: 1, rows: [{ row: 5, reason: 'has a date that cannot be read ("2026/12/01")' }] },
+      problem: null,
+    });
+    expect(engine.parseBankFile(text, 'chase.csv')).toEqual(read.deposits);
+    expect(engine.readBankFile('11/28/2026,ACH CREDIT,5.00\n11/29/2026,ACH CREDIT,6.00\n', 'wf.csv').problem).toBe('noHeaderRow');
+    expect(engine.readBankFile('Date,Memo\n2026-01-02,x\n', 'memo.csv').problem).toBe('noAmountColumn');
+    const bai2 = engine.readBankFile('02,CUST,BANK,1,260105/\n16,165,15CR,Z,,,/\n16,475,100,Z,,,/\n16,165,100,Z,,T1,/\n', 's.bai2');
+    expect(bai2.deposits).toHaveLength(1);
+    expect(bai2).toMatchObject({ skipped: { count: 1, rows: [{ row: 2 }] }, notCredits: 1, undated: { count: 0 } });
+  });
 });
 
 describe('deposit matching through the engine', () => {

@@ -278,6 +278,8 @@ async function exercise(engine: Engine) {
 
   const deposits = engine.parseBankFile(text('recovery/bank.bai2'), 'bank.bai2');
   engine.parseBai2(text('recovery/bank.bai2'), 'bank.bai2');
+  engine.readBankFile('Date,Description,Amount\n29.11.2026,ACH,10.00\n03/02/2026,ACH,1.00 CR\n', 'bank.csv');
+  engine.readBankFile('03/02/2026,ACH,1.00\n', 'bank.csv');
   engine.parseBankCsv('Date,Description,Amount\n03/02/2026,HCCLAIMPMT TRN*1*12345,100.00\n', 'bank.csv');
   engine.normalizeBankDate('03/02/2026');
   engine.normalizeRef(' 00123-45 ');

@@ -4,7 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { loadEngine, type PaymentCard } from '../../src/engine/facade';
 import { claimsPaidLabel, importMessage, matchBadge, matchCountBadges, paymentHeadLine, tieOutBadge } from '../../src/views/payments/payment_texts';
-import { readBankFiles } from '../../src/views/payments/bank_import';
+import { importedDeposits, importLines, readBankFiles } from '../../src/views/payments/bank_import';
 import { copyToClipboard } from '../../src/views/payments/clipboard';
 
 const engine = await loadEngine();
@@ -178,17 +178,71 @@ describe('the badges', () => {
 });
 
 describe('reading bank files and copying', () => {
+  const file = (name: string, text: string | Error) => ({ name, text: () => (text instanceof Error ? Promise.reject(text) : Promise.resolve(text)) });
+  const read = (files: { name: string; text: () => Promise<string> }[]) =>
+    readBankFiles(files, async (text, name) => engine.readBankFile(text, name));
+
   it('reads the files in order and names the ones that fail', async () => {
-    const file = (name: string, text: string | Error) => ({ name, text: () => (text instanceof Error ? Promise.reject(text) : Promise.resolve(text)) });
-    const read = await readBankFiles(
-      [file('a.csv', 'Date,Amount\n2026-01-02,5.00\n'), file('gone.csv', new Error('not readable')), file('b.csv', 'Date,Amount\n2026-01-03,6.00\n')],
-      async (text, name) => engine.parseBankFile(text, name),
-    );
-    expect(read.deposits.map((d) => [d.fileName, d.amount])).toEqual([
+    const imported = await read([
+      file('a.csv', 'Date,Amount\n2026-01-02,5.00\n'),
+      file('gone.csv', new Error('not readable')),
+      file('b.csv', 'Date,Amount\n2026-01-03,6.00\n'),
+    ]);
+    expect(importedDeposits(imported).map((d) => [d.fileName, d.amount])).toEqual([
       ['a.csv', 500],
       ['b.csv', 600],
     ]);
-    expect(read.failures).toEqual(['gone.csv: not readable']);
+    expect(imported.failures).toEqual(['gone.csv: not readable']);
+    expect(importLines(imported)).toEqual([
+      { tone: 'warn', text: 'Loaded 2 bank deposit(s) locally (0 bytes uploaded).' },
+      { tone: 'bad', text: 'Could not read gone.csv: not readable' },
+    ]);
+  });
+
+  it.each([
+    ['a clean load is plain success', [['a.csv', 'Date,Amount\n2026-01-02,5.00\n2026-01-02,-5.00\n']], [['ok', 'Loaded 1 bank deposit(s) locally (0 bytes uploaded).']]],
+    [
+      'skipped rows and dates that cannot be read make it a warning, per file',
+      [
+        ['a.csv', 'Date,Description,Amount\n29.11.2026,ACH,10.00\n11/28/2026,ACH,"1,552.32 CR"\nNov 26 2026,ACH,20.00\n'],
+        ['b.csv', 'Date,Amount\n2026-01-02,5.00\n'],
+      ],
+      [
+        ['warn', 'Loaded 3 bank deposit(s) locally (0 bytes uploaded).'],
+        [
+          'warn',
+          'a.csv: 1 row skipped: row 3 has an amount that cannot be read ("1,552.32 CR"). 2 deposits have no date, so a payment of the same amount ' +
+            'matches them on any date: row 2 has a date that cannot be read ("29.11.2026"), row 4 has a date that cannot be read ("Nov 26 2026").',
+        ],
+      ],
+    ],
+    [
+      'a file of debits loads nothing and says why',
+      [['debits.csv', 'Date,Amount\n2026-01-02,-5.00\n2026-01-03,0\n']],
+      [
+        ['bad', 'No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.'],
+        ['bad', 'debits.csv: 2 rows are debits or zero amounts, not deposits.'],
+      ],
+    ],
+    [
+      'a file without a header row says so instead',
+      [['wf.csv', '11/28/2026,1552.32,*,,ACH CREDIT TRN*1*883001234*1\n']],
+      [['bad', 'wf.csv has no header row: its first line names no column such as Date, Description or Amount, so no row was read.']],
+    ],
+    [
+      'a file without an amount column beside one that loads',
+      [
+        ['memo.csv', 'Date,Memo\n2026-01-02,x\n'],
+        ['b.csv', 'Date,Amount\n2026-01-02,5.00\n'],
+      ],
+      [
+        ['warn', 'Loaded 1 bank deposit(s) locally (0 bytes uploaded).'],
+        ['bad', 'memo.csv has no amount column: no header cell names Amount, Credit, Deposit or Net, so no row was read.'],
+      ],
+    ],
+  ])('%s', async (_name, files, lines) => {
+    const imported = await read(files.map(([name, text]) => file(name!, text!)));
+    expect(importLines(imported)).toEqual(lines.map(([tone, text]) => ({ tone, text })));
   });
 
   it('reports a copy only when the clipboard took it', async () => {

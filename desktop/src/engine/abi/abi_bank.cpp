@@ -22,6 +22,15 @@ std::string depositsJson(const qv::BankDepositList& deposits) {
 // args: {fileName}; payload: the statement text.
 QV_ENTRY(qv_parse_bank_file) { return depositsJson(qv::parseBankFile(args.payloadText(), args.string("fileName"))); }
 
+// args: {fileName}; payload: the statement text. The credits with what the
+// reading left out: rows skipped, debit and zero rows, deposits without a date,
+// a file without a header row or amount column.
+QV_ENTRY(qv_read_bank_file) {
+  JsonWriter w;
+  qv::writeJson(w, qv::readBankFile(args.payloadText(), args.string("fileName")));
+  return w.take();
+}
+
 // args: {fileName}; payload: the statement text.
 QV_ENTRY(qv_parse_bai2) { return depositsJson(qv::parseBai2(args.payloadText(), args.string("fileName"))); }
 

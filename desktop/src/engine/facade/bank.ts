@@ -2,6 +2,7 @@
 // front end uses.
 import type { EngineCore } from './core';
 import type { EngineHandle } from './store';
+import type { RowSkips } from './types';
 
 /** One credit of a BAI2 or CSV bank statement. */
 export interface BankDeposit {
@@ -14,6 +15,21 @@ export interface BankDeposit {
   amount: number;
   trace: string;
   description: string;
+}
+
+/** Why a statement was not read at all: a bank CSV whose first line names no column, or whose header names no amount. */
+export type BankReadProblem = 'noHeaderRow' | 'noAmountColumn';
+
+/** One statement read: its credits and what the reading left out. */
+export interface BankStatementRead {
+  deposits: BankDeposit[];
+  /** Rows (BAI2: credit records) whose amount cannot be read. */
+  skipped: RowSkips;
+  /** Debit and zero rows, which are not deposits. */
+  notCredits: number;
+  /** Deposits taken without a date (none given, or one that cannot be read): they match by amount with no date compared. */
+  undated: RowSkips;
+  problem: BankReadProblem | null;
 }
 
 export type DepositMatchStatus =
@@ -86,6 +102,8 @@ export function bankApi(core: EngineCore) {
     /** BAI2 when the text starts with "01," or the name ends in .bai/.bai2; else bank CSV. */
     parseBankFile: (text: string, fileName: string): BankDeposit[] =>
       core.json('parse_bank_file', { fileName }, text),
+    /** The same reading, with the rows it skipped, the debit and zero rows, the deposits without a date and why a file gave nothing. */
+    readBankFile: (text: string, fileName: string): BankStatementRead => core.json('read_bank_file', { fileName }, text),
     parseBai2: (text: string, fileName: string): BankDeposit[] => core.json('parse_bai2', { fileName }, text),
     parseBankCsv: (text: string, fileName: string): BankDeposit[] => core.json('parse_bank_csv', { fileName }, text),
     normalizeBankDate: (text: string): string => core.json('normalize_bank_date', undefined, text),

@@ -15,7 +15,7 @@ import type {
   FeeScheduleRow,
   MpfsSettings,
 } from './analysis_types';
-import type { BankDeposit, EngineDepositMatchResult } from './bank';
+import type { BankDeposit, BankStatementRead, EngineDepositMatchResult } from './bank';
 import type { CarcEntry, CodeTables, RarcEntry } from './codes_types';
 import type { ExportColumnCatalog, ExportLayout, ExportTarget } from './exports';
 import type {
@@ -143,6 +143,7 @@ export interface JsonCalls {
 
   // Bank statements and deposits.
   parse_bank_file: { args: { fileName: string }; payload: Text; answer: BankDeposit[] };
+  read_bank_file: { args: { fileName: string }; payload: Text; answer: BankStatementRead };
   parse_bai2: { args: { fileName: string }; payload: Text; answer: BankDeposit[] };
   parse_bank_csv: { args: { fileName: string }; payload: Text; answer: BankDeposit[] };
   normalize_bank_date: { payload: Text; answer: string };

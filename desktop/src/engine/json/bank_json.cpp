@@ -1,6 +1,7 @@
 #include "bank_json.h"
 
 #include "../abi/abi.h"
+#include "ingest_json.h"
 
 namespace qv {
 
@@ -14,6 +15,21 @@ void writeJson(JsonWriter& w, const BankDeposit& d) {
       .field("trace", d.trace)
       .field("description", d.description)
       .endObject();
+}
+
+void writeJson(JsonWriter& w, const BankStatementRead& read) {
+  w.beginObject().key("deposits").beginArray();
+  for (const auto& d : read.deposits) writeJson(w, d);
+  w.endArray().key("skipped");
+  writeJson(w, read.skipped);
+  w.field("notCredits", read.notCredits).key("undated");
+  writeJson(w, read.undated);
+  w.key("problem");
+  if (read.problem == BankReadProblem::none)
+    w.null();
+  else
+    w.value(bankReadProblemName(read.problem));
+  w.endObject();
 }
 
 void writeJson(JsonWriter& w, const DepositMatchResult& r) {

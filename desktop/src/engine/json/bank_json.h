@@ -10,6 +10,9 @@
 namespace qv {
 
 void writeJson(JsonWriter& w, const BankDeposit& deposit);
+// A statement read: {deposits, skipped, notCredits, undated, problem}, the
+// problem null when there is none.
+void writeJson(JsonWriter& w, const BankStatementRead& read);
 // Deposits are named by their position in the matched list ("depositIndex",
 // "candidateIndexes", "unmatchedDepositIndexes"); the facade turns the positions
 // back into the deposit records it passed in.

@@ -12,11 +12,12 @@ import type { ViewProps } from '../../app/view_props';
 import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
 import { useRowWindows } from '../shared/row_windows';
+import { toneText } from '../shared/tones';
 import { useAnswer } from '../shared/use_answer';
-import { readBankFiles } from './bank_import';
+import { importedDeposits, importLines, readBankFiles, type MessageLine } from './bank_import';
 import { copyToClipboard } from './clipboard';
 import { PaymentCardView, type CopyState } from './PaymentCardView';
-import { importMessage, matchCountBadges } from './payment_texts';
+import { matchCountBadges } from './payment_texts';
 
 /** Cards asked of the engine at a time. */
 const CARD_PAGE = 40;
@@ -39,16 +40,11 @@ const promptPayColumns = [
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-interface Line {
-  tone: 'ok' | 'bad';
-  text: string;
-}
-
 export function PaymentsBankView(props: ViewProps) {
   const { engine, remits, red, deposits, analysis } = props;
   const handles = useMemo(() => remits.map((f) => f.handle), [remits]);
   const listKey = JSON.stringify([handles, red.enabled, red.epoch]);
-  const [lines, setLines] = useState<Line[]>([]);
+  const [lines, setLines] = useState<MessageLine[]>([]);
   const [copy, setCopy] = useState<{ id: string; state: CopyState } | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
   const mounted = useRef(true);
@@ -77,13 +73,11 @@ export function PaymentsBankView(props: ViewProps) {
   const importFiles = async (files: File[]) => {
     // The deposits belong to the workspace active now, also when another is chosen before the files are read.
     const workspaceId = props.activeWorkspaceId;
-    const read = await readBankFiles(files, (text, name) => engine.parseBankFile(text, name));
-    if (read.deposits.length) props.setWorkspaceDeposits((list) => [...list, ...read.deposits], workspaceId);
+    const imported = await readBankFiles(files, (text, name) => engine.readBankFile(text, name));
+    const loaded = importedDeposits(imported);
+    if (loaded.length) props.setWorkspaceDeposits((list) => [...list, ...loaded], workspaceId);
     if (!mounted.current) return;
-    setLines([
-      ...(files.length > read.failures.length ? [{ tone: 'ok' as const, text: importMessage(read.deposits.length) }] : []),
-      ...read.failures.map((text) => ({ tone: 'bad' as const, text: `Could not read ${text}` })),
-    ]);
+    setLines(importLines(imported));
   };
 
   // ---- journal entries ----
@@ -173,7 +167,7 @@ export function PaymentsBankView(props: ViewProps) {
           />
         </div>
         {lines.map((line, i) => (
-          <p key={i} role={line.tone === 'bad' ? 'alert' : 'status'} className={classNames('text-sm', line.tone === 'ok' ? 'text-ok' : 'text-bad')}>
+          <p key={i} role={line.tone === 'ok' ? 'status' : 'alert'} className={classNames('text-sm', toneText[line.tone])}>
             {line.text}
           </p>
         ))}

@@ -1,25 +1,84 @@
 // Reading chosen bank statements into deposits: each file as text, in the
-// order chosen, through the engine's statement reader. A file that cannot be
-// read is named with its reason and the others still count.
-import type { BankDeposit } from '../../engine/facade';
+// order chosen, through the engine's statement reader, and the lines that say
+// what the import loaded and what it left out. A file that cannot be read is
+// named with its reason and the others still count.
+import type { BankStatementRead } from '../../engine/facade';
+import type { Tone } from '../../app/ui';
+import { countOf, namedRowsText, skippedRowsText } from '../shared/format';
+import { importMessage } from './payment_texts';
+
+export interface BankFileRead {
+  fileName: string;
+  read: BankStatementRead;
+}
 
 export interface BankImport {
-  deposits: BankDeposit[];
+  /** Every file read, in the order chosen. */
+  files: BankFileRead[];
   /** "<file name>: <reason>" of each file that could not be read. */
   failures: string[];
 }
 
 export async function readBankFiles(
   files: readonly Pick<File, 'name' | 'text'>[],
-  parse: (text: string, fileName: string) => Promise<BankDeposit[]>,
+  read: (text: string, fileName: string) => Promise<BankStatementRead>,
 ): Promise<BankImport> {
-  const out: BankImport = { deposits: [], failures: [] };
+  const out: BankImport = { files: [], failures: [] };
   for (const file of files) {
     try {
-      out.deposits.push(...(await parse(await file.text(), file.name)));
+      out.files.push({ fileName: file.name, read: await read(await file.text(), file.name) });
     } catch (error) {
       out.failures.push(`${file.name}: ${error instanceof Error ? error.message : String(error)}`);
     }
   }
   return out;
+}
+
+/** The deposits of every file read, in the order chosen. */
+export const importedDeposits = (imported: BankImport) => imported.files.flatMap((f) => f.read.deposits);
+
+/** A line of the view's message; only the ok one is plain success. */
+export interface MessageLine {
+  tone: Extract<Tone, 'ok' | 'warn' | 'bad'>;
+  text: string;
+}
+
+/** Why a file gave nothing at all, in the user's words. */
+const problemTexts: Record<NonNullable<BankStatementRead['problem']>, string> = {
+  noHeaderRow: 'has no header row: its first line names no column such as Date, Description or Amount, so no row was read.',
+  noAmountColumn: 'has no amount column: no header cell names Amount, Credit, Deposit or Net, so no row was read.',
+};
+
+/** What one file left out, or null when it is a clean load. */
+function fileLine({ fileName, read }: BankFileRead): MessageLine | null {
+  if (read.problem) return { tone: 'bad', text: `${fileName} ${problemTexts[read.problem]}` };
+  const parts: string[] = [];
+  if (read.skipped.count > 0) parts.push(skippedRowsText(read.skipped));
+  const undated = read.undated.count;
+  if (undated > 0)
+    parts.push(
+      `${countOf(undated, 'deposit')} ${undated === 1 ? 'has' : 'have'} no date, so a payment of the same amount ` +
+        `matches ${undated === 1 ? 'it' : 'them'} on any date: ${namedRowsText(read.undated)}.`,
+    );
+  // Debits are ordinary beside deposits; in a file that gave none they are why.
+  if (read.deposits.length === 0 && read.notCredits > 0)
+    parts.push(read.notCredits === 1 ? '1 row is a debit or a zero amount, not a deposit.' : `${read.notCredits} rows are debits or zero amounts, not deposits.`);
+  if (parts.length === 0) return null;
+  return { tone: read.deposits.length === 0 ? 'bad' : 'warn', text: `${fileName}: ${parts.join(' ')}` };
+}
+
+/**
+ * The message after an import: how many deposits were loaded (or that none
+ * were), then per file what it left out, then the files that could not be read.
+ * A load that left something out is a warning; one that loaded nothing, a failure.
+ */
+export function importLines(imported: BankImport): MessageLine[] {
+  const files = imported.files.flatMap((f) => fileLine(f) ?? []);
+  const failures = imported.failures.map((text): MessageLine => ({ tone: 'bad', text: `Could not read ${text}` }));
+  const loaded = importedDeposits(imported).length;
+  const summary: MessageLine[] = [];
+  if (loaded > 0) summary.push({ tone: files.length || failures.length ? 'warn' : 'ok', text: importMessage(loaded) });
+  // A file without a header row or an amount column says so instead.
+  else if (imported.files.some((f) => !f.read.problem)) summary.push({ tone: 'bad', text: importMessage(0) });
+  return [...summary, ...files, ...failures];
 }

@@ -32,16 +32,21 @@ export function countOf(count: number, one: string, many?: string): string {
   return `${count} ${plural(count, one, many)}`;
 }
 
+/** The rows a record names one by one and how many more it counts: "row 2 has no CPT, row 3 …, and 4 more". */
+export function namedRowsText(skips: { count: number; rows: readonly { row: number; reason: string }[] }): string {
+  const named = skips.rows.map((r) => `row ${r.row} ${r.reason}`);
+  const more = skips.count - skips.rows.length;
+  if (more > 0) named.push(`and ${more} more`);
+  return named.join(', ');
+}
+
 /**
  * What an import left out, as the sentence its message ends with: "3 rows
  * skipped: row 2 has no CPT, row 3 …, and 4 more." Empty when nothing was skipped.
  */
 export function skippedRowsText(skips: { count: number; rows: readonly { row: number; reason: string }[] }): string {
   if (skips.count === 0) return '';
-  const named = skips.rows.map((r) => `row ${r.row} ${r.reason}`);
-  const more = skips.count - skips.rows.length;
-  if (more > 0) named.push(`and ${more} more`);
-  return `${countOf(skips.count, 'row')} skipped: ${named.join(', ')}.`;
+  return `${countOf(skips.count, 'row')} skipped: ${namedRowsText(skips)}.`;
 }
 
 /** How a number of days left until a deadline shows: a badge in a tone, or muted text. */
