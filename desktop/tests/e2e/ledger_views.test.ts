@@ -227,6 +227,7 @@ describe('fee schedules and baselines', () => {
     const update = message('alert', '1 rate already in the schedule has the same payer, CPT and modifier as an imported one');
     await expect(update.getAttribute('class')).resolves.toContain('text-warn');
     await heading(3);
+    expect(await seriousViolations(page), 'a warning with its button').toEqual([]);
     await update.getByRole('button', { name: 'Remove the earlier rate' }).click();
     await message('status', 'Removed 1 earlier rate: pricing uses the imported one now.').waitFor();
     await heading(2);
@@ -245,6 +246,7 @@ describe('fee schedules and baselines', () => {
     await add.click();
     await expect(problemOf(cpt)).resolves.toBe('Enter a CPT code.');
     await expect(problemOf(allowed)).resolves.toBe('Cannot read "abc" as an amount.');
+    expect(await seriousViolations(page), 'the form with its problems').toEqual([]);
     await allowed.fill('-5');
     await expect.poll(() => page.getByText('The allowed amount must be above $0.').count()).toBe(1);
     await cpt.fill('97110');
