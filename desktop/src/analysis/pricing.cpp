@@ -4,6 +4,7 @@
 #include <array>
 
 #include "../ingest/csv_text.h"
+#include "../ingest/header_columns.h"
 #include "../ingest/js_compat.h"
 #include "helpers.h"
 
@@ -217,39 +218,52 @@ std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::
 
 namespace {
 
-// Index of the first header cell that contains one of the words, or -1.
-int findColumn(const std::vector<std::string>& headers, std::initializer_list<std::string_view> words) {
-  for (std::size_t i = 0; i < headers.size(); ++i)
-    for (const auto word : words)
-      if (headers[i].find(word) != std::string::npos) return static_cast<int>(i);
-  return -1;
-}
-
 std::string_view cell(const CsvRow& row, int column) {
   if (column < 0 || static_cast<std::size_t>(column) >= row.size()) return {};
   return jsTrim(row[static_cast<std::size_t>(column)]);
 }
 
+std::string quoted(std::string_view text) { return "(\"" + std::string(text) + "\")"; }
+
 }  // namespace
 
-FeeSchedule parseFeeScheduleCsv(std::string_view text) {
+FeeScheduleImport readFeeScheduleCsv(std::string_view text) {
   const CsvRows rows = parseCsvText(text);
-  FeeSchedule out;
-  if (rows.size() < 2) return out;
+  FeeScheduleImport out;
+  if (rows.empty()) return out;
   std::vector<std::string> headers;
   for (const auto& h : rows[0]) headers.push_back(jsToLower(jsTrim(h)));
-  const int payerCol = findColumn(headers, {"payer", "insurance", "plan", "carrier"});
-  const int procedureCol = findColumn(headers, {"cpt", "hcpcs", "procedure", "code"});
-  const int modifierCol = findColumn(headers, {"modifier", "mod"});
-  const int amountCol = findColumn(headers, {"allowed", "rate", "fee", "contract", "amount", "price"});
-  const int noteCol = findColumn(headers, {"note", "comment", "description"});
+  // Several cells may name a column ("Billed Amount" and "Allowed Amount");
+  // the strongest word wins, and a cell that plainly holds something else (a
+  // description beside the code, a charge beside the allowed amount) is passed over.
+  const int payerCol = pickColumn(headers, {"payer", "insurance", "plan", "carrier"});
+  const int procedureCol = pickColumn(headers, {"cpt", "hcpcs", "procedure", "code"}, {"description"});
+  const int modifierCol = pickColumn(headers, {"modifier", "mod"});
+  const int amountCol = pickColumn(headers, {"allowed", "rate", "fee", "contract", "amount", "price"},
+                                   {"description", "billed", "charge"});
+  const int noteCol = pickColumn(headers, {"note", "comment", "description"});
   if (procedureCol < 0 || amountCol < 0) return out;
+  out.columnsFound = true;
 
   for (std::size_t n = 1; n < rows.size(); ++n) {
     const CsvRow& row = rows[n];
+    const std::size_t rowNumber = n + 1;  // the header is row 1
     const std::string procedure = jsToUpper(cell(row, procedureCol));
-    const auto amount = parseMoneyOrNull(cell(row, amountCol));
-    if (procedure.empty() || !amount || *amount <= 0) continue;
+    if (procedure.empty()) {
+      out.skipped.add(rowNumber, "has no CPT");
+      continue;
+    }
+    const std::string_view amountText = cell(row, amountCol);
+    const auto amount = parseMoneyOrNull(amountText);
+    if (!amount) {
+      out.skipped.add(rowNumber, "has an amount that cannot be read " + quoted(amountText));
+      continue;
+    }
+    if (*amount <= 0) {
+      out.skipped.add(rowNumber, amountText.empty() ? std::string("has no amount")
+                                                    : "has an amount not above 0 " + quoted(amountText));
+      continue;
+    }
     FeeScheduleRow fee;
     fee.id = "fs-" + std::to_string(n - 1) + "-" + procedure;
     const std::string_view payer = cell(row, payerCol);
@@ -260,9 +274,11 @@ FeeSchedule parseFeeScheduleCsv(std::string_view text) {
     const std::string_view note = cell(row, noteCol);
     if (!note.empty()) fee.note = std::string(note);
     fee.allowedCents = *amount;
-    out.push_back(std::move(fee));
+    out.rows.push_back(std::move(fee));
   }
   return out;
 }
+
+FeeSchedule parseFeeScheduleCsv(std::string_view text) { return readFeeScheduleCsv(text).rows; }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../ingest/money.h"
+#include "../ingest/row_skips.h"
 #include "helpers.h"
 
 namespace qv {
@@ -146,8 +147,18 @@ std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::
                                                const std::optional<MpfsSettings>& mpfs,
                                                std::string_view serviceDate);
 
-// Contract rates from a fee-schedule CSV export; an empty list when the text has
-// no procedure or amount column or no usable row.
+// What a fee-schedule CSV gave: its contract rates, whether its header names a
+// procedure and an amount column, and the data rows it left out with why.
+struct FeeScheduleImport {
+  FeeSchedule rows;
+  bool columnsFound = false;
+  RowSkips skipped;
+};
+
+FeeScheduleImport readFeeScheduleCsv(std::string_view text);
+
+// The contract rates of readFeeScheduleCsv alone; an empty list when the text
+// has no procedure or amount column or no usable row.
 FeeSchedule parseFeeScheduleCsv(std::string_view text);
 
 }  // namespace qv

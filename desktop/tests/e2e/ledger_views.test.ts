@@ -245,6 +245,70 @@ describe('fee schedules and baselines', () => {
     expect(facility).toMatch(/99213: \$[\d.,]+ · 99214: \$[\d.,]+ · 99215: \$[\d.,]+ · 90837: \$[\d.,]+ · 97110: \$[\d.,]+ \(29 CPTs built-in\)/);
     expect(problems).toEqual([]);
   });
+
+  it('tells failed and partial imports as such, offers to drop the rates an update repeats, and says what the form lacks', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Fee schedules & baselines');
+    const chooser = page.getByTestId('fee-chooser');
+    const message = (role: 'alert' | 'status', text: string) => page.getByRole(role).filter({ hasText: text });
+    const heading = (n: number) => page.getByRole('heading', { name: `Contract fee schedule (${n})` }).waitFor();
+
+    // Nothing imported is a failure; skipped rows are a warning beside what was imported.
+    await chooser.setInputFiles(file('none.csv', 'Name,Notes\nA,B\n'));
+    const none = message('alert', 'Could not find CPT and Allowed/Rate columns in that CSV.');
+    await expect(none.getAttribute('class')).resolves.toContain('text-bad');
+    await chooser.setInputFiles(file('fees.csv', 'CPT,Allowed\n90834,-110\n99214,abc\n99213,95.00\n90791,(50.00)\n'));
+    const partial = message(
+      'alert',
+      'Imported 1 contracted rates locally (0 bytes uploaded). 3 rows skipped: row 2 has an amount not above 0 ("-110"), ' +
+        'row 3 has an amount that cannot be read ("abc"), row 5 has an amount that cannot be read ("(50.00)").',
+    );
+    await expect(partial.getAttribute('class')).resolves.toContain('text-warn');
+    await heading(1);
+
+    // An updated schedule: the rate already held for the same payer and CPT still applies until it is removed.
+    await chooser.setInputFiles(file('update.csv', 'Payer,CPT,Allowed\n,99213,99.00\nNORTHWIND,90837,150.00\n'));
+    const update = message('alert', '1 rate already in the schedule has the same payer, CPT and modifier as an imported one');
+    await expect(update.getAttribute('class')).resolves.toContain('text-warn');
+    await heading(3);
+    expect(await seriousViolations(page), 'a warning with its button').toEqual([]);
+    await update.getByRole('button', { name: 'Remove the earlier rate' }).click();
+    await message('status', 'Removed 1 earlier rate: pricing uses the imported one now.').waitFor();
+    await heading(2);
+    const rates = page.locator('table', { has: page.getByRole('columnheader', { name: 'Allowed', exact: true }) });
+    await expect(rates.getByRole('row', { name: /99213/ }).allTextContents()).resolves.toEqual(['*99213$99.00✕']);
+
+    // The form says beside each field what keeps it from adding a rate, until the field is corrected.
+    const cpt = page.getByLabel('CPT (e.g. 99214)');
+    const allowed = page.getByLabel('Allowed $');
+    const add = page.getByRole('button', { name: 'Add', exact: true });
+    const problemOf = async (input: typeof cpt) => {
+      await expect.poll(() => input.getAttribute('aria-invalid')).toBe('true');
+      return page.locator(`[id="${await input.getAttribute('aria-describedby')}"]`).textContent();
+    };
+    await allowed.fill('abc');
+    await add.click();
+    await expect(problemOf(cpt)).resolves.toBe('Enter a CPT code.');
+    await expect(problemOf(allowed)).resolves.toBe('Cannot read "abc" as an amount.');
+    expect(await seriousViolations(page), 'the form with its problems').toEqual([]);
+    await allowed.fill('-5');
+    await expect.poll(() => page.getByText('The allowed amount must be above $0.').count()).toBe(1);
+    await cpt.fill('97110');
+    await expect.poll(() => cpt.getAttribute('aria-invalid')).toBeNull();
+    await expect(allowed.inputValue()).resolves.toBe('-5');
+    await allowed.fill('0');
+    await add.click();
+    await expect(problemOf(allowed)).resolves.toBe('The allowed amount must be above $0.');
+    // Typed key by key: the field keeps the focus as its problem goes.
+    await allowed.fill('');
+    await allowed.pressSequentially('30');
+    await expect.poll(() => allowed.getAttribute('aria-invalid')).toBeNull();
+    await expect(allowed.inputValue()).resolves.toBe('30');
+    await allowed.press('Enter');
+    await heading(3);
+    await expect(page.getByRole('alert').filter({ hasText: /CPT code|allowed amount|as an amount/ }).count()).resolves.toBe(0);
+    expect(problems).toEqual([]);
+  });
 });
 
 describe('trends', () => {

@@ -146,5 +146,75 @@ TEST(FeeScheduleCsv, EmptyWithoutUsableColumnsOrRows) {
   EXPECT_EQ(rows[0].allowedCents, 8000);
 }
 
+// Where several header cells could be a column, the strongest word names it and
+// a cell that plainly holds something else steps aside; one candidate reads as
+// the leftmost match always did.
+TEST(FeeScheduleCsv, ChoosesTheColumnNamedByTheStrongestWord) {
+  struct Case {
+    const char* text;
+    const char* procedure;
+    Cents allowed;
+    const char* payer;
+    std::optional<std::string> note;
+  };
+  const Case cases[] = {
+      {"CPT,Description,Billed Amount,Allowed Amount\n90834,PSYCHOTHERAPY 45 MIN,$250.00,$110.00\n", "90834", 11000, "*",
+       "PSYCHOTHERAPY 45 MIN"},
+      {"Procedure Description,CPT,Allowed\nPSYCHOTHERAPY 45 MIN,90834,110\n", "90834", 11000, "*", "PSYCHOTHERAPY 45 MIN"},
+      {"Code,Charge Amount,Amount\n99213,150,95\n", "99213", 9500, "*", std::nullopt},
+      {"Payer,CPT,Amount,Rate\nBlue,99213,150,95\n", "99213", 9500, "Blue", std::nullopt},
+      {"CPT,Description,Notes,Allowed\n99213,Office visit,2026 contract,95\n", "99213", 9500, "*", "2026 contract"},
+      {"Payer,CPT,Mod,Allowed,Notes\nBlue,99214,,$120.50,n\n", "99214", 12050, "Blue", "n"},
+      {"HCPCS Code;Contract Rate\n99213;80\n", "99213", 8000, "*", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto read = readFeeScheduleCsv(c.text);
+    EXPECT_TRUE(read.columnsFound);
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_EQ(read.rows[0].procedure, c.procedure);
+    EXPECT_EQ(read.rows[0].allowedCents, c.allowed);
+    EXPECT_EQ(read.rows[0].payerPattern, c.payer);
+    EXPECT_EQ(read.rows[0].note, c.note);
+  }
+}
+
+TEST(FeeScheduleCsv, NamesEverySkippedRowAndWhy) {
+  const auto read = readFeeScheduleCsv(
+      "CPT,Allowed\n"
+      "90834,-110\n"
+      "99214,abc\n"
+      "99213,95.00\n"
+      "90791,(50.00)\n"
+      ",20\n"
+      "97110,\n"
+      "97112,0\n");
+  EXPECT_TRUE(read.columnsFound);
+  ASSERT_EQ(read.rows.size(), 1u);
+  EXPECT_EQ(read.rows[0].id, "fs-2-99213");
+  EXPECT_EQ(read.skipped.count(), 6u);
+  ASSERT_EQ(read.skipped.named().size(), 3u);
+  EXPECT_EQ(read.skipped.named()[0].row, 2u);
+  EXPECT_EQ(read.skipped.named()[0].reason, "has an amount not above 0 (\"-110\")");
+  EXPECT_EQ(read.skipped.named()[1].row, 3u);
+  EXPECT_EQ(read.skipped.named()[1].reason, "has an amount that cannot be read (\"abc\")");
+  EXPECT_EQ(read.skipped.named()[2].row, 5u);
+  EXPECT_EQ(read.skipped.named()[2].reason, "has an amount that cannot be read (\"(50.00)\")");
+
+  const auto rest = readFeeScheduleCsv("CPT,Allowed\n,20\n97110,\n97112, 0 \n");
+  EXPECT_TRUE(rest.rows.empty());
+  ASSERT_EQ(rest.skipped.named().size(), 3u);
+  EXPECT_EQ(rest.skipped.named()[0].reason, "has no CPT");
+  EXPECT_EQ(rest.skipped.named()[1].reason, "has no amount");
+  EXPECT_EQ(rest.skipped.named()[2].reason, "has an amount not above 0 (\"0\")");
+
+  // Without the columns nothing is read, so nothing counts as skipped.
+  const auto none = readFeeScheduleCsv("Name,Notes\nA,B\n");
+  EXPECT_FALSE(none.columnsFound);
+  EXPECT_EQ(none.skipped.count(), 0u);
+  EXPECT_FALSE(readFeeScheduleCsv("").columnsFound);
+  EXPECT_TRUE(readFeeScheduleCsv("CPT,Allowed\n").columnsFound);
+}
+
 }  // namespace
 }  // namespace qv

@@ -17,11 +17,36 @@ describe('pricing through the engine', () => {
   });
 
   it('reads contract rates from a fee-schedule CSV', () => {
-    expect(engine.parseFeeScheduleCsv('Payer,CPT,Mod,Allowed,Notes\nBlue,99214,,$120.50,2026 contract\n,99213,25,80,\n')).toEqual([
-      { id: 'fs-0-99214', payerPattern: 'Blue', procedure: '99214', allowedCents: 12050, note: '2026 contract' },
-      { id: 'fs-1-99213', payerPattern: '*', procedure: '99213', modifier: '25', allowedCents: 8000 },
-    ]);
-    expect(engine.parseFeeScheduleCsv('CPT,Allowed\n99213,0\n99214,-5\n99215,text\n')).toEqual([]);
+    expect(engine.parseFeeScheduleCsv('Payer,CPT,Mod,Allowed,Notes\nBlue,99214,,$120.50,2026 contract\n,99213,25,80,\n')).toEqual({
+      rows: [
+        { id: 'fs-0-99214', payerPattern: 'Blue', procedure: '99214', allowedCents: 12050, note: '2026 contract' },
+        { id: 'fs-1-99213', payerPattern: '*', procedure: '99213', modifier: '25', allowedCents: 8000 },
+      ],
+      columnsFound: true,
+      skipped: { count: 0, rows: [] },
+    });
+    expect(engine.parseFeeScheduleCsv('Name,Notes\nA,B\n')).toEqual({ rows: [], columnsFound: false, skipped: { count: 0, rows: [] } });
+  });
+
+  it.each([
+    ['CPT,Description,Billed Amount,Allowed Amount\n90834,PSYCHOTHERAPY 45 MIN,$250.00,$110.00\n', 11000],
+    ['Procedure Description,CPT,Allowed\nPSYCHOTHERAPY 45 MIN,90834,110\n', 11000],
+  ])('takes the allowed amount and the code where other cells could be read as them: %s', (text, cents) => {
+    const read = engine.parseFeeScheduleCsv(text);
+    expect(read.rows.map((r) => [r.procedure, r.allowedCents, r.note])).toEqual([['90834', cents, 'PSYCHOTHERAPY 45 MIN']]);
+  });
+
+  it('names the rows it skipped and why', () => {
+    const read = engine.parseFeeScheduleCsv('CPT,Allowed\n90834,-110\n99214,abc\n99213,95.00\n90791,(50.00)\n,5\n');
+    expect(read.rows.map((r) => r.id)).toEqual(['fs-2-99213']);
+    expect(read.skipped).toEqual({
+      count: 4,
+      rows: [
+        { row: 2, reason: 'has an amount not above 0 ("-110")' },
+        { row: 3, reason: 'has an amount that cannot be read ("abc")' },
+        { row: 5, reason: 'has an amount that cannot be read ("(50.00)")' },
+      ],
+    });
   });
 
   it('refuses ill-typed settings with an ArgumentError', () => {

@@ -270,7 +270,7 @@ async function exercise(engine: Engine) {
   engine.analyze({ remits, submissions: subs, acks }, options);
   const kept = engine.analyzeKeep({ remits, submissions: subs, acks }, options);
   const analysis = kept.handle;
-  engine.parseFeeScheduleCsv('Payer,CPT,Mod,Allowed\nBlue,99214,,$120.50\n');
+  engine.parseFeeScheduleCsv('Payer,CPT,Mod,Allowed\nBlue,99214,,$120.50\nBlue,,,5\n');
   engine.mpfsPrice('99213');
   engine.mpfsPrice('00000');
   engine.analysisTables();

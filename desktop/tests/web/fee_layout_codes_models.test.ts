@@ -1,16 +1,22 @@
 // The pure parts of the fee-schedule view, the layout editor and the code
-// library: the rate a form adds, the Medicare choices and sample prices
+// library: the rate a form adds and why it adds none, what a fee CSV import
+// says and the earlier rates it duplicates, the Medicare choices and sample prices
 // (priced by the WebAssembly build), the layout edits with their limit and
 // unique ids, the layout file names, and the code lists.
 import { describe, expect, it } from 'vitest';
 import { loadEngine, type ExportLayout } from '../../src/engine/facade';
 import { exportFileName, layoutSlug } from '../../src/app/save_export';
 import {
+  earlierRates,
+  earlierRatesText,
   emptyFeeForm,
+  feeFormProblems,
+  feeImportMessage,
   feeRowFromForm,
   mpfsSettingChoices,
   mpfsSettingLabel,
   mpfsSettingOf,
+  removedRatesText,
   samplePrices,
 } from '../../src/views/fee_schedules/fee_model';
 import { addLayout, deleteLayout, duplicateLayout, MAX_LAYOUTS, moveColumn, updateLayout, uniqueLayoutId } from '../../src/views/layouts/layout_edits';
@@ -27,13 +33,52 @@ const money = (text: string) => {
 
 describe('a contract rate from the form', () => {
   it.each([
-    ['blank payer, padded CPT, lower-case modifier', { payer: '  ', cpt: ' 99214 ', modifier: 'gt', allowed: '$1,234.5' }, { id: 'fs-7', payerPattern: '*', procedure: '99214', modifier: 'GT', allowedCents: 123450 }],
-    ['no modifier', { payer: ' Acme ', cpt: 'g0439', modifier: ' ', allowed: '10' }, { id: 'fs-7', payerPattern: 'Acme', procedure: 'G0439', allowedCents: 1000 }],
-    ['a zero amount', { ...emptyFeeForm, cpt: '99213', allowed: '0' }, null],
-    ['a negative amount', { ...emptyFeeForm, cpt: '99213', allowed: '-5' }, null],
-    ['letters for the amount', { ...emptyFeeForm, cpt: '99213', allowed: 'abc' }, null],
-    ['a blank CPT', { ...emptyFeeForm, cpt: '   ', allowed: '5' }, null],
-  ])('%s', (_, form, row) => expect(feeRowFromForm(form, money(form.allowed), 7)).toEqual(row));
+    ['blank payer, padded CPT, lower-case modifier', { payer: '  ', cpt: ' 99214 ', modifier: 'gt', allowed: '$1,234.5' }, { id: 'fs-7', payerPattern: '*', procedure: '99214', modifier: 'GT', allowedCents: 123450 }, {}],
+    ['no modifier', { payer: ' Acme ', cpt: 'g0439', modifier: ' ', allowed: '10' }, { id: 'fs-7', payerPattern: 'Acme', procedure: 'G0439', allowedCents: 1000 }, {}],
+    ['a zero amount', { ...emptyFeeForm, cpt: '99213', allowed: '0' }, null, { allowed: 'The allowed amount must be above $0.' }],
+    ['a negative amount', { ...emptyFeeForm, cpt: '99213', allowed: '-5' }, null, { allowed: 'The allowed amount must be above $0.' }],
+    ['letters for the amount', { ...emptyFeeForm, cpt: '99213', allowed: ' abc ' }, null, { allowed: 'Cannot read "abc" as an amount.' }],
+    ['a blank CPT and amount', { ...emptyFeeForm, cpt: '   ', allowed: '' }, null, { cpt: 'Enter a CPT code.', allowed: 'Enter the allowed amount.' }],
+  ])('%s', (_, form, row, problems) => {
+    expect(feeRowFromForm(form, money(form.allowed), 7)).toEqual(row);
+    expect(feeFormProblems(form, money(form.allowed))).toEqual(problems);
+  });
+});
+
+describe('a fee CSV import', () => {
+  const imported = (text: string) => feeImportMessage(engine.parseFeeScheduleCsv(text));
+
+  it.each([
+    ['a clean file', 'CPT,Allowed\n99213,95\n', 'ok', 'Imported 1 contracted rates locally (0 bytes uploaded).'],
+    [
+      'skipped rows',
+      'CPT,Allowed\n90834,-110\n99214,abc\n99213,95.00\n90791,(50.00)\n',
+      'warn',
+      'Imported 1 contracted rates locally (0 bytes uploaded). 3 rows skipped: row 2 has an amount not above 0 ("-110"), ' +
+        'row 3 has an amount that cannot be read ("abc"), row 5 has an amount that cannot be read ("(50.00)").',
+    ],
+    ['no columns', 'Name,Notes\nA,B\n', 'bad', 'Could not find CPT and Allowed/Rate columns in that CSV.'],
+    ['every row skipped', 'CPT,Allowed\n99213,0\n', 'bad', 'No contracted rates imported. 1 row skipped: row 2 has an amount not above 0 ("0").'],
+    ['only a header', 'CPT,Allowed\n', 'bad', 'No contracted rates imported: that CSV has no rows below its header.'],
+  ])('says what it did with %s', (_, text, tone, said) => expect(imported(text)).toEqual({ tone, text: said }));
+
+  it('finds the earlier rates pricing keeps using, as pricing compares them', () => {
+    const rate = (id: string, payerPattern: string, procedure: string, modifier?: string) => ({
+      id,
+      payerPattern,
+      procedure,
+      allowedCents: 100,
+      ...(modifier === undefined ? {} : { modifier }),
+    });
+    const schedule = [rate('a', '*', '99213'), rate('b', ' acme ', '99213', '25'), rate('c', 'ACME', '99213'), rate('d', '', '90834', ' ')];
+    const read = [rate('x', ' ', '99213'), rate('y', 'Acme', '99213 ', '25'), rate('z', '*', '90834')];
+    expect(earlierRates(schedule, read).map((r) => r.id)).toEqual(['a', 'b', 'd']);
+    expect(earlierRatesText(3)).toEqual({
+      text: '3 rates already in the schedule have the same payer, CPT and modifier as imported ones; the earlier rates still apply until they are removed.',
+      button: 'Remove the 3 earlier rates',
+    });
+    expect(removedRatesText(1)).toBe('Removed 1 earlier rate: pricing uses the imported one now.');
+  });
 });
 
 describe('the Medicare settings', () => {

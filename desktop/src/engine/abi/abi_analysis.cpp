@@ -61,12 +61,11 @@ QV_ENTRY(qv_analyze_keep) {
   return w.take();
 }
 
-// payload: the CSV text. The contract rates found in it.
+// payload: the CSV text. The contract rates found in it, whether its header
+// names a procedure and an amount column, and the rows it left out.
 QV_ENTRY(qv_parse_fee_schedule_csv) {
   JsonWriter w;
-  w.beginArray();
-  for (const auto& row : qv::parseFeeScheduleCsv(args.payloadText())) qv::writeJson(w, row);
-  w.endArray();
+  qv::writeJson(w, qv::readFeeScheduleCsv(args.payloadText()));
   return w.take();
 }
 

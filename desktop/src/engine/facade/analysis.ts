@@ -1,6 +1,6 @@
 // The analysis functions of the engine, under the names the rest of the front end uses.
 import type { EngineCore } from './core';
-import type { Analysis, AnalysisOptions, AnalysisOverview, AnalysisTables, FeeScheduleRow, MpfsSettings } from './analysis_types';
+import type { Analysis, AnalysisOptions, AnalysisOverview, AnalysisTables, FeeScheduleImport, MpfsSettings } from './analysis_types';
 import type { EngineHandle } from './store';
 
 /** The files of one analysis, by the handles the engine store gave them. */
@@ -27,8 +27,11 @@ export function analysisApi(core: EngineCore) {
      */
     analyzeKeep: (files: AnalysisFiles, options: AnalysisOptions = {}): AnalysisOverview =>
       core.json('analyze_keep', { remits: files.remits, submissions: files.submissions ?? [], acks: files.acks ?? [], options }),
-    /** Contract rates read from a fee-schedule CSV; empty when no procedure or amount column is found. */
-    parseFeeScheduleCsv: (text: string): FeeScheduleRow[] => core.json('parse_fee_schedule_csv', undefined, text),
+    /**
+     * Contract rates read from a fee-schedule CSV (none when no procedure or
+     * amount column is found), whether those columns were found, and the rows left out.
+     */
+    parseFeeScheduleCsv: (text: string): FeeScheduleImport => core.json('parse_fee_schedule_csv', undefined, text),
     /** The Medicare price in cents under the settings, or null for a code outside the built-in table. */
     mpfsPrice: (procedure: string, settings: Partial<MpfsSettings> = {}): number | null =>
       core.json('mpfs_price', { procedure, settings }),

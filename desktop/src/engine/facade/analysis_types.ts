@@ -1,6 +1,7 @@
 // Records of the analysis as the engine writes them (keys exactly as the records
 // name them; amounts in cents; dates as YYYY-MM-DD).
 import type { CasAdjustment } from './remit_types';
+import type { RowSkips } from './types';
 
 export type LineClass =
   | 'reversal'
@@ -203,6 +204,15 @@ export interface FeeScheduleRow {
   modifier?: string;
   allowedCents: number;
   note?: string;
+}
+
+/** What a fee-schedule CSV gave. */
+export interface FeeScheduleImport {
+  rows: FeeScheduleRow[];
+  /** Whether the header names a procedure and an amount column. */
+  columnsFound: boolean;
+  /** The data rows left out, with why. */
+  skipped: RowSkips;
 }
 
 /** A workspace's Medicare pricing settings. */

@@ -12,7 +12,7 @@ import type {
   AnalysisOptions,
   AnalysisOverview,
   AnalysisTables,
-  FeeScheduleRow,
+  FeeScheduleImport,
   MpfsSettings,
 } from './analysis_types';
 import type { BankDeposit, BankStatementRead, EngineDepositMatchResult } from './bank';
@@ -136,7 +136,7 @@ export interface JsonCalls {
   // The analysis.
   analyze: { args: AnalysisArgs; answer: Analysis };
   analyze_keep: { args: AnalysisArgs; answer: AnalysisOverview };
-  parse_fee_schedule_csv: { payload: Text; answer: FeeScheduleRow[] };
+  parse_fee_schedule_csv: { payload: Text; answer: FeeScheduleImport };
   mpfs_price: { args: { procedure: string; settings?: Partial<MpfsSettings> }; answer: number | null };
   analysis_tables: { answer: AnalysisTables };
   anomaly_claim_id: { args: { analysis: EngineHandle }; answer: string | null };

@@ -4,6 +4,7 @@
 
 #include "../../analysis/helpers.h"
 #include "../abi/abi.h"
+#include "ingest_json.h"
 #include "remit_json.h"
 
 namespace qv {
@@ -234,6 +235,14 @@ void writeJson(JsonWriter& w, const FeeScheduleRow& r) {
       .field("allowedCents", r.allowedCents)
       .optionalField("note", r.note)
       .endObject();
+}
+
+void writeJson(JsonWriter& w, const FeeScheduleImport& read) {
+  w.beginObject().key("rows").beginArray();
+  for (const auto& row : read.rows) writeJson(w, row);
+  w.endArray().field("columnsFound", read.columnsFound).key("skipped");
+  writeJson(w, read.skipped);
+  w.endObject();
 }
 
 void writeJson(JsonWriter& w, const MpfsSettings& s) {

@@ -33,6 +33,9 @@ void writeItemFields(JsonWriter& w, const RecoveryItem& item, const ShownItem* s
 // A prompt-pay candidate, with the PCN a view shows in place of its own.
 void writeJson(JsonWriter& w, const PromptPayCandidate& candidate, std::optional<std::string_view> shownPcn = {});
 void writeJson(JsonWriter& w, const FeeScheduleRow& row);
+// {rows, columnsFound, skipped}: the rates, whether the header names a procedure
+// and an amount column, and the rows left out.
+void writeJson(JsonWriter& w, const FeeScheduleImport& read);
 void writeJson(JsonWriter& w, const MpfsSettings& settings);
 
 // The label tables, the Medicare pricing tables and the default settings.

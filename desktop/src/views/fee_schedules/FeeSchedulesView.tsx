@@ -3,7 +3,7 @@
 // contract rates (typed or read from a CSV), its Medicare pricing settings
 // with sample prices, and the baselines the analysis built from the loaded
 // remittances. Changes to the first two replace the workspace's values at once.
-import { useRef, useState, type FormEvent } from 'react';
+import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import type { AnalysisTables, FeeScheduleRow, MpfsSettings } from '../../engine/facade';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
@@ -11,13 +11,20 @@ import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
 import { useAnswer } from '../shared/use_answer';
 import {
+  earlierRates,
+  earlierRatesText,
   emptyFeeForm,
+  feeFormProblems,
+  feeImportMessage,
   feeRowFromForm,
   mpfsSettingChoices,
   mpfsSettingLabel,
   mpfsSettingOf,
+  removedRatesText,
   samplePrices,
   type FeeForm,
+  type FeeFormProblems,
+  type FeeImportTone,
 } from './fee_model';
 
 const FEE_FILES = '.csv,.tsv,.txt';
@@ -34,46 +41,135 @@ const baselineColumns = [
   { header: 'Baseline used', numeric: true },
 ];
 
+/** The last import's message, the earlier rates it duplicates, and how many of those were removed. */
+interface ImportNote {
+  tone: FeeImportTone;
+  text: string;
+  earlier?: FeeScheduleRow[];
+  removed?: number;
+}
+
+const noteClass: Record<FeeImportTone, string> = {
+  ok: 'text-sm text-ok',
+  warn: 'rounded-lg border border-warn bg-warn-soft px-3 py-2 text-sm text-warn',
+  bad: 'rounded-lg border border-bad bg-bad-soft px-3 py-2 text-sm text-bad',
+};
+
+function ImportMessage({ note, removeEarlier }: { note: ImportNote; removeEarlier(): void }) {
+  const pending = note.earlier && note.removed === undefined ? earlierRatesText(note.earlier.length) : null;
+  const tone = pending && note.tone === 'ok' ? 'warn' : note.tone;
+  return (
+    <div role={tone === 'ok' ? 'status' : 'alert'} className={classNames(noteClass[tone], 'flex flex-col items-start gap-2')}>
+      <p>{note.text}</p>
+      {pending && (
+        <p className="flex flex-wrap items-center gap-2">
+          <span>{pending.text}</span>
+          <Button size="sm" variant="secondary" onClick={removeEarlier}>
+            {pending.button}
+          </Button>
+        </p>
+      )}
+      {note.removed !== undefined && <p>{removedRatesText(note.removed)}</p>}
+    </div>
+  );
+}
+
 function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { rows: FeeScheduleRow[]; setRows: ViewProps['setFeeSchedule'] }) {
   const [form, setForm] = useState<FeeForm>(emptyFeeForm);
-  const [message, setMessage] = useState<{ tone: 'ok' | 'bad'; text: string } | null>(null);
+  const [problems, setProblems] = useState<FeeFormProblems>({});
+  const [message, setMessage] = useState<ImportNote | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
+  const schedule = useRef(rows);
+  schedule.current = rows;
+  const problemId = useId();
+
+  const checkForm = async (f: FeeForm) => {
+    const cents = await engine.parseMoney(f.allowed).catch(() => null);
+    return { cents, problems: feeFormProblems(f, cents) };
+  };
+
+  // A problem shown beside a field goes once the field is corrected (and
+  // follows what is typed until then); fields without one are not judged early.
+  const shown = Boolean(problems.cpt || problems.allowed);
+  useEffect(() => {
+    if (!shown) return;
+    let live = true;
+    void checkForm(form).then((check) => {
+      if (!live) return;
+      setProblems((p) => {
+        const next = { cpt: p.cpt && check.problems.cpt, allowed: p.allowed && check.problems.allowed };
+        return next.cpt === p.cpt && next.allowed === p.allowed ? p : next;
+      });
+    });
+    return () => {
+      live = false;
+    };
+  }, [form, shown, engine]);
 
   const add = async (event: FormEvent) => {
     event.preventDefault();
-    const cents = await engine.parseMoney(form.allowed).catch(() => null);
-    const row = feeRowFromForm(form, cents, Date.now());
-    if (!row) return;
+    const check = await checkForm(form);
+    const row = feeRowFromForm(form, check.cents, Date.now());
+    if (!row) {
+      setProblems(check.problems);
+      return;
+    }
     setRows((list) => [...list, row]);
     setForm((f) => ({ ...f, cpt: '', modifier: '', allowed: '' }));
+    setProblems({});
   };
 
   const importCsv = async (file: File) => {
     try {
       const read = await engine.parseFeeScheduleCsv(await file.text());
-      if (!read.length) {
-        setMessage({ tone: 'ok', text: 'Could not find CPT and Allowed/Rate columns in that CSV.' });
+      const said = feeImportMessage(read);
+      if (!read.rows.length) {
+        setMessage(said);
         return;
       }
-      setRows((list) => [...list, ...read]);
-      setMessage({ tone: 'ok', text: `Imported ${read.length} contracted rates locally (0 bytes uploaded).` });
+      const earlier = earlierRates(schedule.current, read.rows);
+      setRows((list) => [...list, ...read.rows]);
+      setMessage({ ...said, ...(earlier.length ? { earlier } : {}) });
     } catch (error) {
       setMessage({ tone: 'bad', text: `Could not read ${file.name}: ${error instanceof Error ? error.message : String(error)}` });
     }
   };
 
-  const input = (key: keyof FeeForm, placeholder: string, className: string) => (
-    <input
-      className={`${field} ${className}`}
-      placeholder={placeholder}
-      aria-label={placeholder}
-      value={form[key]}
-      onChange={(event) => {
-        const value = event.currentTarget.value;
-        setForm((f) => ({ ...f, [key]: value }));
-      }}
-    />
-  );
+  // Removes exactly the rates the import found earlier, by the rows themselves
+  // (imported rows can share an id), in one change of the workspace.
+  const removeEarlier = () => {
+    if (!message?.earlier) return;
+    const earlier = new Set(message.earlier);
+    const removed = rows.reduce((n, row) => n + (earlier.has(row) ? 1 : 0), 0);
+    setRows((list) => list.filter((row) => !earlier.has(row)));
+    setMessage({ ...message, removed });
+  };
+
+  const input = (key: keyof FeeForm, placeholder: string, className: string) => {
+    const problem = key === 'cpt' || key === 'allowed' ? problems[key] : undefined;
+    // The input keeps its place in the tree when its problem comes and goes, so it keeps the focus.
+    return (
+      <span className="flex flex-col gap-1">
+        <input
+          className={classNames(field, className, 'aria-invalid:border-bad')}
+          placeholder={placeholder}
+          aria-label={placeholder}
+          aria-invalid={problem ? true : undefined}
+          aria-describedby={problem ? `${problemId}-${key}` : undefined}
+          value={form[key]}
+          onChange={(event) => {
+            const value = event.currentTarget.value;
+            setForm((f) => ({ ...f, [key]: value }));
+          }}
+        />
+        {problem && (
+          <span id={`${problemId}-${key}`} role="alert" className={classNames('text-xs text-bad', className)}>
+            {problem}
+          </span>
+        )}
+      </span>
+    );
+  };
 
   return (
     <Card className="flex flex-col gap-3 p-4">
@@ -102,12 +198,8 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
           }}
         />
       </div>
-      {message && (
-        <p role={message.tone === 'ok' ? 'status' : 'alert'} className={message.tone === 'ok' ? 'text-sm text-ok' : 'text-sm text-bad'}>
-          {message.text}
-        </p>
-      )}
-      <form className="flex flex-wrap gap-2" onSubmit={(event) => void add(event)}>
+      {message && <ImportMessage note={message} removeEarlier={removeEarlier} />}
+      <form className="flex flex-wrap items-start gap-2" onSubmit={(event) => void add(event)}>
         {input('payer', 'Payer (or *)', 'w-36')}
         {input('cpt', 'CPT (e.g. 99214)', 'w-36')}
         {input('modifier', 'Mod', 'w-16')}

@@ -1,6 +1,9 @@
-// What the fee-schedule view computes: a contract rate from the add form, the
-// Medicare setting choices, and the sample prices under a workspace's settings.
-import type { FeeScheduleRow, MpfsSettings } from '../../engine/facade';
+// What the fee-schedule view computes: a contract rate from the add form and
+// what is wrong with the form when it adds none, what an import of a fee CSV
+// says and which earlier rates it duplicates, the Medicare setting choices, and
+// the sample prices under a workspace's settings.
+import type { FeeScheduleImport, FeeScheduleRow, MpfsSettings } from '../../engine/facade';
+import { countOf, plural, skippedRowsText } from '../shared/format';
 
 export interface FeeForm {
   payer: string;
@@ -26,6 +29,73 @@ export function feeRowFromForm(form: FeeForm, allowedCents: number | null, ms: n
     ...(modifier ? { modifier } : {}),
     allowedCents,
   };
+}
+
+/** What keeps the form from adding a rate, per field; empty when it adds one. */
+export interface FeeFormProblems {
+  cpt?: string;
+  allowed?: string;
+}
+
+/** Why the form adds no rate, given the allowed text read as cents (null when it is unreadable). */
+export function feeFormProblems(form: FeeForm, allowedCents: number | null): FeeFormProblems {
+  const problems: FeeFormProblems = {};
+  if (!form.cpt.trim()) problems.cpt = 'Enter a CPT code.';
+  const allowed = form.allowed.trim();
+  if (!allowed) problems.allowed = 'Enter the allowed amount.';
+  else if (allowedCents === null) problems.allowed = `Cannot read "${allowed}" as an amount.`;
+  else if (!(allowedCents > 0)) problems.allowed = 'The allowed amount must be above $0.';
+  return problems;
+}
+
+export type FeeImportTone = 'ok' | 'warn' | 'bad';
+
+/**
+ * What an import of a fee CSV says: a failure when it found no columns or no
+ * rate, a warning when it skipped rows, else the plain count.
+ */
+export function feeImportMessage(read: FeeScheduleImport): { tone: FeeImportTone; text: string } {
+  if (!read.columnsFound) return { tone: 'bad', text: 'Could not find CPT and Allowed/Rate columns in that CSV.' };
+  const skipped = skippedRowsText(read.skipped);
+  if (read.rows.length === 0)
+    return {
+      tone: 'bad',
+      text: skipped ? `No contracted rates imported. ${skipped}` : 'No contracted rates imported: that CSV has no rows below its header.',
+    };
+  const imported = `Imported ${read.rows.length} contracted rates locally (0 bytes uploaded).`;
+  return skipped ? { tone: 'warn', text: `${imported} ${skipped}` } : { tone: 'ok', text: imported };
+}
+
+/** A rate's payer pattern, CPT and modifier as pricing compares them: trimmed, in upper case, a blank pattern as "*". */
+function pricingKey(row: FeeScheduleRow): string {
+  return `${row.payerPattern.trim().toUpperCase() || '*'}\u0000${row.procedure.trim().toUpperCase()}\u0000${(row.modifier ?? '').trim().toUpperCase()}`;
+}
+
+/**
+ * The rates of the schedule with the payer pattern, CPT and modifier of an
+ * imported rate: pricing keeps using these, since among equal rates the first wins.
+ */
+export function earlierRates(schedule: readonly FeeScheduleRow[], imported: readonly FeeScheduleRow[]): FeeScheduleRow[] {
+  const keys = new Set(imported.map(pricingKey));
+  return schedule.filter((row) => keys.has(pricingKey(row)));
+}
+
+/** The note on rates an import duplicates, and its button. */
+export function earlierRatesText(count: number): { text: string; button: string } {
+  return count === 1
+    ? {
+        text: '1 rate already in the schedule has the same payer, CPT and modifier as an imported one; the earlier rate still applies until it is removed.',
+        button: 'Remove the earlier rate',
+      }
+    : {
+        text: `${count} rates already in the schedule have the same payer, CPT and modifier as imported ones; the earlier rates still apply until they are removed.`,
+        button: `Remove the ${count} earlier rates`,
+      };
+}
+
+/** What the page says once the earlier rates are removed. */
+export function removedRatesText(count: number): string {
+  return `Removed ${countOf(count, 'earlier rate')}: pricing uses the imported ${plural(count, 'one', 'ones')} now.`;
 }
 
 /** The setting list's four choices: facility or not, and which conversion factor. */
