@@ -355,7 +355,7 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
           before += call.length;
         }
       } else if (step.kind === 'csv') {
-        entries.push({ type: '837', file: await engine.intakeCsv(step.rows, step.mapping, step.name) });
+        entries.push({ type: '837', file: (await engine.intakeCsv(step.rows, step.mapping, step.name)).file });
         before += 1;
       } else {
         const demo = await engine.intakeDemoFiles();
@@ -412,7 +412,7 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
       try {
         const engine = await core.engine();
         const changes = core.engineChanges().length;
-        const file = await engine.intakeCsv(first.rows, mapping, first.name);
+        const { file } = await engine.intakeCsv(first.rows, mapping, first.name);
         const step: LoadStep = { kind: 'csv', name: first.name, rows: first.rows, mapping };
         // An engine replaced meanwhile took the file with it: it waits for its mapping again.
         if (core.engineChanges().length !== changes) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));
