@@ -8,6 +8,7 @@ import { exportActions } from './exports';
 import { Header } from './Header';
 import { Landing } from './Landing';
 import { CsvMappingDialog } from './csv_mapping/CsvMappingDialog';
+import { CsvNotices } from './csv_mapping/CsvNotices';
 import type { CsvCatalog } from './csv_mapping/template_tools';
 import { withImportedTemplates, withSavedTemplate, withoutTemplate } from './csv_mapping/template_list';
 import { exportFileName, saveExport } from './save_export';
@@ -161,6 +162,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
   const { ClaimDrawer, ExportLayoutEditor } = panels;
   const firstWorkspace = state.workspaces[0]!;
   const pending = state.pendingCsv[0];
+  const csvNotices = <CsvNotices load={state.load} notImported={state.csvNotImported} />;
 
   return (
     <div className="flex min-h-screen flex-col" onDragOver={onDragOver} onDragLeave={onDragLeave} onDrop={onDrop}>
@@ -218,7 +220,12 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           importFolder={desktopBridge.importFolder && (() => void desktopBridge.importFolder?.().catch(() => {}))}
           vaultBanner={vaultBanner}
           watchCard={watchCard}
-          errorBox={<ErrorBox errors={state.fileErrors} analysisError={null} />}
+          errorBox={
+            <>
+              <ErrorBox errors={state.fileErrors} analysisError={null} />
+              {csvNotices}
+            </>
+          }
         />
       )}
       {parsing && (
@@ -280,6 +287,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
             </p>
           )}
           <ErrorBox errors={state.fileErrors} analysisError={derived.error} />
+          {csvNotices}
           {viewProps ? (
             <ViewTabs tab={state.tab} setTab={ops.setTab} openItems={model.openItemCount} viewProps={viewProps} />
           ) : derived.error ? (

@@ -15,6 +15,7 @@ import { isEngineFault, type AsyncEngine, type EngineRoadKind } from '../engine/
 import type { IntakeEntry } from '../engine/facade';
 import type { AppCore } from './app_core';
 import { desktopBridge, isUnread, READS_IN_FLIGHT, type IncomingBatch, type IncomingBytes, type UnreadIncoming } from './bridge';
+import { importedText, importFellShort, type CsvImported } from './csv_mapping/csv_outcomes';
 import { ipcErrorText } from './ipc';
 import {
   leaveDemo,
@@ -114,9 +115,13 @@ export interface Intake {
    * counted). Rejects when the engine fails meanwhile.
    */
   retakeLoad(steps: readonly LoadStep[]): Promise<RetakenLoad>;
-  /** The first pending CSV file, mapped by the user: its claims join the submissions. */
+  /**
+   * The first pending CSV file, mapped by the user: its claims join the
+   * submissions, and what its import took and left out is told.
+   */
   confirmCsvMapping(mapping: PendingCsvMapping['mapping']): Promise<void>;
-  skipCsvMapping(): void;
+  /** Drops the pending CSV file the dialog showed (only that one), told as not imported. */
+  skipCsvMapping(entry: PendingCsvMapping): void;
 }
 
 /** A file of a batch: dropped or chosen, read by the shell, or one the shell could not read. */
@@ -355,7 +360,8 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
           before += call.length;
         }
       } else if (step.kind === 'csv') {
-        entries.push({ type: '837', file: await engine.intakeCsv(step.rows, step.mapping, step.name) });
+        // What its import left out was told when it was mapped; the step keeps it.
+        entries.push({ type: '837', file: (await engine.intakeCsv(step.rows, step.mapping, step.name)).file });
         before += 1;
       } else {
         const demo = await engine.intakeDemoFiles();
@@ -412,19 +418,36 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
       try {
         const engine = await core.engine();
         const changes = core.engineChanges().length;
-        const file = await engine.intakeCsv(first.rows, mapping, first.name);
-        const step: LoadStep = { kind: 'csv', name: first.name, rows: first.rows, mapping };
+        const { file, skips } = await engine.intakeCsv(first.rows, mapping, first.name);
+        const imported: CsvImported = { rows: Math.max(0, first.rows.length - 1), claims: file.claims, skips };
+        const step: LoadStep = { kind: 'csv', name: first.name, rows: first.rows, mapping, imported };
         // An engine replaced meanwhile took the file with it: it waits for its mapping again.
         if (core.engineChanges().length !== changes) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));
-        else core.update((s) => ({ ...s, submissions: [...s.submissions, file], load: [...s.load, step] }));
+        else
+          core.update((s) => ({
+            ...s,
+            submissions: [...s.submissions, file],
+            load: [...s.load, step],
+            csvNotImported: s.csvNotImported.filter((name) => name !== first.name),
+            // An import that fell short is told beside the files while it is loaded (CsvNotices); a full one in passing.
+            toast: importFellShort(imported) ? s.toast : importedText(first.name, imported),
+          }));
       } catch (error) {
         if (isEngineFault(error)) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));
         else core.update((s) => ({ ...s, fileErrors: [...s.fileErrors, { name: first.name, message: messageOf(error) }] }));
       }
     },
 
-    skipCsvMapping() {
-      core.update((s) => ({ ...s, pendingCsv: s.pendingCsv.slice(1) }));
+    skipCsvMapping(entry) {
+      core.update((s) =>
+        s.pendingCsv.includes(entry)
+          ? {
+              ...s,
+              pendingCsv: s.pendingCsv.filter((pending) => pending !== entry),
+              csvNotImported: s.csvNotImported.includes(entry.name) ? s.csvNotImported : [...s.csvNotImported, entry.name],
+            }
+          : s,
+      );
     },
   };
 }

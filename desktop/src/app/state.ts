@@ -1,6 +1,7 @@
 // The application's working state and its pure transitions. Loaded files are
 // held by their engine handle and summary; their records stay in the engine.
 import type { CsvColumnMapping, CsvTemplate, FileSummary, BankDeposit } from '../engine/facade';
+import type { CsvImported } from './csv_mapping/csv_outcomes';
 import type { PendingCsvMapping } from './csv_mapping/mapping_rows';
 import {
   DEFAULT_WORKSPACE_ID,
@@ -32,11 +33,12 @@ export type FileSource = { file: File } | { path: string; name: string };
 /**
  * One step of the load, as it can be taken in again on a fresh engine: a
  * batch's engine calls (each a list of the files it read, in order), a CSV
- * file mapped by the user, or the sample data.
+ * file mapped by the user (with what its import took and left out, told while
+ * the file is loaded), or the sample data.
  */
 export type LoadStep =
   | { kind: 'files'; calls: FileSource[][] }
-  | { kind: 'csv'; name: string; rows: string[][]; mapping: CsvColumnMapping }
+  | { kind: 'csv'; name: string; rows: string[][]; mapping: CsvColumnMapping; imported: CsvImported }
   | { kind: 'demo' };
 
 export interface AppState {
@@ -45,6 +47,8 @@ export interface AppState {
   acks: FileSummary[];
   fileErrors: FileError[];
   pendingCsv: PendingCsvMapping[];
+  /** The CSV files whose mapping dialog was dismissed, by name: each told until a file of that name is imported. */
+  csvNotImported: string[];
   /** Intakes in flight: "Parsing locally…" shows while any is. */
   parsing: number;
   /** Files parsed of total in the batch being parsed, when known. */
@@ -94,6 +98,7 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     acks: [],
     fileErrors: [],
     pendingCsv: [],
+    csvNotImported: [],
     parsing: 0,
     progress: null,
     reading: null,
@@ -267,7 +272,7 @@ export function engineLost(state: AppState, reason: string): AppState {
   };
 }
 
-/** "Clear all": files, errors, pending mappings, deposits and the tour go; workspaces and switches stay. */
+/** "Clear all": files, errors, pending mappings (and those dismissed), deposits and the tour go; workspaces and switches stay. */
 export function clearAll(state: AppState): AppState {
   return {
     ...state,
@@ -276,6 +281,7 @@ export function clearAll(state: AppState): AppState {
     acks: [],
     fileErrors: [],
     pendingCsv: [],
+    csvNotImported: [],
     deposits: {},
     includeUnknownTin: false,
     demo: false,

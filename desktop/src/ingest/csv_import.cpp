@@ -385,7 +385,7 @@ std::string nextCsvFileId() {
 }
 
 SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& mapping, std::string_view fileName,
-                                   std::optional<std::string> fileId) {
+                                   std::optional<std::string> fileId, RowSkips* skips) {
   SubmissionFile file;
   file.id = fileId ? std::move(*fileId) : nextCsvFileId();
   file.name = std::string(fileName);
@@ -399,9 +399,21 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     const std::size_t rowNumber = r + 1;  // data row k (from 0) is row k + 2 of the file
+    const auto skip = [&](std::string reason) {
+      if (skips) skips->add(rowNumber, std::move(reason));
+    };
     const std::string procedureText = jsToUpper(cellAt(row, mapping, kCpt));
-    const std::string dos = normalizeCsvDate(cellAt(row, mapping, kDos));
-    if (procedureText.empty() || dos.empty()) continue;
+    if (procedureText.empty()) {
+      skip("has no CPT");
+      continue;
+    }
+    const std::string dosText = cellAt(row, mapping, kDos);
+    const std::string dos = normalizeCsvDate(dosText);
+    if (dos.empty()) {
+      skip(dosText.empty() ? "has an empty date of service"
+                           : "has a date of service that cannot be read (\"" + dosText + "\")");
+      continue;
+    }
 
     std::string last = cellAt(row, mapping, kLast), first = cellAt(row, mapping, kFirst);
     const std::string fullName = cellAt(row, mapping, kName);
@@ -427,12 +439,15 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
     const auto charge = parseMoneyOrNull(chargeText);
     if (!charge) {
       // Written as an amount but beyond what the system holds: told as too large.
-      const std::string fault = moneyFault(chargeText) == MoneyFault::OutOfRange
+      const bool tooLarge = moneyFault(chargeText) == MoneyFault::OutOfRange;
+      const std::string fault = tooLarge
                                     ? "\" is too large (this application handles amounts up to " + amountRangeText() + ")"
                                     : "\" is not a number";
       file.issues.push_back({IssueSeverity::Warning, "CSV_BAD_CHARGE",
                              "Row " + std::to_string(rowNumber) + ": charge \"" + chargeText + fault + "; row skipped.",
                              std::nullopt, std::nullopt});
+      skip("has a charge" + std::string(tooLarge ? " that is too large (\"" : " that is not a number (\"") + chargeText +
+           "\")");
       continue;
     }
 

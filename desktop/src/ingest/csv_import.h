@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "csv_text.h"
+#include "row_skips.h"
 #include "submission_records.h"
 
 namespace qv {
@@ -81,9 +82,11 @@ std::string normalizeCsvDate(std::string_view text);
 // The next CSV file id of this engine instance: csv1, csv2, ...
 std::string nextCsvFileId();
 
-// Rows (the first being the header) to a SubmissionFile of kind "CSV".
+// Rows (the first being the header) to a SubmissionFile of kind "CSV". Every
+// data row left out (no CPT, a date of service that cannot be read, a charge
+// that is not an amount) is added to `skips` when given, with why.
 SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& mapping, std::string_view fileName,
-                                   std::optional<std::string> fileId = std::nullopt);
+                                   std::optional<std::string> fileId = std::nullopt, RowSkips* skips = nullptr);
 
 // Milliseconds since the epoch as an ISO 8601 UTC timestamp (2024-03-01T12:00:00.000Z).
 std::string isoTimestamp(std::int64_t epochMillis);

@@ -44,7 +44,16 @@ const vaultCard = (page: Page) =>
 const templatesCard = (page: Page) =>
   page.locator('div').filter({ has: page.getByRole('heading', { name: /^Custom PM CSV mapping templates \(\d+\)$/ }) }).last();
 const passphrase = (page: Page) => vaultCard(page).locator('input[type=password]');
+/** What became of the practice-management CSV files, told beside the files. */
+const csvNotices = (page: Page) => page.getByRole('alert', { name: 'CSV imports' });
 const status = (scope: ReturnType<Page['locator']>) => scope.getByRole('status');
+/** A failure line that says nothing was done: red, and announced as an alert. */
+async function failureLine(scope: ReturnType<Page['locator']>, text: string) {
+  const line = scope.getByRole('alert').filter({ hasText: text });
+  await line.waitFor();
+  expect(await line.evaluate((p) => p.className)).toContain('text-bad');
+  expect(await scope.getByRole('status').filter({ hasText: text }).count()).toBe(0);
+}
 
 /** The stored vault record as it lies in IndexedDB, or null. */
 function storedRecord(page: Page): Promise<{ salt: string; iv: string; data: string } | null> {
@@ -467,7 +476,7 @@ describe('the encrypted vault', () => {
     // Templates load in the same dialog.
     const templateChooser = chooser(dialog).nth(1);
     await templateChooser.setInputFiles({ name: 'junk.json', mimeType: 'application/json', buffer: Buffer.from('[1, 2]') });
-    await status(dialog).filter({ hasText: 'No valid PM CSV mapping templates found in that JSON file.' }).waitFor();
+    await failureLine(dialog, 'No valid PM CSV mapping templates found in that JSON file.');
     await templateChooser.setInputFiles({ name: 'templates.json', mimeType: 'application/json', buffer: fixture('pm_csv/templates.json') });
     await status(dialog).filter({ hasText: 'Loaded 2 custom PM CSV templates.' }).waitFor();
     expect([...problems, ...other.problems]).toEqual([]);
@@ -524,7 +533,7 @@ describe('the Settings & vault view', () => {
     const card = templatesCard(page);
     const chooser = card.locator('input[type=file]');
     await chooser.setInputFiles({ name: 'junk.json', mimeType: 'application/json', buffer: Buffer.from('{"templates": [{"name": "no headers"}]}') });
-    await status(card).filter({ hasText: 'No valid PM CSV mapping templates found in that JSON file.' }).waitFor();
+    await failureLine(card, 'No valid PM CSV mapping templates found in that JSON file.');
     await chooser.setInputFiles({ name: 'templates.json', mimeType: 'application/json', buffer: fixture('pm_csv/templates.json') });
     await status(card).filter({ hasText: 'Imported 2 custom PM CSV template(s).' }).waitFor();
     await page.getByRole('heading', { name: 'Custom PM CSV mapping templates (2)' }).waitFor();
@@ -593,12 +602,92 @@ describe('the CSV mapping dialog', () => {
     await dialog.getByRole('button', { name: 'Delete' }).click();
     await dialog.getByText('Template deleted.').waitFor();
     expect(await shown('Date of service')).toBe('Service From Date');
-    // Imported templates: the best of those just imported applies.
-    await dialog.locator('input[type=file]').setInputFiles({ name: 'templates.json', mimeType: 'application/json', buffer: fixture('pm_csv/templates.json') });
-    await dialog.getByText('Imported 2 template(s) and applied “Clinic A — Kareo”.').waitFor();
+    // A file without templates is told as a failure; imported templates: the best of those just imported applies.
+    const templateChooser = dialog.locator('input[type=file]');
+    await templateChooser.setInputFiles({ name: 'junk.json', mimeType: 'application/json', buffer: Buffer.from('abc') });
+    await failureLine(dialog, 'No valid PM CSV mapping templates found in that JSON file.');
+    await templateChooser.setInputFiles({ name: 'templates.json', mimeType: 'application/json', buffer: fixture('pm_csv/templates.json') });
+    await status(dialog).filter({ hasText: 'Imported 2 template(s) and applied “Clinic A — Kareo”.' }).waitFor();
+    expect(await dialog.getByRole('alert').count()).toBe(0);
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     await expect.poll(() => page.getByTestId('toolbar-counts').textContent()).toMatch(/· 7 submitted/);
+    await csvNotices(page).getByText('tebra_charges.csv was not imported: its columns were not mapped.').waitFor();
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+
+  it('tells what an import took and the rows it left out, beside the files while they are loaded', async () => {
+    const context = await profile();
+    const { page, problems } = await open(context);
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await drop(page, [{ name: 'pm_mixed.csv', bytes: fixture('pm_csv/pm_mixed.csv') }]);
+    const dialog = page.getByRole('dialog', { name: 'Map PM CSV columns' });
+    await dialog.getByText(/^pm_mixed\.csv · 4 rows\./).waitFor();
+    await dialog.getByRole('button', { name: 'Use these columns' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await expect.poll(() => page.getByTestId('toolbar-counts').textContent()).toMatch(/· 1 submitted/);
+    const mixed = csvNotices(page).getByText(
+      'pm_mixed.csv: imported 1 of 4 rows as 1 claim. 3 rows skipped: row 2 has a date of service that cannot be read ("29.11.2026"), ' +
+        'row 3 has a charge that is not a number ("abc"), row 4 has no CPT.',
+    );
+    await mixed.waitFor();
+    // In the warning tone, never the success tone.
+    expect(await csvNotices(page).evaluate((box) => box.className)).toContain('text-warn');
+
+    // It stays while the file is loaded; an import that took every row is said in passing.
+    await page.getByRole('tab', { name: 'Trends' }).click();
+    await drop(page, [{ name: 'pm_good.csv', bytes: fixture('pm_csv/pm_good.csv') }]);
+    await dialog.getByRole('button', { name: 'Use these columns' }).click();
+    await page.getByRole('status').filter({ hasText: 'pm_good.csv: imported 2 rows as 2 claims.' }).waitFor();
+    await expect.poll(() => page.getByTestId('toolbar-counts').textContent()).toMatch(/· 3 submitted/);
+    expect(await mixed.count()).toBe(1);
+    expect(await csvNotices(page).getByText(/pm_good/).count()).toBe(0);
+
+    // Cleared with the files.
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    expect(await csvNotices(page).count()).toBe(0);
+    expect(problems).toEqual([]);
+    await context.close();
+  });
+
+  it('lets go of the file shown on Escape (one file only) and says so, and keeps it on a click beside the dialog', async () => {
+    const context = await profile();
+    const { page, problems } = await open(context);
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await drop(page, [
+      { name: 'pm_good.csv', bytes: fixture('pm_csv/pm_good.csv') },
+      { name: 'pm_mixed.csv', bytes: fixture('pm_csv/pm_mixed.csv') },
+      { name: 'tebra_charges.csv', bytes: fixture('pm_csv/tebra_charges.csv') },
+    ]);
+    const dialog = page.getByRole('dialog', { name: 'Map PM CSV columns' });
+    const showing = (name: string) => dialog.getByText(new RegExp(`^${name.replace('.', '\\.')} · \\d+ rows\\.`)).waitFor();
+    await showing('pm_good.csv');
+
+    // A stray click on the overlay beside the dialog keeps the file; Escape,
+    // held down, lets go of the file shown and only that one ("Skip file"
+    // after it lets go of the next one, so neither took more than its own).
+    const notImported = (name: string) => page.getByText(`${name} was not imported: its columns were not mapped.`);
+    await page.mouse.click(4, 4);
+    await page.keyboard.down('Escape');
+    await showing('pm_mixed.csv');
+    await notImported('pm_good.csv').waitFor();
+    await page.keyboard.down('Escape');
+    await page.keyboard.up('Escape');
+    await dialog.getByRole('button', { name: 'Skip file' }).click();
+    await showing('tebra_charges.csv');
+    await notImported('pm_mixed.csv').waitFor();
+    await dialog.getByRole('button', { name: 'Use these columns' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await csvNotices(page).getByText('pm_good.csv was not imported: its columns were not mapped.').waitFor();
+
+    // Imported after all: the line goes.
+    await drop(page, [{ name: 'pm_good.csv', bytes: fixture('pm_csv/pm_good.csv') }]);
+    await dialog.getByRole('button', { name: 'Use these columns' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await expect.poll(() => notImported('pm_good.csv').count()).toBe(0);
+    expect(await csvNotices(page).getByText('pm_mixed.csv was not imported: its columns were not mapped.').count()).toBe(1);
     expect(problems).toEqual([]);
     await context.close();
   });

@@ -136,8 +136,8 @@ TEST(CsvImport, ConvertsRowsToClaims) {
       {"Last", "First", "DOS", "CPT", "Charge", "Mods", "Units", "Payer", "Member", "Submitted"},
       {"Doe", "Jane", "2024-03-01", "99213", "150", "", "", "Acme", "M1", "3/5/24"},
       {"Doe", "Jane", "2024-03-01", "90837-95", "200", "95, gt|x ;", "2", "Other", "", ""},
-      {"Roe", "Rick", "", "99213", "10"},               // no date of service: skipped silently
-      {"Roe", "Rick", "2024-03-02", "", "10"},          // no procedure: skipped silently
+      {"Roe", "Rick", "", "99213", "10"},               // no date of service: skipped
+      {"Roe", "Rick", "2024-03-02", "", "10"},          // no procedure: skipped
       {"Roe", "Rick", "2024-03-02", "99214", "N/A"},    // not an amount
       {"Roe", "Rick", "2024-03-02", "99215", "99999999999999.99"},  // beyond what the system holds
       {"Roe", "Rick", "March 7, 2024", "99214", "5"},   // an unreadable date
@@ -186,6 +186,64 @@ TEST(CsvImport, ConvertsRowsToClaims) {
   EXPECT_EQ(roe.lines[0].procedure, "99214");
   EXPECT_EQ(roe.lines[1].procedure, "G0101");
   EXPECT_EQ(roe.lines[1].charge, 0);
+}
+
+TEST(CsvImport, NamesEveryRowItLeavesOut) {
+  const auto mapping = mappingOf({{"dos", 0}, {"cpt", 1}, {"charge", 2}});
+  const CsvRow header = {"DOS", "CPT", "Charge"};
+  const struct {
+    CsvRow row;
+    const char* reason;
+  } cases[] = {
+      {{"29.11.2026", "99213", "10"}, "has a date of service that cannot be read (\"29.11.2026\")"},
+      {{" Nov 26 2026 ", "99213", "10"}, "has a date of service that cannot be read (\"Nov 26 2026\")"},
+      {{"  ", "99213", "10"}, "has an empty date of service"},
+      {{"2026-11-29", " ", "10"}, "has no CPT"},
+      {{"2026-11-29"}, "has no CPT"},          // a short row
+      {{"2026/12/01", "", "abc"}, "has no CPT"},  // the first fault found names the row
+      {{"2026-11-29", "99213", "abc"}, "has a charge that is not a number (\"abc\")"},
+      {{"2026-11-29", "99213", "99999999999999.99"}, "has a charge that is too large (\"99999999999999.99\")"},
+  };
+  for (const auto& c : cases) {
+    RowSkips skips;
+    const auto file = csvToSubmissionFile({header, c.row}, mapping, "pm.csv", "csv1", &skips);
+    EXPECT_TRUE(file.claims.empty()) << c.reason;
+    ASSERT_EQ(skips.count(), 1u) << c.reason;
+    EXPECT_EQ(skips.named()[0].row, 2u);
+    EXPECT_EQ(skips.named()[0].reason, c.reason);
+  }
+
+  // A bad date, a charge "abc", a blank CPT and one good row: one claim, the three named by their row numbers.
+  RowSkips skips;
+  const auto file = csvToSubmissionFile({header,
+                                         {"13/45", "99213", "10"},
+                                         {"2026-11-29", "99213", "abc"},
+                                         {"2026-11-29", "", "10"},
+                                         {"2026-11-29", "99214", "$95.00"}},
+                                        mapping, "pm.csv", "csv1", &skips);
+  ASSERT_EQ(file.claims.size(), 1u);
+  EXPECT_EQ(file.claims[0].charge, 9500);
+  EXPECT_EQ(skips.count(), 3u);
+  ASSERT_EQ(skips.named().size(), 3u);
+  EXPECT_EQ(skips.named()[0].row, 2u);
+  EXPECT_EQ(skips.named()[0].reason, "has a date of service that cannot be read (\"13/45\")");
+  EXPECT_EQ(skips.named()[1].row, 3u);
+  EXPECT_EQ(skips.named()[2].row, 4u);
+  EXPECT_EQ(skips.named()[2].reason, "has no CPT");
+  // The charge keeps its warning as well.
+  ASSERT_EQ(file.issues.size(), 1u);
+  EXPECT_EQ(file.issues[0].code, "CSV_BAD_CHARGE");
+
+  // Past the first three, the rows are counted only; every data row is a line or a skip.
+  CsvRows many = {header};
+  for (int i = 0; i < 10; ++i) many.push_back({i % 2 ? "2026-11-29" : "", "99213", "10"});
+  RowSkips more;
+  const auto half = csvToSubmissionFile(many, mapping, "pm.csv", "csv1", &more);
+  EXPECT_EQ(more.count(), 5u);
+  EXPECT_EQ(more.named().size(), 3u);
+  EXPECT_EQ(more.named()[2].row, 6u);
+  EXPECT_EQ(half.claims.size(), 1u);
+  EXPECT_EQ(half.claims[0].lines.size(), 5u);
 }
 
 TEST(CsvImport, ClaimKeysAndNames) {

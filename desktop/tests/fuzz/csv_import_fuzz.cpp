@@ -1,6 +1,6 @@
 // libFuzzer target: the practice-management CSV import. The input is read as
 // a claims export (mapped automatically under every preset, and by a template
-// made from that mapping) and as a template bundle, whose templates are then
+// made from that mapping; every data row a line or a skipped row) and as a template bundle, whose templates are then
 // applied to the export's header.
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qv::CsvColumnMapping mapping = qv::autoMapColumns(header, system);
     for (const auto& column : mapping.columns)
       if (column && *column >= header.size()) std::abort();
-    const qv::SubmissionFile file = qv::csvToSubmissionFile(rows, mapping, "export.csv", "csv1");
-    for (const auto& claim : file.claims)
+    qv::RowSkips skips;
+    const qv::SubmissionFile file = qv::csvToSubmissionFile(rows, mapping, "export.csv", "csv1", &skips);
+    // Every data row becomes a line or is counted as skipped.
+    std::size_t lines = 0;
+    for (const auto& claim : file.claims) {
       if (claim.id.empty()) std::abort();
+      lines += claim.lines.size();
+    }
+    if (!rows.empty() && lines + skips.count() != rows.size() - 1) std::abort();
     const qv::CsvTemplate made = qv::makeCsvTemplate("fuzz", system, header, mapping, "tpl-1");
     (void)qv::applyCsvTemplate(header, made);
   }

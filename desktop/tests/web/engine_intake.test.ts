@@ -94,3 +94,30 @@ describe('intakeFiles', () => {
     engine.releaseFiles([before.handle, after.handle]);
   });
 });
+
+describe('intakeCsv', () => {
+  it('keeps a mapped CSV file and names the rows it left out, as the native build does', () => {
+    const rows = [
+      ['DOS', 'CPT', 'Charge'],
+      ['29.11.2026', '99213', '10'],
+      ['2026-11-29', '99213', 'abc'],
+      ['2026-11-29', '', '10'],
+      ['2026-11-29', '99214', '$95.00'],
+      ['', '99215', '10'],
+    ];
+    const { file, skips } = engine.intakeCsv(rows, { dos: 0, cpt: 1, charge: 2 }, 'pm_mixed.csv');
+    expect(file).toMatchObject({ name: 'pm_mixed.csv', kind: 'CSV', claims: 1, lines: 1, amount: 9500 });
+    expect(skips).toEqual({
+      count: 4,
+      rows: [
+        { row: 2, reason: 'has a date of service that cannot be read ("29.11.2026")' },
+        { row: 3, reason: 'has a charge that is not a number ("abc")' },
+        { row: 4, reason: 'has no CPT' },
+      ],
+    });
+    // Nothing left out: an empty record.
+    const clean = engine.intakeCsv(rows.slice(0, 1).concat([rows[4]!]), { dos: 0, cpt: 1, charge: 2 }, 'pm_good.csv');
+    expect(clean.skips).toEqual({ count: 0, rows: [] });
+    engine.releaseFiles([file.handle, clean.file.handle]);
+  });
+});

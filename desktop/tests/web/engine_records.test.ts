@@ -255,6 +255,7 @@ async function exercise(engine: Engine) {
   engine.importCsvTemplates(text('pm_csv/templates.json'));
   engine.csvToSubmissionFile(rows, mapping, 'tebra.csv');
   engine.intakeCsv(rows, mapping, 'tebra.csv');
+  engine.intakeCsv([['DOS', 'CPT', 'Charge'], ['29.11.2026', '99213', '10']], { dos: 0, cpt: 1, charge: 2 }, 'pm_mixed.csv');
   const csvFile = engine.adoptCsv(rows, mapping, 'tebra.csv', 'csv1');
 
   const r1 = engine.adoptFile('835', text('recovery/remit.835'), 'remit.835', 'r1');

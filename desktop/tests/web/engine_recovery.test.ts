@@ -50,7 +50,14 @@ const demo = (await engine.buildDemoFiles('2024-06-15')).files;
 const remits = demo.filter((f) => f.name.endsWith('.835'));
 const claims = demo.find((f) => f.name.endsWith('.837'))!;
 const encoder = new TextEncoder();
-const pmCsv = { name: 'pm.csv', rows: [['Claim', 'Patient', 'DOS', 'CPT', 'Charge'], ['A1', 'DOE JANE', '2024-03-01', '99213', '100']] };
+const pmCsv = {
+  name: 'pm.csv',
+  rows: [
+    ['Claim', 'Patient', 'DOS', 'CPT', 'Charge'],
+    ['A1', 'DOE JANE', '2024-03-01', '99213', '100'],
+    ['A2', 'DOE JANE', '29.11.2024', '99213', '100'],
+  ],
+};
 const pmMapping: CsvColumnMapping = await engine.autoMapColumns(pmCsv.rows[0]!);
 
 /** The shell's files by path, as the shell reads them again (its text for one it will not). */
@@ -217,6 +224,13 @@ describe('a trap of the engine', () => {
     expect(before.submissions).toEqual([claims.name, 'pm.csv']);
     // The drop took 1 s, the shell's files (the last batch) 2 s.
     expect(p.figures()).toEqual({ parseMs: 2000, ackFiles: 0 });
+    // The CSV file's skipped row is held with its step (and told beside the files, not in passing).
+    const csvStep = p.state().load[2]!;
+    expect(csvStep).toMatchObject({
+      kind: 'csv',
+      imported: { rows: 2, claims: 1, skips: { count: 1, rows: [{ row: 3, reason: 'has a date of service that cannot be read ("29.11.2024")' }] } },
+    });
+    expect(p.state().toast).toBeNull();
 
     const held = p.holdAnalyses({ changes: 1 });
     traps.set('analyze_keep', 1);
@@ -237,8 +251,9 @@ describe('a trap of the engine', () => {
     expect(p.figures()).toEqual({ parseMs: 7000, ackFiles: 0 });
     expect(p.state().fileErrors).toEqual([]);
     expect(p.derived().error).toBeNull();
-    // The load is kept as it came, ready for another trap.
+    // The load is kept as it came, ready for another trap; what the CSV file left out is told once, as before.
     expect(p.state().load.map((step) => step.kind)).toEqual(['files', 'files', 'csv']);
+    expect(p.state().load[2]).toBe(csvStep);
   });
 
   it('in the analysis, when the analysis of the load taken in again fails: the failure is told, and no toast says the files are back', async () => {

@@ -1,6 +1,8 @@
 // The dialog "Map PM CSV columns": the first queued practice-management CSV
 // file, its proposed column mapping, the saved templates, and a preview. Each
 // queued file starts afresh from its own proposed mapping when its turn comes.
+// Only Escape or "Skip file" let the file go (a stray click beside the dialog
+// does nothing), and each lets go of the file shown, never the next one.
 import * as Dialog from '@radix-ui/react-dialog';
 import { useRef, useState } from 'react';
 import type { CsvColumnMapping, CsvTemplate } from '../../engine/facade';
@@ -8,7 +10,8 @@ import { Badge, Button } from '../ui';
 import { JsonFileButton } from '../settings/JsonFileButton';
 import { exportTemplatesFile } from '../settings/TemplatesCard';
 import { vaultTexts } from '../vault/messages';
-import { failed as failedStatus } from '../vault/session';
+import { alerted, type StatusMessage } from '../vault/session';
+import { StatusLine } from '../settings/StatusLine';
 import { columnOptions, confirmLabel, fileLine, unmappedRequired, type PendingCsvMapping } from './mapping_rows';
 import type { CsvCatalog, CsvTemplateTools } from './template_tools';
 
@@ -23,8 +26,8 @@ export interface CsvMappingDialogProps {
   onDeleteTemplate: (id: string) => void;
   /** Merges imported templates into the saved ones by id. */
   onImportTemplates: (templates: CsvTemplate[]) => void;
-  /** Drops the first pending file. */
-  onSkip: () => void;
+  /** Drops this pending file (the one shown), unmapped. */
+  onSkip: (entry: PendingCsvMapping) => void;
   /** Turns the first pending file into a submission file with this mapping. */
   onConfirm: (mapping: CsvColumnMapping) => void;
   saveExport: (fileName: string, data: string, mimeType: string) => void;
@@ -41,10 +44,14 @@ function entryKey(entry: PendingCsvMapping): number {
 export function CsvMappingDialog(props: CsvMappingDialogProps) {
   const { pending, onSkip } = props;
   return (
-    <Dialog.Root open={pending !== undefined} onOpenChange={(open) => !open && onSkip()}>
+    <Dialog.Root open={pending !== undefined} onOpenChange={(open) => !open && pending && onSkip(pending)}>
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content className="fixed left-1/2 top-1/2 z-50 max-h-[calc(100vh-2rem)] w-[min(56rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 space-y-4 overflow-y-auto rounded-xl border border-line bg-card p-5 shadow-xl">
+        <Dialog.Content
+          // A click or focus outside the dialog keeps the file; Escape held down lets go of one file only.
+          onInteractOutside={(event) => event.preventDefault()}
+          onEscapeKeyDown={(event) => event.repeat && event.preventDefault()}
+          className="fixed left-1/2 top-1/2 z-50 max-h-[calc(100vh-2rem)] w-[min(56rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 space-y-4 overflow-y-auto rounded-xl border border-line bg-card p-5 shadow-xl">
           {pending && <MappingForm key={entryKey(pending)} {...props} entry={pending} />}
         </Dialog.Content>
       </Dialog.Portal>
@@ -70,7 +77,7 @@ function MappingForm({
   const [pmSystem, setPmSystem] = useState(autoDetect);
   const [selectedId, setSelectedId] = useState<string | null>(entry.matchedTemplateId ?? null);
   const [name, setName] = useState('');
-  const [message, setMessage] = useState<string | null>(null);
+  const [message, setMessage] = useState<StatusMessage | null>(null);
   // Each change of the mapping takes a ticket; an engine answer that arrives
   // after a later change is dropped.
   const ticket = useRef(0);
@@ -82,7 +89,8 @@ function MappingForm({
     setMapping(value);
     return true;
   };
-  const failed = (error: unknown) => setMessage(failedStatus(error).text);
+  const done = (text: string) => setMessage({ ok: true, text });
+  const failed = (error: unknown) => setMessage(alerted(error));
 
   const matched = templates.find((t) => t.id === entry.matchedTemplateId);
   const selected = templates.find((t) => t.id === selectedId);
@@ -99,22 +107,22 @@ function MappingForm({
     if (!(await changeMapping(tools.applyCsvTemplate(header, template)))) return;
     setSelectedId(template.id);
     setPmSystem(catalog.pmSystems.includes(template.pmSystem) ? template.pmSystem : autoDetect);
-    setMessage(`Applied template “${template.name}”.`);
+    done(`Applied template “${template.name}”.`);
   };
 
   const importFile = async (text: string) => {
     const imported = await tools.importCsvTemplates(text);
     if (!imported.length) {
-      setMessage(vaultTexts.noTemplates);
+      failed(new Error(vaultTexts.noTemplates));
       return;
     }
     onImportTemplates(imported);
     const best = await tools.bestCsvTemplate(header, imported);
     if (best && (await changeMapping(tools.applyCsvTemplate(header, best)))) {
       setSelectedId(best.id);
-      setMessage(`Imported ${imported.length} template(s) and applied “${best.name}”.`);
+      done(`Imported ${imported.length} template(s) and applied “${best.name}”.`);
     } else {
-      setMessage(`Imported ${imported.length} template(s).`);
+      done(`Imported ${imported.length} template(s).`);
     }
   };
 
@@ -123,7 +131,7 @@ function MappingForm({
     onSaveTemplate(template);
     setSelectedId(template.id);
     setName('');
-    setMessage(`Saved template “${template.name}” (column headers only — zero PHI).`);
+    done(`Saved template “${template.name}” (column headers only — zero PHI).`);
   };
 
   const setField = (key: string, column: string) => {
@@ -200,7 +208,7 @@ function MappingForm({
               onClick={() => {
                 onDeleteTemplate(selected.id);
                 setSelectedId(null);
-                setMessage('Template deleted.');
+                done('Template deleted.');
               }}
             >
               Delete
@@ -225,11 +233,7 @@ function MappingForm({
             Save template
           </Button>
         </div>
-        {message && (
-          <p role="status" className="text-sm text-ok">
-            {message}
-          </p>
-        )}
+        <StatusLine message={message} />
       </section>
 
       <div className="grid gap-2 sm:grid-cols-2">
@@ -282,7 +286,7 @@ function MappingForm({
       </div>
 
       <div className="flex justify-end gap-2">
-        <Button variant="secondary" onClick={onSkip}>
+        <Button variant="secondary" onClick={() => onSkip(entry)}>
           Skip file
         </Button>
         <Button disabled={missing.length > 0} onClick={() => onConfirm(mapping)}>

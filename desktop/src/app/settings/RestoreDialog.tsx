@@ -19,7 +19,7 @@ import {
   vaultTexts,
   vaultWriteFailure,
 } from '../vault/messages';
-import { failed, type StatusMessage } from '../vault/session';
+import { alerted, failed, type StatusMessage } from '../vault/session';
 import { importBundle, loadVault, saveVault } from '../vault/vault';
 import { JsonFileButton } from './JsonFileButton';
 import { StatusLine } from './StatusLine';
@@ -59,7 +59,7 @@ export function RestoreDialog({
   latest.current = persistedState;
 
   /** Runs one operation: its text (none while a question waits) or its failure becomes the message. */
-  const run = async (operation: () => Promise<string | null> | string) => {
+  const run = async (operation: () => Promise<string | null> | string, failure: (error: unknown) => StatusMessage = failed) => {
     setBusy(true);
     setMessage(null);
     setPending(null);
@@ -67,7 +67,7 @@ export function RestoreDialog({
       const text = await operation();
       if (text !== null) setMessage({ ok: true, text });
     } catch (error) {
-      setMessage(failed(error));
+      setMessage(failure(error));
     } finally {
       setBusy(false);
     }
@@ -128,13 +128,14 @@ export function RestoreDialog({
     },
   };
 
+  // A template file that brings none is announced as an alert.
   const importTemplateText = (text: string) =>
     void run(async () => {
       const imported = await tools.importCsvTemplates(text);
       if (!imported.length) throw new Error(vaultTexts.noTemplates);
       importTemplates(imported);
       return loadedTemplatesText(imported.length);
-    });
+    }, alerted);
 
   const fileError = (error: unknown) => setMessage(failed(error));
 

@@ -7,7 +7,7 @@ import type { CsvTemplateTools } from '../csv_mapping/template_tools';
 import { withImportedTemplates, withoutTemplate } from '../csv_mapping/template_list';
 import { exportFileName, exportKinds } from '../save_export';
 import { vaultTexts } from '../vault/messages';
-import { failed as failure, type StatusMessage } from '../vault/session';
+import { alerted as failure, type StatusMessage } from '../vault/session';
 import { JsonFileButton } from './JsonFileButton';
 import { StatusLine } from './StatusLine';
 
@@ -35,7 +35,7 @@ export function TemplatesCard({ templates, setTemplates, tools, saveExport }: Te
     try {
       const imported = await tools.importCsvTemplates(text);
       if (!imported.length) {
-        setMessage({ ok: false, text: vaultTexts.noTemplates });
+        setMessage(failure(new Error(vaultTexts.noTemplates)));
         return;
       }
       setTemplates(withImportedTemplates(templates, imported));

@@ -19,6 +19,8 @@ import { MIN_PASSPHRASE_LENGTH, savedText, unsavedTexts, vaultTexts, vaultWriteF
 export interface StatusMessage {
   ok: boolean;
   text: string;
+  /** A failure announced at once (as an alert): nothing of what was asked was done. */
+  alert?: boolean;
 }
 
 const ok = (text: string): StatusMessage => ({ ok: true, text });
@@ -27,6 +29,8 @@ export const failed = (error: unknown): StatusMessage => ({
   ok: false,
   text: error instanceof Error ? error.message : String(error),
 });
+/** A failure as a red line announced as an alert: the error's own text. */
+export const alerted = (error: unknown): StatusMessage => ({ ...failed(error), alert: true });
 
 /** The state to save and the number of workspaces it holds. */
 export interface SavedStateSource<S = unknown> {

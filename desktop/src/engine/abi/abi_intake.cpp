@@ -11,6 +11,7 @@
 #include "engine_batch.h"
 #include "engine_heap.h"
 #include "../json/file_summary_json.h"
+#include "../json/ingest_json.h"
 #include "../json/parse_entry_json.h"
 #include "store.h"
 
@@ -95,14 +96,20 @@ QV_ENTRY(qv_intake_files) {
 
 // args: {rows, mapping, name}: a practice-management CSV file whose columns the
 // user mapped, converted to submitted claims (ids csv1, csv2 ...) and kept;
-// answers its summary.
+// answers {file: its summary, skips: the rows it left out and why}.
 QV_ENTRY(qv_intake_csv) {
   if (!args.has("rows") || !args.has("mapping")) throw qv::abi::ArgumentError("missing argument rows or mapping");
-  auto file = std::make_shared<const qv::SubmissionFile>(qv::csvToSubmissionFile(
-      qv::readCsvRows(args.json()["rows"]), qv::readCsvMapping(args.json()["mapping"]), args.string("name"), std::nullopt));
+  qv::RowSkips skips;
+  auto file = std::make_shared<const qv::SubmissionFile>(
+      qv::csvToSubmissionFile(qv::readCsvRows(args.json()["rows"]), qv::readCsvMapping(args.json()["mapping"]),
+                              args.string("name"), std::nullopt, &skips));
   qv::EngineStore& store = qv::engineStore();
   const qv::EngineHandle handle = store.keepSubmission(file);
   qv::JsonWriter w;
+  w.beginObject().key("file");
   qv::writeJson(w, qv::summarize(*file, handle, 0));
+  w.key("skips");
+  qv::writeJson(w, skips);
+  w.endObject();
   return w.take();
 }

@@ -27,7 +27,7 @@ import type {
   FileType,
   SubmissionFile,
 } from './format_types';
-import type { FileSummary, IntakeEntry } from './intake';
+import type { CsvIntake, IntakeEntry } from './intake';
 import type { PaymentCardsQuery } from './payment_queries';
 import type { FileNote, PaymentCards, PromptPayWindow, TrendMonth } from './payment_queries_types';
 import type { RedactedName, RedactionCategory, SegmentView } from './phi_redactor';
@@ -108,7 +108,7 @@ export interface JsonCalls {
   store_release: { args: { handle: EngineHandle }; answer: boolean };
   store_clear: { answer: null };
   intake_files: { args: BatchArgs & { progress?: boolean }; payload: Bytes; answer: IntakeEntry[] };
-  intake_csv: { args: { rows: string[][]; mapping: CsvColumnMapping; name: string }; answer: FileSummary };
+  intake_csv: { args: { rows: string[][]; mapping: CsvColumnMapping; name: string }; answer: CsvIntake };
   warm_up: { args: { copies?: number }; answer: null };
 
   // Code reference.

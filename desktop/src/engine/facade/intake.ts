@@ -6,7 +6,7 @@ import type { EngineCore } from './core';
 import { checkedFiles } from './batch_files';
 import type { CsvColumnMapping, DemoFileSet, ParseInputFile } from './format_types';
 import { utcToday } from './demo';
-import type { ParseIssue } from './types';
+import type { ParseIssue, RowSkips } from './types';
 import type { EngineHandle } from './store';
 
 export type FileKind = '835' | '837P' | '837I' | '837D' | 'CSV' | '277CA' | '999';
@@ -40,6 +40,12 @@ export interface FileSummary {
   issues: ParseIssue[];
   /** 835 only, in the order first seen. */
   payees: PayeeKey[];
+}
+
+/** A practice-management CSV file taken in with the user's mapping: what it holds, and the rows it left out and why. */
+export interface CsvIntake {
+  file: FileSummary;
+  skips: RowSkips;
 }
 
 export type IntakeEntry =
@@ -100,8 +106,11 @@ export function intakeApi(core: EngineCore) {
       const encoder = new TextEncoder();
       return intakeFiles(files.map((f) => ({ name: f.name, buffer: encoder.encode(f.text) })));
     },
-    /** A CSV file whose columns the user mapped, converted to claims and kept (ids csv1, csv2 ...). */
-    intakeCsv(rows: string[][], mapping: CsvColumnMapping, name: string): FileSummary {
+    /**
+     * A CSV file whose columns the user mapped, converted to claims and kept
+     * (ids csv1, csv2 ...), with the rows it left out and why.
+     */
+    intakeCsv(rows: string[][], mapping: CsvColumnMapping, name: string): CsvIntake {
       return core.json('intake_csv', { rows, mapping, name });
     },
     /**
