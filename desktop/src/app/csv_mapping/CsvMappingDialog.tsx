@@ -11,6 +11,7 @@ import { vaultTexts } from '../vault/messages';
 import { failed as failedStatus } from '../vault/session';
 import { columnOptions, confirmLabel, fileLine, unmappedRequired, type PendingCsvMapping } from './mapping_rows';
 import type { CsvCatalog, CsvTemplateTools } from './template_tools';
+import { useReturnFocus } from '../return_focus';
 
 export interface CsvMappingDialogProps {
   /** The first pending CSV file; the dialog is open while there is one. */
@@ -39,12 +40,14 @@ function entryKey(entry: PendingCsvMapping): number {
 }
 
 export function CsvMappingDialog(props: CsvMappingDialogProps) {
+  // Opened by a drop, not by a control: the focus goes back to what had it before.
+  const returnFocus = useReturnFocus();
   const { pending, onSkip } = props;
   return (
     <Dialog.Root open={pending !== undefined} onOpenChange={(open) => !open && onSkip()}>
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content className="fixed left-1/2 top-1/2 z-50 max-h-[calc(100vh-2rem)] w-[min(56rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 space-y-4 overflow-y-auto rounded-xl border border-line bg-card p-5 shadow-xl">
+        <Dialog.Content {...returnFocus} className="fixed left-1/2 top-1/2 z-50 max-h-[calc(100vh-2rem)] w-[min(56rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 space-y-4 overflow-y-auto rounded-xl border border-line bg-card p-5 shadow-xl">
           {pending && <MappingForm key={entryKey(pending)} {...props} entry={pending} />}
         </Dialog.Content>
       </Dialog.Portal>
