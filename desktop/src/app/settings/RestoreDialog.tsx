@@ -28,7 +28,7 @@ import { UnsavedQuestion, type PendingRestore, type UnsavedAnswers } from './Uns
 export interface RestoreDialogProps {
   open: boolean;
   onClose: () => void;
-  /** Whether a vault was stored when the page started. */
+  /** Whether a vault is stored, as the page last learned it. */
   vaultExists: boolean;
   /** Puts a bundle's state in place of the page's. */
   restoreState: (saved: unknown) => void;
