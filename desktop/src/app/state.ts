@@ -274,6 +274,12 @@ export function engineLost(state: AppState, reason: string): AppState {
   };
 }
 
+/** The page learned whether a vault is stored. */
+export const vaultKnown =
+  (exists: boolean) =>
+  (state: AppState): AppState =>
+    state.vaultExists === exists ? state : { ...state, vaultExists: exists };
+
 export const removedWorkspaceToast = (name: string) =>
   `Removed “${name}” with its tracked items, notes, fee schedule and snapshots.`;
 export const restoredWorkspaceToast = (name: string) => `Restored “${name}” as it was.`;

@@ -17,6 +17,7 @@ import {
   heldHandles,
   initialState,
   markDemoStep,
+  vaultKnown,
   workspaceRemovalUndone,
   workspaceRemoved,
   type AppState,
@@ -68,7 +69,7 @@ export function takeInIncoming(batch: IncomingBatch, intake: Pick<Intake, 'intak
 
 /** Asks whether a vault is stored and keeps the answer (a failure counts as none). */
 function learnVaultExists(update: AppCore['update']): void {
-  void vaultExists().then((exists) => update((s) => (s.vaultExists === exists ? s : { ...s, vaultExists: exists })));
+  void vaultExists().then((exists) => update(vaultKnown(exists)));
 }
 
 /** Whether the state still holds every file of the lists. */
@@ -241,7 +242,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
           vaultSaveFailure: null,
           vaultExists: content !== null,
         })),
-      vaultFound: (exists: boolean) => update((s) => (s.vaultExists === exists ? s : { ...s, vaultExists: exists })),
+      vaultFound: (exists: boolean) => update(vaultKnown(exists)),
       setTab: (tab: ViewTab) => update((s) => ({ ...s, tab })),
       openQueue: (query: string) => update((s) => ({ ...s, queueQuery: query, tab: 'queue' })),
       openClaim: (claimId: string | null) => update((s) => ({ ...s, openClaimId: claimId })),
