@@ -164,6 +164,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
   const { ClaimDrawer, ExportLayoutEditor } = panels;
   const firstWorkspace = state.workspaces[0]!;
   const pending = state.pendingCsv[0];
+  const removal = undoableRemoval(state);
 
   return (
     <div className="flex min-h-screen flex-col" onDragOver={onDragOver} onDragLeave={onDragLeave} onDrop={onDrop}>
@@ -323,9 +324,9 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           className="fixed right-4 bottom-4 z-50 flex max-w-md items-center gap-3 rounded-lg border border-line bg-card px-4 py-3 text-sm shadow-lg"
         >
           <span>{state.toast}</span>
-          {undoableRemoval(state) && (
-            // The control that removed the workspace is gone with it: the focus comes here.
-            <Button variant="secondary" size="sm" autoFocus onClick={ops.undoRemoveWorkspace}>
+          {removal && (
+            // The control that removed the workspace is gone with it: the focus comes here (anew for each removal).
+            <Button key={removal.workspace.id} variant="secondary" size="sm" autoFocus onClick={ops.undoRemoveWorkspace}>
               Undo
             </Button>
           )}
