@@ -172,6 +172,7 @@ describe('a fault', () => {
     expect(shown[0]).toMatch(new RegExp(`^${totals} · \\d+ ms$`));
     expect(shown.at(-1)).toBe(`${totals} · 4242 ms`);
     const between = shown.slice(1, -1);
+    expect(between.some((text) => text.startsWith('Taking your files in again…')), shown.join('\n')).toBe(true);
     expect(between).toContain('Analysing the 2 files taken in again…');
     expect(between.every((text) => /^Taking your files in again…( \d+ of 2 files)?$|^Analysing the 2 files taken in again…$/.test(text)), shown.join('\n')).toBe(true);
     expect(await alert(page).count()).toBe(0);
