@@ -12,6 +12,10 @@ JOBS ?= $(shell nproc)
 # the system's acorn module.
 export PATH := $(CURDIR)/tools/node/node_modules/.bin:$(PATH)
 export NODE_PATH := /usr/share/nodejs
+# Node.js 22 and newer keep the compiled code of the page's tools (TypeScript,
+# Vite, Vitest ask for it) in a cache, by default in the system's temporary
+# folder, where nothing removes it; it is kept in the build folder instead.
+export NODE_COMPILE_CACHE := $(abspath $(BUILD))/node-compile-cache
 
 # The compiler cache (installed by scripts/setup) serves every clone of the
 # project on this machine: paths below the clone are hashed relative to it, and

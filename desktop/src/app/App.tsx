@@ -19,6 +19,7 @@ import { RestoreDialog } from './settings/RestoreDialog';
 import { SettingsTab, type SettingsTabProps } from './settings/SettingsTab';
 import { usePayeeTokens } from './tokens';
 import { Toolbar } from './Toolbar';
+import { undoableRemoval } from './state';
 import { useApp } from './use_app';
 import type { ViewProps } from './view_props';
 import { ErrorBox, IsolationStrip, NoMatchCard, ViewBoundary, ViewTabs } from './Workbench';
@@ -47,7 +48,9 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
   const parsing = state.parsing > 0;
   // Files from the shell being read: the landing page goes as it does for a parse.
   const reading = state.reading !== null && !parsing;
-  const workbenchShown = state.remits.length > 0 || state.submissions.length > 0;
+  // While a fresh engine takes the load in again after a trap, the workbench
+  // stays, its toolbar telling how far that got.
+  const workbenchShown = state.remits.length > 0 || state.submissions.length > 0 || state.recovering;
   const analysis = derived.analysis;
   // An export that fails where nothing beside its button shows it is told with the exports that were not saved.
   const masked = derived.redactor.enabled;
@@ -163,6 +166,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
   const firstWorkspace = state.workspaces[0]!;
   const pending = state.pendingCsv[0];
   const csvNotices = <CsvNotices load={state.load} notImported={state.csvNotImported} />;
+  const removal = undoableRemoval(state);
 
   return (
     <div className="flex min-h-screen flex-col" onDragOver={onDragOver} onDragLeave={onDragLeave} onDrop={onDrop}>
@@ -323,8 +327,17 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
         </main>
       )}
       {state.toast !== null && (
-        <div role="status" className="fixed right-4 bottom-4 z-50 max-w-md rounded-lg border border-line bg-card px-4 py-3 text-sm shadow-lg">
-          {state.toast}
+        <div
+          role="status"
+          className="fixed right-4 bottom-4 z-50 flex max-w-md items-center gap-3 rounded-lg border border-line bg-card px-4 py-3 text-sm shadow-lg"
+        >
+          <span>{state.toast}</span>
+          {removal && (
+            // The control that removed the workspace is gone with it: the focus comes here (anew for each removal).
+            <Button key={removal.workspace.id} variant="secondary" size="sm" autoFocus onClick={ops.undoRemoveWorkspace}>
+              Undo
+            </Button>
+          )}
         </div>
       )}
       <CsvMappingDialog

@@ -29,6 +29,22 @@ export function toolbarCounts(counts: {
   return text;
 }
 
+/**
+ * What the toolbar says in place of its counts while a fresh engine takes the
+ * load in again after a trap: the files being read (with how far it got), then
+ * their analysis. The counts would read 0 until the analysis is drawn.
+ */
+export function retakingText(state: Pick<AppState, 'parsing' | 'progress' | 'remits' | 'submissions' | 'acks'>): string {
+  if (state.parsing > 0) {
+    const progress = state.progress;
+    return progress && progress.total > 0
+      ? `Taking your files in again… ${progress.done} of ${plural(progress.total, 'file')}`
+      : 'Taking your files in again…';
+  }
+  const files = state.remits.length + state.submissions.length + state.acks.length;
+  return `Analysing the ${plural(files, 'file')} taken in again…`;
+}
+
 /** The counts' figures that come from the load rather than from the analysis. */
 export interface LoadFigures {
   parseMs: number | null;
@@ -99,14 +115,16 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
           </Button>
         )}
         <span className="text-sm text-muted" data-testid="toolbar-counts">
-          {toolbarCounts({
-            remitFiles: derived.remits.length,
-            payments: analysis?.summary.payments ?? 0,
-            claims: analysis?.summary.claims ?? 0,
-            submittedClaims: derived.submissions.length ? derived.submittedClaims : null,
-            ackFiles: figures.current.ackFiles,
-            parseMs: figures.current.parseMs,
-          })}
+          {state.recovering
+            ? retakingText(state)
+            : toolbarCounts({
+                remitFiles: derived.remits.length,
+                payments: analysis?.summary.payments ?? 0,
+                claims: analysis?.summary.claims ?? 0,
+                submittedClaims: derived.submissions.length ? derived.submittedClaims : null,
+                ackFiles: figures.current.ackFiles,
+                parseMs: figures.current.parseMs,
+              })}
         </span>
         <span className="ml-auto flex flex-wrap items-center gap-2">
           {desktopBridge.watch && <WatchFolderControl watch={desktopBridge.watch} compact />}

@@ -36,13 +36,29 @@ export interface ExportNaming {
 
 const mark = (n: ExportNaming) => (n.masked ? '_redacted' : '');
 
-/** A layout's name for a file: lower case, runs of other characters as one "_", no "_" at the ends. */
-export function layoutSlug(name: string): string {
+/** The longest file name, in bytes, that Linux file systems (and most others) take. */
+export const MAX_FILE_NAME_BYTES = 255;
+
+/**
+ * A layout's name for a file: lower case, runs of other characters as one "_",
+ * no "_" at the ends; at most `max` characters (all ASCII, so as many bytes),
+ * cut without leaving a "_" at the end.
+ */
+export function layoutSlug(name: string, max = Infinity): string {
   const slug = name
     .toLowerCase()
     .replace(/[^a-z0-9]+/g, '_')
-    .replace(/^_|_$/g, '');
+    .replace(/^_|_$/g, '')
+    .slice(0, Math.max(0, max))
+    .replace(/_$/, '');
   return slug || 'export';
+}
+
+/** The layout CSV's name: its layout's part cut so that the whole name fits in a file name. */
+function layoutCsvName(n: ExportNaming): string {
+  const head = 'quorvane_';
+  const tail = `_${n.date}${mark(n)}.csv`;
+  return `${head}${layoutSlug(n.layoutName ?? '', MAX_FILE_NAME_BYTES - head.length - tail.length)}${tail}`;
 }
 
 /** A PCN for a file name: "claim" when there is none; only ASCII letters, digits, "_" and "-" kept. */
@@ -58,7 +74,7 @@ const CSV = 'text/csv;charset=utf-8';
 export const exportKinds: Record<ExportKind, { name: (n: ExportNaming) => string; mimeType: string }> = {
   workbook: { name: (n) => `quorvane_${n.date}${mark(n)}.xlsx`, mimeType: XLSX },
   linesCsv: { name: (n) => `quorvane_lines_${n.date}${mark(n)}.csv`, mimeType: CSV },
-  layoutCsv: { name: (n) => `quorvane_${layoutSlug(n.layoutName ?? '')}_${n.date}${mark(n)}.csv`, mimeType: CSV },
+  layoutCsv: { name: layoutCsvName, mimeType: CSV },
   deadlines: { name: (n) => `quorvane_deadlines_${n.date}.ics`, mimeType: 'text/calendar' },
   monthlyReport: { name: (n) => `quorvane_monthly_report_${n.date}${mark(n)}.pdf`, mimeType: 'application/pdf' },
   appealDocx: { name: (n) => `quorvane_appeal_${pcnSlug(n.pcn)}.docx`, mimeType: DOCX },

@@ -7,8 +7,11 @@ import {
   DEFAULT_WORKSPACE_ID,
   DEFAULT_WORKSPACE_NAME,
   newWorkspace,
+  withoutWorkspace,
+  withWorkspaceBack,
   type Workspace,
   type WorkspaceDefaults,
+  type WorkspaceRemoval,
 } from './workspaces';
 import type { ViewTab } from './tabs';
 import type { VaultHeld } from './vault/in_step';
@@ -68,6 +71,7 @@ export interface AppState {
   queueQuery: string;
   openClaimId: string | null;
   layoutEditorOpen: boolean;
+  /** A vault is stored in this browser, as the page last learned it (at start, on create, wipe or restore, or asked again). */
   vaultExists: boolean;
   restoreOpen: boolean;
   vaultRestored: boolean;
@@ -85,6 +89,8 @@ export interface AppState {
   /** Page time when files last finished loading: the network counter counts from it. */
   networkSince: number | null;
   toast: string | null;
+  /** The workspace removal the toast offers to undo, while the toast is still the one that told it. */
+  undoRemoval: { toast: string; removal: WorkspaceRemoval } | null;
   /** How the loaded files came in, step by step, to take them in again after the engine trapped. */
   load: LoadStep[];
   /** The load is being taken in again (and analysed) by the engine that took over from one that trapped. */
@@ -126,6 +132,7 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     dragging: false,
     networkSince: null,
     toast: null,
+    undoRemoval: null,
     load: [],
     recovering: false,
   };
@@ -270,6 +277,41 @@ export function engineLost(state: AppState, reason: string): AppState {
     fileErrors: [...state.fileErrors, { name: 'Loaded files', message }],
     toast: message,
   };
+}
+
+/** The page learned whether a vault is stored. */
+export const vaultKnown =
+  (exists: boolean) =>
+  (state: AppState): AppState =>
+    state.vaultExists === exists ? state : { ...state, vaultExists: exists };
+
+export const removedWorkspaceToast = (name: string) =>
+  `Removed “${name}” with its tracked items, notes, fee schedule and snapshots.`;
+export const restoredWorkspaceToast = (name: string) => `Restored “${name}” as it was.`;
+
+/** The removal the toast offers to undo now: none once another toast took its place. */
+export const undoableRemoval = (state: Pick<AppState, 'toast' | 'undoRemoval'>): WorkspaceRemoval | null =>
+  state.undoRemoval !== null && state.undoRemoval.toast === state.toast ? state.undoRemoval.removal : null;
+
+/**
+ * Removes the workspace at once (never the last one); the toast says what went
+ * with it and offers to undo the removal while it shows.
+ */
+export function workspaceRemoved(state: AppState, id: string): AppState {
+  const index = state.workspaces.findIndex((w) => w.id === id);
+  const { workspaces, activeId } = withoutWorkspace(state.workspaces, state.activeWorkspaceId, id);
+  if (index < 0 || workspaces.length === state.workspaces.length) return state;
+  const removal: WorkspaceRemoval = { workspace: state.workspaces[index]!, index, activeId: state.activeWorkspaceId };
+  const toast = removedWorkspaceToast(removal.workspace.name);
+  return { ...state, workspaces, activeWorkspaceId: activeId, toast, undoRemoval: { toast, removal } };
+}
+
+/** Undoes the removal the toast offers: the workspace as it was, at its place, and the workspace active then. */
+export function workspaceRemovalUndone(state: AppState): AppState {
+  const removal = undoableRemoval(state);
+  if (!removal) return state;
+  const { workspaces, activeId } = withWorkspaceBack(state.workspaces, state.activeWorkspaceId, removal);
+  return { ...state, workspaces, activeWorkspaceId: activeId, undoRemoval: null, toast: restoredWorkspaceToast(removal.workspace.name) };
 }
 
 /** "Clear all": files, errors, pending mappings (and those dismissed), deposits and the tour go; workspaces and switches stay. */

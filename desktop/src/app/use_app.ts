@@ -12,7 +12,17 @@ import { createIntake, type Intake } from './intake';
 import { followEngineRenewal, retakenLoadShown } from './recovery';
 import { useWorkSummary } from './work_items';
 import { vaultExists } from './vault/vault';
-import { clearAll, heldHandles, initialState, markDemoStep, type AppState, type TourStep } from './state';
+import {
+  clearAll,
+  heldHandles,
+  initialState,
+  markDemoStep,
+  vaultKnown,
+  workspaceRemovalUndone,
+  workspaceRemoved,
+  type AppState,
+  type TourStep,
+} from './state';
 import type { ViewTab } from './tabs';
 import type { VaultSaveFailure } from './vault/session';
 import { unsavedSince, type VaultContent, type VaultLink } from './vault/in_step';
@@ -25,7 +35,6 @@ import {
   replaceWorkspace,
   unassignedPayeeTins,
   withSnapshot,
-  withoutWorkspace,
   type ExportLayout,
   type MonthlySnapshot,
   type WorkItems,
@@ -56,6 +65,11 @@ export function takeInIncoming(batch: IncomingBatch, intake: Pick<Intake, 'intak
   void batch.read.then((names) => {
     if (names.length) update((s) => ({ ...s, toast: incomingToast({ source: batch.source, names }) }));
   });
+}
+
+/** Asks whether a vault is stored and keeps the answer (a failure counts as none). */
+function learnVaultExists(update: AppCore['update']): void {
+  void vaultExists().then((exists) => update(vaultKnown(exists)));
 }
 
 /** Whether the state still holds every file of the lists. */
@@ -142,7 +156,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   // ---- toast ----
   useEffect(() => {
     if (state.toast === null) return;
-    const timer = setTimeout(() => update((s) => ({ ...s, toast: null })), TOAST_MS);
+    const timer = setTimeout(() => update((s) => ({ ...s, toast: null, undoRemoval: null })), TOAST_MS);
     return () => clearTimeout(timer);
   }, [state.toast, update]);
 
@@ -150,9 +164,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   const intakeRef = useRef(intake);
   intakeRef.current = intake;
   useEffect(() => {
-    vaultExists()
-      .then((exists) => update((s) => ({ ...s, vaultExists: exists })))
-      .catch(() => {});
+    learnVaultExists(update);
     const subscriptions: (() => void)[] = [];
     if (desktopBridge.onIncomingFiles)
       subscriptions.push(
@@ -184,6 +196,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
         activeWorkspaceId: state.activeWorkspaceId,
         csvTemplates: state.csvTemplates,
         vaultRestored: true,
+        // A workspace removed before holds no place in the restored list.
+        undoRemoval: null,
       };
     };
     const updateActiveWorkspace = (change: (w: Workspace) => Workspace) =>
@@ -196,11 +210,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
           const added = newWorkspace(defaults, `ws-${Date.now()}`, name, tin);
           return { ...s, workspaces: [...s.workspaces, added], activeWorkspaceId: added.id };
         }),
-      removeWorkspace: (id: string) =>
-        update((s) => {
-          const { workspaces, activeId } = withoutWorkspace(s.workspaces, s.activeWorkspaceId, id);
-          return { ...s, workspaces, activeWorkspaceId: activeId };
-        }),
+      removeWorkspace: (id: string) => update((s) => workspaceRemoved(s, id)),
+      undoRemoveWorkspace: () => update(workspaceRemovalUndone),
       setWorkItems: (change: Change<WorkItems>) => updateActiveWorkspace((w) => ({ ...w, items: apply(change, w.items) })),
       setWorkspaceSettings: (settings: WorkspaceSettings) => updateActiveWorkspace((w) => ({ ...w, settings })),
       setFeeSchedule: (change: Change<FeeScheduleRow[]>) =>
@@ -221,7 +232,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
         update((s) => {
           const next = restored(s, saved);
           const vaultHeld = { workspaces: next.workspaces, csvTemplates: next.csvTemplates, since: Date.now() };
-          return { ...next, vaultHeld, vaultSaveFailure: null };
+          return { ...next, vaultHeld, vaultSaveFailure: null, vaultExists: true };
         }),
       // The vault holds a state written (or, null, no vault is left): a failed save before it no longer holds.
       vaultHolds: (content: VaultContent | null, since: number) =>
@@ -229,7 +240,9 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
           ...s,
           vaultHeld: content && { workspaces: content.workspaces, csvTemplates: content.csvTemplates, since },
           vaultSaveFailure: null,
+          vaultExists: content !== null,
         })),
+      vaultFound: (exists: boolean) => update(vaultKnown(exists)),
       setTab: (tab: ViewTab) => update((s) => ({ ...s, tab })),
       openQueue: (query: string) => update((s) => ({ ...s, queueQuery: query, tab: 'queue' })),
       openClaim: (claimId: string | null) => update((s) => ({ ...s, openClaimId: claimId })),
@@ -238,7 +251,11 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
       setWorkbookProgress: (fraction: number | null) =>
         update((s) => (s.workbookProgress === fraction ? s : { ...s, workbookProgress: fraction })),
       setDragging: (dragging: boolean) => update((s) => (s.dragging === dragging ? s : { ...s, dragging })),
-      setRestoreOpen: (open: boolean) => update((s) => ({ ...s, restoreOpen: open })),
+      setRestoreOpen: (open: boolean) => {
+        // Another page of this browser may have made or wiped the vault meanwhile.
+        if (open) learnVaultExists(update);
+        update((s) => ({ ...s, restoreOpen: open }));
+      },
       setVaultSaveFailure: (failure: VaultSaveFailure | null) =>
         update((s) => (s.vaultSaveFailure === failure ? s : { ...s, vaultSaveFailure: failure })),
       setLayoutEditorOpen: (open: boolean) => update((s) => ({ ...s, layoutEditorOpen: open })),
@@ -280,6 +297,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
       unsavedSince: () => unsavedSince(stateRef.current.vaultHeld, stateRef.current),
       restoreVault: ops.restoreVault,
       holds: ops.vaultHolds,
+      found: ops.vaultFound,
     }),
     [ops],
   );

@@ -199,6 +199,30 @@ export function withoutWorkspace(
   return { workspaces: rest, activeId: activeId === id || !rest.some((w) => w.id === activeId) ? rest[0]!.id : activeId };
 }
 
+/** A workspace removed, where it stood in the list and which workspace was active: what undoing the removal needs. */
+export interface WorkspaceRemoval {
+  workspace: Workspace;
+  index: number;
+  activeId: string;
+}
+
+/**
+ * The list with the removed workspace back at its place (or at the end, when
+ * the list has grown shorter since), and the workspace then active: the one
+ * active before the removal, where it still exists. A list that holds its id
+ * again (a restore meanwhile) stays as it is.
+ */
+export function withWorkspaceBack(
+  workspaces: readonly Workspace[],
+  activeId: string,
+  removal: WorkspaceRemoval,
+): { workspaces: Workspace[]; activeId: string } {
+  if (workspaces.some((w) => w.id === removal.workspace.id)) return { workspaces: [...workspaces], activeId };
+  const at = Math.min(removal.index, workspaces.length);
+  const list = [...workspaces.slice(0, at), removal.workspace, ...workspaces.slice(at)];
+  return { workspaces: list, activeId: list.some((w) => w.id === removal.activeId) ? removal.activeId : activeId };
+}
+
 // ---- Reading a saved state ----
 // Stored data comes from a file or the vault: well-formed fields are kept
 // exactly, fields of the wrong type fall back to their defaults, ids that occur

@@ -2,7 +2,8 @@
 // without an error event (its calls never answered) is taken for lost and the
 // error box says what went with it; an engine that traps in its analysis (its
 // answer turned into the trap the window's engine reported) gives way to a
-// fresh worker that takes the files in again and shows the totals, saying the
+// fresh worker that takes the files in again and shows the totals (the toolbar
+// telling how far that got meanwhile, never counts of nothing), saying the
 // files are back only with them, beside the new engine's parse time; an
 // engine caught in an endless loop is said to be not answering (on the page's
 // fake clock) and a restart names the files that went with it; an analysis
@@ -116,6 +117,19 @@ describe('a fault', () => {
     const totals = (await counts(page).textContent())!.replace(/ · \d+ ms$/, '');
     expect(totals).toMatch(/^1 ERA file · [1-9]\d* payments? · [1-9]\d* claims · [1-9]\d* submitted$/);
 
+    // Every text the toolbar's counts show from here on.
+    await page.evaluate(() => {
+      const shown: string[] = [];
+      (window as unknown as { countsShown: string[] }).countsShown = shown;
+      const note = () => {
+        const text = document.querySelector('[data-testid="toolbar-counts"]')?.textContent ?? null;
+        if (text !== null && text !== shown.at(-1)) shown.push(text);
+      };
+      note();
+      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    const countsShown = () => page.evaluate(() => (window as unknown as { countsShown: string[] }).countsShown);
+
     // The worker's next analysis ends in a trap of its engine, as the window's
     // engine reported one: a RuntimeError with its minified code.
     await worker.evaluate(() => {
@@ -147,12 +161,20 @@ describe('a fault', () => {
     await expect.poll(() => page.evaluate(() => (window as unknown as { qvHold: Hold }).qvHold.waiting.length)).toBe(1);
     const back = page.getByRole('status').getByText('The engine stopped with an internal error; a fresh one has taken your files in again.');
     expect(await back.count()).toBe(0);
-    expect(await counts(page).textContent()).not.toMatch(/ ms$/);
+    // Meanwhile the toolbar tells what is being done, never counts of nothing.
+    expect(await counts(page).textContent()).toBe('Analysing the 2 files taken in again…');
 
     await release(page);
     await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
     await expect.poll(() => counts(page).textContent()).toBe(`${totals} · 4242 ms`);
     await back.waitFor();
+    const shown = await countsShown();
+    expect(shown[0]).toMatch(new RegExp(`^${totals} · \\d+ ms$`));
+    expect(shown.at(-1)).toBe(`${totals} · 4242 ms`);
+    const between = shown.slice(1, -1);
+    expect(between.some((text) => text.startsWith('Taking your files in again…')), shown.join('\n')).toBe(true);
+    expect(between).toContain('Analysing the 2 files taken in again…');
+    expect(between.every((text) => /^Taking your files in again…( \d+ of 2 files)?$|^Analysing the 2 files taken in again…$/.test(text)), shown.join('\n')).toBe(true);
     expect(await alert(page).count()).toBe(0);
     expect(await page.getByText(/Out of bounds|evaluating/).count()).toBe(0);
     expect(problems).toEqual([]);

@@ -1,10 +1,11 @@
 // The encrypted vault, the bundles, the Settings & vault view and the CSV
 // mapping dialog in the built page, in Debian's Chromium: a vault created,
 // saved (by hand and automatically, told when the store refuses), reloaded,
-// unlocked and restored; a wipe with a second tab open; bundles exported and
-// imported; the settings fields and payer rules; templates imported, exported
-// and deleted; two practice-management CSV files dropped at once and mapped
-// one after the other.
+// unlocked and restored; known to the header, the landing page and the
+// restore dialog as soon as it is created or wiped; a wipe with a second tab
+// open; bundles exported and imported; the settings fields and payer rules;
+// templates imported, exported and deleted; two practice-management CSV files
+// dropped at once and mapped one after the other.
 import { describe, expect, it } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { seriousViolations } from './axe';
@@ -215,6 +216,36 @@ describe('the encrypted vault', () => {
     await page.getByRole('button', { name: 'Vault / templates' }).waitFor();
     expect(await page.getByText('Encrypted local vault detected on this browser').count()).toBe(0);
     expect([...problems, ...second.problems]).toEqual([]);
+    await context.close();
+  });
+
+  it('is known to the page from the moment it is created or wiped: the header, the landing page and the restore dialog follow', async () => {
+    const context = await profile();
+    const { page, problems } = await open(context, '?demo=1');
+    await settingsTab(page);
+    await passphrase(page).fill(PASS);
+    await vaultCard(page).getByRole('button', { name: 'Create vault' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Vault created.' }).waitFor();
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await page.getByText('Encrypted local vault detected on this browser').waitFor();
+    const unlock = page.locator('header').getByRole('button', { name: 'Unlock vault' });
+    await unlock.click();
+    const dialog = page.getByRole('dialog', { name: 'Unlock encrypted local vault' });
+    await dialog.getByRole('button', { name: 'Unlock & restore vault' }).waitFor();
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    // Closed, the dialog gives the focus back to the header's button that opened it.
+    await expect.poll(() => unlock.evaluate((element) => element === document.activeElement)).toBe(true);
+
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await page.getByRole('tab', { name: 'Settings & vault' }).click();
+    await vaultCard(page).getByRole('button', { name: 'Wipe vault' }).click();
+    await status(vaultCard(page)).filter({ hasText: 'Vault wiped from this browser.' }).waitFor();
+    await page.getByRole('button', { name: 'Clear all' }).click();
+    await page.locator('header').getByRole('button', { name: 'Vault / templates' }).click();
+    await dialog.getByRole('button', { name: 'Import encrypted bundle' }).waitFor();
+    expect(await dialog.getByRole('button', { name: 'Unlock & restore vault' }).count()).toBe(0);
+    expect(await page.getByText('Encrypted local vault detected on this browser').count()).toBe(0);
+    expect(problems).toEqual([]);
     await context.close();
   });
 

@@ -1,6 +1,8 @@
 // The dashboard, the recovery queue, the claims browser and the claim drawer in
 // the built page, in Debian's Chromium: the tab list and its keys, the tie-out,
-// working items (status, amounts, the open count), masked tokens found by the
+// working items (status, amounts, the open count, an amount that is none told),
+// a removed workspace taken back from the toast, the focus given back as a
+// dialog closes, the layout editor asking for a name, masked tokens found by the
 // search, the paging of a thousand claims, the drawer's segments and Escape;
 // axe-core finds no serious or critical violation on any of them in either
 // colour scheme. The console stays free of errors throughout.
@@ -8,7 +10,7 @@ import { describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { seriousViolations } from './axe';
 import { pageProblems } from './browser';
-import { download, drop, serveBuiltPage } from './page_helpers';
+import { download, drop, fixture, remit, serveBuiltPage } from './page_helpers';
 import { manyClaimsRemit } from './remit_text';
 
 const served = serveBuiltPage();
@@ -124,11 +126,20 @@ describe('the views over the sample data', () => {
     await recovered.blur();
     await expect.poll(() => statusOf(page, 2).inputValue()).toBe('recovered');
     await expect.poll(() => openCount(page)).toBe(before - 2);
-    // Letters change nothing.
+    // Letters change nothing, and the field says so until it is emptied (or holds an amount).
     await page.getByRole('button', { name: 'Item 3', exact: true }).click();
     const confirmed = page.getByLabel('Confirmed variance ($)');
     await confirmed.fill('abc');
     await confirmed.blur();
+    await page.getByRole('alert').filter({ hasText: 'Not a dollar amount: nothing was stored.' }).waitFor();
+    expect(await confirmed.getAttribute('aria-invalid')).toBe('true');
+    expect(await confirmed.evaluate((field) => document.getElementById(field.getAttribute('aria-describedby')!)?.textContent)).toBe(
+      'Not a dollar amount: nothing was stored.',
+    );
+    expect(await confirmed.inputValue()).toBe('abc');
+    await confirmed.fill('');
+    expect(await confirmed.getAttribute('aria-invalid')).toBeNull();
+    expect(await page.getByText('Not a dollar amount: nothing was stored.').count()).toBe(0);
     await page.getByRole('button', { name: 'Item 2', exact: true }).click();
     expect(await page.getByLabel('Actual recovered ($)').inputValue()).toBe('12.35');
     expect(await statusOf(page, 3).inputValue()).toBe('todo');
@@ -206,6 +217,98 @@ describe('the views over the sample data', () => {
 
     await page.getByRole('searchbox', { name: 'Search claims' }).fill('no such claim');
     await page.getByTestId('claims-count').filter({ hasText: '0 claims' }).waitFor();
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
+  it('take a removed workspace back by "Undo" in the toast, from the keyboard: its place, its items and rates, and the active one', async () => {
+    const { page, problems } = await open('?demo=1');
+    await tab(page, 'Dashboard').click();
+    const name = page.getByRole('textbox', { name: 'Client practice name' });
+    for (const client of ['Summit PT', 'Harbor OT']) {
+      await name.fill(client);
+      await page.getByRole('button', { name: '+ Add client' }).click();
+      await page.getByRole('row', { name: new RegExp(`^${client} Active`) }).waitFor();
+    }
+    await page.getByRole('row', { name: /^Summit PT / }).getByRole('button', { name: 'Switch →' }).click();
+    // Summit PT tracks an item and holds a contract rate.
+    await queueTab(page).click();
+    await statusOf(page, 1).selectOption('appealed');
+    await tab(page, 'Fee schedules & baselines').click();
+    await page.getByRole('textbox', { name: 'CPT (e.g. 99214)' }).fill('99213');
+    await page.getByRole('textbox', { name: 'Allowed $' }).fill('95');
+    await page.getByRole('button', { name: 'Add', exact: true }).click();
+    await page.getByRole('heading', { name: 'Contract fee schedule (1)' }).waitFor();
+    await tab(page, 'Dashboard').click();
+    const portfolio = page.getByRole('table').filter({ has: page.getByRole('columnheader', { name: 'Client workspace' }) });
+    const rows = () => portfolio.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll('td')].slice(0, 5).map((td) => td.textContent)));
+    const before = await rows();
+    expect(before.map((row) => row[0])).toEqual(['Default Workspace ', 'Summit PT Active', 'Harbor OT ']);
+    expect(before[1]!.slice(2)).toEqual(['1', '1', '0']);
+    const workspace = page.getByRole('combobox', { name: 'Client workspace' });
+    const activeName = () => workspace.locator('option:checked').textContent();
+
+    await page.getByRole('row', { name: /^Summit PT Active/ }).getByRole('button', { name: 'Remove' }).click();
+    const removed = page.getByRole('status').filter({ hasText: 'Removed “Summit PT” with its tracked items, notes, fee schedule and snapshots.' });
+    const undo = removed.getByRole('button', { name: 'Undo' });
+    await undo.waitFor();
+    expect((await rows()).map((row) => row[0])).toEqual(['Default Workspace Active', 'Harbor OT ']);
+    // The button that removed it went with its row: the focus is on "Undo".
+    await expect.poll(() => undo.evaluate((button) => button === document.activeElement)).toBe(true);
+    await page.keyboard.press('Enter');
+    await page.getByRole('status').filter({ hasText: 'Restored “Summit PT” as it was.' }).waitFor();
+    expect(await rows()).toEqual(before);
+    expect(await activeName()).toBe('Summit PT');
+    expect(await page.getByRole('button', { name: 'Undo' }).count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
+  it('give the focus back to what opened a dialog as it closes; the layout editor asks for a name', async () => {
+    const { page, problems } = await open('?demo=1');
+    const focused = (locator: Locator) => locator.evaluate((element) => element === document.activeElement);
+    // The claim drawer, opened from the keyboard and closed with Escape.
+    await tab(page, 'Claims').click();
+    const pcn = claimsTable(page).getByRole('button').first();
+    await pcn.focus();
+    await page.keyboard.press('Enter');
+    const drawer = page.getByRole('dialog', { name: /^Claim / });
+    await drawer.waitFor();
+    await page.keyboard.press('Escape');
+    await expect.poll(() => drawer.count()).toBe(0);
+    await expect.poll(() => focused(pcn)).toBe(true);
+
+    // "Custom CSV Layouts", closed by its "Close" button. An empty name is asked for.
+    const layouts = page.getByRole('button', { name: 'Custom CSV Layouts' });
+    await layouts.click();
+    const editor = page.getByRole('dialog', { name: 'Custom Export Column Layouts' });
+    const layoutName = editor.getByRole('textbox', { name: 'Template name' });
+    await layoutName.fill('');
+    expect(await layoutName.getAttribute('aria-invalid')).toBe('true');
+    expect(await layoutName.evaluate((field) => document.getElementById(field.getAttribute('aria-describedby')!)?.textContent)).toBe(
+      'A layout needs a name.',
+    );
+    await editor.getByRole('list', { name: 'Saved templates' }).getByText('Unnamed layout').waitFor();
+    await layoutName.fill('Aging');
+    expect(await layoutName.getAttribute('aria-invalid')).toBeNull();
+    await editor.getByRole('list', { name: 'Saved templates' }).getByText('Aging', { exact: true }).waitFor();
+    await editor.getByRole('button', { name: 'Close' }).click();
+    await expect.poll(() => editor.count()).toBe(0);
+    await expect.poll(() => focused(layouts)).toBe(true);
+
+    // The mapping dialog opens by itself on a dropped CSV: the focus goes back to where it was.
+    // (A file of the user's own, so the sample data's workbench does not give way to it.)
+    await page.goto(served.base);
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await drop(page, [{ name: 'era.835', bytes: remit() }]);
+    const addFiles = page.getByRole('button', { name: '+ Add files' });
+    await tab(page, 'Dashboard').waitFor();
+    await addFiles.focus();
+    await drop(page, [{ name: 'tebra_charges.csv', bytes: fixture('pm_csv/tebra_charges.csv') }]);
+    const mapping = page.getByRole('dialog', { name: 'Map PM CSV columns' });
+    await mapping.getByRole('button', { name: 'Use these columns' }).click();
+    await expect.poll(() => mapping.count()).toBe(0);
+    await expect.poll(() => focused(addFiles)).toBe(true);
     expect(problems).toEqual([]);
     await page.context().close();
   });

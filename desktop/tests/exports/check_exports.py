@@ -9,7 +9,7 @@ corpus_masked, and only those exports are checked, the same way; the corpus is
 QV_CORPUS_DIR when set, else the folder given, and without it the check is
 skipped (exit status 77).
 
-    /usr/bin/python3 check_exports.py <write_export_samples program> [--corpus <folder>]"""
+    /usr/bin/python3 -B check_exports.py <write_export_samples program> [--corpus <folder>]"""
 
 import datetime
 import decimal

@@ -10,12 +10,13 @@ import { Deriver, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { exportFileName, layoutSlug, pcnSlug } from '../../src/app/save_export';
 import { clearAll, initialState, type AppState } from '../../src/app/state';
-import { toolbarCounts } from '../../src/app/Toolbar';
+import { retakingText, toolbarCounts } from '../../src/app/Toolbar';
 import { changedKeys } from '../../src/app/work_items';
 import { incomingToast, takeInIncoming } from '../../src/app/use_app';
 import { desktopMembers } from '../../src/app/bridge';
 import type { QuorvaneIpc } from '../../src/app/ipc';
 import type { WorkspaceDefaults } from '../../src/app/workspaces';
+import type { FileSummary } from '../../src/engine/facade';
 import { inputsOf } from './derive_inputs';
 
 const { engine } = await connectEngine({ createWorker: () => undefined });
@@ -383,6 +384,14 @@ describe('texts', () => {
     expect(toolbarCounts({ remitFiles: 3, payments: 3, claims: 54, submittedClaims: 59, ackFiles: 1, parseMs: 35 })).toBe(
       '3 ERA files · 3 payments · 54 claims · 59 submitted · 1 277CA/999 ack file · 35 ms',
     );
+  });
+
+  it('tells how far the files are taken in again after a trap, in place of counts of nothing', () => {
+    const files = (n: number) => Array.from({ length: n }, () => ({}) as FileSummary);
+    const retaking = { parsing: 1, progress: null, remits: [], submissions: [], acks: [] };
+    expect(retakingText(retaking)).toBe('Taking your files in again…');
+    expect(retakingText({ ...retaking, progress: { done: 1, total: 3 } })).toBe('Taking your files in again… 1 of 3 files');
+    expect(retakingText({ ...retaking, parsing: 0, remits: files(1), acks: files(1) })).toBe('Analysing the 2 files taken in again…');
   });
 
   it('says where a batch from the shell came from', () => {

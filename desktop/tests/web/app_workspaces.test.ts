@@ -8,12 +8,14 @@ import {
   recoveryTotals,
   unassignedPayeeTins,
   withSnapshot,
+  withWorkspaceBack,
   withoutWorkspace,
   workItemKey,
   type ExportLayout,
   type MonthlySnapshot,
   type WorkspaceDefaults,
 } from '../../src/app/workspaces';
+import { initialState, workspaceRemovalUndone, workspaceRemoved, type AppState } from '../../src/app/state';
 
 const engine = await loadEngine();
 const layout = (id: string): ExportLayout => ({ id, name: id, target: 'lines', columns: [{ key: 'pcn', header: 'PCN', enabled: true }] });
@@ -79,6 +81,30 @@ describe('workspaces', () => {
     expect(withoutWorkspace(list, 'a', 'a').workspaces.map((w) => w.id)).toEqual(['b', 'c']);
     const one = [list[0]!];
     expect(withoutWorkspace(one, 'a', 'a')).toEqual({ workspaces: one, activeId: 'a' });
+  });
+
+  it('undoes a removal while its toast shows: the workspace as it was, at its place, and the active one as it was', () => {
+    const rate = { id: 'r1', payerPattern: 'ACME', procedure: '99213', allowedCents: 9500 };
+    const b = { ...newWorkspace(defaults, 'b', 'B'), feeSchedule: [rate], items: { k: { status: 'appealed' as const, updatedAt: '' } } };
+    const before: AppState = { ...initialState(defaults), workspaces: [newWorkspace(defaults, 'a', 'A'), b, newWorkspace(defaults, 'c', 'C')], activeWorkspaceId: 'b' };
+    const removed = workspaceRemoved(before, 'b');
+    expect(removed.workspaces.map((w) => w.id)).toEqual(['a', 'c']);
+    expect(removed.activeWorkspaceId).toBe('a');
+    expect(removed.toast).toBe('Removed “B” with its tracked items, notes, fee schedule and snapshots.');
+    const back = workspaceRemovalUndone(removed);
+    expect(back.workspaces).toEqual(before.workspaces);
+    expect(back.workspaces[1]).toBe(b);
+    expect(back.activeWorkspaceId).toBe('b');
+    expect(back.toast).toBe('Restored “B” as it was.');
+    expect(workspaceRemovalUndone(back)).toBe(back);
+    // Once another toast took its place, the removal stays.
+    const told = { ...removed, toast: 'Opened a.835' };
+    expect(workspaceRemovalUndone(told)).toBe(told);
+    // The list grew shorter meanwhile: the workspace comes back at its end.
+    expect(withWorkspaceBack([before.workspaces[0]!], 'a', { workspace: b, index: 2, activeId: 'c' })).toEqual({ workspaces: [before.workspaces[0], b], activeId: 'a' });
+    // The only workspace is never removed.
+    const one: AppState = { ...before, workspaces: [b] };
+    expect(workspaceRemoved(one, 'b')).toBe(one);
   });
 
   it('replaces the snapshot of a month and moves it to the end', () => {

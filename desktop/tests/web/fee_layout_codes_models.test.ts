@@ -5,7 +5,7 @@
 // unique ids, the layout file names, and the code lists.
 import { describe, expect, it } from 'vitest';
 import { loadEngine, type ExportLayout } from '../../src/engine/facade';
-import { exportFileName, layoutSlug } from '../../src/app/save_export';
+import { exportFileName, layoutSlug, MAX_FILE_NAME_BYTES } from '../../src/app/save_export';
 import {
   earlierRates,
   earlierRatesText,
@@ -183,6 +183,23 @@ describe('the layout file names', () => {
   it('carry the date and the masking mark', () => {
     expect(exportFileName('layoutCsv', { layoutName: 'Aging / Q1 (final)', masked: false, date: '2026-03-01' })).toBe('quorvane_aging_q1_final_2026-03-01.csv');
     expect(exportFileName('layoutCsv', { layoutName: '', masked: true, date: '2026-03-01' })).toBe('quorvane_export_2026-03-01_redacted.csv');
+  });
+
+  it.each([false, true])('fit in a file name however long the layout name is (masked %s), cut without a trailing "_"', (masked) => {
+    const tail = `_2026-03-01${masked ? '_redacted' : ''}.csv`;
+    // Unmasked, the cut falls just after a "_", which goes with it.
+    const words = exportFileName('layoutCsv', { layoutName: 'Aging / Q1 final '.repeat(40), masked, date: '2026-03-01' });
+    expect(words.startsWith('quorvane_aging_q1_final_aging_q1_final_')).toBe(true);
+    expect(words.endsWith(tail)).toBe(true);
+    expect(new TextEncoder().encode(words).length).toBeLessThanOrEqual(MAX_FILE_NAME_BYTES);
+    expect(words).not.toContain('__');
+    const letters = exportFileName('layoutCsv', { layoutName: 'x'.repeat(400), masked, date: '2026-03-01' });
+    expect(letters).toHaveLength(MAX_FILE_NAME_BYTES);
+  });
+
+  it('cut a slug to its length without leaving a "_" at the end', () => {
+    expect(layoutSlug('Aging / Q1 (final)', 6)).toBe('aging');
+    expect(layoutSlug('Aging / Q1 (final)', 7)).toBe('aging_q');
   });
 });
 

@@ -14,6 +14,7 @@ import { alerted, type StatusMessage } from '../vault/session';
 import { StatusLine } from '../settings/StatusLine';
 import { columnOptions, confirmLabel, fileLine, unmappedRequired, type PendingCsvMapping } from './mapping_rows';
 import type { CsvCatalog, CsvTemplateTools } from './template_tools';
+import { useReturnFocus } from '../return_focus';
 
 export interface CsvMappingDialogProps {
   /** The first pending CSV file; the dialog is open while there is one. */
@@ -42,12 +43,15 @@ function entryKey(entry: PendingCsvMapping): number {
 }
 
 export function CsvMappingDialog(props: CsvMappingDialogProps) {
+  // Opened by a drop, not by a control: the focus goes back to what had it before.
+  const returnFocus = useReturnFocus();
   const { pending, onSkip } = props;
   return (
     <Dialog.Root open={pending !== undefined} onOpenChange={(open) => !open && pending && onSkip(pending)}>
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
         <Dialog.Content
+          {...returnFocus}
           // A click or focus outside the dialog keeps the file; Escape held down lets go of one file only.
           onInteractOutside={(event) => event.preventDefault()}
           onEscapeKeyDown={(event) => event.repeat && event.preventDefault()}

@@ -9,6 +9,7 @@ import { Lock, X } from 'lucide-react';
 import { useRef, useState } from 'react';
 import type { CsvTemplate } from '../../engine/facade';
 import { Button } from '../ui';
+import { useReturnFocus } from '../return_focus';
 import type { CsvTemplateTools } from '../csv_mapping/template_tools';
 import type { VaultContent, VaultLink } from '../vault/in_step';
 import {
@@ -28,7 +29,7 @@ import { UnsavedQuestion, type PendingRestore, type UnsavedAnswers } from './Uns
 export interface RestoreDialogProps {
   open: boolean;
   onClose: () => void;
-  /** Whether a vault was stored when the page started. */
+  /** Whether a vault is stored, as the page last learned it. */
   vaultExists: boolean;
   /** Puts a bundle's state in place of the page's. */
   restoreState: (saved: unknown) => void;
@@ -57,6 +58,8 @@ export function RestoreDialog({
   const [pending, setPending] = useState<PendingRestore | null>(null);
   const latest = useRef(persistedState);
   latest.current = persistedState;
+  // Opened from the header or the landing page, not by a trigger of its own: the focus goes back there.
+  const returnFocus = useReturnFocus();
 
   /** Runs one operation: its text (none while a question waits) or its failure becomes the message. */
   const run = async (operation: () => Promise<string | null> | string, failure: (error: unknown) => StatusMessage = failed) => {
@@ -143,7 +146,9 @@ export function RestoreDialog({
     <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content className="fixed left-1/2 top-1/2 z-50 w-[min(32rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 space-y-4 rounded-xl border border-line bg-card p-5 shadow-xl">
+        <Dialog.Content
+          {...returnFocus}
+          className="fixed left-1/2 top-1/2 z-50 w-[min(32rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 space-y-4 rounded-xl border border-line bg-card p-5 shadow-xl">
           <div className="flex items-center gap-2">
             <Lock aria-hidden className="size-5 text-brand" />
             <Dialog.Title className="text-lg font-semibold">Unlock encrypted local vault</Dialog.Title>

@@ -62,7 +62,11 @@ export function VaultCard({ persistedState, restoreState, vault, saveExport, sav
 
   useEffect(() => {
     let live = true;
-    void vaultExists().then((found) => live && setExists(found));
+    void vaultExists().then((found) => {
+      if (!live) return;
+      setExists(found);
+      link.current.found(found);
+    });
     return () => {
       live = false;
       session.lock();

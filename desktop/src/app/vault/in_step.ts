@@ -40,4 +40,6 @@ export interface VaultLink {
   restoreVault(saved: unknown): void;
   /** The vault now holds this state, written at `since`; null: no vault is left. */
   holds(state: VaultContent | null, since: number): void;
+  /** Whether a vault is stored, as a view found out by asking. */
+  found(exists: boolean): void;
 }

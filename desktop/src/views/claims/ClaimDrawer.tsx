@@ -6,12 +6,14 @@ import { useEffect, useState } from 'react';
 import * as Dialog from '@radix-ui/react-dialog';
 import type { ClaimDetail as ClaimDetailRecord } from '../../engine/facade';
 import type { ClaimDrawerProps } from '../../app/view_props';
+import { useReturnFocus } from '../../app/return_focus';
 import { writeAndSave } from '../../app/save_export';
 import { useViewTables } from '../shared/view_tables';
 import { ClaimDetail } from './ClaimDetail';
 
 export function ClaimDrawer({ claimId, close, engine, analysis, remits, red }: ClaimDrawerProps) {
   const tables = useViewTables(engine);
+  const returnFocus = useReturnFocus();
   const [detail, setDetail] = useState<ClaimDetailRecord | null>(null);
   const handle = analysis?.handle ?? null;
 
@@ -42,7 +44,7 @@ export function ClaimDrawer({ claimId, close, engine, analysis, remits, red }: C
     <Dialog.Root open={shown !== null && tables !== null} onOpenChange={(open) => !open && close()}>
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content className="fixed top-0 right-0 z-50 h-full w-full max-w-[1100px] overflow-y-auto border-l border-line bg-bg shadow-2xl focus:outline-none">
+        <Dialog.Content {...returnFocus} className="fixed top-0 right-0 z-50 h-full w-full max-w-[1100px] overflow-y-auto border-l border-line bg-bg shadow-2xl focus:outline-none">
           {shown && tables && <ClaimDetail detail={shown} tables={tables} downloadEob={downloadEob} />}
           <Dialog.Close
             aria-label="Close"

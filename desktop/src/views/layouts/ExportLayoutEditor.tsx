@@ -5,11 +5,23 @@
 import { useEffect, useState } from 'react';
 import * as Dialog from '@radix-ui/react-dialog';
 import type { ExportColumnCatalog, ExportTarget } from '../../engine/facade';
+import { useReturnFocus } from '../../app/return_focus';
 import { saveExportOf } from '../../app/save_export';
 import { Badge, Button, classNames } from '../../app/ui';
 import type { ExportLayoutEditorProps } from '../../app/view_props';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
-import { addLayout, deleteLayout, duplicateLayout, MAX_LAYOUTS, moveColumn, selectedLayout, updateLayout, type Edit } from './layout_edits';
+import {
+  addLayout,
+  deleteLayout,
+  duplicateLayout,
+  LAYOUT_NAME_NEEDED,
+  layoutDisplayName,
+  MAX_LAYOUTS,
+  moveColumn,
+  selectedLayout,
+  updateLayout,
+  type Edit,
+} from './layout_edits';
 
 const targets: { target: ExportTarget; label: string }[] = [
   { target: 'lines', label: '+ Lines' },
@@ -44,6 +56,7 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
   const [selectedId, setSelectedId] = useState<string | null>(layouts[0]?.id ?? null);
   const [catalog, setCatalog] = useState<ExportColumnCatalog | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const returnFocus = useReturnFocus();
   useEffect(() => {
     if (!open || catalog) return;
     let live = true;
@@ -63,6 +76,7 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
   const patch = (change: Parameters<typeof updateLayout>[2]) => setLayouts((list) => updateLayout(list, layout?.id ?? null, change));
   const enabled = layout ? layout.columns.filter((c) => c.enabled).length : 0;
   const rowKeys = layout ? columnRowKeys(layout.columns) : [];
+  const unnamed = layout !== undefined && !layout.name.trim();
 
   const exportCsv = async () => {
     if (!layout || !analysis || !enabled) return;
@@ -79,7 +93,7 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
     <Dialog.Root open={open} onOpenChange={(next) => !next && close()}>
       <Dialog.Portal>
         <Dialog.Overlay className="fixed inset-0 z-40 bg-black/40" />
-        <Dialog.Content className="fixed top-1/2 left-1/2 z-50 flex max-h-[calc(100vh-2rem)] w-[min(64rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 flex-col gap-4 overflow-y-auto rounded-xl border border-line bg-card p-5 shadow-xl">
+        <Dialog.Content {...returnFocus} className="fixed top-1/2 left-1/2 z-50 flex max-h-[calc(100vh-2rem)] w-[min(64rem,calc(100vw-2rem))] -translate-x-1/2 -translate-y-1/2 flex-col gap-4 overflow-y-auto rounded-xl border border-line bg-card p-5 shadow-xl">
           <div className="flex items-start gap-2">
             <div>
               <Dialog.Title className="text-lg font-semibold">Custom Export Column Layouts</Dialog.Title>
@@ -109,7 +123,7 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
                         l === layout ? 'border-brand bg-brand-soft' : 'border-line hover:bg-subtle',
                       )}
                     >
-                      <span className="truncate">{l.name}</span>
+                      <span className={classNames('truncate', !l.name.trim() && 'text-muted italic')}>{layoutDisplayName(l.name)}</span>
                       <Badge>{l.target}</Badge>
                     </button>
                   </li>
@@ -131,16 +145,25 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
             </div>
             {layout && (
               <div className="flex min-w-0 flex-col gap-3">
-                <div className="flex flex-wrap gap-2">
-                  <input
-                    className={`${field} min-w-48 flex-1`}
-                    aria-label="Template name"
-                    value={layout.name}
-                    onChange={(event) => {
-                      const name = event.currentTarget.value;
-                      patch(() => ({ name }));
-                    }}
-                  />
+                <div className="flex flex-wrap items-start gap-2">
+                  <div className="flex min-w-48 flex-1 flex-col gap-1">
+                    <input
+                      className={classNames(field, 'w-full', unnamed && 'border-bad')}
+                      aria-label="Template name"
+                      aria-invalid={unnamed || undefined}
+                      aria-describedby={unnamed ? 'layout-name-needed' : undefined}
+                      value={layout.name}
+                      onChange={(event) => {
+                        const name = event.currentTarget.value;
+                        patch(() => ({ name }));
+                      }}
+                    />
+                    {unnamed && (
+                      <p id="layout-name-needed" className="text-xs text-bad">
+                        {LAYOUT_NAME_NEEDED}
+                      </p>
+                    )}
+                  </div>
                   <Button size="sm" variant="secondary" disabled={full} onClick={() => apply(duplicateLayout(layouts, layout.id, Date.now()))}>
                     Duplicate
                   </Button>
@@ -199,7 +222,7 @@ export function ExportLayoutEditor({ open, close, layouts, setLayouts, engine, a
                     {enabled} of {layout.columns.length} columns enabled · {red.enabled ? 'PHI redacted' : 'Original identifiers'}
                   </p>
                   <Button size="sm" disabled={!analysis || enabled === 0} onClick={() => void exportCsv()}>
-                    Export CSV with “{layout.name}”
+                    Export CSV with “{layoutDisplayName(layout.name)}”
                   </Button>
                 </div>
                 {error && (

@@ -20,6 +20,14 @@ export function uniqueLayoutId(prefix: 'custom' | 'copy', ms: number, layouts: r
   return `${base}-${n}`;
 }
 
+/** What the list shows for a layout whose name is empty or blank, until it has one. */
+export const UNNAMED_LAYOUT = 'Unnamed layout';
+/** The line under an empty name field. */
+export const LAYOUT_NAME_NEEDED = 'A layout needs a name.';
+
+/** A layout's name as the editor shows it: its name, or a readable stand-in while it has none. */
+export const layoutDisplayName = (name: string): string => (name.trim() ? name : UNNAMED_LAYOUT);
+
 /** The layout with the id, else the first one (after a workspace switch, say); none in an empty list. */
 export function selectedLayout(layouts: readonly ExportLayout[], id: string | null): ExportLayout | undefined {
   return layouts.find((l) => l.id === id) ?? layouts[0];

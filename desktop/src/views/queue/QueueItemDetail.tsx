@@ -3,15 +3,16 @@
 // recovered amounts, a note) with the claim link and the item's documents.
 import { useEffect, useRef, useState } from 'react';
 import type { QueueRow } from '../../engine/facade';
-import { Badge, Button } from '../../app/ui';
+import { Badge, Button, classNames } from '../../app/ui';
 import { Money } from '../shared/cells';
 import { dollarsText } from '../shared/format';
 import { evidenceTierTone } from '../shared/tones';
 import { labelOf, type ViewTables } from '../shared/view_tables';
-import type { AmountField } from './work_item_edits';
+import { NOT_AN_AMOUNT, type AmountField } from './work_item_edits';
 
 export interface ItemActions {
-  setAmount(row: QueueRow, field: AmountField, text: string): void;
+  /** Stores the amount typed (or, for an empty text, removes it); false when the text is not an amount, and nothing was stored. */
+  setAmount(row: QueueRow, field: AmountField, text: string): Promise<boolean>;
   setNote(row: QueueRow, note: string): void;
   openClaim(claimId: string): void;
   downloadEob(row: QueueRow): void;
@@ -29,12 +30,17 @@ function AmountInput({ row, field, label, placeholder, actions }: { row: QueueRo
   const typed = useRef<string | null>(null);
   const latest = useRef({ row, actions });
   latest.current = { row, actions };
-  useEffect(
-    () => () => {
-      if (typed.current !== null) latest.current.actions.setAmount(latest.current.row, field, typed.current);
-    },
-    [field],
-  );
+  // The text left in the field is not an amount: nothing was stored, until it is one or the field is emptied.
+  const [unreadable, setUnreadable] = useState(false);
+  const live = useRef(true);
+  useEffect(() => {
+    live.current = true;
+    return () => {
+      live.current = false;
+      if (typed.current !== null) void latest.current.actions.setAmount(latest.current.row, field, typed.current);
+    };
+  }, [field]);
+  const noteId = `${id}-unreadable`;
   return (
     <div className="flex flex-col gap-1">
       <label htmlFor={id} className="text-xs text-muted">
@@ -42,16 +48,26 @@ function AmountInput({ row, field, label, placeholder, actions }: { row: QueueRo
       </label>
       <input
         id={id}
-        className={fieldClass}
+        className={classNames(fieldClass, unreadable && 'border-bad')}
         inputMode="decimal"
         placeholder={placeholder}
+        aria-invalid={unreadable || undefined}
+        aria-describedby={unreadable ? noteId : undefined}
         defaultValue={stored === undefined ? '' : dollarsText(stored)}
-        onChange={(event) => (typed.current = event.target.value)}
+        onChange={(event) => {
+          typed.current = event.target.value;
+          if (!event.target.value.trim()) setUnreadable(false);
+        }}
         onBlur={(event) => {
           typed.current = null;
-          actions.setAmount(row, field, event.target.value);
+          void actions.setAmount(row, field, event.target.value).then((taken) => live.current && setUnreadable(!taken));
         }}
       />
+      {unreadable && (
+        <p id={noteId} role="alert" className="text-xs text-bad">
+          {NOT_AN_AMOUNT}
+        </p>
+      )}
     </div>
   );
 }

@@ -94,17 +94,21 @@ export function RecoveryQueueView(props: ViewProps) {
   );
   const actions: ItemActions = useMemo(
     () => ({
-      setAmount(row, field, text) {
+      async setAmount(row, field, text) {
         const trimmed = text.trim();
         if (!trimmed) {
           setWorkItems((items) => withAmount(items, row.key, field, null));
-          return;
+          return true;
         }
-        // An amount the engine cannot read changes nothing.
-        engine
-          .parseMoney(trimmed)
-          .then((cents) => setWorkItems((items) => withAmount(items, row.key, field, cents)))
-          .catch(() => {});
+        let cents: number;
+        try {
+          cents = await engine.parseMoney(trimmed);
+        } catch (error) {
+          // A text the engine cannot read as an amount changes nothing, and the field says so.
+          return !(error instanceof Error && error.name === 'MoneyError');
+        }
+        setWorkItems((items) => withAmount(items, row.key, field, cents));
+        return true;
       },
       setNote: (row, note) => setWorkItems((items) => withNote(items, row.key, note)),
       openClaim: props.openClaim,

@@ -5,6 +5,9 @@ import type { WorkItem, WorkItemKey, WorkItems, WorkStatus } from '../../app/wor
 
 export type AmountField = 'confirmedCents' | 'recoveredCents';
 
+/** The line under an amount field whose text is not an amount (and so changed nothing). */
+export const NOT_AN_AMOUNT = 'Not a dollar amount: nothing was stored.';
+
 /** The status an item without an entry takes when an amount is first stored in the field. */
 const statusOfField: Record<AmountField, WorkStatus> = { confirmedCents: 'confirmed', recoveredCents: 'recovered' };
 
