@@ -45,6 +45,15 @@ export function retakingText(state: Pick<AppState, 'parsing' | 'progress' | 'rem
   return `Analysing the ${plural(files, 'file')} taken in again…`;
 }
 
+/**
+ * What the toolbar says in place of its counts while the first analysis of the
+ * loaded files is being made: the counts come from the analysis and would read
+ * 0 until it is drawn.
+ */
+export function analysingText(state: Pick<AppState, 'remits' | 'submissions' | 'acks'>): string {
+  return `Analysing ${plural(state.remits.length + state.submissions.length + state.acks.length, 'file')}…`;
+}
+
 /** The counts' figures that come from the load rather than from the analysis. */
 export interface LoadFigures {
   parseMs: number | null;
@@ -117,7 +126,9 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
         <span className="text-sm text-muted" data-testid="toolbar-counts">
           {state.recovering
             ? retakingText(state)
-            : toolbarCounts({
+            : !analysis && derived.pending && !derived.error
+              ? analysingText(state)
+              : toolbarCounts({
                 remitFiles: derived.remits.length,
                 payments: analysis?.summary.payments ?? 0,
                 claims: analysis?.summary.claims ?? 0,

@@ -3,7 +3,8 @@
 // error box says what went with it; an engine that traps in its analysis (its
 // answer turned into the trap the window's engine reported) gives way to a
 // fresh worker that takes the files in again and shows the totals (the toolbar
-// telling how far that got meanwhile, never counts of nothing), saying the
+// telling how far that got meanwhile, as it tells of the first analysis, never
+// counts of nothing), saying the
 // files are back only with them, beside the new engine's parse time; an
 // engine caught in an endless loop is said to be not answering (on the page's
 // fake clock) and a restart names the files that went with it; an analysis
@@ -112,7 +113,11 @@ describe('a fault', () => {
       { name: 'remit.835', bytes: fixture('recovery/remit.835') },
       { name: 'claims.837', bytes: fixture('recovery/claims.837') },
     ];
+    // The first analysis held back: meanwhile the toolbar says it is being made, not counts of nothing.
+    await page.evaluate(() => Object.assign((window as unknown as { qvHold: Hold }).qvHold, { on: true }));
     await drop(page, files);
+    await expect.poll(() => counts(page).textContent()).toBe('Analysing 2 files…');
+    await release(page);
     await page.getByRole('tablist', { name: 'Workbench views' }).waitFor();
     const totals = (await counts(page).textContent())!.replace(/ · \d+ ms$/, '');
     expect(totals).toMatch(/^1 ERA file · [1-9]\d* payments? · [1-9]\d* claims · [1-9]\d* submitted$/);

@@ -10,7 +10,7 @@ import { Deriver, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { exportFileName, layoutSlug, pcnSlug } from '../../src/app/save_export';
 import { clearAll, initialState, type AppState } from '../../src/app/state';
-import { retakingText, toolbarCounts } from '../../src/app/Toolbar';
+import { analysingText, retakingText, toolbarCounts } from '../../src/app/Toolbar';
 import { changedKeys } from '../../src/app/work_items';
 import { incomingToast, takeInIncoming } from '../../src/app/use_app';
 import { desktopMembers } from '../../src/app/bridge';
@@ -386,12 +386,14 @@ describe('texts', () => {
     );
   });
 
-  it('tells how far the files are taken in again after a trap, in place of counts of nothing', () => {
+  it('tells what is under way in place of counts of nothing: the first analysis, and the files taken in again after a trap', () => {
     const files = (n: number) => Array.from({ length: n }, () => ({}) as FileSummary);
     const retaking = { parsing: 1, progress: null, remits: [], submissions: [], acks: [] };
     expect(retakingText(retaking)).toBe('Taking your files in again…');
     expect(retakingText({ ...retaking, progress: { done: 1, total: 3 } })).toBe('Taking your files in again… 1 of 3 files');
     expect(retakingText({ ...retaking, parsing: 0, remits: files(1), acks: files(1) })).toBe('Analysing the 2 files taken in again…');
+    expect(analysingText({ remits: files(3), submissions: files(1), acks: [] })).toBe('Analysing 4 files…');
+    expect(analysingText({ remits: [], submissions: files(1), acks: [] })).toBe('Analysing 1 file…');
   });
 
   it('says where a batch from the shell came from', () => {
