@@ -1,6 +1,14 @@
 // The analysis functions of the engine, under the names the rest of the front end uses.
 import type { EngineCore } from './core';
-import type { Analysis, AnalysisOptions, AnalysisOverview, AnalysisTables, FeeScheduleRow, MpfsSettings } from './analysis_types';
+import type {
+  Analysis,
+  AnalysisOptions,
+  AnalysisOverview,
+  AnalysisTables,
+  FeeScheduleRow,
+  KeptFeeSchedule,
+  MpfsSettings,
+} from './analysis_types';
 import type { EngineHandle } from './store';
 
 /** The files of one analysis, by the handles the engine store gave them. */
@@ -27,6 +35,12 @@ export function analysisApi(core: EngineCore) {
      */
     analyzeKeep: (files: AnalysisFiles, options: AnalysisOptions = {}): AnalysisOverview =>
       core.json('analyze_keep', { remits: files.remits, submissions: files.submissions ?? [], acks: files.acks ?? [], options }),
+    /**
+     * Keeps the fee schedule in the engine, indexed, in place of the one kept
+     * before; an analysis whose options name the answered key
+     * (`feeScheduleKey`) prices against it without the rows being sent again.
+     */
+    keepFeeSchedule: (rows: readonly FeeScheduleRow[]): KeptFeeSchedule => core.json('keep_fee_schedule', { rows }),
     /** Contract rates read from a fee-schedule CSV; empty when no procedure or amount column is found. */
     parseFeeScheduleCsv: (text: string): FeeScheduleRow[] => core.json('parse_fee_schedule_csv', undefined, text),
     /** The Medicare price in cents under the settings, or null for a code outside the built-in table. */
