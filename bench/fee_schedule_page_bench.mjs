@@ -6,8 +6,9 @@
 //   off, each from the click until the page is still again (the analysis of the
 //   new settings shown);
 // - the import: from choosing the CSV until "Imported …" shows and the
-//   schedule's count is drawn, and until the page is still again (the analysis
-//   under the new schedule shown), with the longest task on the page's thread;
+//   schedule's count is drawn, and until the analysis under the schedule is
+//   shown (the queue tab's count of open items changes), with the longest task
+//   on the page's thread;
 // - every tab switch afterwards, from the click until the tab's content is drawn
 //   and the page stays still;
 // - the analysis with the schedule: the same box turned on and off.
@@ -17,8 +18,9 @@
 //
 // --tree serves another checkout's built page (its desktop/dist) with this
 // checkout's benchmark, so two trees are measured by the same code.
-import { loadavg } from 'node:os';
-import { resolve } from 'node:path';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { feeScheduleCsv } from './fee_csv_gen.mjs';
 import { benchPage, launchChromium, serveTree } from './page_bench_tools.mjs';
@@ -35,6 +37,8 @@ const LIMIT_MS = 600_000;
 const load = () => `load ${loadavg()[0].toFixed(1)}`;
 const ms = (value) => `${Math.round(value)} ms`;
 
+// The schedules are written to a folder of the benchmark's own, as files a person chooses.
+const folder = mkdtempSync(join(tmpdir(), 'qv-fee-bench-'));
 const server = await serveTree(tree);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchChromium();
@@ -85,22 +89,46 @@ for (const rows of sizes) {
   const without = await analysisRounds();
   console.log(`  analysis without a schedule (Medicare box turned on/off): ${without.map(ms).join(', ')} (${load()})`);
 
-  const count = rows.toLocaleString('en-US');
-  const imported = page.getByText(/^Imported [\d,]+ contracted rates/);
-  const heading = page.getByRole('heading', { name: new RegExp(`^Contract fee schedule \\((${rows}|${count})\\)`) });
-  await page.evaluate(() => {
+  // From the file's change event (the file chosen) until the message and the count are drawn, timed in the page.
+  const file = join(folder, `fees-${rows}.csv`);
+  writeFileSync(file, csv);
+  await page.evaluate((n) => {
     window.__arm();
     window.__longTasks.length = 0;
-  });
-  const started = Date.now();
-  await page.getByTestId('fee-chooser').setInputFiles({ name: `fees-${rows}.csv`, mimeType: 'text/csv', buffer: csv });
-  await imported.waitFor();
-  await heading.waitFor();
-  const shown = Date.now() - started;
+    const counts = [String(n), n.toLocaleString('en-US')];
+    // The queue's tab counts the open items: under the schedule it counts more.
+    const queueTab = () => [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.startsWith('Recovery queue'))?.textContent;
+    const before = queueTab();
+    let chosen = null;
+    document.querySelector('[data-testid="fee-chooser"]').addEventListener('change', (e) => (chosen ??= e.timeStamp), { capture: true, once: true });
+    window.__analysisShown = new Promise((done) => {
+      const observer = new MutationObserver(() => {
+        if (chosen === null || queueTab() === before) return;
+        observer.disconnect();
+        done(performance.now() - chosen);
+      });
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    window.__importShown = new Promise((done) => {
+      const drawn = () =>
+        [...document.querySelectorAll('p, [role="status"], [role="alert"]')].some((p) => /^Imported [\d,]+ contracted rates/.test(p.textContent)) &&
+        [...document.querySelectorAll('h2, h3')].some((h) => counts.some((c) => h.textContent === `Contract fee schedule (${c})`));
+      const observer = new MutationObserver(() => {
+        if (chosen === null || !drawn()) return;
+        observer.disconnect();
+        done(performance.now() - chosen);
+      });
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+  }, rows);
+  await page.getByTestId('fee-chooser').setInputFiles(file);
+  const shown = await page.evaluate(() => window.__importShown);
+  const analysed = await page.evaluate(() => window.__analysisShown);
   const settled = await page.evaluate(() => window.__settled(null));
+  rmSync(file);
   console.log(
-    `  import: "Imported …" and the count drawn in ${ms(shown)}, the page still after ${ms(settled.ms)}, ` +
-      `longest task ${ms(settled.task)} (${load()})`,
+    `  import: "Imported …" and the count drawn ${ms(shown)} after the file was chosen; the analysis under the schedule ` +
+      `shown (the queue's count) after ${ms(analysed)}; longest task on the page's thread ${ms(settled.task)} (${load()})`,
   );
 
   const switches = [];
@@ -117,3 +145,4 @@ for (const rows of sizes) {
 
 await browser.close();
 server.close();
+rmSync(folder, { recursive: true, force: true });

@@ -83,6 +83,34 @@ export function scheduleRevision(schedule: Schedule | null | undefined): number 
   return revision;
 }
 
+/** Rows written as text at a time before the page's thread is given back. */
+export const SCHEDULE_SLICE = 10_000;
+
+/** Lets the page's other tasks run (a message to itself: unlike a timer, never held back in a hidden page). */
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    const { port1, port2 } = new MessageChannel();
+    port1.onmessage = () => {
+      port1.close();
+      resolve();
+    };
+    port2.postMessage(null);
+  });
+
+/**
+ * The schedule as JSON text, as `JSON.stringify` writes it, made a slice of
+ * rows at a time: a schedule of many rows never holds the page's thread long.
+ */
+export async function scheduleText(schedule: Schedule): Promise<string> {
+  if (schedule.length <= SCHEDULE_SLICE) return JSON.stringify(schedule);
+  const parts: string[] = [];
+  for (let at = 0; at < schedule.length; at += SCHEDULE_SLICE) {
+    if (at > 0) await nextTask();
+    parts.push(JSON.stringify(schedule.slice(at, at + SCHEDULE_SLICE)).slice(1, -1));
+  }
+  return `[${parts.join(',')}]`;
+}
+
 /** The keys of each step's inputs: a step runs again only when its key changed. */
 export function stepKeys(inputs: DeriveInputs): StepKeys {
   const isolation = JSON.stringify([handles(inputs.remits), handles(inputs.submissions), inputs.tin, inputs.includeUnknownTin]);
@@ -167,7 +195,7 @@ export class Deriver {
     if (this.keptSchedule?.rows !== feeSchedule) {
       const generation = this.generation;
       this.keptSchedule = null;
-      const { key } = await engine.keepFeeSchedule(feeSchedule);
+      const { key } = await engine.keepFeeSchedule(await scheduleText(feeSchedule));
       // An engine lost meanwhile took the schedule with it.
       if (generation === this.generation) this.keptSchedule = { rows: feeSchedule, key };
       return { ...rest, feeScheduleKey: key };

@@ -107,7 +107,7 @@ TEST(KeptFeeSchedule, AnalysesNameTheKeptScheduleByItsKey) {
     if (r.modifier) row["modifier"] = *r.modifier;
     rows.push_back(row);
   }
-  const Answer kept = call("qv_keep_fee_schedule", {{"rows", rows}});
+  const Answer kept = call("qv_keep_fee_schedule", {}, rows.dump());
   ASSERT_EQ(kept.status, 0) << kept.body;
   EXPECT_EQ(kept.body["rows"], 122);
   const nlohmann::json key = kept.body["key"];
@@ -137,7 +137,7 @@ TEST(KeptFeeSchedule, AnalysesNameTheKeptScheduleByItsKey) {
             "ArgumentError: options.feeSchedule and options.feeScheduleKey cannot both be given");
 
   // The next schedule kept replaces it: its key names it, the old key nothing.
-  const Answer next = call("qv_keep_fee_schedule", {{"rows", nlohmann::json::array({rows[5]})}});
+  const Answer next = call("qv_keep_fee_schedule", {}, nlohmann::json::array({rows[5]}).dump());
   ASSERT_EQ(next.status, 0) << next.body;
   EXPECT_NE(next.body["key"], key);
   EXPECT_EQ(failure(call("qv_analyze_keep", {{"remits", remits}, {"options", byKey}})),
@@ -145,9 +145,13 @@ TEST(KeptFeeSchedule, AnalysesNameTheKeptScheduleByItsKey) {
   byKey["feeScheduleKey"] = next.body["key"];
   EXPECT_EQ(underpaid(byKey), 4503);
 
-  // An ill-formed row is named and leaves the kept schedule as it was.
-  EXPECT_EQ(failure(call("qv_keep_fee_schedule", {{"rows", {{{"id", "x"}, {"procedure", 99213}}}}})),
-            "ArgumentError: feeSchedule row.procedure must be a string");
+  // A row or a text that cannot be read is named and leaves the kept schedule as it was.
+  const auto refused = [&](const std::string& text) { return failure(call("qv_keep_fee_schedule", {}, text)); };
+  EXPECT_EQ(refused(R"([{"id":"x","procedure":99213}])"), "ArgumentError: feeSchedule row.procedure must be a string");
+  EXPECT_EQ(refused(R"([{"procedure":"99213","allowedCents":1e300}])"),
+            "ArgumentError: feeSchedule row.allowedCents must be a whole number");
+  for (const char* text : {"", "[", R"({"rows":[]})"})
+    EXPECT_EQ(refused(text), "ArgumentError: the fee schedule must be a JSON list of rows") << text;
   EXPECT_EQ(underpaid(byKey), 4503);
   EXPECT_EQ(call("qv_store_release", {{"handle", adopted.body["handle"]}}).status, 0);
 }

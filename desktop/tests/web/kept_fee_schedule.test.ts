@@ -5,9 +5,9 @@
 import { describe, expect, it } from 'vitest';
 import { connectEngine, type EngineConnection } from '../../src/engine/worker/async_engine';
 import { engineServiceOf, serveEngine } from '../../src/engine/worker/engine_service';
-import { createEngine, loadEngine, type AnalysisOverview, type FeeScheduleRow } from '../../src/engine/facade';
+import { createEngine, loadEngine, readJsonText, type AnalysisOverview, type FeeScheduleRow } from '../../src/engine/facade';
 import { appCoreOver } from '../../src/app/app_core';
-import { Deriver, type Derived } from '../../src/app/derive';
+import { Deriver, SCHEDULE_SLICE, scheduleText, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { initialState } from '../../src/app/state';
 import { inputsOf } from './derive_inputs';
@@ -31,7 +31,7 @@ describe('the kept fee schedule in the engine', () => {
   it('prices an analysis that names it by key as one that sends its rows, until the next one replaces it', () => {
     const remits = demo.filter((f) => f.name.endsWith('.835')).map((f, i) => engine.adoptFile('835', f.text, f.name, `r${i}`).handle);
     const options = { today: '2024-06-15' };
-    const kept = engine.keepFeeSchedule(schedule);
+    const kept = engine.keepFeeSchedule(JSON.stringify(schedule));
     expect(kept.rows).toBe(schedule.length);
     const byKey = engine.analyze({ remits }, { ...options, feeScheduleKey: kept.key });
     const byRows = engine.analyze({ remits }, { ...options, feeSchedule: schedule });
@@ -39,12 +39,33 @@ describe('the kept fee schedule in the engine', () => {
     expect(byKey.items.some((item) => item.type === 'underpayment')).toBe(true);
     expect(engine.analyze({ remits }, options).items).not.toEqual(byKey.items);
 
-    const next = engine.keepFeeSchedule(schedule.slice(0, 1));
+    const next = engine.keepFeeSchedule(JSON.stringify(schedule.slice(0, 1)));
     expect(next.key).not.toBe(kept.key);
     expect(() => engine.analyze({ remits }, { ...options, feeScheduleKey: kept.key })).toThrowError(
       expect.objectContaining({ name: 'ArgumentError', message: `no fee schedule is held under key ${kept.key}` }),
     );
     engine.releaseFiles(remits);
+  });
+
+  it('reads the rows as JSON.stringify writes them, also a slice at a time, and names what it cannot read', async () => {
+    const many: FeeScheduleRow[] = Array.from({ length: SCHEDULE_SLICE * 2 + 5 }, (_, i) => ({
+      id: `r${i}`,
+      payerPattern: i % 2 ? 'PLAN "A"' : '*',
+      procedure: String(10000 + i),
+      allowedCents: i + 1,
+      ...(i % 3 ? {} : { modifier: '25', note: 'line\nbreak' }),
+    }));
+    const text = await scheduleText(many);
+    expect(text).toBe(JSON.stringify(many));
+    // A CSV's rows read from the text of the answer, as the page reads an import, are the answer's rows.
+    const csv = 'Payer,CPT,Mod,Allowed,Notes\n"Blue, ""PPO""",99214,,$120.50,2026 contract\n,99213,25,80,\n';
+    expect(readJsonText(engine.parseFeeScheduleCsvText(csv))).toEqual(engine.parseFeeScheduleCsv(csv));
+    expect(engine.keepFeeSchedule(text).rows).toBe(many.length);
+    const refused = (message: string) => expect.objectContaining({ name: 'ArgumentError', message });
+    expect(() => engine.keepFeeSchedule('{"rows":[]}')).toThrowError(refused('the fee schedule must be a JSON list of rows'));
+    expect(() => engine.keepFeeSchedule('[{"procedure":"99213","allowedCents":1e300}]')).toThrowError(
+      refused('feeSchedule row.allowedCents must be a whole number'),
+    );
   });
 });
 
@@ -77,9 +98,9 @@ describe('the derived values with a fee schedule', () => {
     const sent: number[] = [];
     const counting = {
       ...connection.engine,
-      keepFeeSchedule: (rows: readonly FeeScheduleRow[]) => {
-        sent.push(rows.length);
-        return connection.engine.keepFeeSchedule(rows);
+      keepFeeSchedule: (rowsJson: string) => {
+        sent.push((JSON.parse(rowsJson) as unknown[]).length);
+        return connection.engine.keepFeeSchedule(rowsJson);
       },
     };
     const published: Derived[] = [];

@@ -2,11 +2,13 @@
 // prices and the constant tables the views show.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "../../analysis/analyze.h"
 #include "../../analysis/pricing.h"
+#include "../../ingest/js_compat.h"
 #include "abi.h"
 #include "../json/analysis_json.h"
 #include "handle_args.h"
@@ -93,13 +95,20 @@ QV_ENTRY(qv_analyze_keep) {
   return w.take();
 }
 
-// args: {rows: [FeeScheduleRow]}: the schedule kept, indexed, for the analyses
-// that name its key, in place of the one kept before; answers {key, rows}.
+// payload: the schedule's rows as JSON text (a list of FeeScheduleRow): kept,
+// indexed, for the analyses that name its key, in place of the one kept before;
+// answers {key, rows}. The rows come as the payload, one text, rather than as
+// arguments: the page hands a schedule of many rows over as a text, which costs
+// it far less than the rows themselves.
 QV_ENTRY(qv_keep_fee_schedule) {
-  if (!args.has("rows") || !args.json()["rows"].is_array()) throw qv::abi::ArgumentError("argument rows must be a list");
+  const std::string_view text = args.payloadText();
+  const std::optional<std::string> wellFormed = qv::jsonWithWellFormedEscapes(text);
+  nlohmann::json list = nlohmann::json::parse(wellFormed ? std::string_view(*wellFormed) : text, nullptr, false);
+  if (list.is_discarded() || !list.is_array()) throw qv::abi::ArgumentError("the fee schedule must be a JSON list of rows");
   qv::FeeSchedule rows;
-  rows.reserve(args.json()["rows"].size());
-  for (const auto& row : args.json()["rows"]) rows.push_back(qv::readFeeScheduleRow(row));
+  rows.reserve(list.size());
+  for (const auto& row : list) rows.push_back(qv::readFeeScheduleRow(row));
+  list = nullptr;
   KeptFeeSchedule& kept = keptFeeSchedule();
   // The schedule kept before goes first, so that two are never held at once.
   kept = {};

@@ -1,5 +1,7 @@
 // The analysis functions of the engine, under the names the rest of the front end uses.
+import type { AnswerOf } from './calls';
 import type { EngineCore } from './core';
+import type { JsonText } from './json_text';
 import type {
   Analysis,
   AnalysisOptions,
@@ -39,10 +41,19 @@ export function analysisApi(core: EngineCore) {
      * Keeps the fee schedule in the engine, indexed, in place of the one kept
      * before; an analysis whose options name the answered key
      * (`feeScheduleKey`) prices against it without the rows being sent again.
+     * The rows come as their JSON text (`JSON.stringify` of the list): a
+     * schedule of many rows crosses to the engine worker as one text, which
+     * costs the page's thread far less than the rows themselves.
      */
-    keepFeeSchedule: (rows: readonly FeeScheduleRow[]): KeptFeeSchedule => core.json('keep_fee_schedule', { rows }),
+    keepFeeSchedule: (rowsJson: string): KeptFeeSchedule => core.json('keep_fee_schedule', undefined, rowsJson),
     /** Contract rates read from a fee-schedule CSV; empty when no procedure or amount column is found. */
     parseFeeScheduleCsv: (text: string): FeeScheduleRow[] => core.json('parse_fee_schedule_csv', undefined, text),
+    /**
+     * The same answer as its JSON text (read it with `readJsonText`): a schedule
+     * of many rows crosses from the engine worker to the page as one string.
+     */
+    parseFeeScheduleCsvText: (text: string): JsonText<AnswerOf<'parse_fee_schedule_csv'>> =>
+      core.text('parse_fee_schedule_csv', undefined, text),
     /** The Medicare price in cents under the settings, or null for a code outside the built-in table. */
     mpfsPrice: (procedure: string, settings: Partial<MpfsSettings> = {}): number | null =>
       core.json('mpfs_price', { procedure, settings }),

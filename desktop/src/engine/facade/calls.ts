@@ -137,7 +137,7 @@ export interface JsonCalls {
   // The analysis.
   analyze: { args: AnalysisArgs; answer: Analysis };
   analyze_keep: { args: AnalysisArgs; answer: AnalysisOverview };
-  keep_fee_schedule: { args: { rows: readonly FeeScheduleRow[] }; answer: KeptFeeSchedule };
+  keep_fee_schedule: { payload: Text; answer: KeptFeeSchedule };
   parse_fee_schedule_csv: { payload: Text; answer: FeeScheduleRow[] };
   mpfs_price: { args: { procedure: string; settings?: Partial<MpfsSettings> }; answer: number | null };
   analysis_tables: { answer: AnalysisTables };
