@@ -16,6 +16,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -53,6 +54,12 @@ std::string call(std::string_view entry, const std::string& args, std::string_vi
   }
   std::fprintf(stderr, "no entry %s\n", std::string(entry).c_str());
   std::exit(1);
+}
+
+// The load average over the last minute, printed beside the figures.
+double load() {
+  double avg[1] = {0};
+  return getloadavg(avg, 1) == 1 ? avg[0] : 0;
 }
 
 double median(std::vector<double> times) {
@@ -123,8 +130,8 @@ int main(int argc, char** argv) {
     call("qv_keep_fee_schedule", "", rowsText);
     const double keepMs = msSince(start);
     std::printf("== %s: %zu rows, %.1f MB\n", path.c_str(), rows.size(), static_cast<double>(csv.size()) / 1e6);
-    std::printf("  read through the engine: %.1f ms (%.1f MB of rows as JSON); kept for the analyses: %.1f ms\n", readMs,
-                static_cast<double>(rowsJson.size()) / 1e6, keepMs);
+    std::printf("  read through the engine: %.1f ms (%.1f MB of rows as JSON); kept for the analyses: %.1f ms (load %.1f)\n",
+                readMs, static_cast<double>(rowsJson.size()) / 1e6, keepMs, load());
 
     qv::FeeSchedule schedule;
     for (const auto& row : rows) schedule.push_back(qv::readFeeScheduleRow(row));
@@ -140,9 +147,9 @@ int main(int argc, char** argv) {
     }
     const auto share = [&](const Times& t) { return 100 * (t.best() - none.best()) / none.best(); };
     std::printf("  analysis without a schedule %.1f / %.1f ms; with it kept %.1f / %.1f ms (%+.1f%%); with its rows "
-                "handed to each analysis %.1f / %.1f ms (%+.1f%%)\n",
+                "handed to each analysis %.1f / %.1f ms (%+.1f%%) (load %.1f)\n",
                 none.best(), none.middle(), keptTimes.best(), keptTimes.middle(), share(keptTimes), handedTimes.best(),
-                handedTimes.middle(), share(handedTimes));
+                handedTimes.middle(), share(handedTimes), load());
   }
   return 0;
 }
