@@ -27,8 +27,8 @@
 
 #include "analysis/analyze.h"
 #include "analysis_inputs.h"
-#include "engine/abi/abi.h"
 #include "engine/json/analysis_json.h"
+#include "engine_entries.h"
 
 namespace {
 
@@ -36,24 +36,14 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// Calls `qv_<entry>` by name; exits on a failure. The answer's body.
-std::string call(std::string_view entry, const std::string& args, std::string_view payload = {}) {
-  for (const auto& e : qv::abi::entryPoints()) {
-    if (e.name != entry) continue;
-    QvResponse* r = e.function(args.data(), static_cast<std::uint32_t>(args.size()),
-                               reinterpret_cast<const std::uint8_t*>(payload.data()),
-                               static_cast<std::uint32_t>(payload.size()));
-    std::string body(reinterpret_cast<const char*>(qv_response_data(r)), qv_response_size(r));
-    const int status = qv_response_status(r);
-    qv_response_free(r);
-    if (status != 0) {
-      std::fprintf(stderr, "%s failed: %s\n", std::string(entry).c_str(), body.c_str());
-      std::exit(1);
-    }
-    return body;
+// Calls the export of that name; exits on a failure. The answer's body.
+std::string call(std::string_view entry, std::string_view args, std::string_view payload = {}) {
+  qv::test::EntryAnswer answer = qv::test::callRegistered(entry, args, payload);
+  if (answer.status != 0) {
+    std::fprintf(stderr, "%s failed: %s\n", std::string(entry).c_str(), answer.body.c_str());
+    std::exit(1);
   }
-  std::fprintf(stderr, "no entry %s\n", std::string(entry).c_str());
-  std::exit(1);
+  return std::move(answer.body);
 }
 
 // The load average over the last minute, printed beside the figures.

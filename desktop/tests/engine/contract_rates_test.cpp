@@ -10,7 +10,7 @@
 
 #include "analysis/pricing.h"
 #include "analysis_fixtures.h"
-#include "engine/abi/abi.h"
+#include "engine_entries.h"
 
 namespace qv {
 namespace {
@@ -73,19 +73,9 @@ struct Answer {
 };
 
 Answer call(std::string_view entry, const nlohmann::json& args, std::string_view payload = {}) {
-  for (const auto& e : abi::entryPoints()) {
-    if (e.name != entry) continue;
-    const std::string text = args.dump();
-    QvResponse* r = e.function(text.data(), static_cast<std::uint32_t>(text.size()),
-                               reinterpret_cast<const std::uint8_t*>(payload.data()),
-                               static_cast<std::uint32_t>(payload.size()));
-    Answer a{qv_response_status(r), nlohmann::json::parse(std::string(reinterpret_cast<const char*>(qv_response_data(r)),
-                                                                      qv_response_size(r)))};
-    qv_response_free(r);
-    return a;
-  }
-  ADD_FAILURE() << "no entry " << entry;
-  return {-1, {}};
+  const test::EntryAnswer a = test::callRegistered(entry, args.dump(), payload);
+  EXPECT_NE(a.status, -1) << a.body;
+  return {a.status, a.status == -1 ? nlohmann::json() : nlohmann::json::parse(a.body)};
 }
 
 std::string failure(const Answer& a) {
