@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -136,6 +137,9 @@ struct AnalysisOptions {
   int lookbackDays = 365;
   std::optional<DeadlineRules> rules;  // absent: defaultDeadlineRules()
   FeeSchedule feeSchedule;
+  // A schedule indexed ahead (the one the engine keeps for the page); when set,
+  // it prices in place of feeSchedule.
+  std::shared_ptr<const ContractRates> contractRates;
   std::optional<MpfsSettings> mpfs;  // absent: Medicare pricing off
   std::vector<const AckFile*> acks;
 };

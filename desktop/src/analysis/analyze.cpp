@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -60,7 +61,7 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
       options(opts),
       today(opts.today ? *opts.today : todayIso()),
       rules(opts.rules && !opts.rules->empty() ? *opts.rules : defaultDeadlineRules()),
-      pricer(opts.feeSchedule, opts.mpfs) {
+      pricer(opts.contractRates ? opts.contractRates : std::make_shared<const ContractRates>(opts.feeSchedule), opts.mpfs) {
   std::size_t claimCount = 0;
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) claimCount += payment.claims.size();

@@ -116,14 +116,33 @@ bool isMedicarePayer(std::string_view payerName, std::string_view filingIndicato
   return isMedicareFiling(filingIndicator) || hasMedicareName(jsToUpper(payerName));
 }
 
-const Pricer::PayerMemo& Pricer::payer(std::string_view name) const {
-  if (!memoSet_ || memo_.name != name) {
-    memo_.name = name;
-    memo_.normalized = normalized(name);
-    memo_.medicareName = hasMedicareName(jsToUpper(name));
-    memoSet_ = true;
+Pricer::PayerRates& Pricer::payer(std::string_view name) const {
+  if (lastPayer_ && lastPayerName_ == name) return *lastPayer_;
+  auto known = payers_.find(name);
+  if (known == payers_.end()) {
+    PayerRates fresh;
+    fresh.normalized = normalized(name);
+    fresh.medicareName = hasMedicareName(jsToUpper(name));
+    fresh.takes.assign(rates_->patterns_.size(), -1);
+    known = payers_.emplace(std::string(name), std::move(fresh)).first;
   }
-  return memo_;
+  lastPayerName_ = name;
+  lastPayer_ = &known->second;
+  return known->second;
+}
+
+const std::vector<const Pricer::Rate*>& Pricer::ratesFor(PayerRates& payer, const ContractRates::Rates& rates) const {
+  const auto [found, added] = payer.byProcedure.try_emplace(&rates);
+  if (!added) return found->second;
+  for (const Rate& rate : rates) {
+    if (rate.pattern != ContractRates::kEveryPayer) {
+      std::int8_t& takes = payer.takes[rate.pattern];
+      if (takes < 0) takes = payer.normalized.find(rates_->patterns_[rate.pattern]) != std::string::npos ? 1 : 0;
+      if (!takes) continue;
+    }
+    found->second.push_back(&rate);
+  }
+  return found->second;
 }
 
 bool Pricer::isMedicare(std::string_view payerName, std::string_view filingIndicator) const {
@@ -148,18 +167,40 @@ std::optional<Cents> mpfsPrice(std::string_view procedure, const MpfsSettings& s
   return roundToCents(total * factor * 100);
 }
 
-Pricer::Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>& mpfs) : mpfs_(mpfs) {
+ContractRates::ContractRates(const FeeSchedule& feeSchedule) : rows_(feeSchedule.size()) {
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> patternIndex, shownIndex;
+  const auto indexOf = [](auto& index, std::vector<std::string>& texts, std::string text) {
+    const auto [at, added] = index.try_emplace(std::move(text), static_cast<std::uint32_t>(texts.size()));
+    if (added) texts.push_back(at->first);
+    return at->second;
+  };
   for (const auto& row : feeSchedule) {
+    Rate rate;
+    rate.allowedCents = row.allowedCents;
     // A blank pattern stands for every payer, as "*" does.
     std::string pattern = normalized(row.payerPattern);
-    if (pattern.empty()) pattern = "*";
-    const bool hasModifier = !isBlank(row.modifier);
-    std::string label = "Contract fee schedule (" + row.payerPattern;
-    if (hasModifier) label += " \u00B7 mod " + *row.modifier;
-    label += ")";
-    byProcedure_[normalized(row.procedure)].push_back(
-        Rate{&row, std::move(pattern), hasModifier ? normalized(*row.modifier) : std::string(), std::move(label)});
+    if (!pattern.empty() && pattern != "*") rate.pattern = indexOf(patternIndex, patterns_, std::move(pattern));
+    rate.shownPattern = indexOf(shownIndex, shownPatterns_, row.payerPattern);
+    if (!isBlank(row.modifier)) {
+      rate.modifier = normalized(*row.modifier);
+      rate.shownModifier = *row.modifier;
+    }
+    byProcedure_[normalized(row.procedure)].push_back(std::move(rate));
   }
+}
+
+std::string ContractRates::label(const Rate& rate) const {
+  std::string label = "Contract fee schedule (" + shownPatterns_[rate.shownPattern];
+  if (!rate.modifier.empty()) label += " \u00B7 mod " + rate.shownModifier;
+  label += ")";
+  return label;
+}
+
+Pricer::Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>& mpfs)
+    : Pricer(std::make_shared<const ContractRates>(feeSchedule), mpfs) {}
+
+Pricer::Pricer(std::shared_ptr<const ContractRates> rates, const std::optional<MpfsSettings>& mpfs)
+    : rates_(std::move(rates)), mpfs_(mpfs) {
   if (mpfsEnabled()) {
     mpfsLabel_ = "Medicare MPFS ";
     mpfsLabel_ += mpfsScheduleInfo.version;
@@ -179,23 +220,25 @@ std::optional<PriceQuote> Pricer::expectedAllowed(std::string_view payerName, st
   std::string owned;
   const std::string_view code = isTrimmedUpper(procedure) ? procedure : std::string_view(owned = normalized(procedure));
 
-  if (const auto hit = byProcedure_.find(code); hit != byProcedure_.end()) {
-    const std::string& payerText = payer(payerName).normalized;
+  if (const auto hit = rates_->byProcedure_.find(code); hit != rates_->byProcedure_.end()) {
     const Rate* best = nullptr;
     int bestRank = -1;
-    for (const Rate& rate : hit->second) {
-      if (rate.pattern != "*" && payerText.find(rate.pattern) == std::string::npos) continue;
-      const bool hasModifier = !rate.modifier.empty();
+    for (const Rate* rate : ratesFor(payer(payerName), hit->second)) {
+      const bool hasModifier = !rate->modifier.empty();
       if (hasModifier && std::none_of(modifiers.begin(), modifiers.end(),
-                                      [&](std::string_view m) { return normalized(m) == rate.modifier; }))
+                                      [&](std::string_view m) { return normalized(m) == rate->modifier; }))
         continue;
-      const int rank = (rate.pattern != "*" ? 2 : 0) + (hasModifier ? 1 : 0);
+      const int rank = (rate->pattern != ContractRates::kEveryPayer ? 2 : 0) + (hasModifier ? 1 : 0);
       if (rank > bestRank) {
-        best = &rate;
+        best = rate;
         bestRank = rank;
       }
     }
-    if (best) return PriceQuote{best->row->allowedCents, PriceSource::Contract, best->label};
+    if (best) {
+      auto [label, added] = labels_.try_emplace(best);
+      if (added) label->second = rates_->label(*best);
+      return PriceQuote{best->allowedCents, PriceSource::Contract, label->second};
+    }
   }
 
   if (!mpfsEnabled() || !isMedicare(payerName, filingIndicator)) return std::nullopt;

@@ -2,6 +2,8 @@
 // first, then, for Medicare payers, the built-in Medicare Physician Fee Schedule.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -102,43 +104,80 @@ bool mpfsEligibility(std::string_view serviceDate) noexcept;
 // The Medicare price of a code under the settings; none for a code outside the table.
 std::optional<Cents> mpfsPrice(std::string_view procedure, const MpfsSettings& settings);
 
-// Prices lines against one fee schedule and one set of Medicare settings. The
-// rows are indexed by procedure once, so each price is a keyed look-up. Not for
-// use from two threads at once (it remembers the last payer).
+// A fee schedule's rates indexed for pricing: by procedure, each rate's payer
+// pattern and modifier normalised once, in schedule order. Built once for a
+// schedule and shared by every analysis priced against it (the engine keeps the
+// page's schedule this way, so a new analysis neither reads nor indexes it again).
+class ContractRates {
+ public:
+  explicit ContractRates(const FeeSchedule& feeSchedule);
+
+  // The schedule's rows.
+  std::size_t size() const noexcept { return rows_; }
+
+ private:
+  friend class Pricer;
+  // A pattern's index for "*" (and a blank pattern): every payer.
+  static constexpr std::uint32_t kEveryPayer = UINT32_MAX;
+  struct Rate {
+    Cents allowedCents = 0;
+    std::uint32_t pattern = kEveryPayer;  // into patterns_
+    std::uint32_t shownPattern = 0;       // into shownPatterns_: the row's pattern as written
+    std::string modifier;                 // trimmed, upper case; empty when the rate has none
+    std::string shownModifier;            // the row's modifier as written, when it has one
+  };
+  using Rates = std::vector<Rate>;  // of one procedure, in schedule order
+
+  // "Contract fee schedule (...)", the label of a price the rate gives.
+  std::string label(const Rate& rate) const;
+
+  std::vector<std::string> patterns_;       // the distinct payer patterns, trimmed, upper case
+  std::vector<std::string> shownPatterns_;  // the distinct payer patterns as written
+  std::unordered_map<std::string, Rates, TextHash, std::equal_to<>> byProcedure_;
+  std::size_t rows_ = 0;
+};
+
+// Prices lines against one fee schedule and one set of Medicare settings. Each
+// price is a keyed look-up: the rates by procedure, and per payer name the rates
+// of each procedure whose pattern takes that payer, found once and remembered,
+// so a code with rates for many payers costs no more than one with a single
+// rate. Not for use from two threads at once (it remembers what it found).
 class Pricer {
  public:
   Pricer(const FeeSchedule& feeSchedule, const std::optional<MpfsSettings>& mpfs);
+  Pricer(std::shared_ptr<const ContractRates> rates, const std::optional<MpfsSettings>& mpfs);
 
   std::optional<PriceQuote> expectedAllowed(std::string_view payerName, std::string_view filingIndicator,
                                             std::string_view procedure, std::span<const std::string_view> modifiers,
                                             std::string_view serviceDate) const;
 
   bool mpfsEnabled() const noexcept { return mpfs_ && mpfs_->enabled; }
-  // isMedicarePayer, remembering the previous payer's answer.
+  // isMedicarePayer, remembering each payer's answer.
   bool isMedicare(std::string_view payerName, std::string_view filingIndicator) const;
 
  private:
-  // A row with its pattern and modifier normalised once.
-  struct Rate {
-    const FeeScheduleRow* row;
-    std::string pattern;   // trimmed, upper case
-    std::string modifier;  // trimmed, upper case; empty when the row has none
-    std::string label;     // "Contract fee schedule (...)"
-  };
-  // The payer of the previous call, normalised, and whether it is a Medicare
-  // payer by name: lines of one payment come one after another.
-  struct PayerMemo {
-    std::string name;
+  using Rate = ContractRates::Rate;
+  // What is known of one payer name: its normalised text, whether it is a
+  // Medicare payer by name, which patterns take it (-1 not yet asked), and per
+  // procedure the rates whose pattern takes it, in schedule order.
+  struct PayerRates {
     std::string normalized;
     bool medicareName = false;
+    std::vector<std::int8_t> takes;
+    std::unordered_map<const ContractRates::Rates*, std::vector<const Rate*>> byProcedure;
   };
-  const PayerMemo& payer(std::string_view name) const;
+  PayerRates& payer(std::string_view name) const;
+  const std::vector<const Rate*>& ratesFor(PayerRates& payer, const ContractRates::Rates& rates) const;
 
+  std::shared_ptr<const ContractRates> rates_;
   std::optional<MpfsSettings> mpfs_;
   std::string mpfsLabel_;  // the same for every Medicare price under these settings
-  std::unordered_map<std::string, std::vector<Rate>, TextHash, std::equal_to<>> byProcedure_;  // schedule order
-  mutable PayerMemo memo_;
-  mutable bool memoSet_ = false;
+  mutable std::unordered_map<std::string, PayerRates, TextHash, std::equal_to<>> payers_;
+  // Lines of one payment come one after another: the payer of the previous call.
+  mutable PayerRates* lastPayer_ = nullptr;
+  mutable std::string lastPayerName_;
+  // The labels of the rates that gave a price, made when first needed.
+  mutable std::unordered_map<const Rate*, std::string> labels_;
 };
 
 std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::string_view filingIndicator,

@@ -4,7 +4,7 @@
 // inputs changed (the mask re-seeds the redactor, never the analysis), steps
 // run one after another, and only the latest inputs' results are shown.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import type { AnalysisOptions, AnalysisOverview, FileSummary, TinFilterResult } from '../engine/facade';
+import type { AnalysisOptions, AnalysisOverview, FeeScheduleRow, FileSummary, TinFilterResult } from '../engine/facade';
 import type { AsyncEngine, EngineConnection } from '../engine/worker/async_engine';
 
 export interface DeriveInputs {
@@ -64,12 +64,60 @@ export const emptyDerived: Derived = {
 
 const handles = (files: readonly FileSummary[]) => files.map((f) => f.handle);
 
+type Schedule = readonly FeeScheduleRow[];
+const scheduleRevisions = new WeakMap<Schedule, number>();
+let lastScheduleRevision = 0;
+
+/**
+ * A number for each fee schedule met, 0 for none: a workspace's schedule is
+ * never changed in place (every change makes a new list), so the same list is
+ * the same schedule, and a schedule of thousands of rows is never read to tell.
+ */
+export function scheduleRevision(schedule: Schedule | null | undefined): number {
+  if (!schedule?.length) return 0;
+  let revision = scheduleRevisions.get(schedule);
+  if (revision === undefined) {
+    revision = ++lastScheduleRevision;
+    scheduleRevisions.set(schedule, revision);
+  }
+  return revision;
+}
+
+/** Rows written as text at a time before the page's thread is given back. */
+export const SCHEDULE_SLICE = 10_000;
+
+/** Lets the page's other tasks run (a message to itself: unlike a timer, never held back in a hidden page). */
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    const { port1, port2 } = new MessageChannel();
+    port1.onmessage = () => {
+      port1.close();
+      resolve();
+    };
+    port2.postMessage(null);
+  });
+
+/**
+ * The schedule as JSON text, as `JSON.stringify` writes it, made a slice of
+ * rows at a time: a schedule of many rows never holds the page's thread long.
+ */
+export async function scheduleText(schedule: Schedule): Promise<string> {
+  if (schedule.length <= SCHEDULE_SLICE) return JSON.stringify(schedule);
+  const parts: string[] = [];
+  for (let at = 0; at < schedule.length; at += SCHEDULE_SLICE) {
+    if (at > 0) await nextTask();
+    parts.push(JSON.stringify(schedule.slice(at, at + SCHEDULE_SLICE)).slice(1, -1));
+  }
+  return `[${parts.join(',')}]`;
+}
+
 /** The keys of each step's inputs: a step runs again only when its key changed. */
 export function stepKeys(inputs: DeriveInputs): StepKeys {
   const isolation = JSON.stringify([handles(inputs.remits), handles(inputs.submissions), inputs.tin, inputs.includeUnknownTin]);
+  const options = { ...inputs.options, feeSchedule: scheduleRevision(inputs.options.feeSchedule) };
   return {
     isolation,
-    analysis: JSON.stringify([isolation, handles(inputs.acks), inputs.options]),
+    analysis: JSON.stringify([isolation, handles(inputs.acks), options]),
     redactor: JSON.stringify([isolation, inputs.mask]),
   };
 }
@@ -84,6 +132,9 @@ export class Deriver {
   private generation = 0;
   private done = { isolation: '', analysis: '', redactor: '' };
   private current: Derived = emptyDerived;
+  // The fee schedule the engine keeps, and the list it was made from: the
+  // rows go to the engine again only when the list changed or the engine is new.
+  private keptSchedule: { rows: Schedule; key: number } | null = null;
 
   constructor(
     private readonly engine: () => Promise<AsyncEngine>,
@@ -106,6 +157,7 @@ export class Deriver {
     this.generation += 1;
     this.wanted = null;
     this.done = { isolation: '', analysis: '', redactor: '' };
+    this.keptSchedule = null;
     // The mask shown stays as it was until the engine that takes over resets its redactor.
     this.current = { ...emptyDerived, redactor: this.current.redactor };
     this.publish(this.current);
@@ -131,6 +183,24 @@ export class Deriver {
     } finally {
       this.running = false;
     }
+  }
+
+  /**
+   * The options as the engine takes them: a fee schedule by the key of the one
+   * it keeps, which it is given first when it does not keep this one yet.
+   */
+  private async engineOptions(engine: AsyncEngine, options: AnalysisOptions): Promise<AnalysisOptions> {
+    const { feeSchedule, ...rest } = options;
+    if (!feeSchedule?.length) return rest;
+    if (this.keptSchedule?.rows !== feeSchedule) {
+      const generation = this.generation;
+      this.keptSchedule = null;
+      const { key } = await engine.keepFeeSchedule(await scheduleText(feeSchedule));
+      // An engine lost meanwhile took the schedule with it.
+      if (generation === this.generation) this.keptSchedule = { rows: feeSchedule, key };
+      return { ...rest, feeScheduleKey: key };
+    }
+    return { ...rest, feeScheduleKey: this.keptSchedule.key };
   }
 
   private async step(inputs: DeriveInputs): Promise<Derived> {
@@ -173,7 +243,7 @@ export class Deriver {
           next.remits.length || next.submissions.length
             ? await engine.analyzeKeep(
                 { remits: handles(next.remits), submissions: handles(next.submissions), acks: handles(inputs.acks) },
-                inputs.options,
+                await this.engineOptions(engine, inputs.options),
               )
             : null;
         next = { ...next, analysis };
@@ -189,6 +259,7 @@ export class Deriver {
       // The files stay loaded; the error is shown and the next change tries again.
       // Without an isolation of these inputs, none of earlier inputs stands for it.
       this.done = { isolation: '', analysis: '', redactor: '' };
+      this.keptSchedule = null;
       const files = isolated ? next : { ...next, remits: [], submissions: [], counts: emptyDerived.counts, submittedClaims: 0 };
       return { ...files, analysis: null, error: messageOf(error) };
     }

@@ -10,28 +10,18 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/abi/abi.h"
+#include "engine_entries.h"
 #include "fixture_text.h"
 
 namespace qv {
 namespace {
 
-struct Answer {
-  int status;
-  std::string body;
-};
+using Answer = test::EntryAnswer;
 
 Answer call(std::string_view entry, const std::string& args, std::string_view payload = {}) {
-  for (const auto& e : abi::entryPoints()) {
-    if (e.name != entry) continue;
-    QvResponse* r = e.function(args.data(), static_cast<std::uint32_t>(args.size()),
-                               reinterpret_cast<const std::uint8_t*>(payload.data()),
-                               static_cast<std::uint32_t>(payload.size()));
-    Answer a{qv_response_status(r), std::string(reinterpret_cast<const char*>(qv_response_data(r)), qv_response_size(r))};
-    qv_response_free(r);
-    return a;
-  }
-  ADD_FAILURE() << "no entry " << entry;
-  return {-1, {}};
+  const Answer a = test::callRegistered(entry, args, payload);
+  if (a.status == -1) ADD_FAILURE() << a.body;
+  return a;
 }
 
 TEST(AbiArguments, OutOfRangeNumbersAreNamedErrorsOrClamped) {

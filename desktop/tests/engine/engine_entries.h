@@ -65,6 +65,22 @@ inline EntryAnswer callEntry(const std::string& entry, const nlohmann::json& arg
   return answer;
 }
 
+// Calls the export registered under `name` ("qv_keep_fee_schedule"), any of the
+// engine's, with the arguments as JSON text, and frees its response; a name no
+// export has answers status -1.
+inline EntryAnswer callRegistered(std::string_view name, std::string_view args, std::string_view payload = {}) {
+  for (const auto& e : abi::entryPoints()) {
+    if (e.name != name) continue;
+    QvResponse* r = e.function(args.data(), static_cast<std::uint32_t>(args.size()),
+                               reinterpret_cast<const std::uint8_t*>(payload.data()),
+                               static_cast<std::uint32_t>(payload.size()));
+    EntryAnswer answer{qv_response_status(r), r->body};
+    qv_response_free(r);
+    return answer;
+  }
+  return {-1, "no entry " + std::string(name)};
+}
+
 // Replaces the strings that name a placeholder ("$analysis") by its value.
 inline nlohmann::json bindPlaceholders(nlohmann::json value, const nlohmann::json& values) {
   if (value.is_string() && values.contains(value.get<std::string>())) return values[value.get<std::string>()];

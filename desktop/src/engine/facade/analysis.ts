@@ -1,6 +1,16 @@
 // The analysis functions of the engine, under the names the rest of the front end uses.
+import type { AnswerOf } from './calls';
 import type { EngineCore } from './core';
-import type { Analysis, AnalysisOptions, AnalysisOverview, AnalysisTables, FeeScheduleImport, MpfsSettings } from './analysis_types';
+import type { JsonText } from './json_text';
+import type {
+  Analysis,
+  AnalysisOptions,
+  AnalysisOverview,
+  AnalysisTables,
+  FeeScheduleImport,
+  KeptFeeSchedule,
+  MpfsSettings,
+} from './analysis_types';
 import type { EngineHandle } from './store';
 
 /** The files of one analysis, by the handles the engine store gave them. */
@@ -28,10 +38,25 @@ export function analysisApi(core: EngineCore) {
     analyzeKeep: (files: AnalysisFiles, options: AnalysisOptions = {}): AnalysisOverview =>
       core.json('analyze_keep', { remits: files.remits, submissions: files.submissions ?? [], acks: files.acks ?? [], options }),
     /**
+     * Keeps the fee schedule in the engine, indexed, in place of the one kept
+     * before; an analysis whose options name the answered key
+     * (`feeScheduleKey`) prices against it without the rows being sent again.
+     * The rows come as their JSON text (`JSON.stringify` of the list): a
+     * schedule of many rows crosses to the engine worker as one text, which
+     * costs the page's thread far less than the rows themselves.
+     */
+    keepFeeSchedule: (rowsJson: string): KeptFeeSchedule => core.json('keep_fee_schedule', undefined, rowsJson),
+    /**
      * Contract rates read from a fee-schedule CSV (none when no procedure or
      * amount column is found), whether those columns were found, and the rows left out.
      */
     parseFeeScheduleCsv: (text: string): FeeScheduleImport => core.json('parse_fee_schedule_csv', undefined, text),
+    /**
+     * The same answer as its JSON text (read it with `readJsonText`): a schedule
+     * of many rows crosses from the engine worker to the page as one string.
+     */
+    parseFeeScheduleCsvText: (text: string): JsonText<AnswerOf<'parse_fee_schedule_csv'>> =>
+      core.text('parse_fee_schedule_csv', undefined, text),
     /** The Medicare price in cents under the settings, or null for a code outside the built-in table. */
     mpfsPrice: (procedure: string, settings: Partial<MpfsSettings> = {}): number | null =>
       core.json('mpfs_price', { procedure, settings }),

@@ -215,6 +215,12 @@ export interface FeeScheduleImport {
   skipped: RowSkips;
 }
 
+/** A fee schedule the engine keeps for later analyses: the key they name it by, and its rows. */
+export interface KeptFeeSchedule {
+  key: number;
+  rows: number;
+}
+
 /** A workspace's Medicare pricing settings. */
 export interface MpfsSettings {
   enabled: boolean;
@@ -242,7 +248,9 @@ export interface AnalysisOptions {
   lookbackDays?: number | null;
   /** Placed before the default deadline rules. */
   customRules?: CustomPayerRule[] | null;
-  feeSchedule?: FeeScheduleRow[] | null;
+  feeSchedule?: readonly FeeScheduleRow[] | null;
+  /** The key `keepFeeSchedule` answered: the schedule the engine keeps prices in place of `feeSchedule`. */
+  feeScheduleKey?: number | null;
   /** Absent or null: Medicare pricing is off. */
   mpfs?: Partial<MpfsSettings> | null;
 }

@@ -13,6 +13,7 @@ import type {
   AnalysisOverview,
   AnalysisTables,
   FeeScheduleImport,
+  KeptFeeSchedule,
   MpfsSettings,
 } from './analysis_types';
 import type { BankDeposit, BankStatementRead, EngineDepositMatchResult } from './bank';
@@ -136,6 +137,7 @@ export interface JsonCalls {
   // The analysis.
   analyze: { args: AnalysisArgs; answer: Analysis };
   analyze_keep: { args: AnalysisArgs; answer: AnalysisOverview };
+  keep_fee_schedule: { payload: Text; answer: KeptFeeSchedule };
   parse_fee_schedule_csv: { payload: Text; answer: FeeScheduleImport };
   mpfs_price: { args: { procedure: string; settings?: Partial<MpfsSettings> }; answer: number | null };
   analysis_tables: { answer: AnalysisTables };

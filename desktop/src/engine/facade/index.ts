@@ -24,6 +24,7 @@ import { viewQueriesApi } from './view_queries';
 import { paymentQueriesApi } from './payment_queries';
 
 export { EngineError, isClaimNotAmongFiles, isEngineTrap, isMoneyError, isX12FatalError } from './errors';
+export { readJsonText, type JsonText } from './json_text';
 export type { Adopted, EngineHandle } from './store';
 export type * from './types';
 export type * from './codes_types';

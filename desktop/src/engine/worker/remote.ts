@@ -8,7 +8,8 @@ import type { Engine } from '../facade/index';
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type AnyFunction = (...args: any[]) => unknown;
 
-type HasMethods<T> = T extends readonly unknown[] | ArrayBuffer | ArrayBufferView
+// A text is a value, also one typed with the record it holds (JsonText).
+type HasMethods<T> = T extends string | readonly unknown[] | ArrayBuffer | ArrayBufferView
   ? false
   : T extends object
     ? { [K in keyof T]-?: T[K] extends AnyFunction ? K : never }[keyof T] extends never

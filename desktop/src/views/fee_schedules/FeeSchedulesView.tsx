@@ -3,13 +3,14 @@
 // contract rates (typed or read from a CSV), its Medicare pricing settings
 // with sample prices, and the baselines the analysis built from the loaded
 // remittances. Changes to the first two replace the workspace's values at once.
-import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import type { AnalysisTables, FeeScheduleRow, MpfsSettings } from '../../engine/facade';
+import { useCallback, useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { readJsonText, type AnalysisTables, type FeeScheduleRow, type MpfsSettings } from '../../engine/facade';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
 import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
 import { useAnswer } from '../shared/use_answer';
+import { RatesTable } from './RatesTable';
 import {
   earlierRates,
   earlierRatesText,
@@ -30,7 +31,6 @@ import {
 const FEE_FILES = '.csv,.tsv,.txt';
 const field = 'h-9 rounded-lg border border-line bg-card px-2 text-sm';
 
-const rateColumns = [{ header: 'Payer' }, { header: 'CPT' }, { header: 'Allowed', numeric: true }, { header: <span className="sr-only">Remove</span> }];
 const baselineColumns = [
   { header: 'Payer' },
   { header: 'CPT' },
@@ -105,6 +105,7 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
       live = false;
     };
   }, [form, shown, engine]);
+  const remove = useCallback((row: FeeScheduleRow) => setRows((list) => list.filter((r) => r !== row)), [setRows]);
 
   const add = async (event: FormEvent) => {
     event.preventDefault();
@@ -121,7 +122,7 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
 
   const importCsv = async (file: File) => {
     try {
-      const read = await engine.parseFeeScheduleCsv(await file.text());
+      const read = readJsonText(await engine.parseFeeScheduleCsvText(await file.text()));
       const said = feeImportMessage(read);
       if (!read.rows.length) {
         setMessage(said);
@@ -208,32 +209,7 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
           Add
         </Button>
       </form>
-      {rows.length > 0 && (
-        <div className="max-h-72 overflow-auto" tabIndex={0}>
-          <PlainTable columns={rateColumns} stickyHead>
-            {rows.map((row, i) => (
-              <Row key={i}>
-                <Cell>{row.payerPattern}</Cell>
-                <Cell mono>{row.modifier ? `${row.procedure}-${row.modifier}` : row.procedure}</Cell>
-                <Cell numeric>
-                  <Money cents={row.allowedCents} />
-                </Cell>
-                <Cell numeric>
-                  <Button
-                    size="sm"
-                    variant="ghost"
-                    className="h-7 px-2"
-                    aria-label="Remove rate"
-                    onClick={() => setRows((list) => list.filter((r) => r !== row))}
-                  >
-                    ✕
-                  </Button>
-                </Cell>
-              </Row>
-            ))}
-          </PlainTable>
-        </div>
-      )}
+      {rows.length > 0 && <RatesTable rows={rows} remove={remove} />}
     </Card>
   );
 }

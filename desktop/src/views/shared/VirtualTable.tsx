@@ -7,7 +7,7 @@
 // has beyond the sum shared among the columns in proportion. Below a wide window
 // the text is small and the cells closer, so the sum stays within the box from
 // the window's smallest width.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { classNames } from '../../app/ui';
 
@@ -39,6 +39,8 @@ export interface VirtualTableProps {
   /** Shown in place of the rows when there are none. */
   empty?: ReactNode;
   className?: string;
+  /** The box's own size, where a class cannot give it (a height that follows the rows). */
+  style?: CSSProperties;
 }
 
 export function VirtualTable(props: VirtualTableProps) {
@@ -76,7 +78,11 @@ export function VirtualTable(props: VirtualTableProps) {
 
   return (
     // Strict containment keeps the rows' layout inside the box: scrolling lays out the table, never the page.
-    <div ref={scroller} className={classNames('min-h-96 overflow-auto rounded-xl border border-line bg-card [contain:strict]', props.className)}>
+    <div
+      ref={scroller}
+      className={classNames('min-h-96 overflow-auto rounded-xl border border-line bg-card [contain:strict]', props.className)}
+      style={props.style}
+    >
       <table
         aria-label={props.label}
         aria-rowcount={props.count + (props.extraRows ?? 0) + 1}
