@@ -76,6 +76,8 @@ function pricingKey(row: FeeScheduleRow): string {
  * imported rate: pricing keeps using these, since among equal rates the first wins.
  */
 export function earlierRates(schedule: readonly FeeScheduleRow[], imported: readonly FeeScheduleRow[]): FeeScheduleRow[] {
+  // A first import has nothing to compare: the keys of its rows are not made at all.
+  if (schedule.length === 0 || imported.length === 0) return [];
   const keys = new Set(imported.map(pricingKey));
   return schedule.filter((row) => keys.has(pricingKey(row)));
 }
