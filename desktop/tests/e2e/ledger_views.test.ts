@@ -307,6 +307,17 @@ describe('fee schedules and baselines', () => {
     await allowed.press('Enter');
     await heading(3);
     await expect(page.getByRole('alert').filter({ hasText: /CPT code|allowed amount|as an amount/ }).count()).resolves.toBe(0);
+
+    // What the card says of one workspace's schedule goes when another workspace is chosen.
+    await chooser.setInputFiles(file('again.csv', 'CPT,Allowed\n97110,31.00\n'));
+    const again = message('alert', '1 rate already in the schedule has the same payer, CPT and modifier as an imported one');
+    await again.waitFor();
+    await page.getByRole('button', { name: /^\+ Isolate TIN/ }).click();
+    await heading(0);
+    await expect(again.count()).resolves.toBe(0);
+    await page.getByLabel('Client workspace').selectOption({ label: 'Default Workspace' });
+    await heading(4);
+    await expect(again.count()).resolves.toBe(0);
     expect(problems).toEqual([]);
   });
 });

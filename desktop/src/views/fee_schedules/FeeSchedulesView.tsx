@@ -362,7 +362,8 @@ export function FeeSchedulesView(props: ViewProps) {
   return (
     <div className="flex flex-col gap-4">
       <div className="grid gap-4 lg:grid-cols-2">
-        <ContractCard engine={engine} rows={workspace.feeSchedule} setRows={props.setFeeSchedule} />
+        {/* A card of each workspace's own: what it says of one schedule goes when another workspace is chosen. */}
+        <ContractCard key={workspace.id} engine={engine} rows={workspace.feeSchedule} setRows={props.setFeeSchedule} />
         {tables && (
           <MedicareCard
             engine={engine}
