@@ -19,22 +19,52 @@ char sniffCsvDelimiter(std::string_view text) noexcept {
   return counts[best] == 0 ? ',' : kCandidates[best];
 }
 
-CsvRows parseCsvText(std::string_view text) {
+namespace {
+
+// A field that, once read, still holds ="text" (a quoted field written as
+// "=""text""") gives the text inside.
+void unwrapSpreadsheetText(std::string& field) {
+  if (field.size() < 3 || field[0] != '=' || field[1] != '"' || field.back() != '"') return;
+  const std::string_view inner = std::string_view(field).substr(2, field.size() - 3);
+  if (inner.find('"') != std::string_view::npos) return;
+  field = std::string(inner);
+}
+
+}  // namespace
+
+CsvTable readCsvTable(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const char delimiter = sniffCsvDelimiter(text);
-  CsvRows rows;
+  CsvTable table;
   CsvRow row;
   std::string field;
   bool inQuotes = false;
+  std::size_t line = 1;      // the line being read
+  std::size_t rowLine = 1;   // the line the current row started on
+  // A field written as ="text": its "=" is held back while the quoted text is
+  // read, and given back when anything but the quoted text follows it.
+  bool heldEquals = false;
+  bool quotedEnded = false;  // the held field's quoted text has ended
+  bool spoiled = false;      // and something followed it
 
-  auto endRow = [&] {
+  const auto endField = [&] {
+    if (heldEquals && (spoiled || !quotedEnded)) field.insert(field.begin(), '=');
+    else if (!heldEquals) unwrapSpreadsheetText(field);
     row.push_back(std::move(field));
     field.clear();
+    heldEquals = quotedEnded = spoiled = false;
+  };
+  const auto endRow = [&] {
+    endField();
     bool keep = false;
     for (const auto& f : row)
       if (!jsTrim(f).empty()) { keep = true; break; }
-    if (keep) rows.push_back(std::move(row));
+    if (keep) {
+      table.rows.push_back(std::move(row));
+      table.lines.push_back(rowLine);
+    }
     row.clear();
+    rowLine = line;
   };
 
   const std::size_t n = text.size();
@@ -47,26 +77,37 @@ CsvRows parseCsvText(std::string_view text) {
           ++i;
         } else {
           inQuotes = false;
+          if (heldEquals) quotedEnded = true;
         }
       } else {
+        if (c == '\n' || (c == '\r' && !(i + 1 < n && text[i + 1] == '\n'))) ++line;
         field.push_back(c);
       }
       continue;
     }
     if (c == '"') {
+      if (field == "=" && !heldEquals) {
+        field.clear();
+        heldEquals = true;
+      } else if (heldEquals) {
+        spoiled = true;
+      }
       inQuotes = true;
     } else if (c == delimiter) {
-      row.push_back(std::move(field));
-      field.clear();
+      endField();
     } else if (c == '\n' || c == '\r') {
       if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+      ++line;
       endRow();
     } else {
+      if (quotedEnded) spoiled = true;
       field.push_back(c);
     }
   }
-  if (!field.empty() || !row.empty()) endRow();
-  return rows;
+  if (!field.empty() || !row.empty() || heldEquals) endRow();
+  return table;
 }
+
+CsvRows parseCsvText(std::string_view text) { return readCsvTable(text).rows; }
 
 }  // namespace qv

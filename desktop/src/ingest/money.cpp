@@ -122,6 +122,42 @@ MoneyFault moneyFault(std::string_view text) noexcept {
   return readMoney(text, cents);
 }
 
+namespace {
+
+// Whether every comma of the text stands between groups of digits as en-US
+// writes thousands: 1 to 3 digits before the first, exactly 3 after each, and
+// none after the decimal point.
+bool commasGroupThousands(std::string_view text) noexcept {
+  const std::size_t first = text.find(',');
+  if (first == std::string_view::npos) return true;
+  const std::size_t point = text.find('.');
+  if (point != std::string_view::npos && point < first) return false;
+  std::size_t lead = 0;
+  while (lead < first && isAsciiDigit(text[first - 1 - lead])) ++lead;
+  if (lead == 0 || lead > 3) return false;
+  for (std::size_t p = first; p != std::string_view::npos && p < text.size(); p = text.find(',', p + 1)) {
+    if (point != std::string_view::npos && p > point) return false;
+    if (p == 0 || !isAsciiDigit(text[p - 1])) return false;
+    for (std::size_t k = 1; k <= 3; ++k)
+      if (p + k >= text.size() || !isAsciiDigit(text[p + k])) return false;
+    if (p + 4 < text.size() && isAsciiDigit(text[p + 4])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Cents> parseCsvMoneyOrNull(std::string_view text) {
+  if (!commasGroupThousands(text)) return std::nullopt;
+  return parseMoneyOrNull(text);
+}
+
+MoneyFault csvMoneyFault(std::string_view text) noexcept {
+  const MoneyFault fault = moneyFault(text);
+  if (fault == MoneyFault::None && !commasGroupThousands(text)) return MoneyFault::DecimalComma;
+  return fault;
+}
+
 std::string amountRangeText() { return "\u00B1" + centsToDecimal(kMaxCents); }
 
 std::optional<Cents> parseMoneyOrNull(double value) { return parseMoneyOrNull(jsNumberToString(value)); }

@@ -36,8 +36,17 @@ std::optional<Cents> parseMoneyOrNull(double value);
 
 // Why a text is no amount of the system: not written as an amount at all, or
 // written as one beyond ±kMaxCents (the readers above refuse both alike).
-enum class MoneyFault { None, NotAnAmount, OutOfRange };
+enum class MoneyFault { None, NotAnAmount, OutOfRange, DecimalComma };
 MoneyFault moneyFault(std::string_view text) noexcept;
+
+// An amount as a delimited file (a practice, fee or bank CSV) writes it: read
+// as parseMoneyOrNull does, except that a comma must separate groups of three
+// digits of the whole dollars (1,234.56 and 1,234). A decimal comma (12,50) or
+// any other comma makes it no amount, since removing it would give a figure 100
+// times too large.
+std::optional<Cents> parseCsvMoneyOrNull(std::string_view text);
+// Why parseCsvMoneyOrNull gives no amount: DecimalComma for a misplaced comma.
+MoneyFault csvMoneyFault(std::string_view text) noexcept;
 
 // The amounts the system handles, for messages: "±90071992547409.91".
 std::string amountRangeText();

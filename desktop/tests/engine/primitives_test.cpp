@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "ingest/csv_text.h"
 #include "ingest/dates.h"
@@ -114,6 +115,44 @@ TEST(Csv, ParsesQuotesLineBreaksAndBlankRows) {
   EXPECT_TRUE(parseCsvText(" \n\t\n").empty());
   EXPECT_EQ(parseCsvText("a,\"open"), (CsvRows{{"a", "open"}}));
   EXPECT_EQ(parseCsvText("ab\"c\"d,e"), (CsvRows{{"abcd", "e"}}));
+}
+
+// Rows carry the line of the file they start on: blank lines and line breaks
+// inside quoted fields are counted, so a message names the line a person sees.
+TEST(Csv, NumbersRowsByTheLineTheyStartOn) {
+  const CsvTable table = readCsvTable("Payer,CPT,Allowed\r\n,,\n\n,,\nAETNA,99213,x\n\"two\r\nlines\",1\rlast,2");
+  ASSERT_EQ(table.rows.size(), 4u);
+  EXPECT_EQ(table.lines, (std::vector<std::size_t>{1, 5, 6, 8}));
+  EXPECT_EQ(table.rows[2], (CsvRow{"two\r\nlines", "1"}));
+}
+
+// Spreadsheet exports write ="text" so that leading zeros survive: the text
+// inside is the value, written bare or inside a quoted field. Anything else
+// around it keeps the "=" as written.
+TEST(Csv, ReadsSpreadsheetTextCells) {
+  const CsvRows rows = parseCsvText(
+      "claim,code,note\n=\"DMO24054\",\"=\"\"00590\"\"\",=\"\"\n=\"a\"b,=x,\"=\"\"a\"\" \"\n=\"open");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], (CsvRow{"DMO24054", "00590", ""}));
+  EXPECT_EQ(rows[2], (CsvRow{"=ab", "=x", "=\"a\" "}));
+  EXPECT_EQ(rows[3], (CsvRow{"=open"}));
+}
+
+// Amounts in CSV files: a comma separates thousands or the amount is unread,
+// since dropping a decimal comma would make it 100 times too large.
+TEST(ParseMoney, CsvAmountsRefuseCommasThatDoNotGroupThousands) {
+  const struct { const char* text; std::optional<Cents> cents; MoneyFault fault; } cases[] = {
+      {"1,234.56", 123456, MoneyFault::None},       {"1,234", 123400, MoneyFault::None},
+      {"$12,345,678.90", 1234567890, MoneyFault::None}, {"-1,000", -100000, MoneyFault::None},
+      {"92.50", 9250, MoneyFault::None},            {"12,50", std::nullopt, MoneyFault::DecimalComma},
+      {"92,5", std::nullopt, MoneyFault::DecimalComma}, {"1234,567", std::nullopt, MoneyFault::DecimalComma},
+      {"1,2345", std::nullopt, MoneyFault::DecimalComma}, {"1.234,56", std::nullopt, MoneyFault::DecimalComma},
+      {",500", std::nullopt, MoneyFault::DecimalComma}, {"abc", std::nullopt, MoneyFault::NotAnAmount},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseCsvMoneyOrNull(c.text), c.cents) << c.text;
+    EXPECT_EQ(csvMoneyFault(c.text), c.fault) << c.text;
+  }
 }
 
 // A column's header cell: one candidate is taken as it is; among several, the
