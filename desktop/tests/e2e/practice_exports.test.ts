@@ -9,7 +9,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageProblems } from './browser';
-import { drop, serveBuiltPage, today } from './page_helpers';
+import { drop, fixture, remit, serveBuiltPage, today } from './page_helpers';
 import { loadEngine, type SubmittedClaim } from '../../src/engine/facade';
 
 const served = serveBuiltPage();
@@ -119,6 +119,38 @@ describe('practice exports with the sample remittances', () => {
 
     expect(await itemsOfType(page, 'ghost_ar', GHOST)).toEqual(ghosts);
     expect(await itemsOfType(page, 'downcode', DOWNCODE)).toEqual(downcodes);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('finds the header below a report\'s title and names a skipped row by its line; warns beside the mapping when it finds none', async () => {
+    const { page, problems } = await open();
+    await drop(page, [
+      { name: 'era.835', bytes: remit() },
+      { name: 'titled_report.csv', bytes: fixture('pm_csv/titled_report.csv') },
+      { name: 'no_header.csv', bytes: fixture('pm_csv/no_header.csv') },
+    ]);
+    const mapping = page.getByRole('dialog', { name: 'Map PM CSV columns' });
+    // The title lines are no rows of the file: its header and three rows below it.
+    await mapping.getByText(/^titled_report\.csv · 3 rows\./).waitFor();
+    expect(await mapping.getByRole('alert').count()).toBe(0);
+    await mapping.getByRole('button', { name: 'Use these columns' }).click();
+
+    await mapping.getByText(/^no_header\.csv · 1 rows\./).waitFor();
+    await mapping
+      .getByRole('alert')
+      .filter({
+        hasText:
+          'No line among the first 20 names a date of service and a procedure code, so the first line is taken as the header; map its columns by hand or skip the file.',
+      })
+      .waitFor();
+    await mapping.getByRole('button', { name: 'Skip file' }).click();
+    await expect.poll(() => mapping.count()).toBe(0);
+
+    const notices = page.getByRole('alert', { name: 'CSV imports' });
+    await expect
+      .poll(async () => (await notices.textContent()) ?? '')
+      .toContain('titled_report.csv: imported 2 of 3 rows as 2 claims. 1 row skipped: row 10 has a date of service that cannot be read ("Nov 4").');
     expect(problems).toEqual([]);
     await page.close();
   });

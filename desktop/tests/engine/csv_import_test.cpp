@@ -112,7 +112,8 @@ TEST(CsvImport, TemplatesRoundTripAndChooseTheBest) {
 TEST(CsvImport, ImportsOnlyValidTemplates) {
   const auto list = importCsvTemplates(R"([
     {"id": " t1 ", "name": " Valid ", "pmSystem": "Tebra / Kareo", "createdAt": " 2024-01-01 ",
-     "headersByField": {"cpt": " CPT ", "bogus": "x", "dos": "  ", "charge": 5, "pcn": "Claim"}},
+     "headersByField": {"cpt": " CPT ", "bogus": "x", "dos": "  ", "charge": 5, "pcn": "Claim", "modifier4": "Mod 4",
+                        "rowType": "Type"}},
     {"name": "  ", "headersByField": {"cpt": "CPT"}},
     {"name": "Unknown keys", "headersByField": {"nope": "x"}},
     {"name": "No id", "headersByField": {"dos": "DOS"}},
@@ -124,7 +125,8 @@ TEST(CsvImport, ImportsOnlyValidTemplates) {
   EXPECT_EQ(list[0].pmSystem, "Tebra / Kareo");
   EXPECT_EQ(list[0].createdAt, " 2024-01-01 ");  // kept as written
   EXPECT_EQ(list[0].headersByField,
-            (std::vector<std::pair<std::string, std::string>>{{"cpt", "CPT"}, {"pcn", "Claim"}}));
+            (std::vector<std::pair<std::string, std::string>>{
+                {"cpt", "CPT"}, {"pcn", "Claim"}, {"modifier4", "Mod 4"}, {"rowType", "Type"}}));
   EXPECT_EQ(list[1].id.substr(0, 7), "csvtpl-");
   EXPECT_EQ(list[1].id.substr(list[1].id.size() - 2), "-1");  // its position among the accepted
   EXPECT_EQ(list[1].pmSystem, "Generic");
