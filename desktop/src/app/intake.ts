@@ -12,7 +12,7 @@
 // the batch is taken in again, once, by the engine that took over. The routed
 // batch is a step of the load, which `retakeLoad` takes in again the same way.
 import { isEngineFault, type AsyncEngine, type EngineRoadKind } from '../engine/worker/async_engine';
-import type { IntakeEntry } from '../engine/facade';
+import type { CsvEntry, IntakeEntry } from '../engine/facade';
 import type { AppCore } from './app_core';
 import { desktopBridge, isUnread, READS_IN_FLIGHT, type IncomingBatch, type IncomingBytes, type UnreadIncoming } from './bridge';
 import { importedText, importFellShort, type CsvImported } from './csv_mapping/csv_outcomes';
@@ -46,7 +46,7 @@ export async function sortEntries(engine: AsyncEngine | undefined, entries: Inta
     else {
       try {
         if (!engine) throw new Error('the engine is not available');
-        batch.pendingCsv.push(await pendingMapping(engine, entry.name, entry.rows, core));
+        batch.pendingCsv.push(await pendingMapping(engine, entry, core));
       } catch (error) {
         batch.fileErrors.push({ name: entry.name, message: PARSE_FAILED + messageOf(error) });
       }
@@ -55,12 +55,14 @@ export async function sortEntries(engine: AsyncEngine | undefined, entries: Inta
   return batch;
 }
 
-async function pendingMapping(engine: AsyncEngine, name: string, rows: string[][], core: AppCore): Promise<PendingCsvMapping> {
+async function pendingMapping(engine: AsyncEngine, entry: CsvEntry, core: AppCore): Promise<PendingCsvMapping> {
+  const { name, rows, lines, headerFound } = entry;
   const header = rows[0] ?? [];
   const templates = core.get().csvTemplates;
   const template = await engine.bestCsvTemplate(header, templates);
-  if (template) return { name, rows, mapping: await engine.applyCsvTemplate(header, template), matchedTemplateId: template.id };
-  return { name, rows, mapping: await engine.autoMapColumns(header, 'Auto-detect'), matchedTemplateId: null };
+  if (template)
+    return { name, rows, lines, headerFound, mapping: await engine.applyCsvTemplate(header, template), matchedTemplateId: template.id };
+  return { name, rows, lines, headerFound, mapping: await engine.autoMapColumns(header, 'Auto-detect'), matchedTemplateId: null };
 }
 
 /** Each file as an error line, for a batch that failed as a whole. */
@@ -361,7 +363,7 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
         }
       } else if (step.kind === 'csv') {
         // What its import left out was told when it was mapped; the step keeps it.
-        entries.push({ type: '837', file: (await engine.intakeCsv(step.rows, step.mapping, step.name)).file });
+        entries.push({ type: '837', file: (await engine.intakeCsv(step.rows, step.mapping, step.name, step.lines)).file });
         before += 1;
       } else {
         const demo = await engine.intakeDemoFiles();
@@ -418,9 +420,9 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
       try {
         const engine = await core.engine();
         const changes = core.engineChanges().length;
-        const { file, skips } = await engine.intakeCsv(first.rows, mapping, first.name);
+        const { file, skips } = await engine.intakeCsv(first.rows, mapping, first.name, first.lines);
         const imported: CsvImported = { rows: Math.max(0, first.rows.length - 1), claims: file.claims, skips };
-        const step: LoadStep = { kind: 'csv', name: first.name, rows: first.rows, mapping, imported };
+        const step: LoadStep = { kind: 'csv', name: first.name, rows: first.rows, lines: first.lines, mapping, imported };
         // An engine replaced meanwhile took the file with it: it waits for its mapping again.
         if (core.engineChanges().length !== changes) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));
         else

@@ -41,7 +41,7 @@ export type FileSource = { file: File } | { path: string; name: string };
  */
 export type LoadStep =
   | { kind: 'files'; calls: FileSource[][] }
-  | { kind: 'csv'; name: string; rows: string[][]; mapping: CsvColumnMapping; imported: CsvImported }
+  | { kind: 'csv'; name: string; rows: string[][]; lines: number[]; mapping: CsvColumnMapping; imported: CsvImported }
   | { kind: 'demo' };
 
 export interface AppState {

@@ -1,5 +1,6 @@
 #include "csv_import.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,9 +24,13 @@ const std::array<CsvField, kCsvFieldCount> csvFields = {{
     {"dos", "Date of service", true},
     {"cpt", "CPT / HCPCS", true},
     {"modifiers", "Modifier(s)", false},
+    {"modifier2", "Modifier 2", false},
+    {"modifier3", "Modifier 3", false},
+    {"modifier4", "Modifier 4", false},
     {"charge", "Billed / charge amount", true},
     {"units", "Units", false},
     {"submitted", "Submitted / billed date", false},
+    {"rowType", "Row type (charge, payment, adjustment)", false},
 }};
 
 const std::array<const char*, 6> pmSystems = {"Auto-detect", "SimplePractice", "Tebra / Kareo",
@@ -36,6 +41,9 @@ namespace {
 struct Synonyms {
   const char* field;
   std::vector<const char*> words;
+  // Matched in the exact stage only: a contains stage would take columns that
+  // name something else ("type" is in "Visit Type" and "Claim Type").
+  bool exactOnly = false;
 };
 
 using SynonymList = std::vector<Synonyms>;
@@ -55,11 +63,17 @@ const SynonymList& genericSynonyms() {
                "dos from", "visit date", "date"}},
       {"cpt", {"cpt", "cpt code", "procedure", "procedure code", "service code", "hcpcs", "code", "billing code"}},
       {"modifiers", {"modifier", "modifiers", "mod", "mod 1", "modifier 1", "mods"}},
+      {"modifier2", {"mod 2", "modifier 2", "mod2", "modifier2", "mod #2", "modifier #2"}},
+      {"modifier3", {"mod 3", "modifier 3", "mod3", "modifier3", "mod #3", "modifier #3"}},
+      {"modifier4", {"mod 4", "modifier 4", "mod4", "modifier4", "mod #4", "modifier #4"}},
       {"charge", {"charge", "charges", "billed", "billed amount", "amount billed", "charge amount", "fee",
                   "total charge", "amount"}},
       {"units", {"units", "unit", "qty", "quantity", "days/units"}},
       {"submitted", {"submitted date", "date submitted", "billed date", "date billed", "claim date", "sent date",
                      "submission date", "created date"}},
+      {"rowType",
+       {"type", "transaction type", "trans type", "entry type", "line type", "posting type", "item type"},
+       true},
   };
   return list;
 }
@@ -112,30 +126,66 @@ const SynonymList* presetSynonyms(std::string_view system) {
   return nullptr;
 }
 
-const std::vector<const char*>* synonymsFor(const SynonymList& list, std::string_view field) {
+const Synonyms* synonymsFor(const SynonymList& list, std::string_view field) {
   for (const auto& s : list)
-    if (field == s.field) return &s.words;
+    if (field == s.field) return &s;
   return nullptr;
 }
 
-// One pass over a synonym list: the exact stage for every field, then the contains stage.
+// The runs of ASCII letters and digits of a text, lower-cased: its words.
+std::vector<std::string> asciiWords(std::string_view text) {
+  std::vector<std::string> out;
+  std::string current;
+  for (const char c : text) {
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    if ((lower >= 'a' && lower <= 'z') || isAsciiDigit(lower)) {
+      current.push_back(lower);
+    } else if (!current.empty()) {
+      out.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
+bool hasWord(const std::vector<std::string>& words, std::string_view word) {
+  for (const auto& w : words)
+    if (w == word) return true;
+  return false;
+}
+
+// A normalised header that names a birth date ("Birth Date", "Date of Birth", "DOB").
+bool namesBirthDate(const std::string& header) {
+  return header.find("birth") != std::string::npos || hasWord(asciiWords(header), "dob");
+}
+
+// One pass over a synonym list: the exact stage for every field, then the
+// contains stage. A birth-date column is the date of service only when no
+// other column is found for it ("date" is in "Birth Date" too).
 void mapPass(const SynonymList& list, const std::vector<std::string>& headers, std::vector<bool>& taken,
              CsvColumnMapping& mapping) {
+  static const std::size_t kDos = *csvFieldIndex("dos");
+  std::vector<bool> birth(headers.size());
+  for (std::size_t col = 0; col < headers.size(); ++col) birth[col] = namesBirthDate(headers[col]);
   for (const bool exact : {true, false}) {
     for (std::size_t f = 0; f < kCsvFieldCount; ++f) {
       if (mapping.columns[f]) continue;
-      const auto* words = synonymsFor(list, csvFields[f].key);
-      if (!words) continue;
-      for (const char* word : *words) {
-        const std::string_view w(word);
-        for (std::size_t col = 0; col < headers.size() && !mapping.columns[f]; ++col) {
-          if (taken[col]) continue;
-          if (exact ? headers[col] == w : headers[col].find(w) != std::string::npos) {
-            mapping.columns[f] = col;
-            taken[col] = true;
+      const Synonyms* synonyms = synonymsFor(list, csvFields[f].key);
+      if (!synonyms || (!exact && synonyms->exactOnly)) continue;
+      for (const bool birthAllowed : {f != kDos, true}) {
+        for (const char* word : synonyms->words) {
+          const std::string_view w(word);
+          for (std::size_t col = 0; col < headers.size() && !mapping.columns[f]; ++col) {
+            if (taken[col] || (birth[col] && !birthAllowed)) continue;
+            if (exact ? headers[col] == w : headers[col].find(w) != std::string::npos) {
+              mapping.columns[f] = col;
+              taken[col] = true;
+            }
           }
+          if (mapping.columns[f]) break;
         }
-        if (mapping.columns[f]) break;
+        if (mapping.columns[f] || birthAllowed) break;
       }
     }
   }
@@ -194,6 +244,121 @@ std::string cellAt(const CsvRow& row, const CsvColumnMapping& mapping, std::size
   const auto col = mapping.columns[field];
   if (!col || *col >= row.size()) return {};
   return std::string(jsTrim(row[*col]));
+}
+
+// A CPT or HCPCS code: five digits, a letter and four digits, or four digits and a letter.
+bool isProcedureCode(std::string_view s) {
+  if (s.size() != 5) return false;
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto digits = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (!isAsciiDigit(s[i])) return false;
+    return true;
+  };
+  return digits(0, 5) || (letter(s[0]) && digits(1, 5)) || (digits(0, 4) && letter(s[4]));
+}
+
+// A procedure cell (trimmed, upper case) as its code and the modifiers written
+// with it. A code followed by two-character modifiers, each glued to what
+// stands before it or after one "-", ":" or blank (97110GP, 99213-25, 90837:95,
+// 97110-GP-59), gives the code and those modifiers. Any other cell gives the
+// text up to its first blank, ":" or "-", and no modifiers.
+struct ProcedureCell {
+  std::string code;
+  std::vector<std::string> modifiers;
+};
+
+ProcedureCell readProcedureCell(std::string_view text) {
+  ProcedureCell cell;
+  if (text.size() >= 7 && isProcedureCode(text.substr(0, 5))) {
+    std::size_t pos = 5;
+    bool whole = true;
+    while (whole && pos < text.size()) {
+      const char c = text[pos];
+      if (c == '-' || c == ':' || c == ' ' || c == '\t') ++pos;
+      whole = pos + 2 <= text.size() && isAsciiUpperOrDigit(text[pos]) && isAsciiUpperOrDigit(text[pos + 1]);
+      if (whole) cell.modifiers.emplace_back(text.substr(pos, 2));
+      pos += 2;
+    }
+    if (whole) {
+      cell.code = std::string(text.substr(0, 5));
+      return cell;
+    }
+    cell.modifiers.clear();
+  }
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = decodeUtf8(text, pos);
+    if (cp == ':' || cp == '-' || isJsWhitespace(cp)) break;
+    cell.code.append(text, start, pos - start);
+  }
+  return cell;
+}
+
+// What a ledger row that is no charge is: a payment, an adjustment ...
+enum class LedgerEntry { Payment, Adjustment, Credit, Refund, WriteOff };
+
+// How a skipped row names it: "row 4 is a payment, not a charge".
+constexpr std::string_view ledgerEntryText(LedgerEntry entry) noexcept {
+  switch (entry) {
+    case LedgerEntry::Payment: return "a payment";
+    case LedgerEntry::Adjustment: return "an adjustment";
+    case LedgerEntry::Credit: return "a credit";
+    case LedgerEntry::Refund: return "a refund";
+    case LedgerEntry::WriteOff: return "a write-off";
+  }
+  return "a payment";
+}
+
+// The words of a row-type cell that make the row no charge, singular and plural.
+constexpr struct {
+  std::string_view word;
+  LedgerEntry entry;
+} kLedgerWords[] = {
+    {"payment", LedgerEntry::Payment},       {"payments", LedgerEntry::Payment},
+    {"pmt", LedgerEntry::Payment},           {"pmts", LedgerEntry::Payment},
+    {"adjustment", LedgerEntry::Adjustment}, {"adjustments", LedgerEntry::Adjustment},
+    {"adj", LedgerEntry::Adjustment},        {"adjs", LedgerEntry::Adjustment},
+    {"credit", LedgerEntry::Credit},         {"credits", LedgerEntry::Credit},
+    {"refund", LedgerEntry::Refund},         {"refunds", LedgerEntry::Refund},
+    {"writeoff", LedgerEntry::WriteOff},     {"writeoffs", LedgerEntry::WriteOff},
+};
+
+// The kind of a row-type cell that says payment, adjustment, credit, refund or
+// write-off, by whole words (case-insensitive); nothing for a charge or any other type.
+std::optional<LedgerEntry> ledgerEntryOf(std::string_view cell) {
+  const std::vector<std::string> words = asciiWords(cell);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "write" && i + 1 < words.size() && (words[i + 1] == "off" || words[i + 1] == "offs"))
+      return LedgerEntry::WriteOff;
+    for (const auto& w : kLedgerWords)
+      if (words[i] == w.word) return w.entry;
+  }
+  return std::nullopt;
+}
+
+// A code cell that says total or subtotal ("Claim Total", "Sub-Total"): a group footer.
+bool namesTotal(std::string_view cell) {
+  for (const auto& w : asciiWords(cell))
+    if (w == "total" || w == "totals" || w == "subtotal" || w == "subtotals") return true;
+  return false;
+}
+
+// A YYYY-MM-DD text that names a day of the calendar.
+bool isCalendarIso(const std::string& iso) {
+  CivilDate date;
+  return parseIsoDate(iso, date);
+}
+
+// A cell that reads as a date or an amount: a row of data, never a header.
+bool holdsData(const CsvRow& row) {
+  for (const auto& cell : row) {
+    const std::string_view text = jsTrim(cell);
+    bool digits = false;
+    for (const char c : text) digits = digits || isAsciiDigit(c);
+    if (digits && (!normalizeCsvDate(text).empty() || parseCsvMoneyOrNull(text))) return true;
+  }
+  return false;
 }
 
 // A JSON string member that is not blank after trimming, trimmed.
@@ -384,8 +549,84 @@ std::string nextCsvFileId() {
   return "csv" + std::to_string(++counter);
 }
 
+std::optional<std::size_t> findCsvHeader(const CsvRows& rows) {
+  static const std::size_t kDos = *csvFieldIndex("dos"), kCpt = *csvFieldIndex("cpt");
+  for (std::size_t r = 0; r < rows.size() && r < kCsvHeaderSearchRows; ++r) {
+    const CsvColumnMapping mapping = autoMapColumns(rows[r]);
+    if (mapping.columns[kDos] && mapping.columns[kCpt] && !holdsData(rows[r])) return r;
+  }
+  return std::nullopt;
+}
+
+PracticeCsv readPracticeCsv(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // Title lines that hold no delimiter at all (a report's name, the practice,
+  // a blank line) stand above the table: it is read from the first line that
+  // holds one, so that its delimiter is sniffed there. Its rows keep the lines
+  // they stand on in the file.
+  std::size_t skippedLines = 0, start = 0;
+  for (std::size_t pos = 0; pos < text.size() && skippedLines < kCsvHeaderSearchRows;) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+    if (text.substr(pos, end - pos).find_first_of(",\t;") != std::string_view::npos) break;
+    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    if (pos > text.size()) break;  // the text ends without a line that holds one
+    start = pos;
+    ++skippedLines;
+  }
+  PracticeCsv csv;
+  csv.table = readCsvTable(text.substr(start));
+  for (auto& line : csv.table.lines) line += skippedLines;
+  if (const auto header = findCsvHeader(csv.table.rows)) {
+    const auto rows = static_cast<std::ptrdiff_t>(*header);
+    csv.table.rows.erase(csv.table.rows.begin(), csv.table.rows.begin() + rows);
+    csv.table.lines.erase(csv.table.lines.begin(), csv.table.lines.begin() + rows);
+    csv.headerFound = true;
+  }
+  return csv;
+}
+
+namespace {
+
+// The last name and first name of a row: the mapped cells, else the full name
+// ("Last, First" or "First Middle Last").
+std::pair<std::string, std::string> patientNameOf(std::string last, std::string first, const std::string& fullName) {
+  if (!last.empty() || fullName.empty()) return {std::move(last), std::move(first)};
+  const std::size_t comma = fullName.find(',');
+  if (comma != std::string::npos) {
+    const std::string_view rest = std::string_view(fullName).substr(comma + 1);
+    return {std::string(jsTrim(std::string_view(fullName).substr(0, comma))),
+            std::string(jsTrim(rest.substr(0, rest.find(','))))};
+  }
+  auto words = splitWords(fullName, "");
+  std::string lastWord = words.back();
+  words.pop_back();
+  std::string firstWords;
+  for (std::size_t i = 0; i < words.size(); ++i) firstWords += (i ? " " : "") + words[i];
+  return {std::move(lastWord), std::move(firstWords)};
+}
+
+// Why a charge cell gives no amount, as the row's issue and its skip reason say it.
+struct ChargeFault {
+  std::string issue;  // completes "charge "<cell>"", e.g. " is not a number"
+  std::string skip;   // completes "row <n> has a charge", e.g. " that is not a number"
+};
+
+ChargeFault chargeFault(std::string_view cell) {
+  switch (csvMoneyFault(cell)) {
+    case MoneyFault::OutOfRange:
+      // Written as an amount but beyond what the system holds: told as too large.
+      return {" is too large (this application handles amounts up to " + amountRangeText() + ")",
+              " that is too large"};
+    case MoneyFault::DecimalComma: return {" has a decimal comma", " with a decimal comma"};
+    default: return {" is not a number", " that is not a number"};
+  }
+}
+
+}  // namespace
+
 SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& mapping, std::string_view fileName,
-                                   std::optional<std::string> fileId, RowSkips* skips) {
+                                   std::optional<std::string> fileId, RowSkips* skips,
+                                   std::span<const std::size_t> lines) {
   SubmissionFile file;
   file.id = fileId ? std::move(*fileId) : nextCsvFileId();
   file.name = std::string(fileName);
@@ -393,92 +634,120 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
   const auto field = [](const char* key) { return *csvFieldIndex(key); };
   static const std::size_t kPcn = field("pcn"), kName = field("patientName"), kLast = field("patientLast"),
                            kFirst = field("patientFirst"), kMember = field("memberId"), kPayer = field("payer"),
-                           kDos = field("dos"), kCpt = field("cpt"), kMods = field("modifiers"),
-                           kCharge = field("charge"), kUnits = field("units"), kSubmitted = field("submitted");
+                           kDos = field("dos"), kCpt = field("cpt"), kCharge = field("charge"),
+                           kUnits = field("units"), kSubmitted = field("submitted"), kRowType = field("rowType");
+  static const std::array<std::size_t, 4> kModifierFields = {field("modifiers"), field("modifier2"),
+                                                             field("modifier3"), field("modifier4")};
+  // Many exports write the claim number (and often the patient) on a claim's
+  // first row only: with a claim-number column, a row without one continues
+  // the claim that the last taken row went into.
+  const bool claimNumbers = mapping.columns[kPcn].has_value();
+  std::optional<std::size_t> above;  // the claim the last taken row went into
+  std::string aboveDate;             // and that row's date of service
   std::unordered_map<std::string, std::size_t> claimByKey;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
-    const std::size_t rowNumber = r + 1;  // data row k (from 0) is row k + 2 of the file
+    const std::size_t rowNumber = r < lines.size() ? lines[r] : r + 1;
     const auto skip = [&](std::string reason) {
       if (skips) skips->add(rowNumber, std::move(reason));
     };
-    const std::string procedureText = jsToUpper(cellAt(row, mapping, kCpt));
+    const auto warn = [&](std::string message) {
+      file.issues.push_back({IssueSeverity::Warning, "CSV_BAD_CHARGE",
+                             "Row " + std::to_string(rowNumber) + ": " + std::move(message) + "; row skipped.",
+                             std::nullopt, std::nullopt});
+    };
+    // A ledger's payments and adjustments, and a group's footer, are no service lines.
+    const std::string rowType = cellAt(row, mapping, kRowType);
+    if (const auto entry = ledgerEntryOf(rowType)) {
+      skip("is " + std::string(ledgerEntryText(*entry)) + ", not a charge (\"" + rowType + "\")");
+      continue;
+    }
+    const std::string codeCell = cellAt(row, mapping, kCpt);
+    if (namesTotal(codeCell)) {
+      skip("is a total, not a service line (\"" + codeCell + "\")");
+      continue;
+    }
+    const std::string procedureText = jsToUpper(codeCell);
     if (procedureText.empty()) {
       skip("has no CPT");
       continue;
     }
+
+    const auto [last, first] =
+        patientNameOf(cellAt(row, mapping, kLast), cellAt(row, mapping, kFirst), cellAt(row, mapping, kName));
+    const std::string pcn = cellAt(row, mapping, kPcn);
     const std::string dosText = cellAt(row, mapping, kDos);
-    const std::string dos = normalizeCsvDate(dosText);
+    std::string dos = normalizeCsvDate(dosText);
+    if (!isCalendarIso(dos)) dos.clear();
+
+    // A row without claim number or patient can belong to no other claim than
+    // the one above, whatever its date (a claim's lines may fall on several
+    // days); one of the same patient continues it on the same day.
+    bool continues = false;
+    if (claimNumbers && pcn.empty() && above) {
+      const PersonName& patient = file.claims[*above].patient;
+      const bool noPatient = last.empty() && first.empty();
+      const bool samePatient = jsToUpper(last) == jsToUpper(patient.last) && jsToUpper(first) == jsToUpper(patient.first);
+      const bool sameDay = dosText.empty() || dos == aboveDate || dos == file.claims[*above].serviceDate;
+      continues = noPatient || (samePatient && sameDay);
+    }
+    if (continues && dosText.empty()) dos = aboveDate;
     if (dos.empty()) {
       skip(dosText.empty() ? "has an empty date of service"
                            : "has a date of service that cannot be read (\"" + dosText + "\")");
       continue;
     }
 
-    std::string last = cellAt(row, mapping, kLast), first = cellAt(row, mapping, kFirst);
-    const std::string fullName = cellAt(row, mapping, kName);
-    if (last.empty() && !fullName.empty()) {
-      const std::size_t comma = fullName.find(',');
-      if (comma != std::string::npos) {
-        last = std::string(jsTrim(std::string_view(fullName).substr(0, comma)));
-        const std::string_view rest = std::string_view(fullName).substr(comma + 1);
-        first = std::string(jsTrim(rest.substr(0, rest.find(','))));
-      } else {
-        auto words = splitWords(fullName, "");
-        last = words.back();
-        words.pop_back();
-        first.clear();
-        for (std::size_t i = 0; i < words.size(); ++i) first += (i ? " " : "") + words[i];
-      }
-    }
-
-    const std::string pcn = cellAt(row, mapping, kPcn);
-    const std::string key = pcn.empty() ? jsToUpper(last) + "|" + jsToUpper(first) + "|" + dos : pcn;
-
     const std::string chargeText = cellAt(row, mapping, kCharge);
-    const auto charge = parseMoneyOrNull(chargeText);
+    const auto charge = parseCsvMoneyOrNull(chargeText);
     if (!charge) {
-      // Written as an amount but beyond what the system holds: told as too large.
-      const bool tooLarge = moneyFault(chargeText) == MoneyFault::OutOfRange;
-      const std::string fault = tooLarge
-                                    ? "\" is too large (this application handles amounts up to " + amountRangeText() + ")"
-                                    : "\" is not a number";
-      file.issues.push_back({IssueSeverity::Warning, "CSV_BAD_CHARGE",
-                             "Row " + std::to_string(rowNumber) + ": charge \"" + chargeText + fault + "; row skipped.",
-                             std::nullopt, std::nullopt});
-      skip("has a charge" + std::string(tooLarge ? " that is too large (\"" : " that is not a number (\"") + chargeText +
-           "\")");
+      const ChargeFault fault = chargeFault(chargeText);
+      warn("charge \"" + chargeText + "\"" + fault.issue);
+      skip("has a charge" + fault.skip + " (\"" + chargeText + "\")");
+      continue;
+    }
+    if (*charge < 0) {
+      warn("charge \"" + chargeText + "\" is negative");
+      skip("has a negative charge (\"" + chargeText + "\")");
       continue;
     }
 
-    auto [it, created] = claimByKey.try_emplace(key, file.claims.size());
-    if (created) {
+    std::size_t claimIndex = continues ? *above : file.claims.size();
+    if (!continues) {
+      const std::string key = pcn.empty() ? jsToUpper(last) + "|" + jsToUpper(first) + "|" + dos : pcn;
+      claimIndex = claimByKey.try_emplace(key, file.claims.size()).first->second;
+    }
+    if (claimIndex == file.claims.size()) {
       SubmittedClaim c;
       c.id = file.id + ":c" + std::to_string(file.claims.size());
       c.source = "CSV";
       c.sourceFile = file.name;
       c.pcn = pcn;
       const std::string submitted = normalizeCsvDate(cellAt(row, mapping, kSubmitted));
-      c.submittedDate = submitted.empty() ? dos : submitted;
+      c.submittedDate = isCalendarIso(submitted) ? submitted : dos;
       c.payerName = cellAt(row, mapping, kPayer);
       c.patient = PersonName{last, first, "", "MI", cellAt(row, mapping, kMember)};
       c.frequency = "1";
       c.serviceDate = dos;
       file.claims.push_back(std::move(c));
     }
-    SubmittedClaim& claim = file.claims[it->second];
+    SubmittedClaim& claim = file.claims[claimIndex];
     claim.charge += *charge;
     if (dos < claim.serviceDate) claim.serviceDate = dos;
+    above = claimIndex;
+    aboveDate = dos;
 
     SubmittedLine line;
-    // The procedure code ends at the first blank, ":" or "-" (99213-25 gives 99213).
-    for (std::size_t pos = 0; pos < procedureText.size();) {
-      const std::size_t start = pos;
-      const char32_t cp = decodeUtf8(procedureText, pos);
-      if (cp == ':' || cp == '-' || isJsWhitespace(cp)) break;
-      line.procedure.append(procedureText, start, pos - start);
-    }
-    for (auto& m : splitWords(cellAt(row, mapping, kMods), ",;:|")) line.modifiers.push_back(jsToUpper(m));
+    ProcedureCell procedure = readProcedureCell(procedureText);
+    line.procedure = std::move(procedure.code);
+    // The modifiers written with the code, then those of the modifier columns, each once.
+    line.modifiers = std::move(procedure.modifiers);
+    for (const std::size_t f : kModifierFields)
+      for (auto& m : splitWords(cellAt(row, mapping, f), ",;:|")) {
+        std::string modifier = jsToUpper(m);
+        if (std::find(line.modifiers.begin(), line.modifiers.end(), modifier) == line.modifiers.end())
+          line.modifiers.push_back(std::move(modifier));
+      }
     line.charge = *charge;
     const std::string units = cellAt(row, mapping, kUnits);
     line.units = units.empty() ? std::string("1") : units;

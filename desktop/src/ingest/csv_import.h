@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,7 +24,7 @@ struct CsvField {
   bool required;
 };
 
-inline constexpr std::size_t kCsvFieldCount = 12;
+inline constexpr std::size_t kCsvFieldCount = 16;
 
 // The catalog, in the order that mapping walks it.
 extern const std::array<CsvField, kCsvFieldCount> csvFields;
@@ -79,14 +80,37 @@ std::vector<CsvTemplate> importCsvTemplates(std::string_view json);
 // YYYY-M-D..., M/D/YY[YY]... or YYYYMMDD to YYYY-MM-DD; the empty text otherwise.
 std::string normalizeCsvDate(std::string_view text);
 
+// How many opening rows of an export the header is looked for in.
+inline constexpr std::size_t kCsvHeaderSearchRows = 20;
+
+// The header among the opening rows: the first that names a date of service
+// and a procedure code (as autoMapColumns maps them) and holds no data (no
+// cell that reads as a date or an amount). Nothing when no row does.
+std::optional<std::size_t> findCsvHeader(const CsvRows& rows);
+
+// A practice export read for its column mapping: the header row first, then
+// the data rows, each with the line of the file it starts on. Report titles
+// above the header (lines without a delimiter, or rows that are no header)
+// are left out. When no header is found the first row stands as the header
+// and `headerFound` is false.
+struct PracticeCsv {
+  CsvTable table;
+  bool headerFound = false;
+};
+PracticeCsv readPracticeCsv(std::string_view text);
+
 // The next CSV file id of this engine instance: csv1, csv2, ...
 std::string nextCsvFileId();
 
 // Rows (the first being the header) to a SubmissionFile of kind "CSV". Every
-// data row left out (no CPT, a date of service that cannot be read, a charge
-// that is not an amount) is added to `skips` when given, with why.
+// data row left out (a payment, adjustment or total row of a ledger, no CPT, a
+// date of service that cannot be read, a charge that is not an amount or is
+// negative) is added to `skips` when given, with why. `lines` names the line
+// of the file each row starts on (rows[i] on lines[i]); without it the rows
+// are taken to stand on lines 1, 2, 3 ...
 SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& mapping, std::string_view fileName,
-                                   std::optional<std::string> fileId = std::nullopt, RowSkips* skips = nullptr);
+                                   std::optional<std::string> fileId = std::nullopt, RowSkips* skips = nullptr,
+                                   std::span<const std::size_t> lines = {});
 
 // Milliseconds since the epoch as an ISO 8601 UTC timestamp (2024-03-01T12:00:00.000Z).
 std::string isoTimestamp(std::int64_t epochMillis);

@@ -120,8 +120,38 @@ std::string decodeWindows1252(ByteView bytes) {
   return out;
 }
 
+std::string decodeUtf16(ByteView bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  const std::size_t units = bytes.size() / 2;
+  const auto unitAt = [&](std::size_t i) -> char32_t {
+    const std::uint8_t a = bytes[2 * i], b = bytes[2 * i + 1];
+    return bigEndian ? (char32_t{a} << 8) | b : (char32_t{b} << 8) | a;
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    const char32_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
+      const char32_t next = unitAt(i + 1);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    appendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+  }
+  // A last odd byte is half a character.
+  if (bytes.size() % 2) appendUtf8(out, kReplacement);
+  return out;
+}
+
 std::string decodeFileBytes(ByteView bytes) {
+  // A byte-order mark of UTF-16 (a spreadsheet's "Unicode text") names the encoding.
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return decodeUtf16(bytes.subspan(2), false);
+  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return decodeUtf16(bytes.subspan(2), true);
   if (auto text = decodeUtf8Strict(bytes)) return std::move(*text);
+  // A UTF-8 byte-order mark before bytes that are not UTF-8 is no text of the file.
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
   return decodeWindows1252(bytes);
 }
 

@@ -1,6 +1,6 @@
 // File bytes to text, as the web platform's text decoders read them: strict
-// UTF-8, lenient UTF-8 (U+FFFD for what is not UTF-8) and windows-1252. Texts
-// come back as UTF-8.
+// UTF-8, lenient UTF-8 (U+FFFD for what is not UTF-8), UTF-16 and windows-1252.
+// Texts come back as UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,13 @@ std::string decodeUtf8Lenient(ByteView bytes);
 // also uses for the label latin1).
 std::string decodeWindows1252(ByteView bytes);
 
-// Strict UTF-8, else windows-1252. Never fails.
+// UTF-16 code units, little- or big-endian, without a byte-order mark; a lone
+// surrogate (and a last odd byte) becomes U+FFFD.
+std::string decodeUtf16(ByteView bytes, bool bigEndian);
+
+// UTF-16 when the bytes begin with its byte-order mark (FF FE little-endian,
+// FE FF big-endian), else strict UTF-8, else windows-1252; a byte-order mark
+// is dropped. Never fails.
 std::string decodeFileBytes(ByteView bytes);
 
 }  // namespace qv

@@ -41,7 +41,17 @@ std::string_view fileTypeName(FileType type) noexcept {
   return "unknown";
 }
 
-FileType sniffFileType(std::string_view text) {
+namespace {
+
+// The sniffed type; for an unknown text also whether it may be a delimited
+// report whose first lines are a title (no X12 transaction in it, it reads as
+// text, and its first line holds no delimiter).
+struct Sniffed {
+  FileType type = FileType::Unknown;
+  bool untitledFirstLine = false;
+};
+
+Sniffed sniff(std::string_view text) {
   const std::string_view head = text.substr(0, utf16Advance(text, kSniffLength));
   // "ST", a separator and three digits, anywhere. Besides "*", "|" and "^" the
   // element separator that an ISA envelope declares counts too (a file may use
@@ -59,18 +69,23 @@ FileType sniffFileType(std::string_view text) {
     if (!isAsciiDigit(head[digits]) || !isAsciiDigit(head[digits + 1]) || !isAsciiDigit(head[digits + 2])) continue;
     sawTransaction = true;
     const std::string_view type = head.substr(digits, 3);
-    if (type == "835") return FileType::X835;
-    if (type == "837") return FileType::X837;
-    if (type == "277" || type == "999") return FileType::Ack;
+    if (type == "835") return {FileType::X835};
+    if (type == "837") return {FileType::X837};
+    if (type == "277" || type == "999") return {FileType::Ack};
   }
-  if (sawTransaction) return FileType::Unknown;
+  if (sawTransaction) return {};
   // A CSV: a text whose first line holds a comma, a tab or a semicolon and
   // ends with a line feed within the sniffed characters.
   const std::size_t lf = head.find('\n');
-  if (lf == std::string_view::npos) return FileType::Unknown;
-  const std::string_view firstLine = head.substr(0, lf);
-  if (firstLine.find_first_of(",\t;") == std::string_view::npos) return FileType::Unknown;
-  return readsAsText(head) ? FileType::Csv : FileType::Unknown;
+  if (lf == std::string_view::npos || !readsAsText(head)) return {};
+  if (head.substr(0, lf).find_first_of(",\t;") == std::string_view::npos) return {FileType::Unknown, true};
+  return {FileType::Csv};
 }
+
+}  // namespace
+
+FileType sniffFileType(std::string_view text) { return sniff(text).type; }
+
+bool mayBeTitledCsv(std::string_view text) { return sniff(text).untitledFirstLine; }
 
 }  // namespace qv

@@ -14,4 +14,10 @@ std::string_view fileTypeName(FileType type) noexcept;  // "835", "837", "ack", 
 // Decides the type from the first 4000 characters of the decoded text.
 FileType sniffFileType(std::string_view text);
 
+// Whether a text that sniffs as unknown may still be a delimited report with
+// title lines above its header: it holds no X12 transaction, reads as text,
+// and its first line holds no comma, tab or semicolon. Whether it is one is
+// told by a header found below (readPracticeCsv).
+bool mayBeTitledCsv(std::string_view text);
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "ack_parser.h"
+#include "csv_import.h"
 #include "js_compat.h"
 #include "remit_parser.h"
 #include "submission_parser.h"
@@ -31,6 +32,21 @@ bool isZip(std::string_view name, ByteView bytes) {
 }
 
 std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+// How many opening lines of a text without a delimiter on its first line are
+// read to look for a header below its title: the rows searched, with room for
+// blank lines and line breaks inside quoted fields.
+constexpr std::size_t kTitledCsvLines = 3 * kCsvHeaderSearchRows;
+
+// The text up to the end of its first `count` lines.
+std::string_view openingLines(std::string_view text, std::size_t count) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < count && pos < text.size(); ++n) {
+    const std::size_t lf = text.find('\n', pos);
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
+  }
+  return text.substr(0, pos);
+}
 
 // The most bytes one byte of a deflate stream can expand to (a 258-byte match
 // in two bits).
@@ -193,17 +209,23 @@ std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>
     if (!file.damage.empty()) entry = errorParseEntry(file.name, std::move(file.damage));
     else try {
       auto text = std::make_shared<std::string>(decodeFileBytes(file.bytes));
-      const FileType type = sniffFileType(*text);
-      // Only a CSV file reads its bytes again; the others let them go before
-      // their parse, which then holds the text and the records alone.
-      if (type != FileType::Csv) {
-        file.owned = {};
-        file.bytes = {};
-      }
+      file.owned = {};
+      file.bytes = {};
+      FileType type = sniffFileType(*text);
+      // A report with title lines above its header is a CSV when a header is
+      // found below them (looked for in its opening lines first).
+      if (type == FileType::Unknown && mayBeTitledCsv(*text) &&
+          readPracticeCsv(openingLines(*text, kTitledCsvLines)).headerFound)
+        type = FileType::Csv;
       if (type == FileType::Csv) {
-        entry.type = ParseEntryType::Csv;
+        // The rows are read from the text as the file was decoded (UTF-16,
+        // UTF-8 or windows-1252).
+        PracticeCsv csv = readPracticeCsv(*text);
         text.reset();
-        entry.rows = parseCsvText(decodeUtf8Lenient(file.bytes));
+        entry.type = ParseEntryType::Csv;
+        entry.rows = std::move(csv.table.rows);
+        entry.lines = std::move(csv.table.lines);
+        entry.headerFound = csv.headerFound;
       } else if (type == FileType::Unknown) {
         entry = errorParseEntry(file.name, kNotRecognizedMessage);
       } else {

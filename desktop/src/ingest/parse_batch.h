@@ -43,7 +43,12 @@ struct ParseEntry {
   std::shared_ptr<const RemitFile> remit;
   std::shared_ptr<const SubmissionFile> submission;
   std::shared_ptr<const AckFile> ack;
-  CsvRows rows;  // csv entries
+  // csv entries: the header row first, then the data rows, each with the line
+  // of the file it starts on; whether the header was found (else the first
+  // row stands as the header).
+  CsvRows rows;
+  std::vector<std::size_t> lines;
+  bool headerFound = false;
   // X12 entries: the decoded text, from which the page engine parses the file
   // again under the same file id, and the file's size in bytes.
   std::shared_ptr<const std::string> text;

@@ -49,6 +49,22 @@ TEST(CsvImport, AutoMapsColumns) {
        mappingOf({{"patientLast", 0}, {"patientFirst", 1}, {"dos", 2}, {"cpt", 3}, {"modifiers", 4}, {"charge", 5},
                   {"submitted", 6}})},
       {{"Notes", "Other"}, "Generic", CsvColumnMapping{}},
+      // Every modifier column of a file.
+      {{"DOS", "CPT", "Modifier 1", "Modifier 2", "Modifier 3", "Modifier 4", "Fee"}, "Auto-detect",
+       mappingOf({{"dos", 0}, {"cpt", 1}, {"modifiers", 2}, {"modifier2", 3}, {"modifier3", 4}, {"modifier4", 5},
+                  {"charge", 6}})},
+      {{"DOS", "CPT", "Mod1", "Mod2", "Fee"}, "Office Ally",
+       mappingOf({{"dos", 0}, {"cpt", 1}, {"modifiers", 2}, {"modifier2", 3}, {"charge", 4}})},
+      // A ledger's row type by its exact name only: "Visit Type" names something else.
+      {{"Visit Type", "Transaction Type", "DOS", "CPT", "Amount"}, "Auto-detect",
+       mappingOf({{"dos", 2}, {"cpt", 3}, {"charge", 4}, {"rowType", 1}})},
+      {{"Visit Type", "DOS", "CPT", "Amount"}, "Auto-detect", mappingOf({{"dos", 1}, {"cpt", 2}, {"charge", 3}})},
+      // A birth date steps aside for the date of service, in any preset; alone, it is still proposed.
+      {{"Patient", "Birth Date", "Svc Date", "CPT", "Charge"}, "Auto-detect",
+       mappingOf({{"patientName", 0}, {"dos", 2}, {"cpt", 3}, {"charge", 4}})},
+      {{"Client", "DOB Date", "Session Date", "CPT", "Fee"}, "TherapyNotes",
+       mappingOf({{"patientName", 0}, {"dos", 2}, {"cpt", 3}, {"charge", 4}})},
+      {{"Date of Birth", "CPT", "Charge"}, "Auto-detect", mappingOf({{"dos", 0}, {"cpt", 1}, {"charge", 2}})},
   };
   for (const auto& c : cases) EXPECT_EQ(autoMapColumns(c.header, c.system), c.expected) << c.header[0] << " " << c.system;
 }
@@ -96,7 +112,8 @@ TEST(CsvImport, TemplatesRoundTripAndChooseTheBest) {
 TEST(CsvImport, ImportsOnlyValidTemplates) {
   const auto list = importCsvTemplates(R"([
     {"id": " t1 ", "name": " Valid ", "pmSystem": "Tebra / Kareo", "createdAt": " 2024-01-01 ",
-     "headersByField": {"cpt": " CPT ", "bogus": "x", "dos": "  ", "charge": 5, "pcn": "Claim"}},
+     "headersByField": {"cpt": " CPT ", "bogus": "x", "dos": "  ", "charge": 5, "pcn": "Claim", "modifier4": "Mod 4",
+                        "rowType": "Type"}},
     {"name": "  ", "headersByField": {"cpt": "CPT"}},
     {"name": "Unknown keys", "headersByField": {"nope": "x"}},
     {"name": "No id", "headersByField": {"dos": "DOS"}},
@@ -108,7 +125,8 @@ TEST(CsvImport, ImportsOnlyValidTemplates) {
   EXPECT_EQ(list[0].pmSystem, "Tebra / Kareo");
   EXPECT_EQ(list[0].createdAt, " 2024-01-01 ");  // kept as written
   EXPECT_EQ(list[0].headersByField,
-            (std::vector<std::pair<std::string, std::string>>{{"cpt", "CPT"}, {"pcn", "Claim"}}));
+            (std::vector<std::pair<std::string, std::string>>{
+                {"cpt", "CPT"}, {"pcn", "Claim"}, {"modifier4", "Mod 4"}, {"rowType", "Type"}}));
   EXPECT_EQ(list[1].id.substr(0, 7), "csvtpl-");
   EXPECT_EQ(list[1].id.substr(list[1].id.size() - 2), "-1");  // its position among the accepted
   EXPECT_EQ(list[1].pmSystem, "Generic");
@@ -141,7 +159,7 @@ TEST(CsvImport, ConvertsRowsToClaims) {
       {"Roe", "Rick", "2024-03-02", "99214", "N/A"},    // not an amount
       {"Roe", "Rick", "2024-03-02", "99215", "99999999999999.99"},  // beyond what the system holds
       {"Roe", "Rick", "March 7, 2024", "99214", "5"},   // an unreadable date
-      {"Roe", "Rick", "2024-03-02", "99214 extra", "12,50"},
+      {"Roe", "Rick", "2024-03-02", "99214 extra", "1,250"},
       {"Roe", "Rick", "2024-03-02", "g0101:25", ""},
   };
   const auto mapping = mappingOf({{"patientLast", 0}, {"patientFirst", 1}, {"dos", 2}, {"cpt", 3}, {"charge", 4},
@@ -181,10 +199,12 @@ TEST(CsvImport, ConvertsRowsToClaims) {
 
   const auto& roe = file.claims[1];
   EXPECT_EQ(roe.submittedDate, "2024-03-02");  // no submitted date: the date of service
-  EXPECT_EQ(roe.charge, 125000);               // 12,50 reads as 1250 dollars
+  EXPECT_EQ(roe.charge, 125000);               // 1,250 reads as 1250 dollars
   ASSERT_EQ(roe.lines.size(), 2u);
   EXPECT_EQ(roe.lines[0].procedure, "99214");
+  EXPECT_TRUE(roe.lines[0].modifiers.empty());
   EXPECT_EQ(roe.lines[1].procedure, "G0101");
+  EXPECT_EQ(roe.lines[1].modifiers, (std::vector<std::string>{"25"}));
   EXPECT_EQ(roe.lines[1].charge, 0);
 }
 
@@ -244,6 +264,39 @@ TEST(CsvImport, NamesEveryRowItLeavesOut) {
   EXPECT_EQ(more.named()[2].row, 6u);
   EXPECT_EQ(half.claims.size(), 1u);
   EXPECT_EQ(half.claims[0].lines.size(), 5u);
+}
+
+TEST(CsvImport, LedgerRowsByTheWordsOfTheirType) {
+  const auto mapping = mappingOf({{"dos", 0}, {"cpt", 1}, {"charge", 2}, {"rowType", 3}});
+  const struct {
+    const char* type;
+    const char* reason;  // nullptr: a charge, taken
+  } cases[] = {
+      {"Charge", nullptr},
+      {"", nullptr},
+      {"Adjusted Charge", nullptr},  // whole words only
+      {"Copayment Due", nullptr},
+      {"PAYMENT", "is a payment, not a charge (\"PAYMENT\")"},
+      {"Pmts", "is a payment, not a charge (\"Pmts\")"},
+      {"Adj.", "is an adjustment, not a charge (\"Adj.\")"},
+      {"Adjustments", "is an adjustment, not a charge (\"Adjustments\")"},
+      {"Credit", "is a credit, not a charge (\"Credit\")"},
+      {"Refunds", "is a refund, not a charge (\"Refunds\")"},
+      {"Write Off", "is a write-off, not a charge (\"Write Off\")"},
+      {"bad debt write-offs", "is a write-off, not a charge (\"bad debt write-offs\")"},
+      {"WRITEOFF", "is a write-off, not a charge (\"WRITEOFF\")"},
+  };
+  for (const auto& c : cases) {
+    RowSkips skips;
+    const auto file =
+        csvToSubmissionFile({{"DOS", "CPT", "Amount", "Type"}, {"2026-11-02", "99213", "-10", c.type}}, mapping,
+                            "ledger.csv", "csv1", &skips);
+    ASSERT_EQ(skips.named().size(), 1u) << c.type;
+    // A charge row goes on to the charge check, which names its negative amount.
+    EXPECT_EQ(skips.named()[0].reason, c.reason ? c.reason : "has a negative charge (\"-10\")");
+    // A ledger's payment is no fault of the file; a negative charge is.
+    EXPECT_EQ(file.issues.size(), c.reason ? 0u : 1u) << c.type;
+  }
 }
 
 TEST(CsvImport, ClaimKeysAndNames) {

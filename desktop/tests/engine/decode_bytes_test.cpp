@@ -1,4 +1,4 @@
-// Decoding file bytes: strict UTF-8, lenient UTF-8 and windows-1252.
+// Decoding file bytes: strict UTF-8, lenient UTF-8, UTF-16 and windows-1252.
 #include <gtest/gtest.h>
 
 #include "ingest/decode_bytes.h"
@@ -21,11 +21,27 @@ TEST(DecodeFileBytes, Utf8WhenValidElseWindows1252) {
       {"ok\xE2\x82", "ok\xC3\xA2\xE2\x80\x9A"},               // nor a cut-off sequence
       {"ISA*00*0123456789\xE9", "ISA*00*0123456789\xC3\xA9"},  // a long ASCII run, then one byte
       {"ISA*00*0123456789\xC3\xA9", "ISA*00*0123456789\xC3\xA9"},
-      {"\xEF\xBB\xBF\xE9", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9"},  // windows-1252 keeps the BOM bytes
+      {"\xEF\xBB\xBF\xE9", "\xC3\xA9"},  // a UTF-8 byte-order mark is no text of a windows-1252 file either
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(decodeFileBytes(bytesOf(c.bytes)), c.text) << c.bytes;
   EXPECT_EQ(decodeFileBytes(bytesOf(std::string("a\0b", 3))), std::string("a\0b", 3));
+}
+
+TEST(DecodeFileBytes, Utf16ByItsByteOrderMark) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string bytes, text;
+  } cases[] = {
+      // A spreadsheet's "Unicode text": little-endian, tab-separated; é and a character beyond U+FFFF.
+      {std::string("\xFF\xFE" "C\0P\0T\0\t\0\xE9\0\n\0\x3D\xD8\x00\xDE", 18), "CPT\t\xC3\xA9\n\xF0\x9F\x98\x80"},
+      {std::string("\xFE\xFF\0A\x20\xAC", 6), "A\xE2\x82\xAC"},                 // big-endian
+      {std::string("\xFF\xFE\x00\xD8" "A\0", 6), r + "A"},                       // a lone high surrogate
+      {std::string("\xFF\xFE\x00\xDC", 4), r},                                  // a lone low surrogate
+      {std::string("\xFF\xFE" "A\0B", 5), "A" + r},                              // half a character at the end
+      {std::string("\xFF\xFE", 2), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeFileBytes(bytesOf(c.bytes)), c.text) << c.text;
 }
 
 TEST(DecodeUtf8Lenient, OneReplacementPerInvalidSubpart) {

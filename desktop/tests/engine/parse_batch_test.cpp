@@ -226,6 +226,26 @@ TEST(ParseFiles, BinaryDataIsNotRecognized) {
   EXPECT_EQ(entries[0].message, kNotRecognizedMessage);
 }
 
+// A text whose first line holds no delimiter is a CSV when a header (a row
+// naming a date of service and a code) stands among its first 20 rows; the
+// entry starts at the header, each row with the line it stands on.
+TEST(ParseFiles, AReportIsReadFromTheHeaderBelowItsTitle) {
+  std::string late = "Notes\n";
+  for (int i = 0; i < 20; ++i) late += "note, " + std::to_string(i) + "\n";
+  const auto entries = Batch()
+                           .add("titled.csv", "Charges\r\n\r\nClaim,DOS,CPT,Charge\r\nA1,2026-11-02,90837,200\r\n")
+                           .add("memo.txt", "Memo\nsee me, please\n")
+                           .add("late.csv", late + "Claim,DOS,CPT\n")
+                           .parse();
+  EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"csv titled.csv", "error memo.txt", "error late.csv"}));
+  JsonWriter w;
+  writeJson(w, entries[0]);
+  EXPECT_EQ(w.str(),
+            R"({"type":"csv","name":"titled.csv","rows":[["Claim","DOS","CPT","Charge"],["A1","2026-11-02","90837","200"]],)"
+            R"("lines":[3,4],"headerFound":true})");
+  EXPECT_EQ(entries[1].message, kNotRecognizedMessage);
+}
+
 TEST(ParseFiles, DecodesSniffsAndNumbersFiles) {
   const std::string latin1 = x12({"ST*837*0001", "NM1*IL*1*MU\xC3\x91OZ*JOS\xC9", "CLM*P1*10", "SE*4*0001"});
   const auto entries = Batch()
@@ -245,7 +265,8 @@ TEST(ParseFiles, DecodesSniffsAndNumbersFiles) {
   const auto& patient = entries[2].submission->claims[0].patient;
   EXPECT_EQ(patient.last, "MU\xC3\x83\xE2\x80\x98OZ");  // the whole file is windows-1252 once one byte is not UTF-8
   EXPECT_EQ(patient.first, "JOS\xC3\x89");
-  EXPECT_EQ(entries[3].rows, (CsvRows{{"Name", "DOS"}, {"caf\xEF\xBF\xBD", "2024-03-01"}}));
+  // A CSV's rows are read from the text as the file was decoded: windows-1252 here.
+  EXPECT_EQ(entries[3].rows, (CsvRows{{"Name", "DOS"}, {"caf\xC3\xA9", "2024-03-01"}}));
   EXPECT_EQ(entries[3].text, nullptr);
   EXPECT_EQ(entries[4].message, kNotRecognizedMessage);
   EXPECT_EQ(entries[5].ack->id, "a4");

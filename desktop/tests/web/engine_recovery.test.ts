@@ -57,6 +57,9 @@ const pmCsv = {
     ['A1', 'DOE JANE', '2024-03-01', '99213', '100'],
     ['A2', 'DOE JANE', '29.11.2024', '99213', '100'],
   ],
+  // A blank line stands before the last row: it is named by the line it is on.
+  lines: [1, 2, 4],
+  headerFound: true,
 };
 const pmMapping: CsvColumnMapping = await engine.autoMapColumns(pmCsv.rows[0]!);
 
@@ -228,7 +231,7 @@ describe('a trap of the engine', () => {
     const csvStep = p.state().load[2]!;
     expect(csvStep).toMatchObject({
       kind: 'csv',
-      imported: { rows: 2, claims: 1, skips: { count: 1, rows: [{ row: 3, reason: 'has a date of service that cannot be read ("29.11.2024")' }] } },
+      imported: { rows: 2, claims: 1, skips: { count: 1, rows: [{ row: 4, reason: 'has a date of service that cannot be read ("29.11.2024")' }] } },
     });
     expect(p.state().toast).toBeNull();
 

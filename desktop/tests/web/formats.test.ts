@@ -118,7 +118,8 @@ describe('the CSV import through the engine', () => {
     );
     expect(file.claims).toHaveLength(1);
     expect(file.claims[0]).toMatchObject({ id: 'csv4:c0', charge: 35000, serviceDate: '2024-03-01', frequency: '1' });
-    expect(file.claims[0]!.lines[1]).toMatchObject({ procedure: '90837', modifiers: [] });
+    // A modifier written with the code is kept with it.
+    expect(file.claims[0]!.lines[1]).toMatchObject({ procedure: '90837', modifiers: ['95'] });
     expect(file.issues).toEqual([
       { severity: 'warning', code: 'CSV_BAD_CHARGE', message: 'Row 4: charge "N/A" is not a number; row skipped.' },
     ]);

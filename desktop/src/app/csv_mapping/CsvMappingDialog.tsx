@@ -12,7 +12,7 @@ import { exportTemplatesFile } from '../settings/TemplatesCard';
 import { vaultTexts } from '../vault/messages';
 import { alerted, type StatusMessage } from '../vault/session';
 import { StatusLine } from '../settings/StatusLine';
-import { columnOptions, confirmLabel, fileLine, unmappedRequired, type PendingCsvMapping } from './mapping_rows';
+import { columnOptions, confirmLabel, fileLine, headerWarning, unmappedRequired, type PendingCsvMapping } from './mapping_rows';
 import type { CsvCatalog, CsvTemplateTools } from './template_tools';
 import { useReturnFocus } from '../return_focus';
 
@@ -100,6 +100,7 @@ function MappingForm({
   const selected = templates.find((t) => t.id === selectedId);
   const missing = unmappedRequired(catalog.csvFields, mapping);
   const options = columnOptions(header);
+  const noHeader = headerWarning(entry);
 
   const choosePmSystem = (system: string) => {
     setPmSystem(system);
@@ -239,6 +240,12 @@ function MappingForm({
         </div>
         <StatusLine message={message} />
       </section>
+
+      {noHeader && (
+        <p role="alert" className="rounded-lg border border-warn bg-warn-soft px-3 py-2 text-sm text-warn">
+          {noHeader}
+        </p>
+      )}
 
       <div className="grid gap-2 sm:grid-cols-2">
         {catalog.csvFields.map((field) => (

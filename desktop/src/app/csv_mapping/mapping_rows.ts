@@ -4,10 +4,23 @@ import type { CsvColumnMapping, CsvField } from '../../engine/facade';
 /** One CSV file waiting for its column mapping. */
 export interface PendingCsvMapping {
   name: string;
-  /** The rows of the file, row 0 the header. */
+  /** The rows of the file, row 0 the header (report titles above it left out). */
   rows: string[][];
+  /** The line of the file each row starts on, so that a skipped row is named where the user finds it. */
+  lines: number[];
+  /** Whether a header was found among the opening rows; else the first row stands as the header. */
+  headerFound: boolean;
   mapping: CsvColumnMapping;
   matchedTemplateId?: string | null;
+}
+
+/**
+ * Told beside the mapping while the file shows no header that names a date of
+ * service and a code (and no saved template matched its first row).
+ */
+export function headerWarning(entry: PendingCsvMapping): string | null {
+  if (entry.headerFound || entry.matchedTemplateId) return null;
+  return 'No line among the first 20 names a date of service and a procedure code, so the first line is taken as the header; map its columns by hand or skip the file.';
 }
 
 /** The options of a field's column selector: the header text, or "Column <n>" for an empty header cell. */

@@ -87,13 +87,11 @@ QV_ENTRY(qv_normalize_header) {
   return w.take();
 }
 
-// args: {rows, mapping, fileName, fileId?}
+// args: {rows, lines?, mapping, fileName, fileId?}
 QV_ENTRY(qv_csv_to_submission_file) {
   std::optional<std::string> fileId;
   if (args.has("fileId")) fileId = args.string("fileId");
-  const auto file = qv::csvToSubmissionFile(qv::readCsvRows(argument(args, "rows")),
-                                            qv::readCsvMapping(argument(args, "mapping")), args.string("fileName"),
-                                            fileId);
+  const auto file = qv::convertMappedCsv(args.json(), args.string("fileName"), fileId);
   qv::JsonWriter w;
   qv::writeJson(w, file);
   return w.take();

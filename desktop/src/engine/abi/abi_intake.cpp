@@ -94,15 +94,14 @@ QV_ENTRY(qv_intake_files) {
   return w.take();
 }
 
-// args: {rows, mapping, name}: a practice-management CSV file whose columns the
-// user mapped, converted to submitted claims (ids csv1, csv2 ...) and kept;
-// answers {file: its summary, skips: the rows it left out and why}.
+// args: {rows, lines?, mapping, name}: a practice-management CSV file whose
+// columns the user mapped (its rows with the line of the file each starts on),
+// converted to submitted claims (ids csv1, csv2 ...) and kept; answers {file:
+// its summary, skips: the rows it left out and why, named by their lines}.
 QV_ENTRY(qv_intake_csv) {
-  if (!args.has("rows") || !args.has("mapping")) throw qv::abi::ArgumentError("missing argument rows or mapping");
   qv::RowSkips skips;
   auto file = std::make_shared<const qv::SubmissionFile>(
-      qv::csvToSubmissionFile(qv::readCsvRows(args.json()["rows"]), qv::readCsvMapping(args.json()["mapping"]),
-                              args.string("name"), std::nullopt, &skips));
+      qv::convertMappedCsv(args.json(), args.string("name"), std::nullopt, &skips));
   qv::EngineStore& store = qv::engineStore();
   const qv::EngineHandle handle = store.keepSubmission(file);
   qv::JsonWriter w;

@@ -53,13 +53,11 @@ QV_ENTRY(qv_store_adopt) {
   return adopted(handle);
 }
 
-// args: {rows, mapping, name, fileId?}: converts a mapped CSV file and keeps it.
+// args: {rows, lines?, mapping, name, fileId?}: converts a mapped CSV file and keeps it.
 QV_ENTRY(qv_store_adopt_csv) {
-  if (!args.has("rows") || !args.has("mapping")) throw qv::abi::ArgumentError("missing argument rows or mapping");
   std::optional<std::string> fileId;
   if (args.has("fileId")) fileId = args.string("fileId");
-  auto file = qv::csvToSubmissionFile(qv::readCsvRows(args.json()["rows"]), qv::readCsvMapping(args.json()["mapping"]),
-                                      args.string("name"), fileId);
+  auto file = qv::convertMappedCsv(args.json(), args.string("name"), fileId);
   return adopted(qv::engineStore().adoptSubmission(std::move(file)));
 }
 

@@ -103,13 +103,16 @@ export interface JsonCalls {
     answer: Adopted<SlimRemitFile> | Adopted<SubmissionFile> | Adopted<AckFile>;
   };
   store_adopt_csv: {
-    args: { rows: string[][]; mapping: CsvColumnMapping; name: string; fileId?: string };
+    args: { rows: string[][]; lines?: readonly number[]; mapping: CsvColumnMapping; name: string; fileId?: string };
     answer: Adopted<SubmissionFile>;
   };
   store_release: { args: { handle: EngineHandle }; answer: boolean };
   store_clear: { answer: null };
   intake_files: { args: BatchArgs & { progress?: boolean }; payload: Bytes; answer: IntakeEntry[] };
-  intake_csv: { args: { rows: string[][]; mapping: CsvColumnMapping; name: string }; answer: CsvIntake };
+  intake_csv: {
+    args: { rows: string[][]; lines?: readonly number[]; mapping: CsvColumnMapping; name: string };
+    answer: CsvIntake;
+  };
   warm_up: { args: { copies?: number }; answer: null };
 
   // Code reference.
@@ -130,7 +133,7 @@ export interface JsonCalls {
   best_csv_template: { args: { header: readonly string[]; templates: readonly CsvTemplate[] }; answer: number | null };
   import_csv_templates: { payload: Text; answer: CsvTemplate[] };
   csv_to_submission_file: {
-    args: { rows: string[][]; mapping: CsvColumnMapping; fileName: string; fileId?: string };
+    args: { rows: string[][]; lines?: readonly number[]; mapping: CsvColumnMapping; fileName: string; fileId?: string };
     answer: SubmissionFile;
   };
 

@@ -51,12 +51,16 @@ export function csvImportApi(core: EngineCore) {
       return JSON.stringify(bundle, null, 2);
     },
     normalizeCsvDate: (text: string): string => core.json('normalize_csv_date', { text }),
-    /** Rows (row 0 the header) to a SubmissionFile of kind "CSV"; ids csv1, csv2 ... unless one is given. */
+    /**
+     * Rows (row 0 the header) to a SubmissionFile of kind "CSV"; ids csv1, csv2
+     * ... unless one is given. `lines` names the line each row starts on (else 1, 2, 3 ...).
+     */
     csvToSubmissionFile: (
       rows: string[][],
       mapping: CsvColumnMapping,
       fileName: string,
       fileId?: string,
-    ): SubmissionFile => core.json('csv_to_submission_file', { rows, mapping, fileName, fileId }),
+      lines?: readonly number[],
+    ): SubmissionFile => core.json('csv_to_submission_file', { rows, lines, mapping, fileName, fileId }),
   };
 }

@@ -107,9 +107,13 @@ export type CsvFieldKey =
   | 'dos'
   | 'cpt'
   | 'modifiers'
+  | 'modifier2'
+  | 'modifier3'
+  | 'modifier4'
   | 'charge'
   | 'units'
-  | 'submitted';
+  | 'submitted'
+  | 'rowType';
 
 export interface CsvField {
   key: CsvFieldKey;
@@ -151,6 +155,20 @@ export interface ParseInputFile {
 }
 
 /**
+ * A CSV file waiting for its column mapping: its header row first, then its
+ * data rows (report titles above the header left out), each with the line of
+ * the file it starts on; whether a header was found among the opening rows
+ * (else the first row stands as the header).
+ */
+export interface CsvEntry {
+  type: 'csv';
+  name: string;
+  rows: string[][];
+  lines: number[];
+  headerFound: boolean;
+}
+
+/**
  * One result of a parse batch. X12 entries carry the file's decoded `text`,
  * from which the page engine adopts the file under the same file id.
  */
@@ -158,5 +176,5 @@ export type ParseEntry =
   | { type: '835'; file: SlimRemitFile; text: string }
   | { type: '837'; file: SubmissionFile; text: string }
   | { type: 'ack'; file: AckFile; text: string }
-  | { type: 'csv'; name: string; rows: string[][] }
+  | CsvEntry
   | { type: 'error'; name: string; message: string };

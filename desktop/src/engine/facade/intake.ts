@@ -4,7 +4,7 @@
 // rows for the column mapping, or an error.
 import type { EngineCore } from './core';
 import { checkedFiles } from './batch_files';
-import type { CsvColumnMapping, DemoFileSet, ParseInputFile } from './format_types';
+import type { CsvColumnMapping, CsvEntry, DemoFileSet, ParseInputFile } from './format_types';
 import { utcToday } from './demo';
 import type { ParseIssue, RowSkips } from './types';
 import type { EngineHandle } from './store';
@@ -52,7 +52,7 @@ export type IntakeEntry =
   | { type: '835'; file: FileSummary }
   | { type: '837'; file: FileSummary }
   | { type: 'ack'; file: FileSummary }
-  | { type: 'csv'; name: string; rows: string[][] }
+  | CsvEntry
   | { type: 'error'; name: string; message: string };
 
 export interface IntakeResult {
@@ -108,10 +108,11 @@ export function intakeApi(core: EngineCore) {
     },
     /**
      * A CSV file whose columns the user mapped, converted to claims and kept
-     * (ids csv1, csv2 ...), with the rows it left out and why.
+     * (ids csv1, csv2 ...), with the rows it left out and why, each named by
+     * the line it starts on (`lines`, as the entry gave them; else 1, 2, 3 ...).
      */
-    intakeCsv(rows: string[][], mapping: CsvColumnMapping, name: string): CsvIntake {
-      return core.json('intake_csv', { rows, mapping, name });
+    intakeCsv(rows: string[][], mapping: CsvColumnMapping, name: string, lines?: readonly number[]): CsvIntake {
+      return core.json('intake_csv', { rows, lines, mapping, name });
     },
     /**
      * Runs the road of a user's files once over `copies` copies of the sample

@@ -30,9 +30,12 @@ export function storeApi(core: EngineCore) {
       const size = entry.type === '835' ? entry.file.size : undefined;
       return core.json('store_adopt', { kind: entry.type, name: file.name, fileId: file.id, size }, entry.text);
     },
-    /** Converts a mapped CSV file (ids csv1, csv2 ... unless one is given) and keeps it. */
-    adoptCsv(rows: string[][], mapping: CsvColumnMapping, name: string, fileId?: string): Adopted<SubmissionFile> {
-      return core.json('store_adopt_csv', { rows, mapping, name, fileId });
+    /**
+     * Converts a mapped CSV file (ids csv1, csv2 ... unless one is given) and
+     * keeps it; `lines` names the line each row starts on (else 1, 2, 3 ...).
+     */
+    adoptCsv(rows: string[][], mapping: CsvColumnMapping, name: string, fileId?: string, lines?: readonly number[]): Adopted<SubmissionFile> {
+      return core.json('store_adopt_csv', { rows, lines, mapping, name, fileId });
     },
     /** False when the handle was not held. */
     releaseFile: (handle: EngineHandle): boolean => core.json('store_release', { handle }),

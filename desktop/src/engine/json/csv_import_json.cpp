@@ -36,6 +36,20 @@ CsvRows readCsvRows(const nlohmann::json& value) {
   return rows;
 }
 
+std::vector<std::size_t> readCsvLines(const nlohmann::json& value, std::size_t rowCount) {
+  if (value.is_null()) return {};
+  if (!value.is_array() || value.size() != rowCount)
+    throw ArgumentError("CSV lines must be a list of one line number per row");
+  std::vector<std::size_t> lines;
+  lines.reserve(value.size());
+  for (const auto& line : value) {
+    const auto number = abi::wholeNumberOf(line);
+    if (!number || *number < 1) throw ArgumentError("a CSV line must be a line number (from 1)");
+    lines.push_back(static_cast<std::size_t>(*number));
+  }
+  return lines;
+}
+
 CsvColumnMapping readCsvMapping(const nlohmann::json& value) {
   if (!value.is_object()) throw ArgumentError("a column mapping must be an object");
   CsvColumnMapping mapping;
@@ -46,6 +60,16 @@ CsvColumnMapping readCsvMapping(const nlohmann::json& value) {
     mapping.set(key, column.get<std::size_t>());
   }
   return mapping;
+}
+
+SubmissionFile convertMappedCsv(const nlohmann::json& args, std::string_view fileName,
+                                std::optional<std::string> fileId, RowSkips* skips) {
+  const auto rows = args.find("rows"), mapping = args.find("mapping");
+  if (rows == args.end() || mapping == args.end()) throw ArgumentError("missing argument rows or mapping");
+  const CsvRows table = readCsvRows(*rows);
+  const auto lines = args.find("lines");
+  const std::vector<std::size_t> starts = lines == args.end() ? std::vector<std::size_t>{} : readCsvLines(*lines, table.size());
+  return csvToSubmissionFile(table, readCsvMapping(*mapping), fileName, std::move(fileId), skips, starts);
 }
 
 CsvTemplate readCsvTemplate(const nlohmann::json& value) {

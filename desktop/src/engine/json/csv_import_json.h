@@ -12,8 +12,14 @@ namespace qv {
 // Each reader raises abi::ArgumentError for a value of the wrong shape.
 CsvRows readCsvRows(const nlohmann::json& value);
 CsvRow readCsvRow(const nlohmann::json& value);
+// The line each row starts on, one per row; empty for null (rows on lines 1, 2, 3 ...).
+std::vector<std::size_t> readCsvLines(const nlohmann::json& value, std::size_t rowCount);
 CsvColumnMapping readCsvMapping(const nlohmann::json& value);
 CsvTemplate readCsvTemplate(const nlohmann::json& value);
+// A mapped CSV file from a call's arguments {rows, mapping, lines?}, converted
+// to claims; the rows it left out go to `skips` when given.
+SubmissionFile convertMappedCsv(const nlohmann::json& args, std::string_view fileName,
+                                std::optional<std::string> fileId = std::nullopt, RowSkips* skips = nullptr);
 std::vector<CsvTemplate> readCsvTemplates(const nlohmann::json& value);
 
 void writeJson(JsonWriter& w, const CsvColumnMapping& mapping);

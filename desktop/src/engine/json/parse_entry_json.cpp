@@ -30,7 +30,9 @@ void writeJson(JsonWriter& w, const ParseEntry& e) {
         for (const auto& cell : row) w.value(cell);
         w.endArray();
       }
-      w.endArray();
+      w.endArray().key("lines").beginArray();
+      for (const std::size_t line : e.lines) w.value(static_cast<std::int64_t>(line));
+      w.endArray().field("headerFound", e.headerFound);
       break;
     case ParseEntryType::Error:
       w.field("name", e.name).field("message", e.message);
