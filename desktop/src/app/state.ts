@@ -337,10 +337,19 @@ export function clearAll(state: AppState): AppState {
   };
 }
 
-/** The sample data arrived: the tour starts at step 1, already done, on the payments view. */
+/**
+ * The sample data arrived in place of the loaded files: the tour starts at step
+ * 1, already done, on the payments view. What was told of the files it
+ * replaced (CSV files not imported among them) goes with them.
+ */
 export function startDemo(state: AppState, batch: RoutedBatch, parseMs: number, now: number): AppState {
   return {
-    ...routeBatch({ ...state, demo: true, tourStep: 1, tourDone: [1], tourHidden: false }, { ...batch, source: { kind: 'demo' } }, true, now),
+    ...routeBatch(
+      { ...state, demo: true, tourStep: 1, tourDone: [1], tourHidden: false, csvNotImported: [] },
+      { ...batch, source: { kind: 'demo' } },
+      true,
+      now,
+    ),
     parseMs,
     tab: 'payments',
   };
