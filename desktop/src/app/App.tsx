@@ -5,6 +5,7 @@ import { panels } from '../views/registry';
 import { desktopBridge, isDesktop } from './bridge';
 import { DemoBanner, DemoWalkthrough } from './DemoTour';
 import { exportActions } from './exports';
+import { feeNoteOf } from './fee_imports';
 import { Header } from './Header';
 import { Landing } from './Landing';
 import { CsvMappingDialog } from './csv_mapping/CsvMappingDialog';
@@ -100,6 +101,10 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     updateActiveWorkspace: ops.updateActiveWorkspace,
     setWorkItems: ops.setWorkItems,
     setFeeSchedule: ops.setFeeSchedule,
+    feeNote: feeNoteOf(state.feeNotes, workspace.id),
+    importFeeSchedule: ops.importFeeSchedule,
+    setFeeNote: ops.setFeeNote,
+    leaveFeeNote: ops.leaveFeeNote,
     setMpfs: ops.setMpfs,
     setExportLayouts: ops.setExportLayouts,
     saveSnapshot: ops.saveSnapshot,

@@ -3,6 +3,7 @@
 import type { CsvColumnMapping, CsvTemplate, FileSummary, BankDeposit } from '../engine/facade';
 import type { CsvImported } from './csv_mapping/csv_outcomes';
 import type { PendingCsvMapping } from './csv_mapping/mapping_rows';
+import type { FeeImportNote } from './fee_imports';
 import {
   DEFAULT_WORKSPACE_ID,
   DEFAULT_WORKSPACE_NAME,
@@ -91,6 +92,8 @@ export interface AppState {
   toast: string | null;
   /** The workspace removal the toast offers to undo, while the toast is still the one that told it. */
   undoRemoval: { toast: string; removal: WorkspaceRemoval } | null;
+  /** What each workspace's contract card says of the last fee CSV imported into it, by workspace id (fee_imports.ts). */
+  feeNotes: Record<string, FeeImportNote>;
   /** How the loaded files came in, step by step, to take them in again after the engine trapped. */
   load: LoadStep[];
   /** The load is being taken in again (and analysed) by the engine that took over from one that trapped. */
@@ -133,6 +136,7 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     networkSince: null,
     toast: null,
     undoRemoval: null,
+    feeNotes: {},
     load: [],
     recovering: false,
   };

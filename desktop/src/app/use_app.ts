@@ -8,6 +8,7 @@ import type { AppCore } from './app_core';
 import { appCoreOver, followEngineLoss } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
+import { feeImportLanded, feeNoteChanged, feeNoteLeft, type FeeImport, type FeeImportNote } from './fee_imports';
 import { createIntake, type Intake } from './intake';
 import { followEngineRenewal, retakenLoadShown } from './recovery';
 import { useWorkSummary } from './work_items';
@@ -198,6 +199,8 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
         vaultRestored: true,
         // A workspace removed before holds no place in the restored list.
         undoRemoval: null,
+        // Notes on fee imports spoke of the workspaces replaced (ids may repeat in the restored list).
+        feeNotes: {},
       };
     };
     const updateActiveWorkspace = (change: (w: Workspace) => Workspace) =>
@@ -216,6 +219,9 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
       setWorkspaceSettings: (settings: WorkspaceSettings) => updateActiveWorkspace((w) => ({ ...w, settings })),
       setFeeSchedule: (change: Change<FeeScheduleRow[]>) =>
         updateActiveWorkspace((w) => ({ ...w, feeSchedule: apply(change, w.feeSchedule) })),
+      importFeeSchedule: (landed: FeeImport) => update((s) => feeImportLanded(s, landed)),
+      setFeeNote: (workspaceId: string, note: FeeImportNote) => update((s) => feeNoteChanged(s, workspaceId, note)),
+      leaveFeeNote: (workspaceId: string, note: FeeImportNote) => update((s) => feeNoteLeft(s, workspaceId, note)),
       setMpfs: (mpfs: MpfsSettings) => updateActiveWorkspace((w) => ({ ...w, mpfs })),
       setExportLayouts: (change: Change<ExportLayout[]>) =>
         updateActiveWorkspace((w) => ({ ...w, exportLayouts: apply(change, w.exportLayouts) })),

@@ -52,7 +52,7 @@ export function Portfolio(props: PortfolioProps) {
         </Button>
       </form>
       <div className="overflow-x-auto">
-        <table className="w-full text-sm">
+        <table aria-label="Client workspaces" className="w-full text-sm">
           <thead className="text-left text-xs text-muted">
             <tr>
               <th scope="col" className="py-1.5 pr-3 font-medium">
