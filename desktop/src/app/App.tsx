@@ -19,8 +19,8 @@ import { autoSaveFailedText } from './vault/messages';
 import { RestoreDialog } from './settings/RestoreDialog';
 import { SettingsTab, type SettingsTabProps } from './settings/SettingsTab';
 import { usePayeeTokens } from './tokens';
+import { Toast } from './Toast';
 import { Toolbar } from './Toolbar';
-import { undoableRemoval } from './state';
 import { useApp } from './use_app';
 import type { ViewProps } from './view_props';
 import { ErrorBox, IsolationStrip, NoMatchCard, ViewBoundary, ViewTabs } from './Workbench';
@@ -171,7 +171,6 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
   const firstWorkspace = state.workspaces[0]!;
   const pending = state.pendingCsv[0];
   const csvNotices = <CsvNotices load={state.load} notImported={state.csvNotImported} />;
-  const removal = undoableRemoval(state);
 
   return (
     <div className="flex min-h-screen flex-col" onDragOver={onDragOver} onDragLeave={onDragLeave} onDrop={onDrop}>
@@ -331,20 +330,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           )}
         </main>
       )}
-      {state.toast !== null && (
-        <div
-          role="status"
-          className="fixed right-4 bottom-4 z-50 flex max-w-md items-center gap-3 rounded-lg border border-line bg-card px-4 py-3 text-sm shadow-lg"
-        >
-          <span>{state.toast}</span>
-          {removal && (
-            // The control that removed the workspace is gone with it: the focus comes here (anew for each removal).
-            <Button key={removal.workspace.id} variant="secondary" size="sm" autoFocus onClick={ops.undoRemoveWorkspace}>
-              Undo
-            </Button>
-          )}
-        </div>
-      )}
+      <Toast text={state.toast} removals={state.removals} undo={ops.undoRemoveWorkspace} />
       <CsvMappingDialog
         pending={pending}
         templates={state.csvTemplates}

@@ -18,6 +18,7 @@ import {
   heldHandles,
   initialState,
   markDemoStep,
+  toastEnded,
   vaultKnown,
   workspaceRemovalUndone,
   workspaceRemoved,
@@ -41,6 +42,7 @@ import {
   type WorkItems,
   type Workspace,
   type WorkspaceDefaults,
+  type WorkspaceRemoval,
   type WorkspaceSettings,
 } from './workspaces';
 
@@ -155,11 +157,12 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   const work: WorkState = useMemo(() => ({ summary: workSummary, version: ++workVersion.current }), [workSummary]);
 
   // ---- toast ----
+  // It ends TOAST_MS after it last changed: a new text or another removal to undo waits anew.
   useEffect(() => {
-    if (state.toast === null) return;
-    const timer = setTimeout(() => update((s) => ({ ...s, toast: null, undoRemoval: null })), TOAST_MS);
+    if (state.toast === null && state.removals.length === 0) return;
+    const timer = setTimeout(() => update(toastEnded), TOAST_MS);
     return () => clearTimeout(timer);
-  }, [state.toast, update]);
+  }, [state.toast, state.removals, update]);
 
   // ---- start: vault, shell subscriptions, demo ----
   const intakeRef = useRef(intake);
@@ -198,7 +201,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
         csvTemplates: state.csvTemplates,
         vaultRestored: true,
         // A workspace removed before holds no place in the restored list.
-        undoRemoval: null,
+        removals: [],
         // Notes on fee imports spoke of the workspaces replaced (ids may repeat in the restored list).
         feeNotes: {},
       };
@@ -214,7 +217,7 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
           return { ...s, workspaces: [...s.workspaces, added], activeWorkspaceId: added.id };
         }),
       removeWorkspace: (id: string) => update((s) => workspaceRemoved(s, id)),
-      undoRemoveWorkspace: () => update(workspaceRemovalUndone),
+      undoRemoveWorkspace: (removal: WorkspaceRemoval) => update((s) => workspaceRemovalUndone(s, removal)),
       setWorkItems: (change: Change<WorkItems>) => updateActiveWorkspace((w) => ({ ...w, items: apply(change, w.items) })),
       setWorkspaceSettings: (settings: WorkspaceSettings) => updateActiveWorkspace((w) => ({ ...w, settings })),
       setFeeSchedule: (change: Change<FeeScheduleRow[]>) =>
