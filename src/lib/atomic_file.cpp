@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -40,16 +41,16 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Temporary files are named "." + the file's name + ".tmp-" + eight letters or digits.
+// Temporary files are named "." + the file's name (cut to fit) + ".tmp-" + eight letters or digits.
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::size_t kSuffixLength = 8;
+// The longest file name Linux file systems take, where the folder does not say.
+constexpr std::size_t kNameMax = 255;
 
-bool isTemporaryName(std::string_view name) {
-  if (name.size() < 1 + 1 + kTemporaryMark.size() + kSuffixLength || name.front() != '.') return false;
-  const std::string_view suffix = name.substr(name.size() - kSuffixLength);
-  for (const char c : suffix)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-  return name.substr(name.size() - kSuffixLength - kTemporaryMark.size(), kTemporaryMark.size()) == kTemporaryMark;
+// The longest name a file in the folder may have.
+std::size_t longestName(const std::string& folder) {
+  const long most = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return most > 0 ? static_cast<std::size_t>(most) : kNameMax;
 }
 
 // Removes what a save that never finished (the process was killed) left in the
@@ -65,7 +66,7 @@ void removeStaleTemporaries(const std::string& folder) {
   const int dirFd = ::dirfd(dir.get());
   const auto now = std::chrono::system_clock::now();
   while (const dirent* entry = ::readdir(dir.get())) {
-    if (!isTemporaryName(entry->d_name)) continue;
+    if (!isTemporaryFileName(entry->d_name)) continue;
     const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
@@ -110,10 +111,11 @@ std::optional<int> replaceWithPieces(const std::string& path, const std::vector<
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   removeStaleTemporaries(folder);
+  const std::size_t maxName = longestName(folder);
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = folder + "." + name + std::string(kTemporaryMark) + randomSuffix();
+    temporary = folder + temporaryFileName(name, randomSuffix(), maxName);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, newFileMode);
     if (fd < 0 && errno != EEXIST) return errno;
   }
@@ -139,6 +141,25 @@ std::optional<int> replaceWithPieces(const std::string& path, const std::vector<
 }
 
 }  // namespace
+
+std::string temporaryFileName(std::string_view name, std::string_view suffix, std::size_t maxBytes) {
+  const std::size_t frame = 1 + kTemporaryMark.size() + suffix.size();
+  std::size_t keep = std::min(name.size(), maxBytes > frame ? maxBytes - frame : 0);
+  // A cut inside a character goes back to its first byte (continuation bytes are 10xxxxxx).
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  if (keep == 0) keep = std::min<std::size_t>(name.size(), 1);
+  std::string temporary = ".";
+  temporary.append(name.substr(0, keep)).append(kTemporaryMark).append(suffix);
+  return temporary;
+}
+
+bool isTemporaryFileName(std::string_view name) {
+  if (name.size() < 1 + 1 + kTemporaryMark.size() + kSuffixLength || name.front() != '.') return false;
+  const std::string_view suffix = name.substr(name.size() - kSuffixLength);
+  for (const char c : suffix)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return name.substr(name.size() - kSuffixLength - kTemporaryMark.size(), kTemporaryMark.size()) == kTemporaryMark;
+}
 
 std::optional<int> replaceFileContent(const std::string& path, std::string_view bytes, mode_t newFileMode) {
   return replaceWithPieces(path, {bytes}, newFileMode);

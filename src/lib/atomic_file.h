@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ namespace qv::shell {
 inline constexpr std::chrono::seconds kStaleTemporaryAge{10};
 
 std::optional<int> replaceFileContent(const std::string& path, std::string_view bytes, mode_t newFileMode = 0666);
+
+// The name of a save's temporary file beside the file `name`: "." + the name +
+// ".tmp-" + `suffix`, the part taken from the name cut (on a UTF-8 character's
+// boundary, at least one byte kept) so that the whole fits in `maxBytes`, the
+// folder's longest name: a name that fits there always has a temporary file.
+std::string temporaryFileName(std::string_view name, std::string_view suffix, std::size_t maxBytes);
+
+// Whether a name is one temporaryFileName gives (with a suffix of eight
+// lower-case letters or digits), whatever was cut from it.
+bool isTemporaryFileName(std::string_view name);
 
 // The same, the content given as pieces written one after another.
 std::optional<int> replaceFileContent(const std::string& path, const std::vector<std::string>& pieces,

@@ -1,5 +1,6 @@
-// Replacing a file's content: what a killed save leaves behind is removed by
-// the next save to that folder, and nothing that a running save holds.
+// Replacing a file's content: the temporary file's name fits the folder
+// whatever the file's name; what a killed save leaves behind is removed by the
+// next save to that folder, and nothing that a running save holds.
 #include "lib/atomic_file.h"
 
 #include <fcntl.h>
@@ -14,7 +15,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "lib/utf8.h"
 #include "temp_dir.h"
 
 namespace qv::shell {
@@ -92,6 +96,53 @@ TEST(ReplaceFileContent, RemovesWhatAKilledSaveLeftAndNothingElse) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     temporaries += entry.path().filename().string().find(".tmp-") != std::string::npos;
   EXPECT_EQ(temporaries, 4u);  // the three of other patterns and the fresh one
+}
+
+TEST(TemporaryFileName, FitsInTheLongestNameCutOnACharacterBoundary) {
+  const std::string longest(255, 'n');
+  // "é" is two bytes: a cut in its middle goes back to its first byte.
+  std::string accented;
+  while (accented.size() < 254) accented += "\xC3\xA9";
+  struct Case {
+    std::string name;
+    std::size_t max;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"report.csv", 255, ".report.csv.tmp-abcd1234"},
+      // 241 bytes of the name and the 14 of the frame make 255: nothing cut.
+      {longest.substr(0, 241), 255, "." + longest.substr(0, 241) + ".tmp-abcd1234"},
+      {longest.substr(0, 242), 255, "." + longest.substr(0, 241) + ".tmp-abcd1234"},
+      {longest, 255, "." + longest.substr(0, 241) + ".tmp-abcd1234"},
+      // A folder whose names are shorter (eCryptfs takes 143 bytes).
+      {longest.substr(0, 143), 143, "." + longest.substr(0, 129) + ".tmp-abcd1234"},
+      // 241 bytes would end inside the 121st "é": 240 are kept.
+      {accented, 255, "." + accented.substr(0, 240) + ".tmp-abcd1234"},
+      // However small the limit, something of the name stays, so the pattern holds.
+      {"report.csv", 10, ".r.tmp-abcd1234"},
+  };
+  for (const Case& c : cases) {
+    const std::string temporary = temporaryFileName(c.name, "abcd1234", c.max);
+    EXPECT_EQ(temporary, c.expected) << c.name.size() << " bytes within " << c.max;
+    EXPECT_TRUE(isValidUtf8(temporary)) << temporary;
+    EXPECT_TRUE(isTemporaryFileName(temporary)) << temporary;
+  }
+}
+
+TEST(ReplaceFileContent, SavesUnderTheLongestNameAndClearsWhatAKilledSaveOfItLeft) {
+  TempDir dir;
+  const std::string name = std::string(251, 'q') + ".csv";
+  ASSERT_EQ(name.size(), 255u);
+  // A killed save of the same file: its temporary name was cut to fit.
+  const std::string killed = dir / temporaryFileName(name, "k1lled00", 255);
+  write(killed, "half");
+  age(killed);
+
+  ASSERT_EQ(replaceFileContent(dir / name, "Claim,Paid\r\n"), std::nullopt);
+  EXPECT_EQ(readFile(dir / name), "Claim,Paid\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{name});
 }
 
 }  // namespace

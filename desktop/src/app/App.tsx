@@ -5,6 +5,7 @@ import { panels } from '../views/registry';
 import { desktopBridge, isDesktop } from './bridge';
 import { DemoBanner, DemoWalkthrough } from './DemoTour';
 import { exportActions } from './exports';
+import { feeNoteOf } from './fee_imports';
 import { Header } from './Header';
 import { Landing } from './Landing';
 import { CsvMappingDialog } from './csv_mapping/CsvMappingDialog';
@@ -18,8 +19,8 @@ import { autoSaveFailedText } from './vault/messages';
 import { RestoreDialog } from './settings/RestoreDialog';
 import { SettingsTab, type SettingsTabProps } from './settings/SettingsTab';
 import { usePayeeTokens } from './tokens';
+import { Toast } from './Toast';
 import { Toolbar } from './Toolbar';
-import { undoableRemoval } from './state';
 import { useApp } from './use_app';
 import type { ViewProps } from './view_props';
 import { ErrorBox, IsolationStrip, NoMatchCard, ViewBoundary, ViewTabs } from './Workbench';
@@ -100,6 +101,10 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
     updateActiveWorkspace: ops.updateActiveWorkspace,
     setWorkItems: ops.setWorkItems,
     setFeeSchedule: ops.setFeeSchedule,
+    feeNote: feeNoteOf(state.feeNotes, workspace.id),
+    importFeeSchedule: ops.importFeeSchedule,
+    setFeeNote: ops.setFeeNote,
+    leaveFeeNote: ops.leaveFeeNote,
     setMpfs: ops.setMpfs,
     setExportLayouts: ops.setExportLayouts,
     saveSnapshot: ops.saveSnapshot,
@@ -166,7 +171,6 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
   const firstWorkspace = state.workspaces[0]!;
   const pending = state.pendingCsv[0];
   const csvNotices = <CsvNotices load={state.load} notImported={state.csvNotImported} />;
-  const removal = undoableRemoval(state);
 
   return (
     <div className="flex min-h-screen flex-col" onDragOver={onDragOver} onDragLeave={onDragLeave} onDrop={onDrop}>
@@ -326,20 +330,7 @@ export function App({ initialDemo, connection, defaults, catalog }: AppProps) {
           )}
         </main>
       )}
-      {state.toast !== null && (
-        <div
-          role="status"
-          className="fixed right-4 bottom-4 z-50 flex max-w-md items-center gap-3 rounded-lg border border-line bg-card px-4 py-3 text-sm shadow-lg"
-        >
-          <span>{state.toast}</span>
-          {removal && (
-            // The control that removed the workspace is gone with it: the focus comes here (anew for each removal).
-            <Button key={removal.workspace.id} variant="secondary" size="sm" autoFocus onClick={ops.undoRemoveWorkspace}>
-              Undo
-            </Button>
-          )}
-        </div>
-      )}
+      <Toast text={state.toast} removals={state.removals} undo={ops.undoRemoveWorkspace} />
       <CsvMappingDialog
         pending={pending}
         templates={state.csvTemplates}

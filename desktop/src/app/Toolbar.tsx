@@ -9,6 +9,7 @@ import type { ExportActions } from './exports';
 import type { AppState } from './state';
 import type { AppModel } from './use_app';
 import { Badge, Button } from './ui';
+import { WORKSPACE_SELECT_ID } from './Toast';
 import { WatchFolderControl } from './WatchFolderControl';
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
@@ -106,6 +107,7 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
       <div className="flex flex-wrap items-center gap-2">
         {state.demo && <Badge tone="brand">Demo data (synthetic)</Badge>}
         <select
+          id={WORKSPACE_SELECT_ID}
           aria-label="Client workspace"
           value={model.workspace.id}
           onChange={(event) => ops.selectWorkspace(event.target.value)}

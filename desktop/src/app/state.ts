@@ -3,6 +3,7 @@
 import type { CsvColumnMapping, CsvTemplate, FileSummary, BankDeposit } from '../engine/facade';
 import type { CsvImported } from './csv_mapping/csv_outcomes';
 import type { PendingCsvMapping } from './csv_mapping/mapping_rows';
+import { withoutKey, type FeeImportNote } from './fee_imports';
 import {
   DEFAULT_WORKSPACE_ID,
   DEFAULT_WORKSPACE_NAME,
@@ -89,8 +90,10 @@ export interface AppState {
   /** Page time when files last finished loading: the network counter counts from it. */
   networkSince: number | null;
   toast: string | null;
-  /** The workspace removal the toast offers to undo, while the toast is still the one that told it. */
-  undoRemoval: { toast: string; removal: WorkspaceRemoval } | null;
+  /** The workspace removals the toast offers to undo, oldest first: each stays undoable while the toast shows. */
+  removals: WorkspaceRemoval[];
+  /** What each workspace's contract card says of the last fee CSV imported into it, by workspace id (fee_imports.ts). */
+  feeNotes: Record<string, FeeImportNote>;
   /** How the loaded files came in, step by step, to take them in again after the engine trapped. */
   load: LoadStep[];
   /** The load is being taken in again (and analysed) by the engine that took over from one that trapped. */
@@ -132,7 +135,8 @@ export function initialState(defaults: WorkspaceDefaults): AppState {
     dragging: false,
     networkSince: null,
     toast: null,
-    undoRemoval: null,
+    removals: [],
+    feeNotes: {},
     load: [],
     recovering: false,
   };
@@ -289,30 +293,49 @@ export const removedWorkspaceToast = (name: string) =>
   `Removed “${name}” with its tracked items, notes, fee schedule and snapshots.`;
 export const restoredWorkspaceToast = (name: string) => `Restored “${name}” as it was.`;
 
-/** The removal the toast offers to undo now: none once another toast took its place. */
-export const undoableRemoval = (state: Pick<AppState, 'toast' | 'undoRemoval'>): WorkspaceRemoval | null =>
-  state.undoRemoval !== null && state.undoRemoval.toast === state.toast ? state.undoRemoval.removal : null;
-
 /**
  * Removes the workspace at once (never the last one); the toast says what went
- * with it and offers to undo the removal while it shows.
+ * with it and offers to undo the removal while it shows, beside the removals
+ * it offers already. The removal keeps the order of the list it was made in,
+ * with the workspaces removed before it (and not taken back) in their places,
+ * so that each comes back where it stood whatever the order of the undoing.
  */
 export function workspaceRemoved(state: AppState, id: string): AppState {
-  const index = state.workspaces.findIndex((w) => w.id === id);
+  const workspace = state.workspaces.find((w) => w.id === id);
   const { workspaces, activeId } = withoutWorkspace(state.workspaces, state.activeWorkspaceId, id);
-  if (index < 0 || workspaces.length === state.workspaces.length) return state;
-  const removal: WorkspaceRemoval = { workspace: state.workspaces[index]!, index, activeId: state.activeWorkspaceId };
-  const toast = removedWorkspaceToast(removal.workspace.name);
-  return { ...state, workspaces, activeWorkspaceId: activeId, toast, undoRemoval: { toast, removal } };
+  if (!workspace || workspaces.length === state.workspaces.length) return state;
+  const before = state.removals.at(-1)?.order ?? [];
+  const listed = new Set(before);
+  const order = [...before, ...state.workspaces.map((w) => w.id).filter((wid) => !listed.has(wid))];
+  const removal: WorkspaceRemoval = { workspace, order, activeId: state.activeWorkspaceId };
+  return {
+    ...state,
+    workspaces,
+    activeWorkspaceId: activeId,
+    removals: [...state.removals, removal],
+    // Its line is the toast's news: an earlier text gives way to it.
+    toast: null,
+    // What its contract card said goes with it.
+    feeNotes: withoutKey(state.feeNotes, id),
+  };
 }
 
-/** Undoes the removal the toast offers: the workspace as it was, at its place, and the workspace active then. */
-export function workspaceRemovalUndone(state: AppState): AppState {
-  const removal = undoableRemoval(state);
-  if (!removal) return state;
+/** Undoes one removal the toast offers: the workspace as it was, at its place, and the workspace active then. */
+export function workspaceRemovalUndone(state: AppState, removal: WorkspaceRemoval): AppState {
+  if (!state.removals.includes(removal)) return state;
   const { workspaces, activeId } = withWorkspaceBack(state.workspaces, state.activeWorkspaceId, removal);
-  return { ...state, workspaces, activeWorkspaceId: activeId, undoRemoval: null, toast: restoredWorkspaceToast(removal.workspace.name) };
+  return {
+    ...state,
+    workspaces,
+    activeWorkspaceId: activeId,
+    removals: state.removals.filter((r) => r !== removal),
+    toast: restoredWorkspaceToast(removal.workspace.name),
+  };
 }
+
+/** The toast ends: its text and the removals it offered to undo go. */
+export const toastEnded = (state: AppState): AppState =>
+  state.toast === null && state.removals.length === 0 ? state : { ...state, toast: null, removals: [] };
 
 /** "Clear all": files, errors, pending mappings (and those dismissed), deposits and the tour go; workspaces and switches stay. */
 export function clearAll(state: AppState): AppState {
@@ -337,10 +360,19 @@ export function clearAll(state: AppState): AppState {
   };
 }
 
-/** The sample data arrived: the tour starts at step 1, already done, on the payments view. */
+/**
+ * The sample data arrived in place of the loaded files: the tour starts at step
+ * 1, already done, on the payments view. What was told of the files it
+ * replaced (CSV files not imported among them) goes with them.
+ */
 export function startDemo(state: AppState, batch: RoutedBatch, parseMs: number, now: number): AppState {
   return {
-    ...routeBatch({ ...state, demo: true, tourStep: 1, tourDone: [1], tourHidden: false }, { ...batch, source: { kind: 'demo' } }, true, now),
+    ...routeBatch(
+      { ...state, demo: true, tourStep: 1, tourDone: [1], tourHidden: false, csvNotImported: [] },
+      { ...batch, source: { kind: 'demo' } },
+      true,
+      now,
+    ),
     parseMs,
     tab: 'payments',
   };

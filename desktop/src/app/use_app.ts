@@ -8,6 +8,7 @@ import type { AppCore } from './app_core';
 import { appCoreOver, followEngineLoss } from './app_core';
 import { desktopBridge, isDesktop, type IncomingBatch } from './bridge';
 import { useDerived, type DeriveInputs } from './derive';
+import { feeImportLanded, feeNoteChanged, feeNoteLeft, type FeeImport, type FeeImportNote } from './fee_imports';
 import { createIntake, type Intake } from './intake';
 import { followEngineRenewal, retakenLoadShown } from './recovery';
 import { useWorkSummary } from './work_items';
@@ -17,6 +18,7 @@ import {
   heldHandles,
   initialState,
   markDemoStep,
+  toastEnded,
   vaultKnown,
   workspaceRemovalUndone,
   workspaceRemoved,
@@ -40,6 +42,7 @@ import {
   type WorkItems,
   type Workspace,
   type WorkspaceDefaults,
+  type WorkspaceRemoval,
   type WorkspaceSettings,
 } from './workspaces';
 
@@ -154,11 +157,12 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
   const work: WorkState = useMemo(() => ({ summary: workSummary, version: ++workVersion.current }), [workSummary]);
 
   // ---- toast ----
+  // It ends TOAST_MS after it last changed: a new text or another removal to undo waits anew.
   useEffect(() => {
-    if (state.toast === null) return;
-    const timer = setTimeout(() => update((s) => ({ ...s, toast: null, undoRemoval: null })), TOAST_MS);
+    if (state.toast === null && state.removals.length === 0) return;
+    const timer = setTimeout(() => update(toastEnded), TOAST_MS);
     return () => clearTimeout(timer);
-  }, [state.toast, update]);
+  }, [state.toast, state.removals, update]);
 
   // ---- start: vault, shell subscriptions, demo ----
   const intakeRef = useRef(intake);
@@ -197,7 +201,9 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
         csvTemplates: state.csvTemplates,
         vaultRestored: true,
         // A workspace removed before holds no place in the restored list.
-        undoRemoval: null,
+        removals: [],
+        // Notes on fee imports spoke of the workspaces replaced (ids may repeat in the restored list).
+        feeNotes: {},
       };
     };
     const updateActiveWorkspace = (change: (w: Workspace) => Workspace) =>
@@ -211,11 +217,14 @@ export function useApp(connection: EngineConnection, defaults: WorkspaceDefaults
           return { ...s, workspaces: [...s.workspaces, added], activeWorkspaceId: added.id };
         }),
       removeWorkspace: (id: string) => update((s) => workspaceRemoved(s, id)),
-      undoRemoveWorkspace: () => update(workspaceRemovalUndone),
+      undoRemoveWorkspace: (removal: WorkspaceRemoval) => update((s) => workspaceRemovalUndone(s, removal)),
       setWorkItems: (change: Change<WorkItems>) => updateActiveWorkspace((w) => ({ ...w, items: apply(change, w.items) })),
       setWorkspaceSettings: (settings: WorkspaceSettings) => updateActiveWorkspace((w) => ({ ...w, settings })),
       setFeeSchedule: (change: Change<FeeScheduleRow[]>) =>
         updateActiveWorkspace((w) => ({ ...w, feeSchedule: apply(change, w.feeSchedule) })),
+      importFeeSchedule: (landed: FeeImport) => update((s) => feeImportLanded(s, landed)),
+      setFeeNote: (workspaceId: string, note: FeeImportNote) => update((s) => feeNoteChanged(s, workspaceId, note)),
+      leaveFeeNote: (workspaceId: string, note: FeeImportNote) => update((s) => feeNoteLeft(s, workspaceId, note)),
       setMpfs: (mpfs: MpfsSettings) => updateActiveWorkspace((w) => ({ ...w, mpfs })),
       setExportLayouts: (change: Change<ExportLayout[]>) =>
         updateActiveWorkspace((w) => ({ ...w, exportLayouts: apply(change, w.exportLayouts) })),

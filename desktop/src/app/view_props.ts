@@ -7,6 +7,7 @@
 import type { AnalysisOverview, BankDeposit, CsvTemplate, FeeScheduleRow, FileSummary, MpfsSettings, WorkSummary } from '../engine/facade';
 import type { AsyncEngine } from '../engine/worker/async_engine';
 import type { IsolatedFile, RedactorState } from './derive';
+import type { FeeImport, FeeImportNote } from './fee_imports';
 import type { ViewTab } from './tabs';
 import type { VaultLink } from './vault/in_step';
 import type { VaultSaveFailure } from './vault/session';
@@ -54,6 +55,13 @@ export interface ViewProps {
   setWorkItems(change: Change<WorkItems>): void;
   setWorkspaceSettings(settings: WorkspaceSettings): void;
   setFeeSchedule(change: Change<FeeScheduleRow[]>): void;
+  /** What the active workspace's contract card says of the last fee CSV imported into it. */
+  feeNote: FeeImportNote | null;
+  /** A fee CSV read: its rates and note go to the workspace it was chosen in (or, that one removed, an error line says so). */
+  importFeeSchedule(landed: FeeImport): void;
+  setFeeNote(workspaceId: string, note: FeeImportNote): void;
+  /** The contract card that showed the workspace's note was left: the note goes (unless the card shows it still). */
+  leaveFeeNote(workspaceId: string, note: FeeImportNote): void;
   setMpfs(settings: MpfsSettings): void;
   setExportLayouts(change: Change<ExportLayout[]>): void;
   saveSnapshot(snapshot: MonthlySnapshot): void;

@@ -202,15 +202,16 @@ export function withoutWorkspace(
 /** A workspace removed, where it stood in the list and which workspace was active: what undoing the removal needs. */
 export interface WorkspaceRemoval {
   workspace: Workspace;
-  index: number;
+  /** The ids of the list it was removed from, in order, its own among them. */
+  order: string[];
   activeId: string;
 }
 
 /**
- * The list with the removed workspace back at its place (or at the end, when
- * the list has grown shorter since), and the workspace then active: the one
- * active before the removal, where it still exists. A list that holds its id
- * again (a restore meanwhile) stays as it is.
+ * The list with the removed workspace back at its place: before the first
+ * workspace of the list that stood after it (at the end when none does), and
+ * the workspace then active: the one active before the removal, where it still
+ * exists. A list that holds its id again (a restore meanwhile) stays as it is.
  */
 export function withWorkspaceBack(
   workspaces: readonly Workspace[],
@@ -218,7 +219,10 @@ export function withWorkspaceBack(
   removal: WorkspaceRemoval,
 ): { workspaces: Workspace[]; activeId: string } {
   if (workspaces.some((w) => w.id === removal.workspace.id)) return { workspaces: [...workspaces], activeId };
-  const at = Math.min(removal.index, workspaces.length);
+  const place = new Map(removal.order.map((id, i) => [id, i]));
+  const own = place.get(removal.workspace.id) ?? removal.order.length;
+  const after = workspaces.findIndex((w) => (place.get(w.id) ?? -1) > own);
+  const at = after < 0 ? workspaces.length : after;
   const list = [...workspaces.slice(0, at), removal.workspace, ...workspaces.slice(at)];
   return { workspaces: list, activeId: list.some((w) => w.id === removal.activeId) ? removal.activeId : activeId };
 }

@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { seriousViolations } from './axe';
 import { pageProblems } from './browser';
-import { download, remit, serveBuiltPage, today } from './page_helpers';
+import { download, holdFileText, remit, serveBuiltPage, today } from './page_helpers';
 
 const served = serveBuiltPage();
 
@@ -318,6 +318,71 @@ describe('fee schedules and baselines', () => {
     await page.getByLabel('Client workspace').selectOption({ label: 'Default Workspace' });
     await heading(4);
     await expect(again.count()).resolves.toBe(0);
+    expect(problems).toEqual([]);
+  });
+});
+
+describe('a fee schedule and the workspace it was chosen in', () => {
+  const csv = 'Payer,CPT,Allowed\nNORTHWIND,90837,150.00\nNORTHWIND,99213,95.00\n';
+  const heading = (page: Page, n: number) => page.getByRole('heading', { name: `Contract fee schedule (${n})` });
+  const workspaceChoice = (page: Page) => page.getByLabel('Client workspace');
+  /** The dashboard's count of contract rates of each workspace, by name. */
+  const ratesByWorkspace = async (page: Page) => {
+    const table = page.getByRole('table', { name: 'Client workspaces' });
+    const rows = await table.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent ?? '')));
+    return Object.fromEntries(rows.map((cells) => [cells[0]!.replace(/ Active$/, '').trim(), cells[3]]));
+  };
+
+  it('lands in that workspace, told there, while another is chosen during the read', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Fee schedules & baselines');
+    await heading(page, 0).waitFor();
+    const release = await holdFileText(page);
+    await page.getByTestId('fee-chooser').setInputFiles(file('fees.csv', csv));
+    // Another workspace is chosen while the file is read.
+    await page.getByRole('button', { name: /^\+ Isolate TIN/ }).click();
+    await page.getByText(/^Isolated to .* \(TIN \d+\):/).waitFor();
+    const other = (await workspaceChoice(page).locator('option:checked').textContent())!.replace(/ \(TIN .*\)$/, '');
+    await release();
+    // The workspace shown keeps its schedule, and the toast says where the file went.
+    await page
+      .getByRole('status')
+      .filter({ hasText: 'fees.csv was read for “Default Workspace”, the workspace it was chosen in: its fee schedule view there says what was imported.' })
+      .waitFor();
+    await heading(page, 0).waitFor();
+    await expect(page.getByText('Imported 2 contracted rates locally (0 bytes uploaded).').count()).resolves.toBe(0);
+    // The workspace it was chosen in has the rates, and its card says so.
+    await workspaceChoice(page).selectOption({ label: 'Default Workspace' });
+    await heading(page, 2).waitFor();
+    await page.getByRole('status').filter({ hasText: 'Imported 2 contracted rates locally (0 bytes uploaded).' }).waitFor();
+    await tab(page, 'Dashboard');
+    await expect(ratesByWorkspace(page)).resolves.toEqual({ 'Default Workspace': '2', [other]: '0' });
+    expect(problems).toEqual([]);
+  });
+
+  it('is not imported when that workspace is removed during the read, and the page says so', async () => {
+    const { page, problems } = await open();
+    await page.getByRole('button', { name: /^\+ Isolate TIN/ }).click();
+    const other = (await workspaceChoice(page).locator('option:checked').textContent())!.replace(/ \(TIN .*\)$/, '');
+    await tab(page, 'Fee schedules & baselines');
+    await heading(page, 0).waitFor();
+    const release = await holdFileText(page);
+    await page.getByTestId('fee-chooser').setInputFiles(file('fees.csv', csv));
+    // Removed from the dashboard while the file is read.
+    await tab(page, 'Dashboard');
+    await page.getByRole('row', { name: new RegExp(`^${other} Active`) }).getByRole('button', { name: 'Remove' }).click();
+    await page.getByRole('status').getByRole('button', { name: 'Undo' }).waitFor();
+    await release();
+    const told = page.getByRole('alert').filter({
+      hasText: `fees.csv: The fee schedule was not imported: the workspace “${other}” it was chosen in was removed.`,
+    });
+    await told.waitFor();
+    await expect(told.evaluate((box) => box.className)).resolves.toContain('text-bad');
+    // Taken back, the workspace is as it was: the file went nowhere.
+    await page.getByRole('status').getByRole('button', { name: 'Undo' }).click();
+    await page.getByRole('status').filter({ hasText: `Restored “${other}” as it was.` }).waitFor();
+    await expect(ratesByWorkspace(page)).resolves.toEqual({ 'Default Workspace': '0', [other]: '0' });
+    await told.waitFor();
     expect(problems).toEqual([]);
   });
 });

@@ -1,7 +1,8 @@
 // What a person does in the built page, in Debian's Chromium under the page's
 // content security policy (no eval, no network connections): starting it,
 // dropping files, choosing the same file twice, a zip
-// past the 200-file cap, the sample-data tour to a saved workbook, masking
+// past the 200-file cap, the sample-data tour to a saved workbook (what was
+// told of the files it replaced going with them), masking
 // marking the export names, "Clear all" keeping the workspaces, a workspace
 // that matches no file, and the colour scheme surviving a reload. The console
 // stays free of errors (policy refusals among them) throughout.
@@ -125,6 +126,20 @@ describe('the page', () => {
     await page.getByRole('button', { name: 'Exit demo' }).click();
     await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
     expect(new URL(page.url()).search).toBe('');
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('lets the line of a CSV file not imported go with the files the sample data takes the place of', async () => {
+    const { page, problems } = await open();
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await drop(page, [{ name: 'pm.csv', bytes: 'Claim,Patient,DOS,CPT,Charge\nA1,DOE JANE,2024-03-01,99213,100\n' }]);
+    await page.getByRole('dialog', { name: 'Map PM CSV columns' }).getByRole('button', { name: 'Skip file' }).click();
+    const notImported = page.getByRole('alert', { name: 'CSV imports' }).getByText('pm.csv was not imported: its columns were not mapped.');
+    await notImported.waitFor();
+    await page.getByRole('button', { name: 'Try the demo' }).first().click();
+    await expect.poll(() => counts(page).textContent()).toMatch(/^3 ERA files/);
+    expect(await notImported.count()).toBe(0);
     expect(problems).toEqual([]);
     await page.close();
   });

@@ -1,6 +1,7 @@
 // What the page flows share: the built page served with Chromium to open it,
 // the tests' own files, dropping files on the page as a person dragging them
-// from the file manager would, and reading a download.
+// from the file manager would, holding a chosen file's reading back, and
+// reading a download.
 import { afterAll, beforeAll } from 'vitest';
 import { readFileSync } from 'node:fs';
 import type { Server } from 'node:http';
@@ -49,6 +50,28 @@ export async function drop(page: Page, files: { name: string; bytes: Uint8Array 
     target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
     target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
   }, payload);
+}
+
+/**
+ * Holds back the page's reading of chosen files' text (`File.text()`) until
+ * the returned release is called: what the page does while a file is read
+ * can then be seen.
+ */
+export async function holdFileText(page: Page): Promise<() => Promise<void>> {
+  await page.evaluate(() => {
+    const text = Blob.prototype.text;
+    const held = new Promise<void>((resolve) => {
+      (window as unknown as { qvReleaseText: () => void }).qvReleaseText = () => {
+        Blob.prototype.text = text;
+        resolve();
+      };
+    });
+    Blob.prototype.text = async function (this: Blob) {
+      await held;
+      return text.call(this);
+    };
+  });
+  return () => page.evaluate(() => (window as unknown as { qvReleaseText: () => void }).qvReleaseText());
 }
 
 /** The download that a click starts: its suggested name and its bytes. */

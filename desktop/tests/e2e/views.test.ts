@@ -1,7 +1,8 @@
 // The dashboard, the recovery queue, the claims browser and the claim drawer in
 // the built page, in Debian's Chromium: the tab list and its keys, the tie-out,
 // working items (status, amounts, the open count, an amount that is none told),
-// a removed workspace taken back from the toast, the focus given back as a
+// removed workspaces taken back from the toast (two in a row, the focus going
+// to the workspace list as it ends), the focus given back as a
 // dialog closes, the layout editor asking for a name, masked tokens found by the
 // search, the paging of a thousand claims, the drawer's segments and Escape;
 // axe-core finds no serious or critical violation on any of them in either
@@ -15,13 +16,26 @@ import { manyClaimsRemit } from './remit_text';
 
 const served = serveBuiltPage();
 
-async function open(query: string, colorScheme: 'light' | 'dark' = 'light') {
+async function open(query: string, colorScheme: 'light' | 'dark' = 'light', { clock = false } = {}) {
   // axe reads the page through its own context.
   const context = await served.browser.newContext({ viewport: { width: 1360, height: 880 }, acceptDownloads: true, colorScheme });
   const page = await context.newPage();
   const problems = pageProblems(page);
+  // The page's timers on a clock the test moves on.
+  if (clock) await page.clock.install();
   await page.goto(served.base + query);
   return { page, problems };
+}
+
+/** Adds client workspaces from the dashboard, each becoming the active one. */
+async function addClients(page: Page, clients: readonly string[]) {
+  await tab(page, 'Dashboard').click();
+  const name = page.getByRole('textbox', { name: 'Client practice name' });
+  for (const client of clients) {
+    await name.fill(client);
+    await page.getByRole('button', { name: '+ Add client' }).click();
+    await page.getByRole('row', { name: new RegExp(`^${client} Active`) }).waitFor();
+  }
 }
 
 const tab = (page: Page, name: string | RegExp) => page.getByRole('tablist', { name: 'Workbench views' }).getByRole('tab', { name });
@@ -223,13 +237,7 @@ describe('the views over the sample data', () => {
 
   it('take a removed workspace back by "Undo" in the toast, from the keyboard: its place, its items and rates, and the active one', async () => {
     const { page, problems } = await open('?demo=1');
-    await tab(page, 'Dashboard').click();
-    const name = page.getByRole('textbox', { name: 'Client practice name' });
-    for (const client of ['Summit PT', 'Harbor OT']) {
-      await name.fill(client);
-      await page.getByRole('button', { name: '+ Add client' }).click();
-      await page.getByRole('row', { name: new RegExp(`^${client} Active`) }).waitFor();
-    }
+    await addClients(page, ['Summit PT', 'Harbor OT']);
     await page.getByRole('row', { name: /^Summit PT / }).getByRole('button', { name: 'Switch →' }).click();
     // Summit PT tracks an item and holds a contract rate.
     await queueTab(page).click();
@@ -260,6 +268,52 @@ describe('the views over the sample data', () => {
     expect(await rows()).toEqual(before);
     expect(await activeName()).toBe('Summit PT');
     expect(await page.getByRole('button', { name: 'Undo' }).count()).toBe(0);
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
+  it('keep each of two removals in a row undoable while the toast shows; the focus goes to the workspace list as the toast ends', async () => {
+    // The toast's end on a clock the test moves on.
+    const { page, problems } = await open('?demo=1', 'light', { clock: true });
+    await addClients(page, ['Summit PT', 'Harbor OT']);
+    const list = page.getByRole('table', { name: 'Client workspaces' });
+    const names = () => list.locator('tbody tr td:first-child').allTextContents();
+    const undo = (client: string) => page.getByRole('status').getByRole('button', { name: `Undo: take “${client}” back` });
+    const focused = (locator: Locator) => locator.evaluate((element) => element === document.activeElement);
+    const remove = (client: string) => page.getByRole('row', { name: new RegExp(`^${client} `) }).getByRole('button', { name: 'Remove' }).click();
+
+    // Two removals in a row: each keeps its line and its "Undo", the second having the focus.
+    await remove('Summit PT');
+    await undo('Summit PT').waitFor();
+    await remove('Harbor OT');
+    await undo('Harbor OT').waitFor();
+    expect(await undo('Summit PT').count()).toBe(1);
+    const lines = await page.getByRole('status').locator('p').allTextContents();
+    expect(lines).toEqual([
+      'Removed “Summit PT” with its tracked items, notes, fee schedule and snapshots.Undo',
+      'Removed “Harbor OT” with its tracked items, notes, fee schedule and snapshots.Undo',
+    ]);
+    await expect.poll(() => focused(undo('Harbor OT'))).toBe(true);
+    expect(await names()).toEqual(['Default Workspace Active']);
+
+    // Taken back from the keyboard, one after the other, each to its place; the focus
+    // goes to the "Undo" left, then, with none left, to the workspace list.
+    await page.keyboard.press('Enter');
+    await page.getByRole('status').filter({ hasText: 'Restored “Harbor OT” as it was.' }).waitFor();
+    await expect.poll(() => focused(undo('Summit PT'))).toBe(true);
+    await page.keyboard.press('Enter');
+    await page.getByRole('status').filter({ hasText: 'Restored “Summit PT” as it was.' }).waitFor();
+    expect(await names()).toEqual(['Default Workspace ', 'Summit PT ', 'Harbor OT Active']);
+    await expect.poll(() => focused(list)).toBe(true);
+
+    // A removal not taken back: when its toast ends, the focus is on the workspace list, not the page's body.
+    await remove('Summit PT');
+    await expect.poll(() => focused(undo('Summit PT'))).toBe(true);
+    await page.clock.fastForward(8000);
+    await expect.poll(() => undo('Summit PT').count()).toBe(0);
+    await expect.poll(() => focused(list)).toBe(true);
+    expect(await names()).toEqual(['Default Workspace ', 'Harbor OT Active']);
+    expect(await seriousViolations(page), 'the workspace list with the focus').toEqual([]);
     expect(problems).toEqual([]);
     await page.context().close();
   });

@@ -15,7 +15,7 @@ import {
   type MonthlySnapshot,
   type WorkspaceDefaults,
 } from '../../src/app/workspaces';
-import { initialState, workspaceRemovalUndone, workspaceRemoved, type AppState } from '../../src/app/state';
+import { initialState, removedWorkspaceToast, toastEnded, workspaceRemovalUndone, workspaceRemoved, type AppState } from '../../src/app/state';
 
 const engine = await loadEngine();
 const layout = (id: string): ExportLayout => ({ id, name: id, target: 'lines', columns: [{ key: 'pcn', header: 'PCN', enabled: true }] });
@@ -83,28 +83,56 @@ describe('workspaces', () => {
     expect(withoutWorkspace(one, 'a', 'a')).toEqual({ workspaces: one, activeId: 'a' });
   });
 
-  it('undoes a removal while its toast shows: the workspace as it was, at its place, and the active one as it was', () => {
+  it('undoes each removal while its toast shows: the workspace as it was, at its place, and the active one as it was', () => {
     const rate = { id: 'r1', payerPattern: 'ACME', procedure: '99213', allowedCents: 9500 };
     const b = { ...newWorkspace(defaults, 'b', 'B'), feeSchedule: [rate], items: { k: { status: 'appealed' as const, updatedAt: '' } } };
     const before: AppState = { ...initialState(defaults), workspaces: [newWorkspace(defaults, 'a', 'A'), b, newWorkspace(defaults, 'c', 'C')], activeWorkspaceId: 'b' };
     const removed = workspaceRemoved(before, 'b');
     expect(removed.workspaces.map((w) => w.id)).toEqual(['a', 'c']);
     expect(removed.activeWorkspaceId).toBe('a');
-    expect(removed.toast).toBe('Removed “B” with its tracked items, notes, fee schedule and snapshots.');
-    const back = workspaceRemovalUndone(removed);
+    expect(removed.removals.map((r) => r.workspace)).toEqual([b]);
+    expect(removedWorkspaceToast('B')).toBe('Removed “B” with its tracked items, notes, fee schedule and snapshots.');
+    const back = workspaceRemovalUndone(removed, removed.removals[0]!);
     expect(back.workspaces).toEqual(before.workspaces);
     expect(back.workspaces[1]).toBe(b);
     expect(back.activeWorkspaceId).toBe('b');
     expect(back.toast).toBe('Restored “B” as it was.');
-    expect(workspaceRemovalUndone(back)).toBe(back);
-    // Once another toast took its place, the removal stays.
+    expect(back.removals).toEqual([]);
+    expect(workspaceRemovalUndone(back, removed.removals[0]!)).toBe(back);
+    // Another toast meanwhile leaves the removal undoable; the toast's end takes it away.
     const told = { ...removed, toast: 'Opened a.835' };
-    expect(workspaceRemovalUndone(told)).toBe(told);
-    // The list grew shorter meanwhile: the workspace comes back at its end.
-    expect(withWorkspaceBack([before.workspaces[0]!], 'a', { workspace: b, index: 2, activeId: 'c' })).toEqual({ workspaces: [before.workspaces[0], b], activeId: 'a' });
+    expect(workspaceRemovalUndone(told, told.removals[0]!).workspaces).toEqual(before.workspaces);
+    const ended = toastEnded(told);
+    expect([ended.toast, ended.removals]).toEqual([null, []]);
+    expect(workspaceRemovalUndone(ended, told.removals[0]!)).toBe(ended);
     // The only workspace is never removed.
     const one: AppState = { ...before, workspaces: [b] };
     expect(workspaceRemoved(one, 'b')).toBe(one);
+  });
+
+  it('keeps two removals in a row undoable, each coming back to its place whatever the order of undoing', () => {
+    const ids = ['d', 'a', 'b', 'c'];
+    const start: AppState = { ...initialState(defaults), workspaces: ids.map((id) => newWorkspace(defaults, id, id.toUpperCase())), activeWorkspaceId: 'a' };
+    const cases: { remove: string[]; undo: number[] }[] = [
+      { remove: ['a', 'b'], undo: [0, 1] },
+      { remove: ['a', 'b'], undo: [1, 0] },
+      { remove: ['a', 'd'], undo: [0, 1] },
+      { remove: ['c', 'a'], undo: [0, 1] },
+      { remove: ['a', 'b', 'c'], undo: [1, 2, 0] },
+    ];
+    for (const { remove, undo } of cases) {
+      let state = remove.reduce(workspaceRemoved, start);
+      expect(state.removals.map((r) => r.workspace.id), remove.join()).toEqual(remove);
+      const offered = [...state.removals];
+      for (const i of undo) state = workspaceRemovalUndone(state, offered[i]!);
+      expect(state.workspaces.map((w) => w.id), `${remove.join()} undone ${undo.join()}`).toEqual(ids);
+    }
+    // A workspace added between two removals stays where it is; a restored list keeps its own.
+    const added = { ...workspaceRemoved(start, 'a'), workspaces: [...workspaceRemoved(start, 'a').workspaces, newWorkspace(defaults, 'e', 'E')] };
+    const twice = workspaceRemoved(added, 'b');
+    const both = twice.removals.reduce(workspaceRemovalUndone, twice);
+    expect(both.workspaces.map((w) => w.id)).toEqual(['d', 'a', 'b', 'c', 'e']);
+    expect(withWorkspaceBack([newWorkspace(defaults, 'b', 'B')], 'b', twice.removals[1]!).workspaces.map((w) => w.id)).toEqual(['b']);
   });
 
   it('replaces the snapshot of a month and moves it to the end', () => {

@@ -248,6 +248,17 @@ export function openTab(session, label) {
   );
 }
 
+/** Gives the window this size and waits until the page has taken it. */
+export async function resize(session, width, height) {
+  await session.call('POST', '/window/rect', { x: 0, y: 0, width, height });
+  // The page has its new width once it answers the resize.
+  await poll(`the page at ${width} by ${height}`, async () => {
+    const rect = await session.call('GET', '/window/rect');
+    const inner = await session.run('return window.innerWidth');
+    return rect.width === width && rect.height === height && inner <= width && inner > width - 40;
+  });
+}
+
 // A minimal WebDriver client over the driver's HTTP interface.
 export class Session {
   constructor(base, id) {

@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, realpathSync, rmSync,
 import { join } from 'node:path';
 import {
   ack, activate, answer, claims, closeApp, dataFolder, fixture, fixtures, nextDialog, noDialogShown, poll, projectFixture,
-  remit, root, shippedApp, sleep, startApp, startDriver, stopDriver,
+  remit, resize, root, shippedApp, sleep, startApp, startDriver, stopDriver,
 } from './harness.mjs';
 
 const watchFile = join(dataFolder, 'watch-folder.txt');
@@ -218,6 +218,59 @@ test("the page's export reaches the disk through the save dialog", async () => {
   } finally {
     await closeApp(session);
   }
+});
+
+test('an export is saved under the longest name the page proposes; its failure line wraps inside the window', async () => {
+  const folder = join(fixtures, 'long name');
+  mkdirSync(folder, { recursive: true });
+  const session = await startApp([]);
+  try {
+    await session.waitForText('Drop your 835 ERAs.');
+    await activate('demo');
+    await session.waitForText(/3 ERA files · 3 payments/);
+    await resize(session, 1360, 880);
+    // A layout named long enough that its CSV's name is cut to 255 bytes.
+    await session.click('Custom CSV Layouts');
+    await session.waitForText('Custom Export Column Layouts');
+    await session.fill('input[aria-label="Template name"]', 'Quarterly posting for the clinics '.repeat(9));
+    const exportLayout = async () => {
+      await session.run(
+        `const button = [...document.querySelectorAll('button')].find((b) => b.textContent.startsWith('Export CSV with “Quarterly'));
+         if (!button) throw new Error('no export button');
+         button.click(); return null;`,
+      );
+      return nextDialog();
+    };
+    const first = await exportLayout();
+    const name = first.proposedName;
+    assert.equal(Buffer.byteLength(name), 255);
+    assert.match(name, new RegExp(`^quorvane_(quarterly_posting_for_the_clinics_)+[a-z_]*_${new Date().toISOString().slice(0, 10)}\\.csv$`));
+
+    // A write that fails: the header's line names the file and wraps, its ✕ inside the window.
+    answer(first, { paths: [join(fixtures, 'no such folder', name)] });
+    const failed = await nextDialog();
+    assert.deepEqual(
+      { title: failed.title, message: failed.message },
+      { title: 'Save failed', message: 'Could not save file: No such file or directory (os error 2)' },
+    );
+    await session.waitForText(`${name} was not saved: Could not save file: No such file or directory (os error 2).`);
+    const fit = await session.run(
+      `const dismiss = document.querySelector('header button[aria-label^="Dismiss:"]').getBoundingClientRect();
+       return { page: document.documentElement.scrollWidth, window: window.innerWidth, right: dismiss.right };`,
+    );
+    assert.ok(fit.page <= fit.window && fit.right <= fit.window, JSON.stringify(fit));
+    await session.screenshot('window-long-export-name-not-saved');
+
+    // Saved where the dialog says, under that name; nothing else is left in the folder, and the line goes.
+    answer(await exportLayout(), { paths: [join(folder, name)] });
+    await poll('the saved export', () => existsSync(join(folder, name)) && statSync(join(folder, name)).size > 0);
+    assert.match(readFileSync(join(folder, name), 'utf8'), /^\uFEFF/);
+    assert.deepEqual(readdirSync(folder), [name]);
+    await poll('the failure line to go', async () => !(await session.text()).includes('was not saved'));
+  } finally {
+    await closeApp(session);
+  }
+  rmSync(folder, { recursive: true, force: true });
 });
 
 test('the encrypted bundle is said to be exported only once its file was written', async () => {

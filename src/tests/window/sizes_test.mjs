@@ -8,21 +8,11 @@
 // under Xvfb and a D-Bus session.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { activate, closeApp, openTab, poll, startApp, startDriver, stopDriver, workbenchTabs as tabs } from './harness.mjs';
+import { activate, closeApp, openTab, poll, resize, startApp, startDriver, stopDriver, workbenchTabs as tabs } from './harness.mjs';
 import { misfits } from '../../../desktop/tests/e2e/fit_check.mjs';
 
 before(startDriver);
 after(stopDriver);
-
-async function resize(session, width, height) {
-  await session.call('POST', '/window/rect', { x: 0, y: 0, width, height });
-  // The page has its new width once it answers the resize.
-  await poll(`the page at ${width} by ${height}`, async () => {
-    const rect = await session.call('GET', '/window/rect');
-    const inner = await session.run('return window.innerWidth');
-    return rect.width === width && rect.height === height && inner <= width && inner > width - 40;
-  });
-}
 
 test('every tab fits the window at 960 by 620 in both schemes and at 1920 by 1080', async () => {
   const session = await startApp([]);

@@ -1,6 +1,7 @@
 // The client workspaces on the dashboard: add one, switch to one, remove one.
 import { useState, type FormEvent } from 'react';
 import type { Workspace } from '../../app/workspaces';
+import { WORKSPACE_TABLE_ID } from '../../app/Toast';
 import { Badge, Button, Card } from '../../app/ui';
 
 export interface PortfolioProps {
@@ -52,7 +53,8 @@ export function Portfolio(props: PortfolioProps) {
         </Button>
       </form>
       <div className="overflow-x-auto">
-        <table className="w-full text-sm">
+        {/* Where the focus goes when the toast that offered to undo a removal ends. */}
+        <table id={WORKSPACE_TABLE_ID} tabIndex={-1} aria-label="Client workspaces" className="w-full text-sm">
           <thead className="text-left text-xs text-muted">
             <tr>
               <th scope="col" className="py-1.5 pr-3 font-medium">

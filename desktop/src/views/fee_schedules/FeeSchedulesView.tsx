@@ -5,8 +5,10 @@
 // remittances. Changes to the first two replace the workspace's values at once.
 import { useCallback, useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { readJsonText, type AnalysisTables, type FeeScheduleRow, type MpfsSettings } from '../../engine/facade';
+import type { FeeImport, FeeImportNote } from '../../app/fee_imports';
 import { Badge, Button, Card, classNames } from '../../app/ui';
 import type { ViewProps } from '../../app/view_props';
+import type { Workspace } from '../../app/workspaces';
 import { Money } from '../shared/cells';
 import { Cell, PlainTable, Row } from '../shared/plain_table';
 import { useAnswer } from '../shared/use_answer';
@@ -41,21 +43,13 @@ const baselineColumns = [
   { header: 'Baseline used', numeric: true },
 ];
 
-/** The last import's message, the earlier rates it duplicates, and how many of those were removed. */
-interface ImportNote {
-  tone: FeeImportTone;
-  text: string;
-  earlier?: FeeScheduleRow[];
-  removed?: number;
-}
-
 const noteClass: Record<FeeImportTone, string> = {
   ok: 'text-sm text-ok',
   warn: 'rounded-lg border border-warn bg-warn-soft px-3 py-2 text-sm text-warn',
   bad: 'rounded-lg border border-bad bg-bad-soft px-3 py-2 text-sm text-bad',
 };
 
-function ImportMessage({ note, removeEarlier }: { note: ImportNote; removeEarlier(): void }) {
+function ImportMessage({ note, removeEarlier }: { note: FeeImportNote; removeEarlier(): void }) {
   const pending = note.earlier && note.removed === undefined ? earlierRatesText(note.earlier.length) : null;
   const tone = pending && note.tone === 'ok' ? 'warn' : note.tone;
   return (
@@ -74,14 +68,30 @@ function ImportMessage({ note, removeEarlier }: { note: ImportNote; removeEarlie
   );
 }
 
-function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { rows: FeeScheduleRow[]; setRows: ViewProps['setFeeSchedule'] }) {
+type ContractCardProps = Pick<ViewProps, 'engine' | 'importFeeSchedule' | 'setFeeNote' | 'leaveFeeNote'> & {
+  workspace: Workspace;
+  setRows: ViewProps['setFeeSchedule'];
+  /** What the card says of the last fee CSV imported into its workspace. */
+  message: FeeImportNote | null;
+};
+
+function ContractCard({ engine, workspace, setRows, message, importFeeSchedule, setFeeNote, leaveFeeNote }: ContractCardProps) {
+  const rows = workspace.feeSchedule;
   const [form, setForm] = useState<FeeForm>(emptyFeeForm);
   const [problems, setProblems] = useState<FeeFormProblems>({});
-  const [message, setMessage] = useState<ImportNote | null>(null);
   const chooser = useRef<HTMLInputElement>(null);
-  const schedule = useRef(rows);
-  schedule.current = rows;
   const problemId = useId();
+
+  // The note the card shows goes once the card is left (for another workspace
+  // or tab); one that lands while the card is away waits for it.
+  const shown = useRef(message);
+  shown.current = message;
+  useEffect(() => {
+    const id = workspace.id;
+    return () => {
+      if (shown.current) leaveFeeNote(id, shown.current);
+    };
+  }, [workspace.id, leaveFeeNote]);
 
   const checkForm = async (f: FeeForm) => {
     const cents = await engine.parseMoney(f.allowed).catch(() => null);
@@ -90,9 +100,9 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
 
   // A problem shown beside a field goes once the field is corrected (and
   // follows what is typed until then); fields without one are not judged early.
-  const shown = Boolean(problems.cpt || problems.allowed);
+  const judged = Boolean(problems.cpt || problems.allowed);
   useEffect(() => {
-    if (!shown) return;
+    if (!judged) return;
     let live = true;
     void checkForm(form).then((check) => {
       if (!live) return;
@@ -104,7 +114,7 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
     return () => {
       live = false;
     };
-  }, [form, shown, engine]);
+  }, [form, judged, engine]);
   const remove = useCallback((row: FeeScheduleRow) => setRows((list) => list.filter((r) => r !== row)), [setRows]);
 
   const add = async (event: FormEvent) => {
@@ -120,20 +130,28 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
     setProblems({});
   };
 
+  // The file belongs to the workspace shown when it was chosen, also when
+  // another is chosen while it is read: its rates and message go there.
   const importCsv = async (file: File) => {
+    const chosenIn = { id: workspace.id, name: workspace.name };
+    let landed: FeeImport;
     try {
       const read = readJsonText(await engine.parseFeeScheduleCsvText(await file.text()));
       const said = feeImportMessage(read);
-      if (!read.rows.length) {
-        setMessage(said);
-        return;
-      }
-      const earlier = earlierRates(schedule.current, read.rows);
-      setRows((list) => [...list, ...read.rows]);
-      setMessage({ ...said, ...(earlier.length ? { earlier } : {}) });
+      landed = {
+        chosenIn,
+        fileName: file.name,
+        rows: read.rows,
+        note: (schedule) => {
+          const earlier = earlierRates(schedule, read.rows);
+          return { ...said, ...(earlier.length ? { earlier } : {}) };
+        },
+      };
     } catch (error) {
-      setMessage({ tone: 'bad', text: `Could not read ${file.name}: ${error instanceof Error ? error.message : String(error)}` });
+      const text = `Could not read ${file.name}: ${error instanceof Error ? error.message : String(error)}`;
+      landed = { chosenIn, fileName: file.name, rows: [], note: () => ({ tone: 'bad', text }) };
     }
+    importFeeSchedule(landed);
   };
 
   // Removes exactly the rates the import found earlier, by the rows themselves
@@ -143,7 +161,7 @@ function ContractCard({ engine, rows, setRows }: Pick<ViewProps, 'engine'> & { r
     const earlier = new Set(message.earlier);
     const removed = rows.reduce((n, row) => n + (earlier.has(row) ? 1 : 0), 0);
     setRows((list) => list.filter((row) => !earlier.has(row)));
-    setMessage({ ...message, removed });
+    setFeeNote(workspace.id, { ...message, removed });
   };
 
   const input = (key: keyof FeeForm, placeholder: string, className: string) => {
@@ -363,7 +381,16 @@ export function FeeSchedulesView(props: ViewProps) {
     <div className="flex flex-col gap-4">
       <div className="grid gap-4 lg:grid-cols-2">
         {/* A card of each workspace's own: what it says of one schedule goes when another workspace is chosen. */}
-        <ContractCard key={workspace.id} engine={engine} rows={workspace.feeSchedule} setRows={props.setFeeSchedule} />
+        <ContractCard
+          key={workspace.id}
+          engine={engine}
+          workspace={workspace}
+          setRows={props.setFeeSchedule}
+          message={props.feeNote}
+          importFeeSchedule={props.importFeeSchedule}
+          setFeeNote={props.setFeeNote}
+          leaveFeeNote={props.leaveFeeNote}
+        />
         {tables && (
           <MedicareCard
             engine={engine}
