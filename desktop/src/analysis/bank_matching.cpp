@@ -45,6 +45,20 @@ bool contains(std::string_view haystack, std::string_view needle) noexcept {
   return haystack.find(needle) != std::string_view::npos;
 }
 
+// The fewest characters a trace needs to be found inside a longer one: the
+// shortest trace that trace extraction takes. A short slip or check number
+// ("4433") is a piece of many long traces and names none of them.
+constexpr std::size_t kShortestContainedTrace = 6;
+
+// Two normalised traces name one payment when they are equal, or when the
+// longer holds the shorter and the shorter is long enough to mean something.
+bool sameTrace(std::string_view a, std::string_view b) noexcept {
+  if (a == b) return true;
+  const std::string_view shorter = a.size() < b.size() ? a : b;
+  const std::string_view longer = a.size() < b.size() ? b : a;
+  return shorter.size() >= kShortestContainedTrace && contains(longer, shorter);
+}
+
 }  // namespace
 
 DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, const BankDepositList& deposits) {
@@ -78,7 +92,7 @@ DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, co
         for (std::size_t i = 0; i < deposits.size(); ++i) {
           if (taken[i]) continue;
           const std::string& t = traces[i];
-          if ((!t.empty() && (contains(t, trace) || contains(trace, t))) || contains(descriptions[i], trace))
+          if ((!t.empty() && sameTrace(t, trace)) || contains(descriptions[i], trace))
             byTrace.push_back(i);
         }
       }

@@ -135,10 +135,7 @@ std::optional<Cents> bai2Amount(std::string_view raw) {
   return parseMoneyOrNull(text);
 }
 
-// Why a row was skipped or a deposit has no date, completing "row <n> ...".
-std::string unreadableAmount(std::string_view text) {
-  return "has an amount that cannot be read (\"" + std::string(jsTrim(text)) + "\")";
-}
+// Why a deposit has no date, completing "row <n> ...".
 std::string missingDate(std::string_view text) {
   const std::string_view trimmed = jsTrim(text);
   if (trimmed.empty()) return "has no date";
@@ -254,7 +251,7 @@ BankStatementRead readBai2(std::string_view text, std::string_view fileName) {
       }
       const std::optional<Cents> amount = bai2Amount(fieldAt(fields, 2));
       if (!amount) {
-        read.skipped.add(row, unreadableAmount(fieldAt(fields, 2)));
+        read.skipped.add(row, unreadableAmountReason(fieldAt(fields, 2), MoneyFault::NotAnAmount));
         continue;
       }
       if (*amount <= 0) {
@@ -300,20 +297,23 @@ std::string_view cellAt(const CsvRow& row, int column) noexcept {
   return row[static_cast<std::size_t>(column)];
 }
 
-// A bank CSV amount: "$", "," and white space removed, then read as money.
-std::optional<Cents> csvAmount(std::string_view cell) {
+// A bank CSV amount as it reads: "$" and white space removed, then read as a
+// delimited file writes money (a comma only between groups of thousands).
+std::string amountText(std::string_view cell) {
   std::string text;
   for (std::size_t pos = 0; pos < cell.size();) {
     const std::size_t start = pos;
     const char32_t cp = decodeUtf8(cell, pos);
-    if (cp == U'$' || cp == U',' || isJsWhitespace(cp)) continue;
+    if (cp == U'$' || isJsWhitespace(cp)) continue;
     text.append(cell.substr(start, pos - start));
   }
-  return parseMoneyOrNull(text);
+  return text;
 }
 
+std::optional<Cents> csvAmount(std::string_view cell) { return parseCsvMoneyOrNull(amountText(cell)); }
+
 // A cell that reads as a date or an amount is a statement's data, never a
-// column's name: a first line holding one is a row of a file without a header.
+// column's name: a line holding one is a row, not a header.
 bool holdsData(const CsvRow& row) {
   for (const std::string& cell : row) {
     const std::string_view text = jsTrim(cell);
@@ -324,56 +324,135 @@ bool holdsData(const CsvRow& row) {
   return false;
 }
 
+// The columns of a bank CSV. The amount is the deposits' own: a withdrawal,
+// debit or payment-out column beside it holds the money going out. The
+// direction column says, for exports that write every amount as a positive
+// number, which rows are debits.
+const ColumnWords kDateColumn{{"date", "posted", "posting date", "value date", "settlement"}, {}, {HeaderKind::Date}};
+const ColumnWords kAmountColumn{{"amount", "credit", "deposit", "net"},
+                                {"debit", "withdrawal", "payment", "paid out"}};
+const ColumnWords kDescriptionColumn{{"description", "memo", "details", "narrative", "name", "payee"},
+                                     {},
+                                     {HeaderKind::Name, HeaderKind::Description}};
+const ColumnWords kTraceColumn{{"trace", "trn02", "reference", "ref", "check", "eft", "transaction id"},
+                               {},
+                               {HeaderKind::Id, HeaderKind::Number}};
+const ColumnWords kDirectionColumn{{"credit debit indicator", "credit debit", "debit credit", "cr dr", "dr cr",
+                                    "direction", "indicator", "transaction type", "type"},
+                                   {},
+                                   {HeaderKind::Type}};
+
+struct CsvColumns {
+  int date = -1, amount = -1, description = -1, trace = -1, direction = -1;
+};
+
+CsvColumns pickBankColumns(const HeaderCells& header) {
+  CsvColumns c;
+  c.date = pickColumn(header, kDateColumn);
+  c.amount = pickColumn(header, kAmountColumn);
+  c.description = pickColumn(header, kDescriptionColumn);
+  c.trace = pickColumn(header, kTraceColumn);
+  c.direction = pickColumn(header, kDirectionColumn, c.amount);
+  return c;
+}
+
+// A direction cell that says, by whole words, the row is money going out:
+// debit, withdrawal or DR ("ACH_DEBIT", "DEBIT CARD", ISO 20022's DBIT, a lone D).
+bool saysDebit(std::string_view cell) {
+  const std::vector<std::string> words = headerWords(cell);
+  if (words.size() == 1 && words[0] == "d") return true;
+  for (std::string_view word : {"debit", "withdrawal", "dr", "dbit"})
+    if (holdsPhrase(words, word)) return true;
+  return false;
+}
+
+// The trace of a TRN segment ("TRN*1*883001234*1512345678") written in a cell,
+// or empty.
+std::string trnSegmentTrace(std::string_view cell) {
+  for (std::size_t pos = 0; pos + 6 <= cell.size(); ++pos)
+    if (equalsIgnoreCase(cell, pos, "TRN*1*"))
+      if (auto trace = markedTraceAt(cell, pos)) return *trace;
+  return {};
+}
+
+// Where the header is: the first of the opening lines that names a date and an
+// amount column and holds no data; else the first row, when it names an amount
+// column and holds no data. npos with the problem when there is none.
+std::size_t findHeaderRow(const CsvTable& table, BankReadProblem& problem) {
+  for (std::size_t r = 0; r < table.rows.size() && table.lines[r] <= kBankHeaderLines; ++r) {
+    const HeaderCells header = readHeaderCells(table.rows[r]);
+    if (pickColumn(header, kDateColumn) >= 0 && pickColumn(header, kAmountColumn) >= 0 && !holdsData(table.rows[r]))
+      return r;
+  }
+  const CsvColumns first = pickBankColumns(readHeaderCells(table.rows[0]));
+  const bool namesAColumn = first.date >= 0 || first.amount >= 0 || first.description >= 0 || first.trace >= 0;
+  if (!namesAColumn || holdsData(table.rows[0])) {
+    problem = BankReadProblem::noHeaderRow;
+    return std::string::npos;
+  }
+  if (first.amount < 0) {
+    problem = BankReadProblem::noAmountColumn;
+    return std::string::npos;
+  }
+  return 0;
+}
+
 }  // namespace
 
 BankStatementRead readBankCsv(std::string_view text, std::string_view fileName) {
   BankStatementRead read;
-  const CsvRows rows = parseCsvText(text);
-  if (rows.empty()) return read;
+  const CsvTable table = readCsvTable(text);
+  if (table.rows.empty()) return read;
+  const std::size_t headerRow = findHeaderRow(table, read.problem);
+  if (headerRow == std::string::npos) return read;
 
-  // Each column from the header cell its strongest word names. A "debit"
-  // amount column stands beside the credit one in some exports and holds the
-  // withdrawals, so it is not the deposits' amount while another cell is.
-  std::vector<std::string> header;
-  for (const auto& cell : rows[0]) header.push_back(jsToLower(jsTrim(cell)));
-  const int dateColumn = pickColumn(header, {"date", "posted", "value date", "settlement"});
-  const int amountColumn = pickColumn(header, {"amount", "credit", "deposit", "net"}, {"debit"});
-  const int descriptionColumn = pickColumn(header, {"description", "memo", "details", "narrative", "name", "payee"});
-  const int traceColumn = pickColumn(header, {"trace", "trn02", "reference", "ref", "check", "eft", "transaction id"});
-  const bool namesAColumn = dateColumn >= 0 || amountColumn >= 0 || descriptionColumn >= 0 || traceColumn >= 0;
-  if (!namesAColumn || holdsData(rows[0])) {
-    read.problem = BankReadProblem::noHeaderRow;
-    return read;
-  }
-  if (amountColumn < 0) {
-    read.problem = BankReadProblem::noAmountColumn;
-    return read;
-  }
+  const HeaderCells header = readHeaderCells(table.rows[headerRow]);
+  const CsvColumns column = pickBankColumns(header);
+  read.headerLine = table.lines[headerRow];
+  read.columns = {std::string(headerText(header, column.date)), std::string(headerText(header, column.amount)),
+                  std::string(headerText(header, column.description)), std::string(headerText(header, column.trace)),
+                  std::string(headerText(header, column.direction))};
 
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const CsvRow& row = rows[r];
-    const std::size_t rowNumber = r + 1;  // the header is row 1
-    const std::string_view amountCell = cellAt(row, amountColumn);
-    const auto amount = csvAmount(amountCell);
+  for (std::size_t r = headerRow + 1; r < table.rows.size(); ++r) {
+    const CsvRow& row = table.rows[r];
+    const std::size_t line = table.lines[r];
+    const std::string_view amountCell = cellAt(row, column.amount);
+    const std::string amountWritten = amountText(amountCell);
+    const auto amount = parseCsvMoneyOrNull(amountWritten);
     if (!amount) {
-      read.skipped.add(rowNumber, unreadableAmount(amountCell));
+      read.skipped.add(line, unreadableAmountReason(amountCell, csvMoneyFault(amountWritten)));
       continue;
     }
-    if (*amount <= 0) {
+    if (*amount <= 0 || (column.direction >= 0 && saysDebit(cellAt(row, column.direction)))) {
       ++read.notCredits;
       continue;
     }
 
     BankDeposit deposit;
-    deposit.id = "bcsv:" + std::to_string(r - 1);
+    deposit.id = "bcsv:" + std::to_string(r - headerRow - 1);
     deposit.source = "CSV";
     deposit.fileName = std::string(fileName);
     deposit.amount = *amount;
-    deposit.description = std::string(jsTrim(cellAt(row, descriptionColumn)));
-    deposit.trace = std::string(jsTrim(cellAt(row, traceColumn)));
+    deposit.description = std::string(jsTrim(cellAt(row, column.description)));
+    deposit.trace = std::string(jsTrim(cellAt(row, column.trace)));
     if (deposit.trace.empty()) deposit.trace = extractTrace(deposit.description);
-    deposit.date = normalizeBankDate(cellAt(row, dateColumn));
-    if (deposit.date.empty()) read.undated.add(rowNumber, missingDate(cellAt(row, dateColumn)));
+    // The ACH text may stand in another cell (a memo, an original description)
+    // beside a short label: the first such cell's TRN segment gives the trace
+    // when there is none yet, and its text joins the description, so that the
+    // matcher's search of the description finds the payment's trace there too
+    // (also when a trace column holds the bank's own reference).
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const int at = static_cast<int>(c);
+      if (at == column.date || at == column.amount || at == column.description || at == column.trace) continue;
+      std::string trace = trnSegmentTrace(row[c]);
+      if (trace.empty()) continue;
+      if (deposit.trace.empty()) deposit.trace = std::move(trace);
+      if (!deposit.description.empty()) deposit.description.push_back(' ');
+      deposit.description.append(jsTrim(row[c]));
+      break;
+    }
+    deposit.date = normalizeBankDate(cellAt(row, column.date));
+    if (deposit.date.empty()) read.undated.add(line, missingDate(cellAt(row, column.date)));
     read.deposits.push_back(std::move(deposit));
   }
   return read;

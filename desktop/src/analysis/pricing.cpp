@@ -268,43 +268,104 @@ std::string_view cell(const CsvRow& row, int column) {
 
 std::string quoted(std::string_view text) { return "(\"" + std::string(text) + "\")"; }
 
+// The columns of a fee schedule, each by the words that name it (strongest
+// first). A cell naming a description steps aside for the procedure (it holds
+// the procedure's text) and the allowed amount; a billed amount or a charge is
+// not the allowed amount; the payer may be a name, the note a description.
+const ColumnWords kPayerColumn{{"payer", "insurance", "plan", "carrier"}, {}, {HeaderKind::Name}};
+const ColumnWords kProcedureColumn{{"cpt", "hcpcs", "procedure", "code"}};
+const ColumnWords kModifierColumn{{"modifier", "mod"}};
+const ColumnWords kAllowedColumn{{"allowed", "rate", "fee", "contract", "amount", "price"}, {"billed", "charge"}};
+const ColumnWords kNoteColumn{{"note", "comment", "description"}, {}, {HeaderKind::Description}};
+
+// The rates of a file that repeat the payer pattern, procedure and modifier of
+// an earlier rate of it, compared as pricing compares them (the pattern in
+// upper case; the procedure and modifier are read in upper case), each with the
+// first rate of its kind, which pricing uses. The rates are ordered by a hash
+// of that key and runs of one hash compared in full: a schedule of many
+// thousand rates costs a sort of small records, not a table of its keys.
+RepeatedRates repeatedRates(const FeeSchedule& rates, const std::vector<std::size_t>& lines) {
+  struct Keyed {
+    std::uint64_t hash;
+    std::uint32_t index;
+  };
+  std::vector<std::string> patterns;
+  std::vector<Keyed> keyed;
+  patterns.reserve(rates.size());
+  keyed.reserve(rates.size());
+  const std::hash<std::string_view> hash;
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    patterns.push_back(jsToUpper(rates[i].payerPattern));
+    std::uint64_t h = hash(patterns.back());
+    for (std::string_view part : {std::string_view(rates[i].procedure), std::string_view(rates[i].modifier.value_or(""))})
+      h ^= hash(part) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    keyed.push_back({h, static_cast<std::uint32_t>(i)});
+  }
+  std::sort(keyed.begin(), keyed.end(),
+            [](const Keyed& a, const Keyed& b) { return a.hash != b.hash ? a.hash < b.hash : a.index < b.index; });
+  const auto sameKey = [&](std::size_t a, std::size_t b) {
+    return patterns[a] == patterns[b] && rates[a].procedure == rates[b].procedure && rates[a].modifier == rates[b].modifier;
+  };
+
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;  // a rate and the first of its kind
+  for (std::size_t run = 0; run < keyed.size();) {
+    std::size_t end = run + 1;
+    while (end < keyed.size() && keyed[end].hash == keyed[run].hash) ++end;
+    for (std::size_t k = run + 1; k < end; ++k)
+      for (std::size_t j = run; j < k; ++j)
+        if (sameKey(keyed[j].index, keyed[k].index)) {
+          repeats.emplace_back(keyed[k].index, keyed[j].index);
+          break;
+        }
+    run = end;
+  }
+  std::sort(repeats.begin(), repeats.end());
+
+  RepeatedRates out;
+  out.count = repeats.size();
+  for (std::size_t i = 0; i < repeats.size() && i < RowSkips::kNamed; ++i)
+    out.named.push_back({lines[repeats[i].first], lines[repeats[i].second]});
+  return out;
+}
+
 }  // namespace
 
 FeeScheduleImport readFeeScheduleCsv(std::string_view text) {
-  const CsvRows rows = parseCsvText(text);
+  const CsvTable table = readCsvTable(text);
   FeeScheduleImport out;
-  if (rows.empty()) return out;
-  std::vector<std::string> headers;
-  for (const auto& h : rows[0]) headers.push_back(jsToLower(jsTrim(h)));
-  // Several cells may name a column ("Billed Amount" and "Allowed Amount");
-  // the strongest word wins, and a cell that plainly holds something else (a
-  // description beside the code, a charge beside the allowed amount) is passed over.
-  const int payerCol = pickColumn(headers, {"payer", "insurance", "plan", "carrier"});
-  const int procedureCol = pickColumn(headers, {"cpt", "hcpcs", "procedure", "code"}, {"description"});
-  const int modifierCol = pickColumn(headers, {"modifier", "mod"});
-  const int amountCol = pickColumn(headers, {"allowed", "rate", "fee", "contract", "amount", "price"},
-                                   {"description", "billed", "charge"});
-  const int noteCol = pickColumn(headers, {"note", "comment", "description"});
+  if (table.rows.empty()) return out;
+  const HeaderCells header = readHeaderCells(table.rows[0]);
+  const int payerCol = pickColumn(header, kPayerColumn);
+  const int procedureCol = pickColumn(header, kProcedureColumn);
+  const int modifierCol = pickColumn(header, kModifierColumn);
+  const int amountCol = pickColumn(header, kAllowedColumn);
+  const int noteCol = pickColumn(header, kNoteColumn);
+  out.columns = {std::string(headerText(header, procedureCol)), std::string(headerText(header, amountCol)),
+                 std::string(headerText(header, payerCol)), std::string(headerText(header, modifierCol)),
+                 std::string(headerText(header, noteCol))};
   if (procedureCol < 0 || amountCol < 0) return out;
   out.columnsFound = true;
 
-  for (std::size_t n = 1; n < rows.size(); ++n) {
-    const CsvRow& row = rows[n];
-    const std::size_t rowNumber = n + 1;  // the header is row 1
+  out.rows.reserve(table.rows.size() - 1);
+  std::vector<std::size_t> rateLines;  // the line of each rate read
+  rateLines.reserve(table.rows.size() - 1);
+  for (std::size_t n = 1; n < table.rows.size(); ++n) {
+    const CsvRow& row = table.rows[n];
+    const std::size_t line = table.lines[n];
     const std::string procedure = jsToUpper(cell(row, procedureCol));
     if (procedure.empty()) {
-      out.skipped.add(rowNumber, "has no CPT");
+      out.skipped.add(line, "has no CPT");
       continue;
     }
     const std::string_view amountText = cell(row, amountCol);
-    const auto amount = parseMoneyOrNull(amountText);
+    const auto amount = parseCsvMoneyOrNull(amountText);
     if (!amount) {
-      out.skipped.add(rowNumber, "has an amount that cannot be read " + quoted(amountText));
+      out.skipped.add(line, unreadableAmountReason(amountText, csvMoneyFault(amountText)));
       continue;
     }
     if (*amount <= 0) {
-      out.skipped.add(rowNumber, amountText.empty() ? std::string("has no amount")
-                                                    : "has an amount not above 0 " + quoted(amountText));
+      out.skipped.add(line, amountText.empty() ? std::string("has no amount")
+                                               : "has an amount not above 0 " + quoted(amountText));
       continue;
     }
     FeeScheduleRow fee;
@@ -317,8 +378,11 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text) {
     const std::string_view note = cell(row, noteCol);
     if (!note.empty()) fee.note = std::string(note);
     fee.allowedCents = *amount;
+
     out.rows.push_back(std::move(fee));
+    rateLines.push_back(line);
   }
+  out.repeated = repeatedRates(out.rows, rateLines);
   return out;
 }
 

@@ -186,12 +186,40 @@ std::optional<ExpectedAllowed> expectedAllowed(std::string_view payerName, std::
                                                const std::optional<MpfsSettings>& mpfs,
                                                std::string_view serviceDate);
 
+// The header cells a fee-schedule CSV's columns were read from, as written;
+// empty for a column the file does not have.
+struct FeeColumns {
+  std::string procedure;
+  std::string allowed;
+  std::string payer;
+  std::string modifier;
+  std::string note;
+};
+
+// A rate of a file with the payer pattern, procedure and modifier of an earlier
+// rate of the same file (compared as pricing compares them): both are kept, and
+// pricing uses the earlier one.
+struct RepeatedRate {
+  std::size_t row = 0;      // the repeating row's line
+  std::size_t earlier = 0;  // the line of the earlier row it repeats
+};
+
+// The repeated rates of an import: every one counted, the first few named.
+struct RepeatedRates {
+  std::size_t count = 0;
+  std::vector<RepeatedRate> named;  // the first RowSkips::kNamed
+};
+
 // What a fee-schedule CSV gave: its contract rates, whether its header names a
-// procedure and an amount column, and the data rows it left out with why.
+// procedure and an amount column, the header cells read, the data rows it left
+// out with why, and the rates that repeat an earlier one. Rows are named by
+// the line of the file they start on.
 struct FeeScheduleImport {
   FeeSchedule rows;
   bool columnsFound = false;
+  FeeColumns columns;
   RowSkips skipped;
+  RepeatedRates repeated;
 };
 
 FeeScheduleImport readFeeScheduleCsv(std::string_view text);

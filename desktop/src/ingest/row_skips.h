@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "money.h"
 
 namespace qv {
 
@@ -31,5 +34,10 @@ class RowSkips {
   std::size_t count_ = 0;
   std::vector<SkippedRow> named_;
 };
+
+// Why a row's amount could not be read, completing "row <n> ...": the cell as
+// written, and whether its comma is a decimal comma (a figure 100 times too
+// large if it were dropped) or the text is no amount at all.
+std::string unreadableAmountReason(std::string_view cell, MoneyFault fault);
 
 }  // namespace qv

@@ -128,6 +128,25 @@ describe('payments and bank', () => {
 
     await chooser.setInputFiles(file('clean.csv', `Date,Description,Amount\n${today()},ACH CREDIT,12.00\n`));
     await expect(line('Loaded 1 bank deposit(s) locally (0 bytes uploaded).')).resolves.toEqual({ role: 'status', tone: 'ok' });
+    // The columns read are said as plain information, not as a warning.
+    await expect(line('clean.csv: read the date from "Date", the amount from "Amount", the description from "Description".')).resolves.toEqual({
+      role: 'status',
+      tone: undefined,
+    });
+
+    // Every amount positive, the direction in a column of its own: the withdrawals are no deposits.
+    const typed =
+      'Account Number,Transaction Description,Transaction Date,Transaction Type,Transaction Amount,Balance\n' +
+      `1234,ACH CREDIT,${today()},Credit,20.00,120.00\n1234,RENT,${today()},Debit,20.00,100.00\n` +
+      `1234,ACH CREDIT,${today()},Credit,30.00,130.00\n1234,FEE,${today()},Debit,5.00,125.00\n` +
+      `1234,ACH CREDIT,${today()},Credit,40.00,165.00\n`;
+    await chooser.setInputFiles(file('typed.csv', typed));
+    await expect(line('Loaded 3 bank deposit(s) locally (0 bytes uploaded).')).resolves.toEqual({ role: 'status', tone: 'ok' });
+    await line(
+      'typed.csv: read the date from "Transaction Date", the amount from "Transaction Amount", the description from "Transaction Description", ' +
+        'the direction from "Transaction Type".',
+    );
+    await page.getByRole('button', { name: 'Clear bank (4)' }).click();
 
     // A common bank's layout: the ACH text stands under Description, beside a Details column.
     const statement =
@@ -139,12 +158,15 @@ describe('payments and bank', () => {
     await expect(line('Loaded 2 bank deposit(s) locally (0 bytes uploaded).')).resolves.toEqual({ role: 'alert', tone: 'warn' });
     await expect(
       line(
-        'chase.csv: 1 row skipped: row 3 has an amount that cannot be read ("1,552.32 CR"). 1 deposit has no date, so a payment of the same ' +
-          'amount matches it on any date: row 4 has a date that cannot be read ("29.11.2026").',
+        'chase.csv: read the date from "Posting Date", the amount from "Amount", the description from "Description", the trace from ' +
+          '"Check or Slip #", the direction from "Type". 1 row skipped: row 3 has an amount that cannot be read ("1,552.32 CR"). ' +
+          '1 deposit has no date, so a payment of the same amount matches it on any date: row 4 has a date that cannot be read ("29.11.2026").',
       ),
     ).resolves.toEqual({ role: 'alert', tone: 'warn' });
-    await expect(line('debits.csv: 1 row is a debit or a zero amount, not a deposit.')).resolves.toEqual({ role: 'alert', tone: 'bad' });
-    await page.getByRole('button', { name: 'Clear bank (3)' }).waitFor();
+    await expect(
+      line('debits.csv: read the date from "Date", the amount from "Amount". 1 row is a debit or a zero amount, not a deposit.'),
+    ).resolves.toEqual({ role: 'alert', tone: 'bad' });
+    await page.getByRole('button', { name: 'Clear bank (2)' }).waitFor();
 
     await chooser.setInputFiles(file('debits.csv', `Date,Amount\n${today()},-5.00\n`));
     await expect(line('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.')).resolves.toEqual({ role: 'alert', tone: 'bad' });
@@ -152,10 +174,13 @@ describe('payments and bank', () => {
 
     await chooser.setInputFiles(file('noheader.csv', `${today()},ACH CREDIT,12.00\n`));
     await expect(
-      line('noheader.csv has no header row: its first line names no column such as Date, Description or Amount, so no row was read.'),
+      line(
+        'noheader.csv has no header row: none of its first 20 lines names a date column (such as Date or Posted) and an amount column ' +
+          '(such as Amount, Credit, Deposit or Net), so no row was read.',
+      ),
     ).resolves.toEqual({ role: 'alert', tone: 'bad' });
     await expect(page.getByText('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.').count()).resolves.toBe(0);
-    await page.getByRole('button', { name: 'Clear bank (3)' }).waitFor();
+    await page.getByRole('button', { name: 'Clear bank (2)' }).waitFor();
     expect(problems).toEqual([]);
   });
 
@@ -260,8 +285,9 @@ describe('fee schedules and baselines', () => {
     await chooser.setInputFiles(file('fees.csv', 'CPT,Allowed\n90834,-110\n99214,abc\n99213,95.00\n90791,(50.00)\n'));
     const partial = message(
       'alert',
-      'Imported 1 contracted rates locally (0 bytes uploaded). 3 rows skipped: row 2 has an amount not above 0 ("-110"), ' +
-        'row 3 has an amount that cannot be read ("abc"), row 5 has an amount that cannot be read ("(50.00)").',
+      'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed". ' +
+        '3 rows skipped: row 2 has an amount not above 0 ("-110"), row 3 has an amount that cannot be read ("abc"), ' +
+        'row 5 has an amount that cannot be read ("(50.00)").',
     );
     await expect(partial.getAttribute('class')).resolves.toContain('text-warn');
     await heading(1);
@@ -383,6 +409,41 @@ describe('a fee schedule and the workspace it was chosen in', () => {
     await page.getByRole('status').filter({ hasText: `Restored “${other}” as it was.` }).waitFor();
     await expect(ratesByWorkspace(page)).resolves.toEqual({ 'Default Workspace': '0', [other]: '0' });
     await told.waitFor();
+    expect(problems).toEqual([]);
+  });
+});
+
+describe('fee schedules as their columns say', () => {
+  it('names the header cell of each column and the rates of a file that repeat an earlier one', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Fee schedules & baselines');
+    const chooser = page.getByTestId('fee-chooser');
+    const heading = (n: number) => page.getByRole('heading', { name: `Contract fee schedule (${n})` }).waitFor();
+
+    // A payer's id beside its name, a code and its type: the name and the code are read.
+    await chooser.setInputFiles(file('payer.csv', 'Payer ID,Payer Name,Code Type,CPT Code,Modifier,Allowed Amount\n00590,NORTHWIND,CPT,99213,,95.00\n'));
+    const clean = page
+      .getByRole('status')
+      .filter({
+        hasText:
+          'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT Code", the allowed amount from "Allowed Amount", ' +
+          'the payer from "Payer Name", the modifier from "Modifier".',
+      });
+    await expect(clean.getAttribute('class')).resolves.toContain('text-ok');
+    await heading(1);
+    const rates = page.locator('table', { has: page.getByRole('columnheader', { name: 'Allowed', exact: true }) });
+    await expect(rates.getByRole('row', { name: /99213/ }).allTextContents()).resolves.toEqual(['NORTHWIND99213$95.00✕']);
+
+    // Rates that repeat one another in one file are all kept, and told with their rows.
+    await chooser.setInputFiles(file('repeats.csv', 'Payer,CPT,Mod,Allowed\nACME,97110,,31.00\n\nacme,97110,,32.00\nACME,97110,GP,33.00\n'));
+    const repeats = page.getByRole('alert').filter({
+      hasText:
+        'Imported 3 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed", the payer from "Payer", ' +
+        'the modifier from "Mod". 1 row repeats the payer, CPT and modifier of an earlier row, whose rate applies: row 4 repeats row 2.',
+    });
+    await expect(repeats.getAttribute('class')).resolves.toContain('text-warn');
+    await heading(4);
+    expect(await seriousViolations(page), 'a repeated rate told').toEqual([]);
     expect(problems).toEqual([]);
   });
 });

@@ -109,11 +109,38 @@ TEST(MatchDeposits, AmbiguousCandidatesAreNotTaken) {
 }
 
 TEST(MatchDeposits, SeveralTraceCandidatesNarrowToTheOneWithAmountAndDate) {
-  const auto files = remits({{"80.00", "20260105", "TR55"}});
-  const auto one = matchDeposits(files, {deposit(8000, "2026-03-01", "TR55"), deposit(8000, "2026-01-06", "TR55A")});
+  const auto files = remits({{"80.00", "20260105", "TR5501"}});
+  const auto one =
+      matchDeposits(files, {deposit(8000, "2026-03-01", "TR5501"), deposit(8000, "2026-01-06", "TR5501A")});
   EXPECT_EQ(one.matches[0].status, DepositMatchStatus::MatchedTrace);
   EXPECT_EQ(one.matches[0].deposit, 1u);
   EXPECT_EQ(one.unmatchedDeposits, std::vector<std::size_t>{0});
+}
+
+// A trace found inside a longer one counts only when the shorter has at least 6
+// characters: a counter deposit's slip number 4433 names no payment whose trace
+// ends in 4433. Equal traces match whatever their length.
+TEST(MatchDeposits, AShortReferenceIsNoPieceOfALongerTrace) {
+  const struct {
+    const char* name;
+    const char* paymentTrace;
+    const char* depositTrace;
+    DepositMatchStatus status;
+    std::optional<std::size_t> deposit;
+  } cases[] = {
+      {"a slip number inside the trace", "7766554433", "4433", DepositMatchStatus::MatchedAmountDate, 1},
+      {"six characters inside the trace", "7766554433", "554433", DepositMatchStatus::AmountMismatch, 0},
+      {"the trace inside a longer reference", "554433", "EFT-7766554433", DepositMatchStatus::AmountMismatch, 0},
+      {"a short trace inside a longer reference", "4433", "7766554433", DepositMatchStatus::MatchedAmountDate, 1},
+      {"equal short traces", "4433", "44-33", DepositMatchStatus::AmountMismatch, 0},
+  };
+  for (const auto& c : cases) {
+    // The counter deposit of 99.00 with its reference, and the payment's 640.00 without one.
+    const auto result = matchDeposits(remits({{"640.00", "20260105", c.paymentTrace}}),
+                                      {deposit(9900, "2026-01-05", c.depositTrace), deposit(64000, "2026-01-06")});
+    EXPECT_EQ(result.matches[0].status, c.status) << c.name;
+    EXPECT_EQ(result.matches[0].deposit, c.deposit) << c.name;
+  }
 }
 
 TEST(MatchDeposits, StatementsAreToldApartByRecordNotId) {

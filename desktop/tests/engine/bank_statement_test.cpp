@@ -176,28 +176,28 @@ std::vector<std::pair<std::size_t, std::string>> named(const RowSkips& skips) {
 TEST(ReadBankCsv, NamesRowsSkippedAndDepositsWithoutADate) {
   const char* text =
       "Date,Description,Amount\n"
-      "11/28/2026,ACH ONE,100.00\n"       // row 2
-      "11/28/2026,ACH BAD,\"1,552.32 CR\"\n"  // row 3: skipped
-      "29.11.2026,ACH TWO,20.00\n"        // row 4: no date that can be read
-      "11/30/2026,FEE,-5.00\n"            // row 5: a debit
-      "\n"                                // blank lines are no rows
-      "Nov 26 2026,ACH THREE,30.00\n"     // row 6
-      ",ACH FOUR,40.00\n"                 // row 7: no date at all
-      "2026/12/01,ACH FIVE,50.00\n"       // row 8
-      "11/30/2026,ZERO,0\n"               // row 9: zero
-      "11/30/2026,ACH SIX,abc\n";         // row 10: skipped
+      "11/28/2026,ACH ONE,100.00\n"       // line 2
+      "11/28/2026,ACH BAD,\"1,552.32 CR\"\n"  // line 3: skipped
+      "29.11.2026,ACH TWO,20.00\n"        // line 4: no date that can be read
+      "11/30/2026,FEE,-5.00\n"            // line 5: a debit
+      "\n"                                // line 6: blank lines are no rows, but count as lines
+      "Nov 26 2026,ACH THREE,30.00\n"     // line 7
+      ",ACH FOUR,40.00\n"                 // line 8: no date at all
+      "2026/12/01,ACH FIVE,50.00\n"       // line 9
+      "11/30/2026,ZERO,0\n"               // line 10: zero
+      "11/30/2026,ACH SIX,abc\n";         // line 11: skipped
   const BankStatementRead read = readBankCsv(text, "bank.csv");
   EXPECT_EQ(read.deposits.size(), 5u);
   EXPECT_EQ(read.skipped.count(), 2u);
   EXPECT_EQ(named(read.skipped), (std::vector<std::pair<std::size_t, std::string>>{
                                      {3, "has an amount that cannot be read (\"1,552.32 CR\")"},
-                                     {10, "has an amount that cannot be read (\"abc\")"}}));
+                                     {11, "has an amount that cannot be read (\"abc\")"}}));
   EXPECT_EQ(read.notCredits, 2u);
   EXPECT_EQ(read.undated.count(), 4u);
   EXPECT_EQ(named(read.undated), (std::vector<std::pair<std::size_t, std::string>>{
                                      {4, "has a date that cannot be read (\"29.11.2026\")"},
-                                     {6, "has a date that cannot be read (\"Nov 26 2026\")"},
-                                     {7, "has no date"}}));
+                                     {7, "has a date that cannot be read (\"Nov 26 2026\")"},
+                                     {8, "has no date"}}));
   EXPECT_EQ(read.problem, BankReadProblem::none);
 }
 

@@ -155,20 +155,60 @@ TEST(ParseMoney, CsvAmountsRefuseCommasThatDoNotGroupThousands) {
   }
 }
 
-// A column's header cell: one candidate is taken as it is; among several, the
-// strongest word wins, a cell that plainly names another column steps aside,
-// and the leftmost wins between cells of the same word.
+// Header cells are compared by whole words: lower case, punctuation and blanks
+// separate, "#" is a word of its own.
+TEST(Csv, SplitsHeaderCellsIntoWords) {
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(headerWords(" Check or Slip # "), (Words{"check", "or", "slip", "#"}));
+  EXPECT_EQ(headerWords("Credit/Debit"), (Words{"credit", "debit"}));
+  EXPECT_EQ(headerWords("Summary Amt."), (Words{"summary", "amt"}));
+  EXPECT_EQ(headerWords("ACH_DEBIT"), (Words{"ach", "debit"}));
+  EXPECT_EQ(headerWords("TRN02"), (Words{"trn02"}));
+  EXPECT_EQ(headerWords("Pr\xC3\xA9\xC2\xA0" "Code"), (Words{"pr\xC3\xA9", "code"}));  // NBSP separates
+  EXPECT_EQ(headerWords(" -- "), Words{});
+}
+
+// The one rule that picks a column's header cell: whole words (a plural "s"
+// allowed), a cell that is exactly a column's word first, then a cell that also
+// names something else steps aside while another candidate is left, then the
+// strongest word and the leftmost cell.
 TEST(Csv, PicksTheHeaderCellOfAColumn) {
-  const auto pick = [](std::vector<std::string> headers, std::initializer_list<std::string_view> words,
-                       std::initializer_list<std::string_view> notThis = {}) {
-    return pickColumn(headers, words, notThis);
+  const auto pick = [](std::vector<std::string> row, const ColumnWords& column, int except = -1) {
+    return pickColumn(readHeaderCells(row), column, except);
   };
-  EXPECT_EQ(pick({"cpt", "billed amount", "allowed amount"}, {"allowed", "amount"}), 2);
-  EXPECT_EQ(pick({"procedure description", "cpt"}, {"cpt", "procedure"}), 1);
-  EXPECT_EQ(pick({"procedure description", "code"}, {"cpt", "procedure", "code"}, {"description"}), 1);
-  EXPECT_EQ(pick({"procedure description", "allowed"}, {"cpt", "procedure", "code"}, {"description"}), 0);
-  EXPECT_EQ(pick({"billed", "paid amount", "net amount"}, {"allowed", "amount"}, {"billed"}), 1);
-  EXPECT_EQ(pick({"payer", "date"}, {"amount"}), -1);
+  const ColumnWords amount{{"allowed", "amount"}, {"billed"}};
+  const ColumnWords procedure{{"cpt", "procedure", "code"}};
+  const ColumnWords modifier{{"modifier", "mod"}};
+  const ColumnWords date{{"date", "posted", "value date"}, {}, {HeaderKind::Date}};
+  const ColumnWords payer{{"payer"}, {}, {HeaderKind::Name}};
+  const ColumnWords deposit{{"amount", "deposit"}, {"withdrawal", "paid out"}};
+  const struct {
+    const char* name;
+    std::vector<std::string> row;
+    const ColumnWords& column;
+    int picked;
+  } cases[] = {
+      {"whole words only", {"Last Modified", "Model"}, modifier, -1},
+      {"no date in updated", {"Last Updated", "Posted"}, date, 1},
+      {"a phrase as consecutive words", {"Date of Value", "Bank Value Date"}, ColumnWords{{"value date"}}, 1},
+      {"a plural", {"Withdrawals", "Deposits"}, deposit, 1},
+      {"the strongest word", {"CPT", "Billed Amount", "Allowed Amount"}, amount, 2},
+      {"exact before stronger words", {"Procedure Code", "Code"}, procedure, 1},
+      {"exact, punctuation aside", {"Mod", "Modifier Description"}, modifier, 0},
+      {"exact, the strongest word first", {"Mod", "Modifier"}, modifier, 1},
+      {"a kind the column is not steps aside", {"Payer ID", "Payer Name"}, payer, 1},
+      {"a type steps aside", {"Code Type", "Procedure Code"}, procedure, 1},
+      {"a description steps aside", {"Procedure Description", "CPT Code"}, procedure, 1},
+      {"an own word steps aside", {"Billed Amount", "Paid Amount", "Net Amount"}, amount, 1},
+      {"a phrase steps aside", {"Paid Out Amount", "Paid In Amount"}, deposit, 1},
+      {"the only candidate stays", {"Procedure Description", "Allowed"}, procedure, 0},
+      {"all step aside: the strongest", {"Billed Amount", "Charge"}, amount, 0},
+      {"none", {"Payer", "Date"}, ColumnWords{{"amount"}}, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pick(c.row, c.column), c.picked) << c.name;
+  EXPECT_EQ(pick({"Amount", "Deposit Amount"}, deposit, 0), 1);  // another column's cell is never taken
+  EXPECT_EQ(headerText(readHeaderCells({" Posted "}), 0), "Posted");
+  EXPECT_EQ(headerText(readHeaderCells({"Posted"}), -1), "");
 }
 
 TEST(JsCompat, TrimUpperRoundAndNumbers) {

@@ -23,9 +23,17 @@ describe('pricing through the engine', () => {
         { id: 'fs-1-99213', payerPattern: '*', procedure: '99213', modifier: '25', allowedCents: 8000 },
       ],
       columnsFound: true,
+      columns: { procedure: 'CPT', allowed: 'Allowed', payer: 'Payer', modifier: 'Mod', note: 'Notes' },
       skipped: { count: 0, rows: [] },
+      repeated: { count: 0, rows: [] },
     });
-    expect(engine.parseFeeScheduleCsv('Name,Notes\nA,B\n')).toEqual({ rows: [], columnsFound: false, skipped: { count: 0, rows: [] } });
+    expect(engine.parseFeeScheduleCsv('Name,Notes\nA,B\n')).toEqual({
+      rows: [],
+      columnsFound: false,
+      columns: { procedure: '', allowed: '', payer: '', modifier: '', note: 'Notes' },
+      skipped: { count: 0, rows: [] },
+      repeated: { count: 0, rows: [] },
+    });
   });
 
   it.each([

@@ -271,7 +271,7 @@ async function exercise(engine: Engine) {
   engine.analyze({ remits, submissions: subs, acks }, options);
   const kept = engine.analyzeKeep({ remits, submissions: subs, acks }, options);
   const analysis = kept.handle;
-  engine.parseFeeScheduleCsv('Payer,CPT,Mod,Allowed\nBlue,99214,,$120.50\nBlue,,,5\n');
+  engine.parseFeeScheduleCsv('Payer,CPT,Mod,Allowed\nBlue,99214,,$120.50\nBlue,,,5\nBlue,99214,,$121.00\n');
   const fees = engine.keepFeeSchedule(JSON.stringify([{ id: 'fs-1', payerPattern: 'Blue', procedure: '99214', allowedCents: 12050 }]));
   engine.analyze({ remits, submissions: subs, acks }, { ...options, feeScheduleKey: fees.key });
   engine.mpfsPrice('99213');

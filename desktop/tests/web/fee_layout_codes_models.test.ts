@@ -49,17 +49,51 @@ describe('a fee CSV import', () => {
   const imported = (text: string) => feeImportMessage(engine.parseFeeScheduleCsv(text));
 
   it.each([
-    ['a clean file', 'CPT,Allowed\n99213,95\n', 'ok', 'Imported 1 contracted rates locally (0 bytes uploaded).'],
+    ['a clean file', 'CPT,Allowed\n99213,95\n', 'ok', 'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed".'],
+    [
+      'every column named',
+      'Payer ID,Payer Name,CPT Code,Modifier,Allowed Amount,Notes\n00590,Aetna,99213,25,88.00,2026\n',
+      'ok',
+      'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT Code", the allowed amount from "Allowed Amount", ' +
+        'the payer from "Payer Name", the modifier from "Modifier", the note from "Notes".',
+    ],
     [
       'skipped rows',
       'CPT,Allowed\n90834,-110\n99214,abc\n99213,95.00\n90791,(50.00)\n',
       'warn',
-      'Imported 1 contracted rates locally (0 bytes uploaded). 3 rows skipped: row 2 has an amount not above 0 ("-110"), ' +
-        'row 3 has an amount that cannot be read ("abc"), row 5 has an amount that cannot be read ("(50.00)").',
+      'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed". ' +
+        '3 rows skipped: row 2 has an amount not above 0 ("-110"), row 3 has an amount that cannot be read ("abc"), ' +
+        'row 5 has an amount that cannot be read ("(50.00)").',
+    ],
+    [
+      'a decimal comma and repeated rates',
+      'Payer;CPT;Allowed\nAETNA;99213;92,50\nAETNA;99213;90\nAETNA;99214;120\n\naetna;99213;91\n*;99214;100\n;99214;101\n*;99214;102\nAETNA;99214;121\n',
+      'warn',
+      'Imported 7 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed", the payer from "Payer". ' +
+        '1 row skipped: row 2 has an amount with a decimal comma ("92,50"). ' +
+        '4 rows repeat the payer, CPT and modifier of an earlier row, whose rate applies: row 6 repeats row 3, row 8 repeats row 7, ' +
+        'row 9 repeats row 7, and 1 more.',
+    ],
+    [
+      'one repeated rate',
+      'CPT,Allowed\n99213,90\n99213,95\n',
+      'warn',
+      'Imported 2 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed". ' +
+        '1 row repeats the payer, CPT and modifier of an earlier row, whose rate applies: row 3 repeats row 2.',
     ],
     ['no columns', 'Name,Notes\nA,B\n', 'bad', 'Could not find CPT and Allowed/Rate columns in that CSV.'],
-    ['every row skipped', 'CPT,Allowed\n99213,0\n', 'bad', 'No contracted rates imported. 1 row skipped: row 2 has an amount not above 0 ("0").'],
-    ['only a header', 'CPT,Allowed\n', 'bad', 'No contracted rates imported: that CSV has no rows below its header.'],
+    [
+      'every row skipped',
+      'Fee Schedule,CPT\nBCBS,99213\n',
+      'bad',
+      'No contracted rates imported. Read CPT from "CPT", the allowed amount from "Fee Schedule". 1 row skipped: row 2 has an amount that cannot be read ("BCBS").',
+    ],
+    [
+      'only a header',
+      'CPT,Allowed\n',
+      'bad',
+      'No contracted rates imported: that CSV has no rows below its header. Read CPT from "CPT", the allowed amount from "Allowed".',
+    ],
   ])('says what it did with %s', (_, text, tone, said) => expect(imported(text)).toEqual({ tone, text: said }));
 
   it('finds the earlier rates pricing keeps using, as pricing compares them', () => {

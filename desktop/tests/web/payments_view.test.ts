@@ -195,39 +195,88 @@ describe('reading bank files and copying', () => {
     expect(imported.failures).toEqual(['gone.csv: not readable']);
     expect(importLines(imported)).toEqual([
       { tone: 'warn', text: 'Loaded 2 bank deposit(s) locally (0 bytes uploaded).' },
+      { tone: 'neutral', text: 'a.csv: read the date from "Date", the amount from "Amount".' },
+      { tone: 'neutral', text: 'b.csv: read the date from "Date", the amount from "Amount".' },
       { tone: 'bad', text: 'Could not read gone.csv: not readable' },
     ]);
   });
 
   it.each([
-    ['a clean load is plain success', [['a.csv', 'Date,Amount\n2026-01-02,5.00\n2026-01-02,-5.00\n']], [['ok', 'Loaded 1 bank deposit(s) locally (0 bytes uploaded).']]],
+    [
+      'a clean load is plain success, with the columns it read',
+      [['a.csv', 'Date,Amount\n2026-01-02,5.00\n2026-01-02,-5.00\n']],
+      [
+        ['ok', 'Loaded 1 bank deposit(s) locally (0 bytes uploaded).'],
+        ['neutral', 'a.csv: read the date from "Date", the amount from "Amount".'],
+      ],
+    ],
+    [
+      'every column named, and a BAI2 file without columns',
+      [
+        [
+          'bank.csv',
+          'Details,Posting Date,Description,Amount,Type,Balance,Check or Slip #\nCREDIT,01/02/2026,ACH CREDIT,5.00,ACH_CREDIT,5.00,\n' +
+            'DEBIT,01/03/2026,ACH DEBIT,2.00,ACH_DEBIT,3.00,\n',
+        ],
+        ['s.bai2', '02,CUST,BANK,1,260105/\n16,165,100,Z,,T1,/\n'],
+      ],
+      [
+        ['ok', 'Loaded 2 bank deposit(s) locally (0 bytes uploaded).'],
+        [
+          'neutral',
+          'bank.csv: read the date from "Posting Date", the amount from "Amount", the description from "Description", ' +
+            'the trace from "Check or Slip #", the direction from "Type".',
+        ],
+      ],
+    ],
+    [
+      'a header below a summary block',
+      [['boa.csv', 'Description,,Summary Amt.\nBeginning balance as of 01/01/2026,,"1,000.00"\n\nDate,Description,Amount,Running Bal.\n01/02/2026,ACH,5.00,"1,005.00"\n']],
+      [
+        ['ok', 'Loaded 1 bank deposit(s) locally (0 bytes uploaded).'],
+        [
+          'neutral',
+          'boa.csv: read the header on line 4 (the lines above it are not rows): the date from "Date", the amount from "Amount", ' +
+            'the description from "Description".',
+        ],
+      ],
+    ],
     [
       'skipped rows and dates that cannot be read make it a warning, per file',
       [
-        ['a.csv', 'Date,Description,Amount\n29.11.2026,ACH,10.00\n11/28/2026,ACH,"1,552.32 CR"\nNov 26 2026,ACH,20.00\n'],
+        ['a.csv', 'Date,Description,Amount\n29.11.2026,ACH,10.00\n11/28/2026,ACH,"1,552.32 CR"\nNov 26 2026,ACH,20.00\n11/28/2026,ACH,"92,50"\n'],
         ['b.csv', 'Date,Amount\n2026-01-02,5.00\n'],
       ],
       [
         ['warn', 'Loaded 3 bank deposit(s) locally (0 bytes uploaded).'],
         [
           'warn',
-          'a.csv: 1 row skipped: row 3 has an amount that cannot be read ("1,552.32 CR"). 2 deposits have no date, so a payment of the same amount ' +
+          'a.csv: read the date from "Date", the amount from "Amount", the description from "Description". ' +
+            '2 rows skipped: row 3 has an amount that cannot be read ("1,552.32 CR"), row 5 has an amount with a decimal comma ("92,50"). ' +
+            '2 deposits have no date, so a payment of the same amount ' +
             'matches them on any date: row 2 has a date that cannot be read ("29.11.2026"), row 4 has a date that cannot be read ("Nov 26 2026").',
         ],
+        ['neutral', 'b.csv: read the date from "Date", the amount from "Amount".'],
       ],
     ],
     [
       'a file of debits loads nothing and says why',
-      [['debits.csv', 'Date,Amount\n2026-01-02,-5.00\n2026-01-03,0\n']],
+      [['debits.csv', 'Date,Amount,Type\n2026-01-02,-5.00,\n2026-01-03,0,\n2026-01-03,7.00,Debit\n']],
       [
         ['bad', 'No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.'],
-        ['bad', 'debits.csv: 2 rows are debits or zero amounts, not deposits.'],
+        ['bad', 'debits.csv: read the date from "Date", the amount from "Amount", the direction from "Type". 3 rows are debits or zero amounts, not deposits.'],
       ],
     ],
     [
       'a file without a header row says so instead',
       [['wf.csv', '11/28/2026,1552.32,*,,ACH CREDIT TRN*1*883001234*1\n']],
-      [['bad', 'wf.csv has no header row: its first line names no column such as Date, Description or Amount, so no row was read.']],
+      [
+        [
+          'bad',
+          'wf.csv has no header row: none of its first 20 lines names a date column (such as Date or Posted) and an amount column ' +
+            '(such as Amount, Credit, Deposit or Net), so no row was read.',
+        ],
+      ],
     ],
     [
       'a file without an amount column beside one that loads',
@@ -238,6 +287,7 @@ describe('reading bank files and copying', () => {
       [
         ['warn', 'Loaded 1 bank deposit(s) locally (0 bytes uploaded).'],
         ['bad', 'memo.csv has no amount column: no header cell names Amount, Credit, Deposit or Net, so no row was read.'],
+        ['neutral', 'b.csv: read the date from "Date", the amount from "Amount".'],
       ],
     ],
   ])('%s', async (_name, files, lines) => {

@@ -206,13 +206,31 @@ export interface FeeScheduleRow {
   note?: string;
 }
 
-/** What a fee-schedule CSV gave. */
+/** The header cells a fee-schedule CSV's columns were read from, as written; empty for a column it does not have. */
+export interface FeeColumns {
+  procedure: string;
+  allowed: string;
+  payer: string;
+  modifier: string;
+  note: string;
+}
+
+/** A rate with the payer pattern, CPT and modifier of an earlier rate of the same file, by line: pricing uses the earlier. */
+export interface RepeatedRate {
+  row: number;
+  earlier: number;
+}
+
+/** What a fee-schedule CSV gave. Rows are named by the line of the file they start on. */
 export interface FeeScheduleImport {
   rows: FeeScheduleRow[];
   /** Whether the header names a procedure and an amount column. */
   columnsFound: boolean;
+  columns: FeeColumns;
   /** The data rows left out, with why. */
   skipped: RowSkips;
+  /** The rates that repeat an earlier one (all kept): every one counted, the first few named. */
+  repeated: { count: number; rows: RepeatedRate[] };
 }
 
 /** A fee schedule the engine keeps for later analyses: the key they name it by, and its rows. */

@@ -17,8 +17,21 @@ export interface BankDeposit {
   description: string;
 }
 
-/** Why a statement was not read at all: a bank CSV whose first line names no column, or whose header names no amount. */
+/**
+ * Why a statement was not read at all: a bank CSV none of whose opening lines names a date and an amount
+ * column, or whose first line names columns but no amount.
+ */
 export type BankReadProblem = 'noHeaderRow' | 'noAmountColumn';
+
+/** The header cells a bank CSV's columns were read from, as written; empty for a column it does not have (and for BAI2). */
+export interface BankColumns {
+  date: string;
+  amount: string;
+  description: string;
+  trace: string;
+  /** The column that says whether a row is a credit or a debit. */
+  direction: string;
+}
 
 /** One statement read: its credits and what the reading left out. */
 export interface BankStatementRead {
@@ -30,6 +43,9 @@ export interface BankStatementRead {
   /** Deposits taken without a date (none given, or one that cannot be read): they match by amount with no date compared. */
   undated: RowSkips;
   problem: BankReadProblem | null;
+  columns: BankColumns;
+  /** The CSV's header line (from 1; the lines above it are not rows); 0 without one. */
+  headerLine: number;
 }
 
 export type DepositMatchStatus =

@@ -240,9 +240,22 @@ void writeJson(JsonWriter& w, const FeeScheduleRow& r) {
 void writeJson(JsonWriter& w, const FeeScheduleImport& read) {
   w.beginObject().key("rows").beginArray();
   for (const auto& row : read.rows) writeJson(w, row);
-  w.endArray().field("columnsFound", read.columnsFound).key("skipped");
+  w.endArray()
+      .field("columnsFound", read.columnsFound)
+      .key("columns")
+      .beginObject()
+      .field("procedure", read.columns.procedure)
+      .field("allowed", read.columns.allowed)
+      .field("payer", read.columns.payer)
+      .field("modifier", read.columns.modifier)
+      .field("note", read.columns.note)
+      .endObject()
+      .key("skipped");
   writeJson(w, read.skipped);
-  w.endObject();
+  w.key("repeated").beginObject().field("count", read.repeated.count).key("rows").beginArray();
+  for (const RepeatedRate& r : read.repeated.named)
+    w.beginObject().field("row", r.row).field("earlier", r.earlier).endObject();
+  w.endArray().endObject().endObject();
 }
 
 void writeJson(JsonWriter& w, const MpfsSettings& s) {

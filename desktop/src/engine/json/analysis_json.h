@@ -33,8 +33,10 @@ void writeItemFields(JsonWriter& w, const RecoveryItem& item, const ShownItem* s
 // A prompt-pay candidate, with the PCN a view shows in place of its own.
 void writeJson(JsonWriter& w, const PromptPayCandidate& candidate, std::optional<std::string_view> shownPcn = {});
 void writeJson(JsonWriter& w, const FeeScheduleRow& row);
-// {rows, columnsFound, skipped}: the rates, whether the header names a procedure
-// and an amount column, and the rows left out.
+// {rows, columnsFound, columns, skipped, repeated}: the rates, whether the
+// header names a procedure and an amount column, the header cells read (empty
+// for a column not found), the rows left out, and the rates that repeat an
+// earlier one ({count, rows: [{row, earlier}]}).
 void writeJson(JsonWriter& w, const FeeScheduleImport& read);
 void writeJson(JsonWriter& w, const MpfsSettings& settings);
 

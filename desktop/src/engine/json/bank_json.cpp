@@ -29,7 +29,16 @@ void writeJson(JsonWriter& w, const BankStatementRead& read) {
     w.null();
   else
     w.value(bankReadProblemName(read.problem));
-  w.endObject();
+  w.key("columns")
+      .beginObject()
+      .field("date", read.columns.date)
+      .field("amount", read.columns.amount)
+      .field("description", read.columns.description)
+      .field("trace", read.columns.trace)
+      .field("direction", read.columns.direction)
+      .endObject()
+      .field("headerLine", read.headerLine)
+      .endObject();
 }
 
 void writeJson(JsonWriter& w, const DepositMatchResult& r) {

@@ -10,8 +10,9 @@
 namespace qv {
 
 void writeJson(JsonWriter& w, const BankDeposit& deposit);
-// A statement read: {deposits, skipped, notCredits, undated, problem}, the
-// problem null when there is none.
+// A statement read: {deposits, skipped, notCredits, undated, problem, columns,
+// headerLine}, the problem null when there is none, the columns' header texts
+// empty for a column the file does not have.
 void writeJson(JsonWriter& w, const BankStatementRead& read);
 // Deposits are named by their position in the matched list ("depositIndex",
 // "candidateIndexes", "unmatchedDepositIndexes"); the facade turns the positions

@@ -1,9 +1,10 @@
 // What the fee-schedule view computes: a contract rate from the add form and
 // what is wrong with the form when it adds none, what an import of a fee CSV
-// says and which earlier rates it duplicates, the Medicare setting choices, and
-// the sample prices under a workspace's settings.
-import type { FeeScheduleImport, FeeScheduleRow, MpfsSettings } from '../../engine/facade';
-import { countOf, plural, skippedRowsText } from '../shared/format';
+// says (the columns it read, the rows it skipped, the rates of the file that
+// repeat one another) and which earlier rates it duplicates, the Medicare
+// setting choices, and the sample prices under a workspace's settings.
+import type { FeeColumns, FeeScheduleImport, FeeScheduleRow, MpfsSettings } from '../../engine/facade';
+import { columnsReadTexts, countOf, namedRowsText, plural, skippedRowsText } from '../shared/format';
 
 export interface FeeForm {
   payer: string;
@@ -51,19 +52,55 @@ export function feeFormProblems(form: FeeForm, allowedCents: number | null): Fee
 export type FeeImportTone = 'ok' | 'warn' | 'bad';
 
 /**
+ * Which header cell each column was read from, so that a wrong pick shows at
+ * once: 'Read CPT from "CPT Code", the allowed amount from "Allowed Amount", the
+ * payer from "Payer Name", the modifier from "Modifier".' Only the columns found.
+ */
+export function feeColumnsText(columns: FeeColumns): string {
+  const named = columnsReadTexts([
+    ['CPT', columns.procedure],
+    ['the allowed amount', columns.allowed],
+    ['the payer', columns.payer],
+    ['the modifier', columns.modifier],
+    ['the note', columns.note],
+  ]);
+  return named.length ? `Read ${named.join(', ')}.` : '';
+}
+
+/**
+ * The rates of a file that repeat the payer, CPT and modifier of an earlier
+ * one: "2 rows repeat the payer, CPT and modifier of an earlier row, whose rate
+ * applies: row 5 repeats row 2, row 9 repeats row 3." Empty when none does.
+ */
+export function repeatedRatesText(repeated: FeeScheduleImport['repeated']): string {
+  if (repeated.count === 0) return '';
+  const named = namedRowsText({ count: repeated.count, rows: repeated.rows.map((r) => ({ row: r.row, reason: `repeats row ${r.earlier}` })) });
+  const verb = plural(repeated.count, 'repeats', 'repeat');
+  return `${countOf(repeated.count, 'row')} ${verb} the payer, CPT and modifier of an earlier row, whose rate applies: ${named}.`;
+}
+
+/**
  * What an import of a fee CSV says: a failure when it found no columns or no
- * rate, a warning when it skipped rows, else the plain count.
+ * rate; else the count, the header cells read, then the rows it skipped and
+ * the rates that repeat an earlier one, either of which makes it a warning.
  */
 export function feeImportMessage(read: FeeScheduleImport): { tone: FeeImportTone; text: string } {
   if (!read.columnsFound) return { tone: 'bad', text: 'Could not find CPT and Allowed/Rate columns in that CSV.' };
+  const columns = feeColumnsText(read.columns);
   const skipped = skippedRowsText(read.skipped);
+  const sentences = (...parts: string[]) => parts.filter(Boolean).join(' ');
   if (read.rows.length === 0)
     return {
       tone: 'bad',
-      text: skipped ? `No contracted rates imported. ${skipped}` : 'No contracted rates imported: that CSV has no rows below its header.',
+      text: skipped
+        ? sentences('No contracted rates imported.', columns, skipped)
+        : sentences('No contracted rates imported: that CSV has no rows below its header.', columns),
     };
-  const imported = `Imported ${read.rows.length} contracted rates locally (0 bytes uploaded).`;
-  return skipped ? { tone: 'warn', text: `${imported} ${skipped}` } : { tone: 'ok', text: imported };
+  const repeated = repeatedRatesText(read.repeated);
+  return {
+    tone: skipped || repeated ? 'warn' : 'ok',
+    text: sentences(`Imported ${read.rows.length} contracted rates locally (0 bytes uploaded).`, columns, skipped, repeated),
+  };
 }
 
 /** A rate's payer pattern, CPT and modifier as pricing compares them: trimmed, in upper case, a blank pattern as "*". */

@@ -167,7 +167,7 @@ export function PaymentsBankView(props: ViewProps) {
           />
         </div>
         {lines.map((line, i) => (
-          <p key={i} role={line.tone === 'ok' ? 'status' : 'alert'} className={classNames('text-sm', toneText[line.tone])}>
+          <p key={i} role={line.tone === 'ok' || line.tone === 'neutral' ? 'status' : 'alert'} className={classNames('text-sm', toneText[line.tone])}>
             {line.text}
           </p>
         ))}

@@ -1,10 +1,10 @@
 // Reading chosen bank statements into deposits: each file as text, in the
 // order chosen, through the engine's statement reader, and the lines that say
-// what the import loaded and what it left out. A file that cannot be read is
-// named with its reason and the others still count.
+// what the import loaded, which columns it read and what it left out. A file
+// that cannot be read is named with its reason and the others still count.
 import type { BankStatementRead } from '../../engine/facade';
 import type { Tone } from '../../app/ui';
-import { countOf, namedRowsText, skippedRowsText } from '../shared/format';
+import { columnsReadTexts, countOf, namedRowsText, skippedRowsText } from '../shared/format';
 import { importMessage } from './payment_texts';
 
 export interface BankFileRead {
@@ -37,19 +37,39 @@ export async function readBankFiles(
 /** The deposits of every file read, in the order chosen. */
 export const importedDeposits = (imported: BankImport) => imported.files.flatMap((f) => f.read.deposits);
 
-/** A line of the view's message; only the ok one is plain success. */
+/** A line of the view's message; only the ok one is plain success, a neutral one plain information. */
 export interface MessageLine {
-  tone: Extract<Tone, 'ok' | 'warn' | 'bad'>;
+  tone: Extract<Tone, 'ok' | 'neutral' | 'warn' | 'bad'>;
   text: string;
 }
 
 /** Why a file gave nothing at all, in the user's words. */
 const problemTexts: Record<NonNullable<BankStatementRead['problem']>, string> = {
-  noHeaderRow: 'has no header row: its first line names no column such as Date, Description or Amount, so no row was read.',
+  noHeaderRow:
+    'has no header row: none of its first 20 lines names a date column (such as Date or Posted) and an amount column ' +
+    '(such as Amount, Credit, Deposit or Net), so no row was read.',
   noAmountColumn: 'has no amount column: no header cell names Amount, Credit, Deposit or Net, so no row was read.',
 };
 
-/** What one file left out, or null when it is a clean load. */
+/**
+ * Which header cells a CSV statement was read from, so that a wrong pick shows
+ * at once: 'read the date from "Posting Date", the amount from "Amount", …'.
+ * Empty for a file without columns (BAI2, or one that could not be read).
+ */
+export function bankColumnsText({ columns, headerLine }: Pick<BankStatementRead, 'columns' | 'headerLine'>): string {
+  const named = columnsReadTexts([
+    ['the date', columns.date],
+    ['the amount', columns.amount],
+    ['the description', columns.description],
+    ['the trace', columns.trace],
+    ['the direction', columns.direction],
+  ]);
+  if (named.length === 0) return '';
+  const below = headerLine > 1 ? `the header on line ${headerLine} (the lines above it are not rows): ` : '';
+  return `read ${below}${named.join(', ')}.`;
+}
+
+/** What one file read and left out, or null when there is nothing to say of it. */
 function fileLine({ fileName, read }: BankFileRead): MessageLine | null {
   if (read.problem) return { tone: 'bad', text: `${fileName} ${problemTexts[read.problem]}` };
   const parts: string[] = [];
@@ -63,21 +83,24 @@ function fileLine({ fileName, read }: BankFileRead): MessageLine | null {
   // Debits are ordinary beside deposits; in a file that gave none they are why.
   if (read.deposits.length === 0 && read.notCredits > 0)
     parts.push(read.notCredits === 1 ? '1 row is a debit or a zero amount, not a deposit.' : `${read.notCredits} rows are debits or zero amounts, not deposits.`);
-  if (parts.length === 0) return null;
-  return { tone: read.deposits.length === 0 ? 'bad' : 'warn', text: `${fileName}: ${parts.join(' ')}` };
+  const columns = bankColumnsText(read);
+  if (parts.length === 0) return columns ? { tone: 'neutral', text: `${fileName}: ${columns}` } : null;
+  return { tone: read.deposits.length === 0 ? 'bad' : 'warn', text: `${fileName}: ${[columns, ...parts].filter(Boolean).join(' ')}` };
 }
 
 /**
  * The message after an import: how many deposits were loaded (or that none
- * were), then per file what it left out, then the files that could not be read.
- * A load that left something out is a warning; one that loaded nothing, a failure.
+ * were), then per file the columns it read and what it left out, then the files
+ * that could not be read. A load that left something out is a warning; one
+ * that loaded nothing, a failure; the columns read are plain information.
  */
 export function importLines(imported: BankImport): MessageLine[] {
   const files = imported.files.flatMap((f) => fileLine(f) ?? []);
   const failures = imported.failures.map((text): MessageLine => ({ tone: 'bad', text: `Could not read ${text}` }));
   const loaded = importedDeposits(imported).length;
+  const leftOut = files.some((line) => line.tone !== 'neutral') || failures.length > 0;
   const summary: MessageLine[] = [];
-  if (loaded > 0) summary.push({ tone: files.length || failures.length ? 'warn' : 'ok', text: importMessage(loaded) });
+  if (loaded > 0) summary.push({ tone: leftOut ? 'warn' : 'ok', text: importMessage(loaded) });
   // A file without a header row or an amount column says so instead.
   else if (imported.files.some((f) => !f.read.problem)) summary.push({ tone: 'bad', text: importMessage(0) });
   return [...summary, ...files, ...failures];

@@ -49,6 +49,14 @@ export function skippedRowsText(skips: { count: number; rows: readonly { row: nu
   return `${countOf(skips.count, 'row')} skipped: ${namedRowsText(skips)}.`;
 }
 
+/**
+ * The header cells an import read its columns from, one text per column found
+ * ('the date from "Posting Date"'); a column given without a header is left out.
+ */
+export function columnsReadTexts(columns: readonly (readonly [what: string, header: string])[]): string[] {
+  return columns.flatMap(([what, header]) => (header ? [`${what} from "${header}"`] : []));
+}
+
 /** How a number of days left until a deadline shows: a badge in a tone, or muted text. */
 export interface DaysLeftView {
   text: string;

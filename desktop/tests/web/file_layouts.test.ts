@@ -1,0 +1,60 @@
+// Bank statements and fee schedules in the layouts practices export them,
+// through the WebAssembly build: the same cases as the native engine test
+// (fixtures/layouts/bank_fee_layouts.json), with the same answers.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+import { loadEngine } from '../../src/engine/facade';
+
+const engine = await loadEngine();
+
+interface Layouts {
+  readers: { name: string; reader: 'bank' | 'fee'; lines: string[]; expect: unknown }[];
+  matches: { name: string; remit: string[]; bank: string[]; expect: unknown }[];
+}
+
+const layouts = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../fixtures/layouts/bank_fee_layouts.json', import.meta.url)), 'utf8'),
+) as Layouts;
+const joined = (lines: string[], separator: string) => lines.map((line) => line + separator).join('');
+
+/**
+ * Where the answer differs from what a case expects, as the native test reads
+ * it: every key the case names (null: absent or null), lists element by
+ * element with their length.
+ */
+function differences(actual: unknown, expected: unknown, path: string): string[] {
+  if (expected !== null && typeof expected === 'object' && !Array.isArray(expected)) {
+    if (actual === null || typeof actual !== 'object' || Array.isArray(actual)) return [`${path}: not an object`];
+    return Object.entries(expected).flatMap(([key, value]) => {
+      if (!(key in actual)) return value === null ? [] : [`${path}.${key}: missing`];
+      return differences((actual as Record<string, unknown>)[key], value, `${path}.${key}`);
+    });
+  }
+  if (Array.isArray(expected)) {
+    if (!Array.isArray(actual) || actual.length !== expected.length)
+      return [`${path}: ${JSON.stringify(actual)} is not a list of ${expected.length}`];
+    return expected.flatMap((value, i) => differences(actual[i], value, `${path}[${i}]`));
+  }
+  return actual === expected ? [] : [`${path}: ${JSON.stringify(actual)} is not ${JSON.stringify(expected)}`];
+}
+
+describe('bank and fee files as their columns say, through the engine', () => {
+  it.each(layouts.readers.map((c) => [c.name, c] as const))('%s', (_name, c) => {
+    const text = joined(c.lines, '\n');
+    const read = c.reader === 'bank' ? engine.readBankFile(text, 'bank.csv') : engine.parseFeeScheduleCsv(text);
+    expect(differences(read, c.expect, c.name)).toEqual([]);
+  });
+
+  it.each(layouts.matches.map((c) => [c.name, c] as const))('%s', (_name, c) => {
+    const remit = engine.adoptFile('835', joined(c.remit, '~\n'), 'remit.835', 'r1');
+    try {
+      const deposits = engine.readBankFile(joined(c.bank, '\n'), 'bank.csv').deposits;
+      // The engine's own answer, which names deposits by position as the case does.
+      const match = engine.core.json('match_deposits', { remits: [remit.handle], deposits });
+      expect(differences(match, c.expect, c.name)).toEqual([]);
+    } finally {
+      engine.clearStore();
+    }
+  });
+});
