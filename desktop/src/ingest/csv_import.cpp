@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dates.h"
+#include "header_columns.h"
 #include "js_compat.h"
 #include "money.h"
 
@@ -132,32 +133,9 @@ const Synonyms* synonymsFor(const SynonymList& list, std::string_view field) {
   return nullptr;
 }
 
-// The runs of ASCII letters and digits of a text, lower-cased: its words.
-std::vector<std::string> asciiWords(std::string_view text) {
-  std::vector<std::string> out;
-  std::string current;
-  for (const char c : text) {
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    if ((lower >= 'a' && lower <= 'z') || isAsciiDigit(lower)) {
-      current.push_back(lower);
-    } else if (!current.empty()) {
-      out.push_back(std::move(current));
-      current.clear();
-    }
-  }
-  if (!current.empty()) out.push_back(std::move(current));
-  return out;
-}
-
-bool hasWord(const std::vector<std::string>& words, std::string_view word) {
-  for (const auto& w : words)
-    if (w == word) return true;
-  return false;
-}
-
 // A normalised header that names a birth date ("Birth Date", "Date of Birth", "DOB").
 bool namesBirthDate(const std::string& header) {
-  return header.find("birth") != std::string::npos || hasWord(asciiWords(header), "dob");
+  return header.find("birth") != std::string::npos || holdsPhrase(headerWords(header), "dob");
 }
 
 // One pass over a synonym list: the exact stage for every field, then the
@@ -327,7 +305,7 @@ constexpr struct {
 // The kind of a row-type cell that says payment, adjustment, credit, refund or
 // write-off, by whole words (case-insensitive); nothing for a charge or any other type.
 std::optional<LedgerEntry> ledgerEntryOf(std::string_view cell) {
-  const std::vector<std::string> words = asciiWords(cell);
+  const std::vector<std::string> words = headerWords(cell);
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i] == "write" && i + 1 < words.size() && (words[i + 1] == "off" || words[i + 1] == "offs"))
       return LedgerEntry::WriteOff;
@@ -339,7 +317,7 @@ std::optional<LedgerEntry> ledgerEntryOf(std::string_view cell) {
 
 // A code cell that says total or subtotal ("Claim Total", "Sub-Total"): a group footer.
 bool namesTotal(std::string_view cell) {
-  for (const auto& w : asciiWords(cell))
+  for (const auto& w : headerWords(cell))
     if (w == "total" || w == "totals" || w == "subtotal" || w == "subtotals") return true;
   return false;
 }

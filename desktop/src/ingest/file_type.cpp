@@ -48,7 +48,7 @@ namespace {
 // text, and its first line holds no delimiter).
 struct Sniffed {
   FileType type = FileType::Unknown;
-  bool untitledFirstLine = false;
+  bool firstLineUndelimited = false;
 };
 
 Sniffed sniff(std::string_view text) {
@@ -86,6 +86,6 @@ Sniffed sniff(std::string_view text) {
 
 FileType sniffFileType(std::string_view text) { return sniff(text).type; }
 
-bool mayBeTitledCsv(std::string_view text) { return sniff(text).untitledFirstLine; }
+bool mayBeTitledCsv(std::string_view text) { return sniff(text).firstLineUndelimited; }
 
 }  // namespace qv
