@@ -84,7 +84,7 @@ export function Landing({ desktop, dragging, analysisCap, chooseFiles, loadDemo,
               )}
             </p>
             <div className="flex flex-wrap justify-center gap-3">
-              <Button size="lg" aria-label="Choose files to audit" onClick={only(chooseFiles)}>
+              <Button size="lg" aria-label="Choose files to audit" onClick={only(chooseFiles)} data-focus-home="landing">
                 Audit my 835 files
               </Button>
               <Button size="lg" variant="secondary" onClick={only(loadDemo)}>

@@ -146,7 +146,7 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
               + Import folder
             </Button>
           )}
-          <Button variant="secondary" size="sm" onClick={chooseFiles}>
+          <Button variant="secondary" size="sm" onClick={chooseFiles} data-focus-home="workbench">
             + Add files
           </Button>
           <Button size="sm" disabled={!analysis} onClick={run(exports.xlsx)}>

@@ -367,6 +367,34 @@ describe('the views over the sample data', () => {
     await page.context().close();
   });
 
+  // Files chosen on the landing page: its button is gone once they are read,
+  // so the dialog they opened gives the focus to the workbench's control for
+  // adding files, whichever way it closes. A practice export chosen alone is
+  // converted after the dialog closes: the focus waits for the workbench.
+  it.each([
+    ['Use these columns', 'with the sample remittances', true],
+    ['Escape', 'with the sample remittances', true],
+    ['Use these columns', 'alone', false],
+  ] as const)('give the focus to "+ Add files" after "%s" in the mapping dialog of files chosen on the landing page (%s)', async (close, _with, remits) => {
+    const { page, problems } = await open('');
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    const chosen = [{ name: 'tebra_charges.csv', mimeType: 'text/csv', buffer: fixture('pm_csv/tebra_charges.csv') }];
+    if (remits) chosen.unshift({ name: 'era.835', mimeType: 'text/plain', buffer: remit() });
+    const chooser = page.waitForEvent('filechooser');
+    await page.getByRole('button', { name: 'Choose files to audit' }).click();
+    await (await chooser).setFiles(chosen);
+    const mapping = page.getByRole('dialog', { name: 'Map PM CSV columns' });
+    await mapping.waitFor();
+    if (close === 'Escape') await page.keyboard.press('Escape');
+    else await mapping.getByRole('button', { name: close }).click();
+    await expect.poll(() => mapping.count()).toBe(0);
+    const addFiles = page.getByRole('button', { name: '+ Add files' });
+    await tab(page, 'Dashboard').waitFor();
+    await expect.poll(() => addFiles.evaluate((element) => element === document.activeElement)).toBe(true);
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
   it.each(['light', 'dark'] as const)('have no serious accessibility violation in the %s scheme', async (scheme) => {
     const { page, problems } = await open('?demo=1', scheme);
     await tab(page, 'Dashboard').click();

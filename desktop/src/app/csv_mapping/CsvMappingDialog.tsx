@@ -14,7 +14,7 @@ import { alerted, type StatusMessage } from '../vault/session';
 import { StatusLine } from '../settings/StatusLine';
 import { columnOptions, confirmLabel, fileLine, headerWarning, unmappedRequired, type PendingCsvMapping } from './mapping_rows';
 import type { CsvCatalog, CsvTemplateTools } from './template_tools';
-import { useReturnFocus } from '../return_focus';
+import { focusHome, useReturnFocus } from '../return_focus';
 
 export interface CsvMappingDialogProps {
   /** The first pending CSV file; the dialog is open while there is one. */
@@ -43,8 +43,10 @@ function entryKey(entry: PendingCsvMapping): number {
 }
 
 export function CsvMappingDialog(props: CsvMappingDialogProps) {
-  // Opened by a drop, not by a control: the focus goes back to what had it before.
-  const returnFocus = useReturnFocus();
+  // Opened by a drop or by chosen files, not by a control of its own: the focus
+  // goes back to what had it before, else (the landing page's button is gone
+  // once the files are read) to the control for adding files.
+  const returnFocus = useReturnFocus(focusHome);
   const { pending, onSkip } = props;
   return (
     <Dialog.Root open={pending !== undefined} onOpenChange={(open) => !open && pending && onSkip(pending)}>
