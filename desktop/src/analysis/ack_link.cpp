@@ -31,6 +31,38 @@ bool isAcceptedOrReceived(AckLevel level) noexcept {
   return level == AckLevel::Accepted || level == AckLevel::Received;
 }
 
+bool is277Batch(const AckBatch& batch) noexcept {
+  return batch.scope == AckScope::Receiver || batch.scope == AckScope::Provider;
+}
+
+// Files `batch` under `key` in `index`: the later acknowledgement date wins; on
+// equal dates (empty counts as the earliest) the later response.
+void fileBatch(std::unordered_map<std::string, const AckBatch*>& index, std::string key, const AckBatch& batch) {
+  const AckBatch*& slot = index[std::move(key)];
+  if (!slot || batch.ackDate >= slot->ackDate) slot = &batch;
+}
+
+// Whether a 277CA provider-level status names the claim's billing provider: it
+// names one, and its NPI and tax ID agree with the claim's.
+bool namesBillingProvider(const AckBatch& batch, const SubmittedClaim& claim) {
+  if (!batch.providerNpi && !batch.providerTin) return false;
+  return idDigitsMatch(batch.providerNpi.value_or(""), claim.billingNpi) &&
+         idDigitsMatch(batch.providerTin.value_or(""), claim.billingTin);
+}
+
+// The response that counts among those that answer for a claim, each one or
+// none, the more specific first: the latest acknowledgement date wins; on
+// equal dates a rejection wins, then the more specific response.
+const AckBatch* countingBatch(std::initializer_list<const AckBatch*> responses) {
+  const AckBatch* chosen = nullptr;
+  for (const AckBatch* b : responses) {
+    if (!b) continue;
+    if (!chosen || b->ackDate > chosen->ackDate || (b->ackDate == chosen->ackDate && b->rejected && !chosen->rejected))
+      chosen = b;
+  }
+  return chosen;
+}
+
 }  // namespace
 
 bool idDigitsMatch(std::string_view a, std::string_view b) {
@@ -43,13 +75,23 @@ AckLinks linkAcks(const std::vector<const SubmittedClaim*>& claims, const std::v
   if (acks.empty()) return links;
 
   std::unordered_map<std::string, std::vector<const AckClaim*>> statusesByPcn;
-  std::unordered_map<std::string, const AckBatch*> batchesByKey;
+  // 999 responses: one transaction's by group and transaction control number;
+  // a whole group's by group control number.
+  std::unordered_map<std::string, const AckBatch*> batchesByKey, groupsByKey;
+  // Rejected 277CA batch statuses by the BHT03 of the 837 transaction they answer.
+  std::unordered_map<std::string, std::vector<const AckBatch*>> batchesByReference;
   for (const AckFile* file : acks) {
     for (const AckClaim& status : file->claims) statusesByPcn[pcnKey(status.pcn)].push_back(&status);
     for (const AckBatch& batch : file->batches) {
-      // The later acknowledgement date wins; on equal dates the later response.
-      const AckBatch*& slot = batchesByKey[batchKey(batch.gsControl, batch.stControl)];
-      if (!slot || batch.ackDate >= slot->ackDate) slot = &batch;
+      if (batch.scope == AckScope::Transaction) {
+        fileBatch(batchesByKey, batchKey(batch.gsControl, batch.stControl), batch);
+      } else if (batch.scope == AckScope::Group) {
+        if (const std::string_view gs = withoutLeadingZeros(batch.gsControl); !gs.empty())
+          fileBatch(groupsByKey, std::string(gs), batch);
+      } else if (batch.rejected && batch.batchReference) {
+        if (std::string key = pcnKey(*batch.batchReference); !key.empty())
+          batchesByReference[std::move(key)].push_back(&batch);
+      }
     }
   }
 
@@ -71,10 +113,20 @@ AckLinks linkAcks(const std::vector<const SubmittedClaim*>& claims, const std::v
           link.claim = status;
       }
     }
+    const AckBatch *transaction = nullptr, *group = nullptr, *batch277 = nullptr;
     if (claim.gsControl && claim.stControl && !claim.gsControl->empty() && !claim.stControl->empty()) {
       if (const auto hit = batchesByKey.find(batchKey(*claim.gsControl, *claim.stControl)); hit != batchesByKey.end())
-        link.batch = hit->second;
+        transaction = hit->second;
+      if (const auto hit = groupsByKey.find(std::string(withoutLeadingZeros(*claim.gsControl))); hit != groupsByKey.end())
+        group = hit->second;
     }
+    if (claim.batchReference && !batchesByReference.empty()) {
+      if (const auto hit = batchesByReference.find(pcnKey(*claim.batchReference)); hit != batchesByReference.end())
+        for (const AckBatch* b : hit->second)
+          if (b->scope == AckScope::Receiver || namesBillingProvider(*b, claim))
+            if (!batch277 || b->ackDate >= batch277->ackDate) batch277 = b;
+    }
+    link.batch = countingBatch({transaction, group, batch277});
     if (link.claim || link.batch) links[claim.id] = std::move(link);
   }
   return links;
@@ -92,6 +144,7 @@ std::string ackCodeLabel(const AckLink& link) {
     }
     return label;
   }
+  if (link.batch && is277Batch(*link.batch)) return "277CA-" + link.batch->stControl;
   return "999-" + (link.batch ? link.batch->result : std::string("?"));
 }
 
@@ -114,12 +167,28 @@ std::string ackRejectionText(const AckLink& link) {
     if (!messages.empty()) text += " \u2014 " + messages;
     return text;
   }
-  std::string text = "837 transaction rejected by the clearinghouse";
-  if (link.batch && !link.batch->ackDate.empty()) text += " on " + link.batch->ackDate;
-  text += " (999 " + (link.batch ? link.batch->result : std::string("?")) + ")";
-  if (link.batch && !link.batch->errors.empty()) {
-    text += " \u2014 " + link.batch->errors[0];
-    if (link.batch->errors.size() > 1) text += "; " + link.batch->errors[1];
+  const AckBatch* batch = link.batch;
+  const std::string datePart = batch && !batch->ackDate.empty() ? " on " + batch->ackDate : std::string();
+  if (batch && is277Batch(*batch)) {
+    // A 277CA batch status: its text opens with the status code, which the
+    // sentence already names.
+    std::string text = batch->scope == AckScope::Receiver ? "Whole 837 batch rejected" : "Billing provider's claims rejected";
+    text += datePart + " (277CA " + batch->stControl + ")";
+    if (!batch->errors.empty()) {
+      std::string_view detail = batch->errors[0];
+      const std::string lead = batch->stControl + " \u2014 ";
+      if (detail.starts_with(lead)) detail.remove_prefix(lead.size());
+      text += " \u2014 ";
+      text += detail;
+    }
+    return text;
+  }
+  std::string text = batch && batch->scope == AckScope::Group ? "837 functional group rejected by the clearinghouse"
+                                                               : "837 transaction rejected by the clearinghouse";
+  text += datePart + " (999 " + (batch ? batch->result : std::string("?")) + ")";
+  if (batch && !batch->errors.empty()) {
+    text += " \u2014 " + batch->errors[0];
+    if (batch->errors.size() > 1) text += "; " + batch->errors[1];
   }
   return text;
 }
