@@ -1,6 +1,7 @@
 #include "ack_link.h"
 
 #include "../ingest/js_compat.h"
+#include "helpers.h"
 
 namespace qv {
 
@@ -42,6 +43,17 @@ void fileBatch(std::unordered_map<std::string, const AckBatch*>& index, std::str
   if (!slot || batch.ackDate >= slot->ackDate) slot = &batch;
 }
 
+// A group or batch response names its file by numbers that senders reuse (a
+// GS06, a BHT03): it answers a claim only when dated within this many days
+// from the claim's file, as acknowledgements come within days of a file.
+constexpr std::int64_t kBatchResponseDays = 30;
+
+bool answersInTime(const AckBatch& batch, const SubmittedClaim& claim) {
+  if (batch.ackDate.empty() || claim.submittedDate.empty()) return true;
+  const std::int64_t days = daysBetween(claim.submittedDate, batch.ackDate);
+  return days >= 0 && days <= kBatchResponseDays;
+}
+
 // Whether a 277CA provider-level status names the claim's billing provider: it
 // names one, and its NPI and tax ID agree with the claim's.
 bool namesBillingProvider(const AckBatch& batch, const SubmittedClaim& claim) {
@@ -75,11 +87,11 @@ AckLinks linkAcks(const std::vector<const SubmittedClaim*>& claims, const std::v
   if (acks.empty()) return links;
 
   std::unordered_map<std::string, std::vector<const AckClaim*>> statusesByPcn;
-  // 999 responses: one transaction's by group and transaction control number;
-  // a whole group's by group control number.
-  std::unordered_map<std::string, const AckBatch*> batchesByKey, groupsByKey;
-  // Rejected 277CA batch statuses by the BHT03 of the 837 transaction they answer.
-  std::unordered_map<std::string, std::vector<const AckBatch*>> batchesByReference;
+  // 999 responses for one transaction, by group and transaction control number.
+  std::unordered_map<std::string, const AckBatch*> batchesByKey;
+  // 999 rejections of a whole group, by group control number; rejected 277CA
+  // batch statuses, by the BHT03 of the 837 transaction they answer.
+  std::unordered_map<std::string, std::vector<const AckBatch*>> groupsByKey, batchesByReference;
   for (const AckFile* file : acks) {
     for (const AckClaim& status : file->claims) statusesByPcn[pcnKey(status.pcn)].push_back(&status);
     for (const AckBatch& batch : file->batches) {
@@ -87,7 +99,7 @@ AckLinks linkAcks(const std::vector<const SubmittedClaim*>& claims, const std::v
         fileBatch(batchesByKey, batchKey(batch.gsControl, batch.stControl), batch);
       } else if (batch.scope == AckScope::Group) {
         if (const std::string_view gs = withoutLeadingZeros(batch.gsControl); !gs.empty())
-          fileBatch(groupsByKey, std::string(gs), batch);
+          groupsByKey[std::string(gs)].push_back(&batch);
       } else if (batch.rejected && batch.batchReference) {
         if (std::string key = pcnKey(*batch.batchReference); !key.empty())
           batchesByReference[std::move(key)].push_back(&batch);
@@ -113,19 +125,26 @@ AckLinks linkAcks(const std::vector<const SubmittedClaim*>& claims, const std::v
           link.claim = status;
       }
     }
+    // The latest of the responses filed under `key` that answer the claim.
+    const auto latest = [&](const std::unordered_map<std::string, std::vector<const AckBatch*>>& index,
+                            const std::string& key, auto&& answers) -> const AckBatch* {
+      const AckBatch* found = nullptr;
+      if (const auto hit = index.find(key); hit != index.end())
+        for (const AckBatch* b : hit->second)
+          if (answersInTime(*b, claim) && answers(*b) && (!found || b->ackDate >= found->ackDate)) found = b;
+      return found;
+    };
     const AckBatch *transaction = nullptr, *group = nullptr, *batch277 = nullptr;
     if (claim.gsControl && claim.stControl && !claim.gsControl->empty() && !claim.stControl->empty()) {
       if (const auto hit = batchesByKey.find(batchKey(*claim.gsControl, *claim.stControl)); hit != batchesByKey.end())
         transaction = hit->second;
-      if (const auto hit = groupsByKey.find(std::string(withoutLeadingZeros(*claim.gsControl))); hit != groupsByKey.end())
-        group = hit->second;
+      if (!groupsByKey.empty())
+        group = latest(groupsByKey, std::string(withoutLeadingZeros(*claim.gsControl)), [](const AckBatch&) { return true; });
     }
-    if (claim.batchReference && !batchesByReference.empty()) {
-      if (const auto hit = batchesByReference.find(pcnKey(*claim.batchReference)); hit != batchesByReference.end())
-        for (const AckBatch* b : hit->second)
-          if (b->scope == AckScope::Receiver || namesBillingProvider(*b, claim))
-            if (!batch277 || b->ackDate >= batch277->ackDate) batch277 = b;
-    }
+    if (claim.batchReference && !batchesByReference.empty())
+      batch277 = latest(batchesByReference, pcnKey(*claim.batchReference), [&](const AckBatch& b) {
+        return b.scope == AckScope::Receiver || namesBillingProvider(b, claim);
+      });
     link.batch = countingBatch({transaction, group, batch277});
     if (link.claim || link.batch) links[claim.id] = std::move(link);
   }
