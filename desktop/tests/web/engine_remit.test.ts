@@ -99,7 +99,6 @@ describe('parse835 through the engine', () => {
       qualifier: 'HC',
       procedure: '99213',
       modifiers: ['25'],
-      description: '',
       charge: 20000,
       paid: 16000,
       revenueCode: '',

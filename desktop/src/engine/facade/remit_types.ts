@@ -16,8 +16,8 @@ export interface ServiceLine {
   qualifier: string;
   procedure: string;
   modifiers: string[];
-  /** SVC01's seventh part, the procedure's description; empty when there is none. */
-  description: string;
+  /** SVC01's seventh part, the procedure's description; only when the line gives one. */
+  description?: string;
   charge: number;
   paid: number;
   revenueCode: string;
