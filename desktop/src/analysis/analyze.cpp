@@ -186,12 +186,14 @@ const DeadlineRule& AnalysisRun::deadlineRule(std::string_view payerName, std::s
 namespace {
 
 // The code of the submitted line paired with the line, in the code set of the
-// line's procedure: the line's own text when the two agree (as they mostly
-// do), so the steps after compare texts at hand instead of reading the
-// submission records again.
+// line's procedure (a pseudo-line, which names no code, takes the submitted
+// procedure): the line's own text when the two agree (as they mostly do), so
+// the steps after compare texts at hand instead of reading the submission
+// records again.
 std::string_view submittedProcedureOf(const AnalysisLine& line, const SubmittedLine* submitted) {
   if (!submitted) return {};
-  const std::string_view code = submittedCodeIn(*submitted, line.code->codeSet);
+  const std::string_view code =
+      line.service ? submittedCodeIn(*submitted, line.code->codeSet) : std::string_view(submitted->procedure);
   return code == line.procedure() ? line.procedure() : code;
 }
 
