@@ -47,11 +47,11 @@ inline PersonName emptyPerson() { return {}; }
 enum class CodeSet : std::uint8_t { Procedure, Revenue, Drug };
 CodeSet codeSetOf(std::string_view qualifier) noexcept;
 
-// The parts of a procedure composite (SVC01, SVC06, SV101, SV202, SV301) after
-// the qualifier and the code: the four modifier places (parts 2 to 5, from 0),
-// then the procedure's description (part 6). A later part that is a
-// two-character code still counts as a modifier, as files that write more than
-// four modifiers put them there.
+// The components of a procedure composite (SVC01, SVC06, SV101, SV202, SV301)
+// after the qualifier and the code: the four modifier places (the third to the
+// sixth component), then the procedure's description (the seventh). A later
+// component that is a two-character code still counts as a modifier, as files
+// that write more than four modifiers put them there. Positions count from 0.
 inline constexpr std::size_t kFirstModifierPart = 2;
 inline constexpr std::size_t kDescriptionPart = 6;
 // Whether part `n` of a procedure composite, with the text `part`, is a modifier.
