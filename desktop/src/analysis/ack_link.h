@@ -16,7 +16,11 @@ namespace qv {
 // acknowledgement files given to linkAcks, which must outlive the link.
 struct AckLink {
   const AckClaim* claim = nullptr;  // the 277CA claim status that counts: the latest
-  const AckBatch* batch = nullptr;  // the response for the claim's GS and ST control numbers
+  // The batch-level response that counts: the 999 response for the claim's GS
+  // and ST control numbers, the 999 rejection of its whole group, or a 277CA
+  // rejection of its whole 837 transaction (by BHT03) or of its billing
+  // provider's claims in it; the latest wins, on the same date a rejection.
+  const AckBatch* batch = nullptr;
   std::string firstAcceptedDate;    // earliest accepted or received status date, or empty
 };
 
@@ -29,7 +33,8 @@ AckLinks linkAcks(const std::vector<const SubmittedClaim*>& claims, const std::v
 // else is removed (12-3456789 matches 123456789).
 bool idDigitsMatch(std::string_view a, std::string_view b);
 
-// "277CA-A7:21" for a claim status, else "999-" and the batch result ("?" without a batch).
+// "277CA-A7:21" for a claim status or a 277CA batch status, else "999-" and the
+// batch result ("?" without a batch).
 std::string ackCodeLabel(const AckLink& link);
 
 // The sentence that says who rejected the claim, when and why. For links that

@@ -164,11 +164,12 @@ struct AnalysisClaim {
   std::string_view paymentId() const noexcept { return payment->id; }
 };
 
-// The procedure code and modifiers of a procedure composite (SVC01 or SVC06).
-// An analysis keeps one per distinct composite, which its lines share.
+// The procedure code, modifiers and code set of a procedure composite (SVC01
+// or SVC06). An analysis keeps one per distinct composite, which its lines share.
 struct ProcedureParts {
   std::string_view procedure;
   std::span<const std::string_view> modifiers;
+  CodeSet codeSet = CodeSet::Procedure;
 };
 
 // One analysed service line, or the pseudo-line "(claim)" of a claim without lines.
@@ -184,6 +185,8 @@ struct AnalysisLine {
   const ProcedureParts* original = nullptr;  // SVC06; empty parts when there is none
   Cents allowed = 0;
   std::string_view reason;
+  // The code of the paired submitted line in the code set of the line's
+  // procedure (its revenue code for a line paid under one); empty when unpaired.
   std::string_view submittedProcedure;
   LineClass cls = LineClass::Paid;
 
@@ -208,6 +211,18 @@ struct AnalysisLine {
   std::string_view procedure() const noexcept { return code->procedure; }
   std::span<const std::string_view> modifiers() const noexcept { return code->modifiers; }
   std::string_view originalProcedure() const noexcept { return original->procedure; }
+  // Whether the payer re-coded the line: SVC06 names another code of SVC01's
+  // code set (a code of another set, such as the revenue code beside a
+  // HCPCS code, is no re-coding).
+  bool recoded() const noexcept {
+    return !original->procedure.empty() && original->codeSet == code->codeSet && original->procedure != code->procedure;
+  }
+  // The code billed for the line, of the paid code's set: SVC06 when it is of
+  // that set, else the paired submitted line's code of it; empty when neither.
+  std::string_view billedCode() const noexcept {
+    return !original->procedure.empty() && original->codeSet == code->codeSet ? original->procedure
+                                                                               : submittedProcedure;
+  }
 
   // The line's own adjustments, then its claim's when it is the claim's only
   // line; a pseudo-line has its claim's. The input's records, shared.

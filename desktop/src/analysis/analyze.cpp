@@ -161,8 +161,8 @@ const ProcedureParts* AnalysisRun::procedureParts(std::string_view composite, co
   procedureDoc_ = doc;
   if (const ProcedureParts* const* parts = procedures_.find(composite)) return *parts;
   const ProcedureCode code = procedureCode(composite, doc->delimiters);
-  const ProcedureParts* parts = result.texts.addRecord(
-      ProcedureParts{sharedText(code.procedure), result.texts.addList(modifierSpan(code.modifiers))});
+  const ProcedureParts* parts = result.texts.addRecord(ProcedureParts{
+      sharedText(code.procedure), result.texts.addList(modifierSpan(code.modifiers)), code.codeSet()});
   procedures_.insert(composite, parts);
   return parts;
 }
@@ -185,12 +185,16 @@ const DeadlineRule& AnalysisRun::deadlineRule(std::string_view payerName, std::s
 
 namespace {
 
-// The procedure of the submitted line paired with the line: the line's own text
-// when the two agree (as they mostly do), so the steps after compare texts at
-// hand instead of reading the submission records again.
+// The code of the submitted line paired with the line, in the code set of the
+// line's procedure (a pseudo-line, which names no code, takes the submitted
+// procedure): the line's own text when the two agree (as they mostly do), so
+// the steps after compare texts at hand instead of reading the submission
+// records again.
 std::string_view submittedProcedureOf(const AnalysisLine& line, const SubmittedLine* submitted) {
   if (!submitted) return {};
-  return submitted->procedure == line.procedure() ? line.procedure() : std::string_view(submitted->procedure);
+  const std::string_view code =
+      line.service ? submittedCodeIn(*submitted, line.code->codeSet) : std::string_view(submitted->procedure);
+  return code == line.procedure() ? line.procedure() : code;
 }
 
 // Decodes the line's adjustments into the run's facts and derives the line's
@@ -255,9 +259,10 @@ void buildLines(AnalysisRun& run) {
       line.original = &original;
       finishLine(run, line);
       if (c.submitted) {
-        const bool recoded = !original.procedure.empty();
-        const RemitLineKey key{service.controlNumber(), serviceDate, recoded ? original.procedure : code.procedure,
-                               original.modifiers.empty() ? code.modifiers : original.modifiers, service.charge};
+        const ProcedureParts& billed = original.procedure.empty() ? code : original;
+        const RemitLineKey key{service.controlNumber(), serviceDate, billed.procedure,
+                               original.modifiers.empty() ? code.modifiers : original.modifiers, service.charge,
+                               billed.codeSet};
         line.submittedProcedure = submittedProcedureOf(line, pairSubmittedLine(*c.submitted, key, taken));
       }
     }

@@ -122,8 +122,7 @@ void buildBaselines(AnalysisRun& run) {
       }
       ratioValues->push_back(static_cast<double>(line.allowed) / static_cast<double>(line.charge()));
     }
-    const bool recoded = !line.originalProcedure().empty() && line.originalProcedure() != line.procedure();
-    if (line.paid() <= 0 || line.allowed <= 0 || line.procedure() == "(claim)" || recoded ||
+    if (line.paid() <= 0 || line.allowed <= 0 || line.procedure() == "(claim)" || line.recoded() ||
         hasCarc186(run.adjustmentsOf(index)))
       continue;
     writeBaselineKey(key, claim.payerKey, line.procedure(), line.modifiers());

@@ -371,8 +371,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
       denialSum += a.amount();
     }
   }
-  std::string_view billed = line.originalProcedure();
-  if (billed.empty()) billed = line.submittedProcedure;
+  const std::string_view billed = line.billedCode();
   const bool isClaimLine = line.procedure() == "(claim)";
   const auto expectedFor = [&](std::string_view procedure) {
     return lookupExpected(run, claim.payer, filing, procedure, line.modifiers(), line.charge(), line.serviceDate());

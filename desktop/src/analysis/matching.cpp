@@ -217,13 +217,20 @@ const SubmittedLine* pairSubmittedLine(const SubmittedClaim& claim, const RemitL
     const std::string_view date = lines[i].serviceDate;
     return line.serviceDate.empty() || date.empty() || date == line.serviceDate;
   };
+  // The billed code is compared with the submitted line's code of the same
+  // code set (its revenue code for a code billed under NU, its drug code for
+  // one under N4); modifiers belong to procedure codes only.
+  const auto sameCode = [&](std::size_t i) {
+    return !line.billedCode.empty() && submittedCodeIn(lines[i], line.billedSet) == line.billedCode;
+  };
   const auto sameModifiers = [&](const std::vector<std::string>& modifiers) {
-    return std::equal(modifiers.begin(), modifiers.end(), line.billedModifiers.begin(), line.billedModifiers.end());
+    return line.billedSet != CodeSet::Procedure ||
+           std::equal(modifiers.begin(), modifiers.end(), line.billedModifiers.begin(), line.billedModifiers.end());
   };
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (eligible(i) && lines[i].procedure == line.billedCode && sameModifiers(lines[i].modifiers)) return take(i);
+    if (eligible(i) && sameCode(i) && sameModifiers(lines[i].modifiers)) return take(i);
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (eligible(i) && lines[i].procedure == line.billedCode) return take(i);
+    if (eligible(i) && sameCode(i)) return take(i);
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (eligible(i) && lines[i].charge == line.charge) return take(i);
   return nullptr;

@@ -19,6 +19,7 @@ struct RemitLineKey {
   std::string_view billedCode;     // SVC06 procedure, else SVC01 procedure
   std::span<const std::string_view> billedModifiers;  // SVC06 modifiers when any, else SVC01's
   Cents charge = 0;
+  CodeSet billedSet = CodeSet::Procedure;  // the code set of billedCode
 };
 
 // The submitted line of `claim` that pays `line`, skipping the lines already

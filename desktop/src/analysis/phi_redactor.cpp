@@ -186,6 +186,8 @@ std::vector<std::string> PhiRedactor::redactSegment(const std::vector<std::strin
       tokenAt(2, kind == "6R" ? RedactionCategory::Ctrl : RedactionCategory::Member);
     else if (kind == "TJ")
       tokenAt(2, RedactionCategory::Payee);
+    else if (kind == "HPI")  // a service line's rendering provider NPI
+      tokenAt(2, RedactionCategory::Clinician);
   } else if (id == "PLB") {
     tokenAt(1, RedactionCategory::Payee);
     X12Delimiters delimiters;

@@ -70,6 +70,43 @@ constexpr CodeText kIk4Texts[] = {
     {"I13", "Implementation dependent 'not used' data element present"},
 };
 
+// The names of the scopes, in the order of AckScope.
+constexpr std::string_view kAckScopeNames[] = {"transaction", "group", "receiver", "provider"};
+
+// 999 AK905 to AK909 (functional group syntax error).
+constexpr CodeText kAk9ErrorTexts[] = {
+    {"1", "Functional group not supported"},
+    {"2", "Functional group version not supported"},
+    {"3", "Functional group trailer missing"},
+    {"4", "Group control number in the functional group header and trailer do not agree"},
+    {"5", "Number of included transaction sets does not match actual count"},
+    {"6", "Group control number violates syntax"},
+    {"10", "Authentication key name unknown"},
+    {"11", "Encryption key name unknown"},
+    {"12", "Requested service (authentication or encryption) not available"},
+    {"13", "Unknown security recipient"},
+    {"14", "Unknown security originator"},
+    {"15", "Syntax error in decrypted text"},
+    {"16", "Security not supported"},
+    {"17", "Incorrect message length (encryption only)"},
+    {"18", "Message authentication code failed"},
+    {"19", "Functional group control number not unique within interchange"},
+    {"23", "S3E security end segment missing for S3S security start segment"},
+    {"24", "S3S security start segment missing for S3E end segment"},
+    {"25", "S4E security end segment missing for S4S security start segment"},
+    {"26", "S4S security start segment missing for S4E security end segment"},
+};
+
+// The 999 results that reject what they answer (IK501 and AK901).
+bool isRejectingResult(std::string_view result) noexcept {
+  return result == "R" || result == "M" || result == "W" || result == "X";
+}
+
+std::optional<std::string> nonEmpty(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
 constexpr CodeText kLoopNames[] = {
     {"2000A", "Billing Provider"},
     {"2010AA", "Billing Provider Name/NPI"},
@@ -109,6 +146,7 @@ std::string joinColon(std::string_view a, std::string_view b) {
 
 // The batch-level status that a 277CA keeps until the next batch level starts.
 struct PendingBatch {
+  AckScope scope = AckScope::Receiver;  // the level its status came from
   bool traceSeen = false;
   std::string trace;
   std::string entityName;
@@ -164,6 +202,7 @@ class Reader277 {
       flushClaim();
       const std::string_view hl03 = elementAt(s, 3);
       if (hl03 == "20" || hl03 == "21" || hl03 == "19") flushBatch();
+      if (hl03 == "20" || hl03 == "21") receiverTrace_.reset();
       level_ = std::string(hl03);
       if (level_ == "PT") {
         claim_.emplace();
@@ -210,9 +249,12 @@ class Reader277 {
       if (claim_) {
         if (!claimTrnSeen_) claim_->pcn = std::string(elementAt(s, 2));
         claimTrnSeen_ = true;
-      } else if (batchLevel() && !pending_.traceSeen) {
-        pending_.trace = std::string(elementAt(s, 2));
-        pending_.traceSeen = true;
+      } else if (batchLevel()) {
+        if (!pending_.traceSeen) {
+          pending_.trace = std::string(elementAt(s, 2));
+          pending_.traceSeen = true;
+        }
+        if (level_ == "21" && !receiverTrace_) receiverTrace_ = std::string(elementAt(s, 2));
       }
     } else if (id == "QTY") {
       const std::string_view q = elementAt(s, 1);
@@ -239,6 +281,7 @@ class Reader277 {
     if (!claim_) {
       if (!batchLevel()) return;
       if (level != AckLevel::Rejected && !pending_.category.empty()) return;
+      pending_.scope = level_ == "19" ? AckScope::Provider : AckScope::Receiver;
       pending_.category = std::string(category);
       pending_.statusCode = std::string(code);
       pending_.level = level;
@@ -330,6 +373,12 @@ class Reader277 {
       b.rejected = p.level == AckLevel::Rejected;
       b.ackDate = p.date;
       b.errors.push_back(std::move(text));
+      b.scope = p.scope;
+      if (receiverTrace_ && !receiverTrace_->empty()) b.batchReference = receiverTrace_;
+      if (p.scope == AckScope::Provider) {
+        b.providerNpi = nonEmpty(providerNpi_);
+        b.providerTin = nonEmpty(providerTin_);
+      }
       file_.batches.push_back(std::move(b));
     }
     pending_ = PendingBatch{};
@@ -339,6 +388,7 @@ class Reader277 {
   AckFile file_;
   std::string payerName_, payerId_, providerNpi_, providerTin_;
   std::string level_;
+  std::optional<std::string> receiverTrace_;  // TRN*2 of the information receiver level in force
   std::optional<AckClaim> claim_;
   bool claimHasStc_ = false;
   bool claimTrnSeen_ = false;
@@ -348,6 +398,14 @@ class Reader277 {
 };
 
 }  // namespace
+
+std::string_view ackScopeName(AckScope scope) noexcept { return kAckScopeNames[static_cast<std::size_t>(scope)]; }
+
+std::optional<AckScope> ackScopeFromName(std::string_view name) noexcept {
+  for (std::size_t i = 0; i < std::size(kAckScopeNames); ++i)
+    if (kAckScopeNames[i] == name) return static_cast<AckScope>(i);
+  return std::nullopt;
+}
 
 std::string_view ackLevelName(AckLevel level) noexcept {
   switch (level) {
@@ -387,6 +445,27 @@ AckFile parse999(const TokenizedX12& doc, std::string_view name, std::string_vie
   const auto close = [&] {
     if (batch) file.batches.push_back(std::move(*batch));
     batch.reset();
+  };
+  // An AK9 that rejects its group answers for every transaction of it, also
+  // those with no AK2 of their own (a group rejected as a whole may list none).
+  const auto groupResponse = [&](const SegmentRef& ak9) {
+    const std::string_view result = elementAt(ak9, 1);
+    if (!isRejectingResult(result)) return;
+    AckBatch group;
+    group.id = file.id + ":b" + std::to_string(file.batches.size());
+    group.fileName = file.name;
+    group.gsControl = groupControl;
+    group.result = std::string(result);
+    group.rejected = true;
+    group.ackDate = date;
+    group.scope = AckScope::Group;
+    for (std::size_t n = 5; n <= 9; ++n) {
+      const std::string_view code = elementAt(ak9, n);
+      if (code.empty()) continue;
+      const char* text = lookup(kAk9ErrorTexts, code);
+      group.errors.push_back(text ? std::string(text) : "Functional group error " + std::string(code));
+    }
+    file.batches.push_back(std::move(group));
   };
   for (std::size_t i = 0; i < doc.size(); ++i) {
     const SegmentRef s = doc.at(i);
@@ -435,8 +514,11 @@ AckFile parse999(const TokenizedX12& doc, std::string_view name, std::string_vie
       if (!batch) continue;
       const std::string_view result = elementAt(s, 1);
       batch->result = std::string(result);
-      batch->rejected = result == "R" || result == "M" || result == "W" || result == "X";
-    } else if (id == "AK9" || id == "SE") {
+      batch->rejected = isRejectingResult(result);
+    } else if (id == "AK9") {
+      close();
+      groupResponse(s);
+    } else if (id == "SE") {
       close();
     }
   }

@@ -48,17 +48,33 @@ struct AckClaim {
   std::uint32_t segmentIndex = 0;
 };
 
-// One batch-level acknowledgement: a 999 transaction response or a 277CA batch status.
+// What a batch-level acknowledgement answers for: one 837 transaction (a 999
+// AK2), every transaction of a functional group that a 999's AK9 rejects as a
+// whole, the whole 837 transaction a 277CA's information receiver level
+// (HL 21) answers, or the claims of one billing provider in it (HL 19).
+enum class AckScope { Transaction, Group, Receiver, Provider };
+
+std::string_view ackScopeName(AckScope scope) noexcept;  // "transaction", "group", "receiver", "provider"
+std::optional<AckScope> ackScopeFromName(std::string_view name) noexcept;
+
+// One batch-level acknowledgement: a 999 transaction or group response, or a 277CA batch status.
 struct AckBatch {
   std::string id;  // "{fileId}:b{n}"
   std::string fileName;
   std::string gsControl;
-  std::string stControl;
+  std::string stControl;  // empty for a group response
   std::string transactionSet;
   std::string result;
   bool rejected = false;
   std::string ackDate;
   std::vector<std::string> errors;
+  AckScope scope = AckScope::Transaction;
+  // 277CA: the information receiver level's trace (TRN*2), which returns the
+  // BHT03 of the 837 transaction it answers; absent when there is none.
+  std::optional<std::string> batchReference;
+  // 277CA provider level: the billing provider's NPI and tax ID, when given.
+  std::optional<std::string> providerNpi;
+  std::optional<std::string> providerTin;
 };
 
 struct AckFile {

@@ -352,6 +352,7 @@ Payment RemitParser::parse835Transaction(std::uint32_t first, std::uint32_t last
         if (state == LoopState::Payee && is(qualifier, "TJ")) p.payee.tin = std::string(e[2]);
         else if (state == LoopState::Payer && is(qualifier, "2U") && p.payer.id.empty()) p.payer.id = std::string(e[2]);
         else if (state == LoopState::Line && line && is(qualifier, "6R")) line->controlNumberOffset = loopOffset(line->segmentStart, i);
+        else if (state == LoopState::Line && line && is(qualifier, "HPI")) line->renderingOffset = loopOffset(line->segmentStart, i);
         break;
       }
       case kPer:

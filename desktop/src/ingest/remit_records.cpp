@@ -42,8 +42,11 @@ ProcedureCode procedureCode(std::string_view composite, std::string_view separat
   forEachCompositePart(composite, separator, [&](std::string_view text) {
     if (part == 0) code.qualifier = text;
     else if (part == 1) code.procedure = text;
-    else if (!text.empty() && code.modifiers.count < code.modifiers.items.size())
-      code.modifiers.items[code.modifiers.count++] = text;
+    else if (isModifierPart(part, text)) {
+      if (code.modifiers.count < code.modifiers.items.size()) code.modifiers.items[code.modifiers.count++] = text;
+    } else if (part == kDescriptionPart) {
+      code.description = text;
+    }
     ++part;
   });
   return code;
@@ -81,20 +84,23 @@ ProcedureCode ServiceLine::originalCode() const {
 }
 
 std::string_view ServiceLine::originalUnits() const noexcept { return elementOf(doc, segmentStart, 7); }
-std::uint32_t ServiceLine::controlNumberSegment() const noexcept {
+std::uint32_t ServiceLine::referenceSegment(std::uint16_t offset, std::string_view qualifier) const noexcept {
   if (!doc) return kNoSegment;
-  // The REF*6R read is the last one of the line before any N1*PR or N1*PE,
+  // The REF read is the last one of the line before any N1*PR or N1*PE,
   // which ends the line's loop for its references.
   bool open = true;
-  return heldSegment(segmentStart, segmentEnd, controlNumberOffset, [&](std::uint32_t i) {
+  return heldSegment(segmentStart, segmentEnd, offset, [&](std::uint32_t i) {
     const SegmentRef s = doc->at(i);
     const std::string_view id = s.id();
     if (id == "N1" && (elementAt(s, 1) == "PR" || elementAt(s, 1) == "PE")) open = false;
-    return open && id == "REF" && elementAt(s, 1) == "6R";
+    return open && id == "REF" && elementAt(s, 1) == qualifier;
   });
 }
 
+std::uint32_t ServiceLine::controlNumberSegment() const noexcept { return referenceSegment(controlNumberOffset, "6R"); }
 std::string_view ServiceLine::controlNumber() const noexcept { return elementOf(doc, controlNumberSegment(), 2); }
+std::uint32_t ServiceLine::renderingSegment() const noexcept { return referenceSegment(renderingOffset, "HPI"); }
+std::string_view ServiceLine::renderingNpi() const noexcept { return elementOf(doc, renderingSegment(), 2); }
 
 std::string_view RemitClaim::pcn() const noexcept { return elementOf(doc, segmentStart, 1); }
 std::string_view RemitClaim::status() const noexcept { return elementOf(doc, segmentStart, 2); }

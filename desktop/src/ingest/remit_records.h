@@ -51,12 +51,17 @@ struct Modifiers {
   std::string_view operator[](std::size_t i) const noexcept { return items[i]; }
 };
 
-// A procedure composite (SVC01 or SVC06): qualifier, code and modifiers; empty
-// parts among the modifiers are dropped and at most the first four kept.
+// A procedure composite (SVC01 or SVC06): qualifier, code, modifiers and
+// description. Empty parts among the modifiers are dropped and at most the
+// first four kept; the seventh part is the description unless it is a
+// two-character code (isModifierPart).
 struct ProcedureCode {
   std::string_view qualifier;
   std::string_view procedure;
   Modifiers modifiers;
+  std::string_view description;
+
+  CodeSet codeSet() const noexcept { return codeSetOf(qualifier); }
 };
 
 // Splits a procedure composite on the given separator, or on the one that
@@ -83,6 +88,7 @@ struct ServiceLine {
   std::uint32_t index = 0;         // position in the claim's serviceLines
   std::uint32_t segmentStart = 0;  // the SVC
   std::uint32_t segmentEnd = 0;    // the line's last segment
+  std::uint16_t renderingOffset = kNoOffset;  // REF*HPI of the line, from the SVC
   Cents charge = 0;                // SVC02
   Cents paid = 0;                  // SVC03
   OptionalNumber<Cents> allowed;   // AMT*B6 of the line
@@ -108,8 +114,14 @@ struct ServiceLine {
   std::string_view originalUnits() const noexcept;  // SVC07
   std::string_view controlNumber() const noexcept;  // REF*6R
   std::uint32_t controlNumberSegment() const noexcept;  // kNoSegment when none
-  // The rendering NPI is read at claim level only; readers fall back to the claim's.
-  std::string_view renderingNpi() const noexcept { return {}; }
+  // The line's rendering provider NPI (REF*HPI), empty when the line names
+  // none: readers then fall back to the claim's.
+  std::string_view renderingNpi() const noexcept;
+  std::uint32_t renderingSegment() const noexcept;  // kNoSegment when none
+
+ private:
+  // The REF with qualifier `qualifier` held at `offset` from the SVC.
+  std::uint32_t referenceSegment(std::uint16_t offset, std::string_view qualifier) const noexcept;
 };
 
 // One CLP loop. Fields are ordered so that the record packs without holes.

@@ -57,12 +57,16 @@ SubmittedLine lineFrom(const SegmentRef& s, const X12Delimiters& delimiters) {
   }
   if (id == "SV2" && composite.empty()) {
     line.procedure = line.revenueCode;
+    line.qualifier = "NU";
     return line;
   }
   const auto parts = splitComposite(composite, delimiters);
+  line.qualifier = std::string(part(parts, 0));
   line.procedure = std::string(part(parts, 1));
-  for (std::size_t i = 2; i < parts.size(); ++i)
-    if (!parts[i].empty()) line.modifiers.emplace_back(parts[i]);
+  for (std::size_t i = kFirstModifierPart; i < parts.size(); ++i) {
+    if (isModifierPart(i, parts[i])) line.modifiers.emplace_back(parts[i]);
+    else if (i == kDescriptionPart && !parts[i].empty()) line.description = std::string(parts[i]);
+  }
   return line;
 }
 
@@ -86,24 +90,39 @@ class TransactionReader {
     const std::string_view id = s.id();
     if (id == "BHT") {
       bhtDate_ = normalizeX12Date(elementAt(s, 4));
+      batchReference_ = std::string(elementAt(s, 3));
     } else if (id == "HL") {
       closeClaim();
       hlLevel_ = std::string(elementAt(s, 3));
       if (hlLevel_ == "22") patient_.reset();
+    } else if (id == "SBR") {
+      // Inside a claim an SBR opens the loops of another payer's subscriber
+      // (2320, 2330A-G), which run to the claim's first line.
+      if (claim_) otherPayer_ = true;
+    } else if (id == "LX") {
+      otherPayer_ = false;
     } else if (id == "NM1") {
+      // The billing provider, subscriber, patient and payer come before the
+      // claim; inside it, the same entities name another payer's subscriber,
+      // payer and providers (2330A-G).
+      if (claim_) return;
       const std::string_view q = elementAt(s, 1);
       if (q == "85") billingNpi_ = std::string(elementAt(s, 9));
       else if (q == "IL") subscriber_ = personFromNm1(s);
       else if (q == "QC") patient_ = personFromNm1(s);
-      else if (q == "PR" && !claim_) {
+      else if (q == "PR") {
         payerName_ = std::string(elementAt(s, 3));
         payerId_ = std::string(elementAt(s, 9));
       }
     } else if (id == "REF") {
       const std::string_view q = elementAt(s, 1);
       if (q == "EI" && !claim_ && hlLevel_ == "20") billingTin_ = std::string(elementAt(s, 2));
-      else if (q == "F8" && claim_ && !line_) claim_->originalIcn = std::string(elementAt(s, 2));
+      else if (q == "F8" && claim_ && !line_ && !otherPayer_) claim_->originalIcn = std::string(elementAt(s, 2));
       else if (q == "6R" && line_) line_->controlNumber = std::string(elementAt(s, 2));
+    } else if (id == "LIN") {
+      // The drug a line administers (2410): its National Drug Code.
+      const std::string_view ndc = elementAt(s, 3);
+      if (line_ && codeSetOf(elementAt(s, 2)) == CodeSet::Drug && !ndc.empty()) line_->ndc = std::string(ndc);
     } else if (id == "CLM") {
       openClaim(s);
     } else if (id == "DTP") {
@@ -127,6 +146,7 @@ class TransactionReader {
 
   void openClaim(const SegmentRef& s) {
     closeClaim();
+    otherPayer_ = false;
     claim_.emplace();
     SubmittedClaim& c = *claim_;
     c.id = file_.id + ":c" + std::to_string(file_.claims.size());
@@ -156,12 +176,14 @@ class TransactionReader {
     if (!part(clm05, 0).empty()) c.billType = std::string(part(clm05, 0)) + std::string(part(clm05, 2));
     c.gsControl = nonEmpty(gsControl_);
     c.stControl = nonEmpty(stControl_);
+    c.batchReference = nonEmpty(batchReference_);
   }
 
   // A claim without its own date of service takes its earliest line date; lines
   // without a date then take the claim's.
   void closeClaim() {
     line_ = nullptr;
+    otherPayer_ = false;
     if (!claim_) return;
     SubmittedClaim& c = *claim_;
     if (c.serviceDate.empty()) {
@@ -181,6 +203,7 @@ class TransactionReader {
   std::string gsControl_;
   std::string stControl_;
   std::string bhtDate_;
+  std::string batchReference_;
   std::string billingNpi_;
   std::string billingTin_;
   PersonName subscriber_;
@@ -190,9 +213,17 @@ class TransactionReader {
   std::string hlLevel_;
   std::optional<SubmittedClaim> claim_;
   SubmittedLine* line_ = nullptr;  // the open line, inside claim_
+  bool otherPayer_ = false;        // in the other-payer loops of the open claim
 };
 
 }  // namespace
+
+std::string_view submittedCodeIn(const SubmittedLine& line, CodeSet set) noexcept {
+  if (codeSetOf(line.qualifier) == set) return line.procedure;
+  if (set == CodeSet::Revenue) return line.revenueCode;
+  if (set == CodeSet::Drug && line.ndc) return *line.ndc;
+  return {};
+}
 
 SubmissionFile parse837(std::string text, std::string_view name, const Parse837Options& options) {
   const TokenizedX12 doc = tokenizeX12(std::move(text));

@@ -189,6 +189,7 @@ std::optional<ClaimDetail> claimDetail(const ClaimIndex& index, const Analysis& 
     l.code = line.code();
     l.original = line.originalCode();
     l.serviceDate = lineServiceDate(line, claim);
+    if (!line.renderingNpi().empty()) l.renderingNpi = redactor.token(RedactionCategory::Clinician, line.renderingNpi());
     l.adjustments = adjustmentViews(line.adjustments);
     l.remarks = remarkViews(line.remarks);
     for (const std::uint32_t a : analysed)

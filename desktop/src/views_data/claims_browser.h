@@ -53,6 +53,7 @@ struct ClaimDetailLine {
   ProcedureCode code;
   ProcedureCode original;
   std::string_view serviceDate;  // the line's, else the claim's statement-from date
+  std::optional<std::string> renderingNpi;  // through the redactor; only when the line names one
   std::vector<AdjustmentView> adjustments;
   std::vector<RemarkView> remarks;
   const AnalysisLine* analysed = nullptr;  // the line's analysis line, when there is one

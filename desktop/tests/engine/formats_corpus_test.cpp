@@ -83,7 +83,8 @@ TEST(FormatsCorpus, AcknowledgementDetails) {
   const auto entries = batch.parseFiles({{"a.999", bytesOf(rejected999)}, {"b.277", bytesOf(rejected277)}});
   ASSERT_EQ(entries[0].type, ParseEntryType::Ack);
   const AckFile& ack999 = *entries[0].ack;
-  ASSERT_EQ(ack999.batches.size(), 1u);
+  // The transaction's response, then the AK9's rejection of its whole group.
+  ASSERT_EQ(ack999.batches.size(), 2u);
   const AckBatch& b = ack999.batches[0];
   EXPECT_EQ(b.gsControl, "28");
   EXPECT_EQ(b.stControl, "0028");
@@ -92,6 +93,12 @@ TEST(FormatsCorpus, AcknowledgementDetails) {
   EXPECT_TRUE(b.rejected);
   EXPECT_EQ(b.ackDate, "2011-03-11");
   EXPECT_EQ(b.errors, std::vector<std::string>{"Unrecognized segment ID: NM (segment 17)"});
+  const AckBatch& group = ack999.batches[1];
+  EXPECT_EQ(group.scope, AckScope::Group);
+  EXPECT_EQ(group.gsControl, "28");
+  EXPECT_EQ(group.stControl, "");
+  EXPECT_EQ(group.result, "R");
+  EXPECT_TRUE(group.rejected);
 
   ASSERT_EQ(entries[1].type, ParseEntryType::Ack);
   const AckFile& ack277 = *entries[1].ack;

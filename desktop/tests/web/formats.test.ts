@@ -29,6 +29,7 @@ describe('parsers through the engine', () => {
     expect(file.claims[0]).not.toHaveProperty('originalIcn');
     expect(file.claims[0]!.lines[0]).toEqual({
       procedure: '0450',
+      qualifier: 'NU',
       modifiers: [],
       charge: 1250,
       units: '1',

@@ -49,6 +49,9 @@ std::unique_ptr<LinkRecords> readLink(const qv::abi::Args& args) {
     out->link.claim = &out->claim;
   }
   if (const auto b = link.find("batch"); b != link.end() && b->is_object()) {
+    out->batch.stControl = textOf(*b, "stControl");
+    out->batch.transactionSet = textOf(*b, "transactionSet");
+    out->batch.scope = qv::ackScopeFromName(textOf(*b, "scope")).value_or(qv::AckScope::Transaction);
     out->batch.result = textOf(*b, "result");
     out->batch.ackDate = textOf(*b, "ackDate");
     out->batch.errors = textsOf(*b, "errors");

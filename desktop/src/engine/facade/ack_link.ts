@@ -6,7 +6,11 @@ import type { AckBatch, AckClaim } from './format_types';
 export interface AckLink {
   /** The 277CA claim status that counts (the latest). */
   claim: AckClaim | null;
-  /** The 999 (or 277CA batch) response for the claim's GS and ST control numbers. */
+  /**
+   * The batch-level response that counts: the 999 response for the claim's GS
+   * and ST control numbers, the 999 rejection of its whole group, or a 277CA
+   * rejection of its whole 837 transaction or of its billing provider's claims.
+   */
   batch: AckBatch | null;
   /** The earliest accepted or received status date, or empty. */
   firstAcceptedDate: string;
@@ -18,7 +22,7 @@ export function ackLinkApi(core: EngineCore) {
     linkAcks: (subs: readonly EngineHandle[], acks: readonly EngineHandle[]): Record<string, AckLink> =>
       core.json('link_acks', { subs, acks }),
     idDigitsMatch: (a: string, b: string): boolean => core.json('id_digits_match', { a, b }),
-    /** "277CA-A7:21", or "999-" and the batch result ("?" without a batch). */
+    /** "277CA-A7:21" (a claim or batch status), or "999-" and the batch result ("?" without a batch). */
     ackCodeLabel: (link: AckLink): string => core.json('ack_code_label', { link }),
     /** The sentence that says who rejected the claim, when and why. */
     ackRejectionText: (link: AckLink): string => core.json('ack_rejection_text', { link }),

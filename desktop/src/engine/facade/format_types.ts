@@ -6,6 +6,8 @@ import type { ParseIssue, PersonName } from './types';
 /** One submitted service line (SV1, SV2, SV3, or one CSV row). */
 export interface SubmittedLine {
   procedure: string;
+  /** The code set of `procedure`: its qualifier (HC, AD...), NU for a revenue code, empty for a CSV row. */
+  qualifier: string;
   modifiers: string[];
   charge: number;
   units: string;
@@ -13,6 +15,10 @@ export interface SubmittedLine {
   controlNumber: string;
   revenueCode: string;
   tooth?: string;
+  /** The procedure's description (the composite's seventh part), when there is one. */
+  description?: string;
+  /** The National Drug Code of the line's drug (LIN*N4), when there is one. */
+  ndc?: string;
 }
 
 /** One submitted claim (a CLM loop, or the CSV rows of one claim). */
@@ -33,6 +39,8 @@ export interface SubmittedClaim {
   gsControl?: string;
   stControl?: string;
   originalIcn?: string;
+  /** BHT03 of the claim's 837 transaction, which a 277CA returns at its batch level. */
+  batchReference?: string;
   serviceDate: string;
   lines: SubmittedLine[];
 }
@@ -72,17 +80,32 @@ export interface AckClaim {
   segmentIndex: number;
 }
 
-/** One batch-level acknowledgement: a 999 transaction response or a 277CA batch status. */
+/**
+ * What a batch-level acknowledgement answers for: one 837 transaction (999
+ * AK2), a whole functional group a 999's AK9 rejects, the whole 837
+ * transaction a 277CA's information receiver level answers, or the claims of
+ * one billing provider in it.
+ */
+export type AckScope = 'transaction' | 'group' | 'receiver' | 'provider';
+
+/** One batch-level acknowledgement: a 999 transaction or group response, or a 277CA batch status. */
 export interface AckBatch {
   id: string;
   fileName: string;
   gsControl: string;
+  /** Empty for a group response. */
   stControl: string;
   transactionSet: string;
   result: string;
   rejected: boolean;
   ackDate: string;
   errors: string[];
+  scope: AckScope;
+  /** 277CA: the information receiver level's trace, the BHT03 of the 837 transaction it answers. */
+  batchReference?: string;
+  /** 277CA provider level: the billing provider's NPI and tax ID, when given. */
+  providerNpi?: string;
+  providerTin?: string;
 }
 
 /** One parsed 277CA or 999 file. */

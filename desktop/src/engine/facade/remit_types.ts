@@ -16,6 +16,8 @@ export interface ServiceLine {
   qualifier: string;
   procedure: string;
   modifiers: string[];
+  /** SVC01's seventh part, the procedure's description; only when the line gives one. */
+  description?: string;
   charge: number;
   paid: number;
   revenueCode: string;
@@ -30,6 +32,7 @@ export interface ServiceLine {
   allowed: number | null;
   remarks: string[];
   controlNumber: string;
+  /** REF*HPI of the line; empty when the line names none (the claim's NM1*82 stands for it). */
   renderingNpi: string;
   segmentStart: number;
   segmentEnd: number;

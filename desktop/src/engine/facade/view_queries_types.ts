@@ -147,8 +147,12 @@ export interface ClaimDetailLine {
   id: string;
   procedure: string;
   modifiers: string[];
+  /** The procedure's description (SVC01's seventh part), only when the line gives one. */
+  description?: string;
   /** SVC06's procedure, empty when there is none. */
   originalProcedure: string;
+  /** The line's rendering NPI (REF*HPI) through the redactor, only when the line names one. */
+  renderingNpi?: string;
   /** The line's service date, else the claim's statement-from date. */
   serviceDate: string;
   units: string;

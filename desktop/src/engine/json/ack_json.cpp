@@ -43,6 +43,10 @@ void writeJson(JsonWriter& w, const AckBatch& b) {
       .field("rejected", b.rejected)
       .field("ackDate", b.ackDate)
       .stringArray("errors", b.errors)
+      .field("scope", ackScopeName(b.scope))
+      .optionalField("batchReference", b.batchReference)
+      .optionalField("providerNpi", b.providerNpi)
+      .optionalField("providerTin", b.providerTin)
       .endObject();
 }
 

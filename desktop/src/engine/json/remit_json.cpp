@@ -48,6 +48,7 @@ void writeJson(JsonWriter& w, const ServiceLine& line, std::string_view claimId)
   w.beginObject().field("id", lineId(claimId, line.index));
   w.field("qualifier", code.qualifier).field("procedure", code.procedure);
   writeModifiers(w, "modifiers", code.modifiers);
+  if (!code.description.empty()) w.field("description", code.description);
   w.field("charge", line.charge).field("paid", line.paid);
   w.field("revenueCode", line.revenueCode()).field("units", line.units());
   w.field("originalQualifier", original.qualifier).field("originalProcedure", original.procedure);

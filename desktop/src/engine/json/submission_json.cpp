@@ -7,6 +7,7 @@ namespace qv {
 void writeJson(JsonWriter& w, const SubmittedLine& l) {
   w.beginObject()
       .field("procedure", l.procedure)
+      .field("qualifier", l.qualifier)
       .stringArray("modifiers", l.modifiers)
       .field("charge", l.charge)
       .field("units", l.units)
@@ -14,6 +15,8 @@ void writeJson(JsonWriter& w, const SubmittedLine& l) {
       .field("controlNumber", l.controlNumber)
       .field("revenueCode", l.revenueCode)
       .optionalField("tooth", l.tooth)
+      .optionalField("description", l.description)
+      .optionalField("ndc", l.ndc)
       .endObject();
 }
 
@@ -36,6 +39,7 @@ void writeJson(JsonWriter& w, const SubmittedClaim& c) {
       .optionalField("gsControl", c.gsControl)
       .optionalField("stControl", c.stControl)
       .optionalField("originalIcn", c.originalIcn)
+      .optionalField("batchReference", c.batchReference)
       .field("serviceDate", c.serviceDate)
       .key("lines")
       .beginArray();

@@ -64,7 +64,10 @@ void writeLine(JsonWriter& w, const ClaimDetail& d, const ClaimDetailLine& l) {
       .field("procedure", l.code.procedure);
   w.key("modifiers").beginArray();
   for (const std::string_view modifier : l.code.modifiers) w.value(modifier);
-  w.endArray().field("originalProcedure", l.original.procedure)
+  w.endArray();
+  if (!l.code.description.empty()) w.field("description", l.code.description);
+  w.field("originalProcedure", l.original.procedure)
+      .optionalField("renderingNpi", l.renderingNpi)
       .field("serviceDate", l.serviceDate)
       .field("units", line.units())
       .field("billed", line.charge)

@@ -61,9 +61,11 @@ function LineCard({ line, tables }: { line: ClaimDetailLine; tables: ViewTables 
     <Card className="flex flex-col gap-2 p-3">
       <div className="flex flex-wrap items-center gap-2">
         <span className="font-mono font-semibold">{code}</span>
+        {line.description && <span className="text-sm">{line.description}</span>}
         {recoded && <Badge tone="warn">{recoded}</Badge>}
         <span className="text-xs text-muted">
           DOS {line.serviceDate} · units {line.units}
+          {line.renderingNpi && ` · Rendering NPI ${line.renderingNpi}`}
         </span>
         {line.analysis && (
           <Badge tone={line.analysis.cls === 'paid' ? 'ok' : 'warn'}>{labelOf(tables.lineClassLabels, line.analysis.cls)}</Badge>
