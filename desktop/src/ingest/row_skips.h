@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,5 +40,15 @@ class RowSkips {
 // written, and whether its comma is a decimal comma (a figure 100 times too
 // large if it were dropped) or the text is no amount at all.
 std::string unreadableAmountReason(std::string_view cell, MoneyFault fault);
+
+// What a row holding bytes that are not UTF-8 is told by (the decoder read its
+// file as UTF-8 all the same, those bytes as U+FFFD).
+inline constexpr std::string_view kNotTextReason = "holds bytes that are not UTF-8 text";
+
+// The rows of a table (each named by the line it starts on, `rowLines`
+// ascending) that hold the lines `lines` (ascending), each once. Lines above
+// the first row are no row's.
+RowSkips rowsHoldingLines(std::span<const std::size_t> rowLines, std::span<const std::size_t> lines,
+                          std::string_view reason);
 
 }  // namespace qv

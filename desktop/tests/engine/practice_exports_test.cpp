@@ -60,6 +60,11 @@ nlohmann::json readShape(const std::string& fileName) {
   for (const auto& claim : file.claims) shape["claims"].push_back(describe(claim));
   for (const auto& s : skips.named()) shape["named"].push_back("row " + std::to_string(s.row) + " " + s.reason);
   for (const auto& issue : file.issues) shape["issues"].push_back(issue.code + " " + issue.message);
+  // Rows holding bytes that are not UTF-8 text, where a file has any.
+  if (entry.notText.count() > 0) {
+    shape["notText"] = nlohmann::json::array();
+    for (const auto& s : entry.notText.named()) shape["notText"].push_back("row " + std::to_string(s.row) + " " + s.reason);
+  }
   return shape;
 }
 

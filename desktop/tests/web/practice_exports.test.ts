@@ -21,6 +21,7 @@ interface Shape {
   skipped: number;
   named: string[];
   issues: string[];
+  notText?: string[];
 }
 const shapes = JSON.parse(readFileSync(fileURLToPath(new URL('shapes.json', dir)), 'utf8')) as Shape[];
 
@@ -47,6 +48,7 @@ describe('practice exports', () => {
       skipped: skips.count,
       named: skips.rows.map((r) => `row ${r.row} ${r.reason}`),
       issues: converted.issues.map((i) => `${i.code} ${i.message}`),
+      ...(entry.notText.count > 0 ? { notText: entry.notText.rows.map((r) => `row ${r.row} ${r.reason}`) } : {}),
     }).toEqual({ ...shape, file: undefined, shows: undefined });
     expect(kept).toMatchObject({ claims: converted.claims.length, amount: converted.claims.reduce((n, c) => n + c.charge, 0) });
   });

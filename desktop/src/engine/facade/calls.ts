@@ -141,14 +141,14 @@ export interface JsonCalls {
   analyze: { args: AnalysisArgs; answer: Analysis };
   analyze_keep: { args: AnalysisArgs; answer: AnalysisOverview };
   keep_fee_schedule: { payload: Text; answer: KeptFeeSchedule };
-  parse_fee_schedule_csv: { payload: Text; answer: FeeScheduleImport };
+  parse_fee_schedule_csv: { payload: Text | Bytes; answer: FeeScheduleImport };
   mpfs_price: { args: { procedure: string; settings?: Partial<MpfsSettings> }; answer: number | null };
   analysis_tables: { answer: AnalysisTables };
   anomaly_claim_id: { args: { analysis: EngineHandle }; answer: string | null };
 
   // Bank statements and deposits.
   parse_bank_file: { args: { fileName: string }; payload: Text; answer: BankDeposit[] };
-  read_bank_file: { args: { fileName: string }; payload: Text; answer: BankStatementRead };
+  read_bank_file: { args: { fileName: string }; payload: Text | Bytes; answer: BankStatementRead };
   parse_bai2: { args: { fileName: string }; payload: Text; answer: BankDeposit[] };
   parse_bank_csv: { args: { fileName: string }; payload: Text; answer: BankDeposit[] };
   normalize_bank_date: { payload: Text; answer: string };
