@@ -56,13 +56,13 @@ export async function sortEntries(engine: AsyncEngine | undefined, entries: Inta
 }
 
 async function pendingMapping(engine: AsyncEngine, entry: CsvEntry, core: AppCore): Promise<PendingCsvMapping> {
-  const { name, rows, lines, headerFound } = entry;
+  const { name, rows, lines, headerFound, notText } = entry;
   const header = rows[0] ?? [];
   const templates = core.get().csvTemplates;
   const template = await engine.bestCsvTemplate(header, templates);
-  if (template)
-    return { name, rows, lines, headerFound, mapping: await engine.applyCsvTemplate(header, template), matchedTemplateId: template.id };
-  return { name, rows, lines, headerFound, mapping: await engine.autoMapColumns(header, 'Auto-detect'), matchedTemplateId: null };
+  const pending = { name, rows, lines, headerFound, notText };
+  if (template) return { ...pending, mapping: await engine.applyCsvTemplate(header, template), matchedTemplateId: template.id };
+  return { ...pending, mapping: await engine.autoMapColumns(header, 'Auto-detect'), matchedTemplateId: null };
 }
 
 /** Each file as an error line, for a batch that failed as a whole. */
@@ -421,7 +421,12 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
         const engine = await core.engine();
         const changes = core.engineChanges().length;
         const { file, skips } = await engine.intakeCsv(first.rows, mapping, first.name, first.lines);
-        const imported: CsvImported = { rows: Math.max(0, first.rows.length - 1), claims: file.claims, skips };
+        const imported: CsvImported = {
+          rows: Math.max(0, first.rows.length - 1),
+          claims: file.claims,
+          skips,
+          ...(first.notText?.count ? { notText: first.notText } : {}),
+        };
         const step: LoadStep = { kind: 'csv', name: first.name, rows: first.rows, lines: first.lines, mapping, imported };
         // An engine replaced meanwhile took the file with it: it waits for its mapping again.
         if (core.engineChanges().length !== changes) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));

@@ -286,6 +286,7 @@ describe('fee schedules and baselines', () => {
     const partial = message(
       'alert',
       'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed". ' +
+        'No column or line names the payer, so the rates apply to every payer. ' +
         '3 rows skipped: row 2 has an amount not above 0 ("-110"), row 3 has an amount that cannot be read ("abc"), ' +
         'row 5 has an amount that cannot be read ("(50.00)").',
     );

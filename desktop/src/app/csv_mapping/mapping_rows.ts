@@ -1,5 +1,5 @@
 // What the mapping dialog derives from a CSV file's rows and the mapping being edited.
-import type { CsvColumnMapping, CsvField } from '../../engine/facade';
+import type { CsvColumnMapping, CsvField, RowSkips } from '../../engine/facade';
 
 /** One CSV file waiting for its column mapping. */
 export interface PendingCsvMapping {
@@ -10,6 +10,8 @@ export interface PendingCsvMapping {
   lines: number[];
   /** Whether a header was found among the opening rows; else the first row stands as the header. */
   headerFound: boolean;
+  /** The rows holding bytes that are not UTF-8 text, in a file read as UTF-8 all the same. */
+  notText?: RowSkips;
   mapping: CsvColumnMapping;
   matchedTemplateId?: string | null;
 }

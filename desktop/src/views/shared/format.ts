@@ -50,6 +50,19 @@ export function skippedRowsText(skips: { count: number; rows: readonly { row: nu
 }
 
 /**
+ * The rows of a file read as UTF-8 that hold bytes that are not UTF-8 text:
+ * '1 row holds bytes that are not UTF-8 text, shown as "�": row 3.' Empty
+ * when none does.
+ */
+export function notTextRowsText(rows: { count: number; rows: readonly { row: number }[] }): string {
+  if (rows.count === 0) return '';
+  const named = rows.rows.map((r) => `row ${r.row}`);
+  const more = rows.count - rows.rows.length;
+  if (more > 0) named.push(`and ${more} more`);
+  return `${countOf(rows.count, 'row')} ${plural(rows.count, 'holds', 'hold')} bytes that are not UTF-8 text, shown as "�": ${named.join(', ')}.`;
+}
+
+/**
  * The header cells an import read its columns from, one text per column found
  * ('the date from "Posting Date"'); a column given without a header is left out.
  */
