@@ -362,8 +362,9 @@ std::string firstText(const CsvRow& row, int dateColumn) {
   return {};
 }
 
-// A bank CSV amount as it reads: "$" and white space removed, then read as a
-// delimited file writes money (a comma only between groups of thousands).
+// A bank CSV amount as it reads: "$" and white space removed, an amount in
+// parentheses (accounting's way of writing money out) negative, then read as
+// a delimited file writes money (a comma only between groups of thousands).
 std::string amountText(std::string_view cell) {
   std::string text;
   for (std::size_t pos = 0; pos < cell.size();) {
@@ -372,6 +373,8 @@ std::string amountText(std::string_view cell) {
     if (cp == U'$' || isJsWhitespace(cp)) continue;
     text.append(cell.substr(start, pos - start));
   }
+  if (text.size() > 2 && text.front() == '(' && text.back() == ')' && text[1] != '-')
+    text = "-" + text.substr(1, text.size() - 2);
   return text;
 }
 
@@ -395,6 +398,7 @@ const ColumnWords kDirectionColumn{{"credit debit indicator", "credit debit", "d
 
 struct CsvColumns {
   int date = -1, amount = -1, description = -1, trace = -1, direction = -1;
+  std::vector<int> moreTraces;  // further trace columns, read when the trace column's cell is empty
 };
 
 // An amount column that holds credits alone ("Credit Amount", "Deposits",
@@ -416,6 +420,9 @@ CsvColumns pickBankColumns(const HeaderCells& header) {
   c.amount = pick(kAmountColumn);
   c.description = pick(kDescriptionColumn);
   c.trace = pick(kTraceColumn);
+  // A file may have several: "Transaction ID" beside "Check or Slip #".
+  if (c.trace >= 0) c.moreTraces = moreColumns(header, kTraceColumn, taken);
+  taken.insert(taken.end(), c.moreTraces.begin(), c.moreTraces.end());
   if (c.amount < 0 || !holdsCreditsAlone(header[static_cast<std::size_t>(c.amount)])) c.direction = pick(kDirectionColumn);
   return c;
 }
@@ -541,6 +548,8 @@ BankStatementRead readBankCsv(std::string_view text, std::string_view fileName, 
     deposit.amount = *amount;
     deposit.description = std::string(jsTrim(cellAt(row, column.description)));
     deposit.trace = std::string(jsTrim(cellAt(row, column.trace)));
+    for (std::size_t k = 0; deposit.trace.empty() && k < column.moreTraces.size(); ++k)
+      deposit.trace = std::string(jsTrim(cellAt(row, column.moreTraces[k])));
     if (deposit.trace.empty()) deposit.trace = extractTrace(deposit.description);
     // The ACH text may stand in another cell (a memo, an original description)
     // beside a short label: the first such cell's TRN segment gives the trace
@@ -549,7 +558,9 @@ BankStatementRead readBankCsv(std::string_view text, std::string_view fileName, 
     // (also when a trace column holds the bank's own reference).
     for (std::size_t c = 0; c < row.size(); ++c) {
       const int at = static_cast<int>(c);
-      if (at == column.date || at == column.amount || at == column.description || at == column.trace) continue;
+      if (at == column.date || at == column.amount || at == column.description || at == column.trace ||
+          std::find(column.moreTraces.begin(), column.moreTraces.end(), at) != column.moreTraces.end())
+        continue;
       std::string trace = trnSegmentTrace(row[c]);
       if (trace.empty()) continue;
       if (deposit.trace.empty()) deposit.trace = std::move(trace);

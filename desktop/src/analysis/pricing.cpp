@@ -311,12 +311,17 @@ std::vector<std::string> modifierCellParts(std::string_view text) {
 // the procedure's text) and the allowed amount; a billed amount, a charge or a
 // Medicare rate is not the contract's allowed amount; the payer may be a name,
 // the note a description.
-const ColumnWords kPayerColumn{{"payer", "payor", "insurance", "insurer", "plan", "carrier"}, {}, {HeaderKind::Name}};
+const ColumnWords kPayerColumn{{"payer", "payor", "insurance", "insurer", "health plan", "carrier", "plan"},
+                               {},
+                               {HeaderKind::Name}};
 const ColumnWords kProcedureColumn{{"cpt", "hcpcs", "procedure", "code"}};
 const ColumnWords kModifierColumn{{"modifier", "mod"}};
 const ColumnWords kAllowedColumn{{"allowed", "allowable", "rate", "fee", "contract", "contracted", "amount", "price"},
                                  {"billed", "charge", "medicare"}};
 const ColumnWords kNoteColumn{{"note", "comment", "description"}, {}, {HeaderKind::Description}};
+
+// How many opening data rows tell which of two code columns holds the codes.
+constexpr std::size_t kCodeSampleRows = 50;
 
 // A fee schedule's header names a procedure and an allowed-amount column (two
 // cells) and holds no data.
@@ -418,6 +423,24 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text, std::span<const std:
     return column;
   };
   const int procedureCol = pick(kProcedureColumn);
+  // The code column holds codes: a cell that names it beside another
+  // ("Procedure" holding descriptions beside "Code") gives way to the one whose
+  // opening rows hold more procedure codes.
+  if (procedureCol >= 0) {
+    const auto codesIn = [&](int column) {
+      std::size_t codes = 0;
+      for (std::size_t n = 1; n < table.rows.size() && n <= kCodeSampleRows; ++n)
+        codes += isProcedureCode(readCodeCell(cell(table.rows[n], column)).code);
+      return codes;
+    };
+    std::size_t most = codesIn(procedureCol);
+    for (const int other : moreColumns(header, kProcedureColumn, taken))
+      if (const std::size_t codes = codesIn(other); codes > most) {
+        most = codes;
+        taken.back() = other;
+      }
+  }
+  const int codeCol = procedureCol < 0 ? -1 : taken.back();
   const int amountCol = pick(kAllowedColumn);
   const int payerCol = pick(kPayerColumn);
   std::vector<int> modifierCols;
@@ -429,12 +452,12 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text, std::span<const std:
     taken.insert(taken.end(), modifierCols.begin() + 1, modifierCols.end());
   }
   const int noteCol = pick(kNoteColumn);
-  out.columns = {std::string(headerText(header, procedureCol)), std::string(headerText(header, amountCol)),
+  out.columns = {std::string(headerText(header, codeCol)), std::string(headerText(header, amountCol)),
                  std::string(headerText(header, payerCol)),
                  std::string(headerText(header, modifierCols.empty() ? -1 : modifierCols.front())),
                  std::string(headerText(header, noteCol)), {}};
   for (const int c : modifierCols) out.columns.modifiers.emplace_back(headerText(header, c));
-  if (procedureCol < 0 || amountCol < 0) return out;
+  if (codeCol < 0 || amountCol < 0) return out;
   out.columnsFound = true;
 
   // Without a payer column, a line that names a payer above its rates (a
@@ -456,7 +479,7 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text, std::span<const std:
   for (std::size_t n = 1; n < table.rows.size(); ++n) {
     const CsvRow& row = table.rows[n];
     const std::size_t line = table.lines[n];
-    const std::string_view codeText = cell(row, procedureCol);
+    const std::string_view codeText = cell(row, codeCol);
     const CodeCellKind kind = codeCellKind(codeText);
     if (kind != CodeCellKind::Code && namesPayer(row, line)) continue;
     switch (kind) {

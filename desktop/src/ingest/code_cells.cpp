@@ -55,9 +55,12 @@ CodeCell readCodeCell(std::string_view raw) {
   std::size_t tied = cell.modifiers.size();  // modifiers up to here are tied to the code
   bool described = false;
   while (pos < text.size()) {
-    bool dash = false;
+    // Tied to what stands before it: after "-" or ":" alone, no blank around
+    // them (" - " sets a description apart).
+    bool tiedHere = true;
     std::size_t start = pos;
-    for (; start < text.size() && isSeparator(text[start]); ++start) dash = dash || text[start] == '-' || text[start] == ':';
+    for (; start < text.size() && isSeparator(text[start]); ++start)
+      tiedHere = tiedHere && text[start] != ' ' && text[start] != '\t';
     std::size_t end = start;
     while (end < text.size() && !isSeparator(text[end])) ++end;
     if (start == end) break;  // only separators (or white space beyond ASCII) remain
@@ -67,7 +70,7 @@ CodeCell readCodeCell(std::string_view raw) {
       break;
     }
     cell.modifiers.emplace_back(token);
-    if (dash && tied == cell.modifiers.size() - 1) tied = cell.modifiers.size();
+    if (tiedHere && tied == cell.modifiers.size() - 1) tied = cell.modifiers.size();
     pos = end;
   }
   if (described) cell.modifiers.resize(tied);

@@ -25,8 +25,8 @@ struct CodeCell {
 // right after a procedure code: glued on (97110GP), or after "-", ":" or
 // blanks (99213-25, 90837:95, 97110 GP 59); reading stops at the first token
 // that is not one. When the cell goes on with a description, a token that
-// stands after blanks alone belongs to it ("97161 PT EVAL" has no modifier;
-// "99214-25 Office visit" has 25). A code glued to anything but modifiers
+// stands after blanks belongs to it ("97161 PT EVAL" and "97165 - OT EVAL"
+// have no modifier; "99214-25 Office visit" has 25). A code glued to anything but modifiers
 // ("99213GPX") is read as written.
 CodeCell readCodeCell(std::string_view cell);
 

@@ -137,7 +137,9 @@ const SynonymList* presetSynonyms(std::string_view system) {
 const std::initializer_list<std::string_view> kNotThePatient = {
     "provider", "rendering", "referring", "ordering", "supervising", "attending", "doctor", "physician",
     "clinician", "therapist", "facility", "location", "practice", "insured", "subscriber", "guarantor",
-    "responsible", "payer", "insurance", "employer", "user", "staff", "billing", "plan", "carrier", "company"};
+    "responsible", "payer", "insurance", "employer", "user", "staff", "billing", "plan", "carrier", "company",
+    "balance", "paid", "due", "amount", "responsibility", "portion", "copay", "id", "dob", "birth", "phone",
+    "address", "email", "sex", "gender", "age", "type", "status"};
 
 std::initializer_list<std::string_view> stepAsideWords(std::string_view field) {
   static const std::initializer_list<std::string_view> pcn = {"status", "date", "amount", "balance", "type",
@@ -202,6 +204,7 @@ bool plainCandidateElsewhere(const SynonymList& list, const CsvColumnMapping& ma
 // "Birth Date" and "Post Date" too).
 void mapPass(const SynonymList& list, const std::vector<std::string>& headers, std::vector<bool>& taken,
              CsvColumnMapping& mapping) {
+  static const std::size_t kPatientName = *csvFieldIndex("patientName"), kPatientLast = *csvFieldIndex("patientLast");
   std::vector<std::vector<std::string>> words;
   words.reserve(headers.size());
   for (const auto& header : headers) words.push_back(headerWords(header));
@@ -220,10 +223,16 @@ void mapPass(const SynonymList& list, const std::vector<std::string>& headers, s
         // unmapped ("Primary Payer Name" for the patient) is left to that field.
         std::vector<bool> all(headers.size(), false);
         bool anyKept = false;
+        // The patient's name mapped already (in full, or its last name): a
+        // header that names something else is no other part of it.
+        const std::string_view key = csvFields[f].key;
+        const bool patientNamed = (key == "patientName" || key == "patientLast" || key == "patientFirst") &&
+                                  (mapping.columns[kPatientName] || mapping.columns[kPatientLast]);
         for (std::size_t col = 0; col < headers.size(); ++col) {
           if (taken[col] || !containsSynonym(*synonyms, headers[col])) continue;
-          candidate[col] = !namesSomethingElse(csvFields[f].key, words[col]);
-          all[col] = candidate[col] || !plainCandidateElsewhere(genericSynonyms(), mapping, f, headers[col], words[col]);
+          candidate[col] = !namesSomethingElse(key, words[col]);
+          all[col] = candidate[col] ||
+                     (!patientNamed && !plainCandidateElsewhere(genericSynonyms(), mapping, f, headers[col], words[col]));
           anyKept = anyKept || candidate[col];
         }
         if (!anyKept) candidate = std::move(all);
@@ -556,6 +565,15 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
   std::string aboveDate;             // and that row's date of service
   std::unordered_map<std::string, std::size_t> claimByKey;
   std::vector<std::vector<std::size_t>> lineRows;  // per claim, the row number of each of its lines
+  // A column mapped as the row type is a ledger's when a cell of it names a
+  // charge, a payment, an adjustment, a credit, a refund or a write-off; one
+  // that holds other types alone (a visit type: "Office Visit", "Telehealth")
+  // is no ledger's, and its rows are all taken.
+  const bool ledger = mapping.columns[kRowType] && [&] {
+    for (std::size_t r = 1; r < rows.size(); ++r)
+      if (namesLedgerEntry(cellAt(rows[r], mapping, kRowType))) return true;
+    return false;
+  }();
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     const std::size_t rowNumber = r < lines.size() ? lines[r] : r + 1;
@@ -569,7 +587,7 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
     };
     // With a row-type column only charges are service lines: a ledger's
     // payments and adjustments, and any other type, are named by their word.
-    const std::string rowTypeCell = cellAt(row, mapping, kRowType);
+    const std::string rowTypeCell = ledger ? cellAt(row, mapping, kRowType) : std::string();
     if (const RowType type = rowTypeOf(rowTypeCell); type != RowType::Charge) {
       const std::string_view what = rowTypeText(type);
       skip(what.empty() ? "is not a charge (\"" + rowTypeCell + "\")"

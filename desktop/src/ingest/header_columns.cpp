@@ -178,6 +178,24 @@ bool holds(const HeaderCell& cell, const std::vector<std::string>& phrase) {
   return findPhrase(cell.words, phrase) != std::string_view::npos;
 }
 
+// How many of the column's words a cell holds, a word counted once with a
+// longer phrase of the column that holds it ("Posting Date" holds one: the
+// phrase "posting date", its "date" within it; "Procedure Code" two).
+std::size_t columnWordsHeld(const HeaderCell& cell, const std::vector<std::vector<std::string>>& phrases) {
+  std::vector<const std::vector<std::string>*> held;
+  for (const auto& phrase : phrases)
+    if (holds(cell, phrase)) held.push_back(&phrase);
+  std::size_t count = 0;
+  for (const auto* phrase : held) {
+    bool within = false;
+    for (const auto* other : held)
+      within = within || (other != phrase && other->size() > phrase->size() &&
+                          findPhrase(*other, *phrase) != std::string_view::npos);
+    count += !within;
+  }
+  return count;
+}
+
 // The candidates of a column other than the taken cells, and among them those
 // that name nothing else (all of them when every one does).
 struct Candidates {
@@ -206,15 +224,24 @@ int pickColumn(const HeaderCells& header, const ColumnWords& column, const std::
   const auto phrases = phrasesOf(column);
   Candidates candidates = candidatesOf(header, column, phrases, taken);
   const std::vector<std::size_t>& kept = candidates.kept.empty() ? candidates.all : candidates.kept;
-  // The strongest word first; between cells of that word, one that is exactly it, else the leftmost.
+  // The strongest word first; between cells of that word, the one that holds
+  // more of the column's words ("Procedure Code" beside "Procedure"), then one
+  // that is exactly the word, then the leftmost.
   for (const auto& phrase : phrases) {
-    int first = -1;
+    int best = -1;
+    std::size_t bestWords = 0;
+    bool bestExact = false;
     for (std::size_t i : kept) {
       if (!holds(header[i], phrase)) continue;
-      if (header[i].words.size() == phrase.size()) return static_cast<int>(i);
-      if (first < 0) first = static_cast<int>(i);
+      const std::size_t words = columnWordsHeld(header[i], phrases);
+      const bool exact = header[i].words.size() == phrase.size();
+      if (best < 0 || words > bestWords || (words == bestWords && exact && !bestExact)) {
+        best = static_cast<int>(i);
+        bestWords = words;
+        bestExact = exact;
+      }
     }
-    if (first >= 0) return first;
+    if (best >= 0) return best;
   }
   return -1;
 }

@@ -85,7 +85,8 @@ bool holdsPhrase(const std::vector<std::string>& words, std::string_view phrase)
 //  2. A candidate that also holds a step-aside word, or names a kind the
 //     column is not, steps aside while another candidate is left.
 //  3. Among the rest the cell holding the strongest word wins; between cells
-//     of the same word, one that is exactly that word, else the leftmost.
+//     of the same word, the one holding more of the column's words, then one
+//     that is exactly that word, then the leftmost.
 int pickColumn(const HeaderCells& header, const ColumnWords& column, const std::vector<int>& taken = {});
 
 // Every further cell of a column a file may repeat ("Mod 1", "Mod 2"), left to

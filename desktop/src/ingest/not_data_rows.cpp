@@ -80,6 +80,15 @@ RowType rowTypeOf(std::string_view cell) {
   return RowType::Other;
 }
 
+bool namesLedgerEntry(std::string_view cell) {
+  const RowType type = rowTypeOf(cell);
+  if (type == RowType::Other || jsTrim(cell).empty()) return false;
+  if (type != RowType::Charge) return true;
+  for (const std::string& w : headerWords(cell))
+    if (w == "charge" || w == "charges" || w == "chg" || w == "chgs") return true;
+  return false;
+}
+
 std::string_view rowTypeText(RowType type) noexcept {
   switch (type) {
     case RowType::Payment: return "a payment";

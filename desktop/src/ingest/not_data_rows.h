@@ -30,6 +30,10 @@ bool labelsTotals(std::string_view cell);
 enum class RowType { Charge, Payment, Adjustment, Credit, Refund, WriteOff, Other };
 RowType rowTypeOf(std::string_view cell);
 
+// Whether a row-type cell says what a ledger's rows say: a charge (in so many
+// words: charge, chg) or a payment, adjustment, credit, refund or write-off.
+bool namesLedgerEntry(std::string_view cell);
+
 // How a skipped row names its type: "a payment", "an adjustment" ...; empty
 // for a charge and for another type (which is named by its own word).
 std::string_view rowTypeText(RowType type) noexcept;

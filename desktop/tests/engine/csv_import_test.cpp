@@ -313,15 +313,23 @@ TEST(CsvImport, LedgerRowsByTheWordsOfTheirType) {
   };
   for (const auto& c : cases) {
     RowSkips skips;
-    const auto file =
-        csvToSubmissionFile({{"DOS", "CPT", "Amount", "Type"}, {"2026-11-02", "99213", "-10", c.type}}, mapping,
-                            "ledger.csv", "csv1", &skips);
+    // A ledger: a charge row above the row of the type.
+    const auto file = csvToSubmissionFile(
+        {{"DOS", "CPT", "Amount", "Type"}, {"2026-11-02", "90837", "100", "Charge"}, {"2026-11-02", "99213", "-10", c.type}},
+        mapping, "ledger.csv", "csv1", &skips);
     ASSERT_EQ(skips.named().size(), 1u) << c.type;
     // A charge row goes on to the charge check, which names its negative amount.
     EXPECT_EQ(skips.named()[0].reason, c.reason ? c.reason : "has a negative charge (\"-10\")");
     // A ledger's payment is no fault of the file; a negative charge is.
     EXPECT_EQ(file.issues.size(), c.reason ? 0u : 1u) << c.type;
   }
+  // A column of visit types ("Type" mapped as the row type) names no ledger row: every row is taken.
+  RowSkips skips;
+  const auto visits = csvToSubmissionFile(
+      {{"DOS", "CPT", "Amount", "Type"}, {"2026-11-02", "90837", "100", "Office Visit"}, {"2026-11-03", "99213", "90", "Telehealth"}},
+      mapping, "visits.csv", "csv1", &skips);
+  EXPECT_EQ(skips.count(), 0u);
+  EXPECT_EQ(visits.claims.size(), 2u);
 }
 
 TEST(CsvImport, ClaimKeysAndNames) {
