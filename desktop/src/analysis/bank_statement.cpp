@@ -382,17 +382,21 @@ std::string amountText(std::string_view cell) {
 // debit or payment-out column beside it holds the money going out. The
 // direction column says, for exports that write every amount as a positive
 // number, which rows are money in and which money out.
-const ColumnWords kDateColumn{{"date", "posted", "posting date", "value date", "settlement"}, {}, {HeaderKind::Date}};
-const ColumnWords kAmountColumn{{"amount", "credit", "deposit", "net", "paid in", "money in"},
+// OFX's tags (DTPOSTED, TRNAMT, TRNTYPE, CHECKNUM) name the columns of a
+// statement converted from it.
+const ColumnWords kDateColumn{{"date", "posted", "posting date", "value date", "settlement", "dtposted"},
+                              {},
+                              {HeaderKind::Date}};
+const ColumnWords kAmountColumn{{"amount", "credit", "deposit", "net", "paid in", "money in", "trnamt"},
                                 {"debit", "withdrawal", "payment", "paid out", "money out"}};
 const ColumnWords kDescriptionColumn{{"description", "memo", "details", "narrative", "name", "payee"},
                                      {},
                                      {HeaderKind::Name, HeaderKind::Description}};
-const ColumnWords kTraceColumn{{"trace", "trn02", "reference", "ref", "check", "eft", "transaction id"},
+const ColumnWords kTraceColumn{{"trace", "trn02", "reference", "ref", "check", "eft", "transaction id", "checknum"},
                                {},
                                {HeaderKind::Id, HeaderKind::Number}};
 const ColumnWords kDirectionColumn{{"credit debit indicator", "credit debit", "debit credit", "cr dr", "dr cr",
-                                    "direction", "indicator", "transaction type", "type"},
+                                    "direction", "indicator", "transaction type", "type", "trntype"},
                                    {},
                                    {HeaderKind::Type}};
 

@@ -480,17 +480,18 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text, std::span<const std:
     const CsvRow& row = table.rows[n];
     const std::size_t line = table.lines[n];
     const std::string_view codeText = cell(row, codeCol);
-    const CodeCellKind kind = codeCellKind(codeText);
+    CodeCell code = readCodeCell(codeText);
+    const CodeCellKind kind = codeCellKind(codeText, code);
     if (kind != CodeCellKind::Code && namesPayer(row, line)) continue;
     switch (kind) {
       case CodeCellKind::Total: out.skipped.add(line, "is a total, not a rate " + quoted(codeText)); continue;
       case CodeCellKind::NotACode: out.skipped.add(line, "has no procedure code " + quoted(codeText)); continue;
       case CodeCellKind::Code: break;
     }
-    CodeCell code = readCodeCell(codeText);
     if (code.code.empty()) {
       if (namesPayer(row, line)) continue;
-      out.skipped.add(line, "has no CPT");
+      if (const std::string text = loneText(row); !text.empty()) out.skipped.add(line, "is not a rate " + quoted(text));
+      else out.skipped.add(line, "has no CPT");
       continue;
     }
     const std::string_view amountText = cell(row, amountCol);

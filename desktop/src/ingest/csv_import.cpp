@@ -596,14 +596,15 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
     }
     // A group's footer and a report's page and print lines are no service lines.
     const std::string codeCell = cellAt(row, mapping, kCpt);
-    switch (codeCellKind(codeCell)) {
+    CodeCell procedure = readCodeCell(codeCell);
+    switch (codeCellKind(codeCell, procedure)) {
       case CodeCellKind::Total: skip("is a total, not a service line (\"" + codeCell + "\")"); continue;
       case CodeCellKind::NotACode: skip("has no procedure code (\"" + codeCell + "\")"); continue;
       case CodeCellKind::Code: break;
     }
-    CodeCell procedure = readCodeCell(codeCell);
     if (procedure.code.empty()) {
-      skip("has no CPT");
+      if (const std::string text = loneText(row); !text.empty()) skip("is not a service line (\"" + text + "\")");
+      else skip("has no CPT");
       continue;
     }
 

@@ -4,6 +4,7 @@
 
 #include "code_cells.h"
 #include "header_columns.h"
+#include "header_search.h"
 #include "js_compat.h"
 
 namespace qv {
@@ -27,14 +28,26 @@ bool startsWithPhrase(const std::vector<std::string>& words, std::initializer_li
 
 }  // namespace
 
-CodeCellKind codeCellKind(std::string_view cell) {
-  const std::vector<std::string> words = headerWords(cell);
-  if (holdsWordOf(words, {"total", "totals", "subtotal", "subtotals"})) return CodeCellKind::Total;
-  const std::string code = readCodeCell(cell).code;
-  if (code.empty()) return CodeCellKind::Code;
-  for (const char c : code)
+CodeCellKind codeCellKind(std::string_view cell) { return codeCellKind(cell, readCodeCell(cell)); }
+
+CodeCellKind codeCellKind(std::string_view cell, const CodeCell& read) {
+  // A code (one that holds a digit) is read at once; only a cell without one is looked at by its words.
+  for (const char c : read.code)
     if (isAsciiDigit(c)) return CodeCellKind::Code;
-  return CodeCellKind::NotACode;
+  if (holdsWordOf(headerWords(cell), {"total", "totals", "subtotal", "subtotals"})) return CodeCellKind::Total;
+  return read.code.empty() ? CodeCellKind::Code : CodeCellKind::NotACode;
+}
+
+std::string loneText(const std::vector<std::string>& row) {
+  std::string_view text;
+  for (const std::string& cell : row) {
+    const std::string_view trimmed = jsTrim(cell);
+    if (trimmed.empty()) continue;
+    if (!text.empty()) return {};
+    text = trimmed;
+  }
+  if (text.empty() || holdsData({std::string(text)})) return {};
+  return std::string(text);
 }
 
 bool labelsTotals(std::string_view cell) {

@@ -7,15 +7,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "code_cells.h"
 
 namespace qv {
 
-// What a code cell is: a code, a total ("Claim Total", "Sub-Total", "TOTAL"),
-// or a line of the report that is no code ("Page 1 of 1", "Report generated on
-// 03/01/2026", "END OF REPORT"): a cell whose code (as readCodeCell reads it)
-// holds no digit. A blank cell is a code (an empty one).
+// What a code cell is: a code (one that holds a digit, as readCodeCell reads
+// it), a total ("Claim Total", "Sub-Total", "TOTAL"), or a line of the report
+// that is no code ("Page 1 of 1", "Report generated on 03/01/2026", "END OF
+// REPORT"): a cell whose code holds no digit. A blank cell is a code (an
+// empty one).
 enum class CodeCellKind { Code, Total, NotACode };
 CodeCellKind codeCellKind(std::string_view cell);
+// The same of a cell already read by readCodeCell (`read`).
+CodeCellKind codeCellKind(std::string_view cell, const CodeCell& read);
+
+// A row of one text alone, that is no date and no amount ("Report generated
+// 11/30/2026 08:15 AM", "Continued on next page"): a report's line, no data.
+// The text, or empty for any other row.
+std::string loneText(const std::vector<std::string>& row);
 
 // A cell that labels a totals or balance line of a statement: it begins with
 // total, totals, subtotal, grand total, or names an opening, closing,

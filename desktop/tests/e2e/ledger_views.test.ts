@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { seriousViolations } from './axe';
 import { pageProblems } from './browser';
-import { download, holdFileText, remit, serveBuiltPage, today } from './page_helpers';
+import { download, holdFileReads, remit, serveBuiltPage, today } from './page_helpers';
 
 const served = serveBuiltPage();
 
@@ -364,7 +364,7 @@ describe('a fee schedule and the workspace it was chosen in', () => {
     const { page, problems } = await open();
     await tab(page, 'Fee schedules & baselines');
     await heading(page, 0).waitFor();
-    const release = await holdFileText(page);
+    const release = await holdFileReads(page);
     await page.getByTestId('fee-chooser').setInputFiles(file('fees.csv', csv));
     // Another workspace is chosen while the file is read.
     await page.getByRole('button', { name: /^\+ Isolate TIN/ }).click();
@@ -393,7 +393,7 @@ describe('a fee schedule and the workspace it was chosen in', () => {
     const other = (await workspaceChoice(page).locator('option:checked').textContent())!.replace(/ \(TIN .*\)$/, '');
     await tab(page, 'Fee schedules & baselines');
     await heading(page, 0).waitFor();
-    const release = await holdFileText(page);
+    const release = await holdFileReads(page);
     await page.getByTestId('fee-chooser').setInputFiles(file('fees.csv', csv));
     // Removed from the dashboard while the file is read.
     await tab(page, 'Dashboard');

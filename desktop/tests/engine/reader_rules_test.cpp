@@ -35,6 +35,8 @@ TEST(CodeCells, TheCodeAndTheModifiersWrittenWithIt) {
       {"97110 THER EX", "97110", {}},
       {"99214-25 Office visit est", "99214", {"25"}},  // tied to the code by "-": a modifier
       {"99214 - Office visit est", "99214", {}},
+      {"97165 - OT EVAL", "97165", {}},         // a spaced dash sets the description apart
+      {"97110 - GP", "97110", {"GP"}},
       {"99213-25 GT Telehealth", "99213", {"25"}},
       {"97110GP THER EX", "97110", {"GP"}},
       {"99214 extra", "99214", {}},
