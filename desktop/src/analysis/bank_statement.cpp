@@ -366,13 +366,7 @@ std::string firstText(const CsvRow& row, int dateColumn) {
 // parentheses (accounting's way of writing money out) negative, then read as
 // a delimited file writes money (a comma only between groups of thousands).
 std::string amountText(std::string_view cell) {
-  std::string text;
-  for (std::size_t pos = 0; pos < cell.size();) {
-    const std::size_t start = pos;
-    const char32_t cp = decodeUtf8(cell, pos);
-    if (cp == U'$' || isJsWhitespace(cp)) continue;
-    text.append(cell.substr(start, pos - start));
-  }
+  std::string text = bareAmountText(cell);
   if (text.size() > 2 && text.front() == '(' && text.back() == ')' && text[1] != '-')
     text = "-" + text.substr(1, text.size() - 2);
   return text;

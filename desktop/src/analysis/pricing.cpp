@@ -290,21 +290,6 @@ std::string_view cell(const CsvRow& row, int column) {
 
 std::string quoted(std::string_view text) { return "(\"" + std::string(text) + "\")"; }
 
-// The modifiers of a modifier cell ("RR", "GP 59", "26,TC"), upper case.
-std::vector<std::string> modifierCellParts(std::string_view text) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (const char c : jsToUpper(text)) {
-    if (isAsciiUpperOrDigit(c)) {
-      part.push_back(c);
-    } else if (!part.empty()) {
-      parts.push_back(std::move(part));
-      part.clear();
-    }
-  }
-  if (!part.empty()) parts.push_back(std::move(part));
-  return parts;
-}
 
 // The columns of a fee schedule, each by the words that name it (strongest
 // first). A cell naming a description steps aside for the procedure (it holds
@@ -513,7 +498,7 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text, std::span<const std:
     // The modifiers written with the code, then those of the modifier columns, each once.
     std::vector<std::string> modifiers = std::move(code.modifiers);
     for (const int c : modifierCols)
-      for (std::string& m : modifierCellParts(cell(row, c)))
+      for (std::string& m : readModifierCell(cell(row, c)))
         if (std::find(modifiers.begin(), modifiers.end(), m) == modifiers.end()) modifiers.push_back(m);
     if (!modifiers.empty()) {
       std::string joined;

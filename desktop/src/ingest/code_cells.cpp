@@ -77,4 +77,19 @@ CodeCell readCodeCell(std::string_view raw) {
   return cell;
 }
 
+std::vector<std::string> readModifierCell(std::string_view cell) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : jsToUpper(cell)) {
+    if (isTokenChar(c)) {
+      part.push_back(c);
+    } else if (!part.empty()) {
+      parts.push_back(std::move(part));
+      part.clear();
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
 }  // namespace qv

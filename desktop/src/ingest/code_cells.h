@@ -30,4 +30,8 @@ struct CodeCell {
 // ("99213GPX") is read as written.
 CodeCell readCodeCell(std::string_view cell);
 
+// The modifiers of a modifier cell ("GP", "GP 59", "26,TC", "RR-KH"), upper
+// case: its runs of letters and digits.
+std::vector<std::string> readModifierCell(std::string_view cell);
+
 }  // namespace qv

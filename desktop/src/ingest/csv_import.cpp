@@ -692,11 +692,9 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
     // The modifiers written with the code, then those of the modifier columns, each once.
     line.modifiers = std::move(procedure.modifiers);
     for (const std::size_t f : kModifierFields)
-      for (auto& m : splitWords(cellAt(row, mapping, f), ",;:|")) {
-        std::string modifier = jsToUpper(m);
+      for (std::string& modifier : readModifierCell(cellAt(row, mapping, f)))
         if (std::find(line.modifiers.begin(), line.modifiers.end(), modifier) == line.modifiers.end())
           line.modifiers.push_back(std::move(modifier));
-      }
     line.charge = *charge;
     const std::string units = cellAt(row, mapping, kUnits);
     line.units = units.empty() ? std::string("1") : units;

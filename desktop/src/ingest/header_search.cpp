@@ -25,18 +25,6 @@ CsvTable tableFrom(std::string_view text, std::size_t start, std::size_t line) {
   return table;
 }
 
-// A cell as an amount reads: "$" and blanks left out.
-std::string amountText(std::string_view cell) {
-  std::string text;
-  for (std::size_t pos = 0; pos < cell.size();) {
-    const std::size_t start = pos;
-    const char32_t cp = decodeUtf8(cell, pos);
-    if (cp == U'$' || isJsWhitespace(cp)) continue;
-    text.append(cell.substr(start, pos - start));
-  }
-  return text;
-}
-
 }  // namespace
 
 bool holdsData(const CsvRow& row) {
@@ -44,7 +32,7 @@ bool holdsData(const CsvRow& row) {
     const std::string_view text = jsTrim(cell);
     bool digits = false;
     for (const char c : text) digits = digits || isAsciiDigit(c);
-    if (digits && (!normalizeCsvDate(text).empty() || parseCsvMoneyOrNull(amountText(text)))) return true;
+    if (digits && (!normalizeCsvDate(text).empty() || parseCsvMoneyOrNull(bareAmountText(text)))) return true;
   }
   return false;
 }
