@@ -354,13 +354,6 @@ std::string_view cellAt(const CsvRow& row, int column) noexcept {
   return row[static_cast<std::size_t>(column)];
 }
 
-// The text a totals line is named by: its date cell, else its first cell with text.
-std::string firstText(const CsvRow& row, int dateColumn) {
-  if (const std::string_view date = jsTrim(cellAt(row, dateColumn)); !date.empty()) return std::string(date);
-  for (const std::string& cell : row)
-    if (const std::string_view text = jsTrim(cell); !text.empty()) return std::string(text);
-  return {};
-}
 
 // A bank CSV amount as it reads: "$" and white space removed, an amount in
 // parentheses (accounting's way of writing money out) negative, then read as
@@ -522,7 +515,7 @@ BankStatementRead readBankCsv(std::string_view text, std::string_view fileName, 
     const CsvRow& row = table.rows[r];
     const std::size_t line = table.lines[r];
     if (isTotalsLine(row, column.date)) {
-      read.skipped.add(line, "is a total, not a transaction (\"" + firstText(row, column.date) + "\")");
+      read.leftOut.add(line, LeftOutKind::Total);
       continue;
     }
     const std::string_view amountCell = cellAt(row, column.amount);

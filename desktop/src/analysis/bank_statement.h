@@ -50,8 +50,8 @@ std::string_view bankReadProblemName(BankReadProblem problem) noexcept;
 // say so. A row is named by the line of the file it starts on.
 struct BankStatementRead {
   BankDepositList deposits;
-  RowSkips skipped;            // rows left out: an amount that cannot be read (BAI2: 16 records of a
-                               // credit), a totals or balance line
+  RowSkips skipped;            // rows whose amount cannot be read (BAI2: 16 records of a credit)
+  LeftOutRows leftOut;         // rows that are no transactions by design: totals and balance lines
   std::size_t notCredits = 0;  // debit and zero rows (BAI2: debit type codes, zero amounts): no deposits
   RowSkips undated;            // deposits taken without a date: the date cannot be read, or there is none
   RowSkips notText;            // rows holding bytes that are not UTF-8 text (read as U+FFFD)

@@ -468,14 +468,15 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text, std::span<const std:
     CodeCell code = readCodeCell(codeText);
     const CodeCellKind kind = codeCellKind(codeText, code);
     if (kind != CodeCellKind::Code && namesPayer(row, line)) continue;
+    // Totals and a report's lines are no rates: left out by design.
     switch (kind) {
-      case CodeCellKind::Total: out.skipped.add(line, "is a total, not a rate " + quoted(codeText)); continue;
-      case CodeCellKind::NotACode: out.skipped.add(line, "has no procedure code " + quoted(codeText)); continue;
+      case CodeCellKind::Total: out.leftOut.add(line, LeftOutKind::Total); continue;
+      case CodeCellKind::NotACode: out.leftOut.add(line, LeftOutKind::ReportLine); continue;
       case CodeCellKind::Code: break;
     }
     if (code.code.empty()) {
       if (namesPayer(row, line)) continue;
-      if (const std::string text = loneText(row); !text.empty()) out.skipped.add(line, "is not a rate " + quoted(text));
+      if (!loneText(row).empty()) out.leftOut.add(line, LeftOutKind::ReportLine);
       else out.skipped.add(line, "has no CPT");
       continue;
     }

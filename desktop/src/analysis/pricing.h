@@ -232,6 +232,9 @@ struct FeeScheduleImport {
   RowSkips payerLines;
   bool everyPayer = false;
   RowSkips notText;  // rows holding bytes that are not UTF-8 text (read as U+FFFD)
+  // Rows that are no rates by design: totals, a report's page and print lines,
+  // section labels. (`skipped` holds the rows something in which could not be read.)
+  LeftOutRows leftOut;
 };
 
 // `strayLines`: the lines of the file that held bytes that are not UTF-8

@@ -15,7 +15,7 @@ import { isEngineFault, type AsyncEngine, type EngineRoadKind } from '../engine/
 import type { CsvEntry, IntakeEntry } from '../engine/facade';
 import type { AppCore } from './app_core';
 import { desktopBridge, isUnread, READS_IN_FLIGHT, type IncomingBatch, type IncomingBytes, type UnreadIncoming } from './bridge';
-import { importedText, importFellShort, type CsvImported } from './csv_mapping/csv_outcomes';
+import { importedText, importFellShort, importLeftRowsOut, type CsvImported } from './csv_mapping/csv_outcomes';
 import { ipcErrorText } from './ipc';
 import {
   leaveDemo,
@@ -420,11 +420,13 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
       try {
         const engine = await core.engine();
         const changes = core.engineChanges().length;
-        const { file, skips } = await engine.intakeCsv(first.rows, mapping, first.name, first.lines);
+        const { file, skips, leftOut } = await engine.intakeCsv(first.rows, mapping, first.name, first.lines);
         const imported: CsvImported = {
           rows: Math.max(0, first.rows.length - 1),
           claims: file.claims,
           skips,
+          leftOut,
+          lines: file.lines,
           ...(first.notText?.count ? { notText: first.notText } : {}),
         };
         const step: LoadStep = { kind: 'csv', name: first.name, rows: first.rows, lines: first.lines, mapping, imported };
@@ -436,8 +438,9 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
             submissions: [...s.submissions, file],
             load: [...s.load, step],
             csvNotImported: s.csvNotImported.filter((name) => name !== first.name),
-            // An import that fell short is told beside the files while it is loaded (CsvNotices); a full one in passing.
-            toast: importFellShort(imported) ? s.toast : importedText(first.name, imported),
+            // An import that fell short, and one that left rows out by design, are told beside the files while
+            // it is loaded (CsvNotices): as a warning, and in the success tone; a full one in passing.
+            toast: importFellShort(imported) || importLeftRowsOut(imported) ? s.toast : importedText(first.name, imported),
           }));
       } catch (error) {
         if (isEngineFault(error)) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));

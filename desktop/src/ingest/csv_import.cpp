@@ -515,10 +515,14 @@ bool isCalendarIso(const std::string& iso) {
 
 // Takes `amount` off the latest line of the claim with the code that charged
 // exactly that much, else the latest that charged more; a line brought to 0
-// goes. The reversed line's row, or nothing when no line of the code was
-// charged that much.
-std::optional<std::size_t> reverseCharge(SubmittedClaim& claim, std::vector<std::size_t>& rows, std::string_view code,
-                                          Cents amount) {
+// goes. The reversed line's row and whether it went, or nothing when no line
+// of the code was charged that much.
+struct Reversed {
+  std::size_t row;
+  bool whole;
+};
+std::optional<Reversed> reverseCharge(SubmittedClaim& claim, std::vector<std::size_t>& rows, std::string_view code,
+                                      Cents amount) {
   std::optional<std::size_t> at;
   for (std::size_t i = claim.lines.size(); i-- > 0 && !at;)
     if (claim.lines[i].procedure == code && claim.lines[i].charge == amount) at = i;
@@ -528,7 +532,8 @@ std::optional<std::size_t> reverseCharge(SubmittedClaim& claim, std::vector<std:
   const std::size_t row = rows[*at];
   claim.lines[*at].charge -= amount;
   claim.charge -= amount;
-  if (claim.lines[*at].charge == 0) {
+  const bool whole = claim.lines[*at].charge == 0;
+  if (whole) {
     claim.lines.erase(claim.lines.begin() + static_cast<std::ptrdiff_t>(*at));
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(*at));
     // The claim's date of service is its earliest line's.
@@ -538,14 +543,75 @@ std::optional<std::size_t> reverseCharge(SubmittedClaim& claim, std::vector<std:
         if (line.serviceDate < claim.serviceDate) claim.serviceDate = line.serviceDate;
     }
   }
-  return row;
+  return Reversed{row, whole};
+}
+
+// A row left out by design: what it is, and why as a skipped row names it.
+struct DesignedSkip {
+  LeftOutKind kind;
+  std::string reason;  // completes "row <n> ...", e.g. "is a payment, not a charge (\"Ins Payment\")"
+  std::string word;    // a row of another type: its type as written
+};
+
+LeftOutKind leftOutKindOf(RowType type) noexcept {
+  switch (type) {
+    case RowType::Payment: return LeftOutKind::Payment;
+    case RowType::Adjustment: return LeftOutKind::Adjustment;
+    case RowType::Credit: return LeftOutKind::Credit;
+    case RowType::Refund: return LeftOutKind::Refund;
+    case RowType::WriteOff: return LeftOutKind::WriteOff;
+    case RowType::Charge:
+    case RowType::Other: break;
+  }
+  return LeftOutKind::OtherType;
+}
+
+// A column mapped as the row type is a ledger's when a cell of it names a
+// charge, a payment, an adjustment, a credit, a refund or a write-off; one
+// that holds other types alone (a visit type: "Office Visit", "Telehealth")
+// is no ledger's, and its rows are all taken.
+bool readsAsLedger(const CsvRows& rows, const CsvColumnMapping& mapping) {
+  static const std::size_t kRowType = *csvFieldIndex("rowType");
+  if (!mapping.columns[kRowType]) return false;
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    if (namesLedgerEntry(cellAt(rows[r], mapping, kRowType))) return true;
+  return false;
+}
+
+// Why a row is no service line by design: a ledger's row whose type says no
+// charge (named by its word), a total or a report's line in the code column,
+// a row of one text alone. Nothing for a row read on. `code` is the row's code
+// cell as read.
+std::optional<DesignedSkip> designedSkip(const CsvRow& row, const CsvColumnMapping& mapping, bool ledger,
+                                         const CodeCell& code) {
+  static const std::size_t kCpt = *csvFieldIndex("cpt"), kRowType = *csvFieldIndex("rowType");
+  const std::string rowTypeCell = ledger ? cellAt(row, mapping, kRowType) : std::string();
+  if (const RowType type = rowTypeOf(rowTypeCell); type != RowType::Charge) {
+    const std::string_view what = rowTypeText(type);
+    if (what.empty())
+      return DesignedSkip{LeftOutKind::OtherType, "is not a charge (\"" + rowTypeCell + "\")",
+                          std::string(jsTrim(rowTypeCell))};
+    return DesignedSkip{leftOutKindOf(type), "is " + std::string(what) + ", not a charge (\"" + rowTypeCell + "\")", {}};
+  }
+  const std::string codeCell = cellAt(row, mapping, kCpt);
+  switch (codeCellKind(codeCell, code)) {
+    case CodeCellKind::Total:
+      return DesignedSkip{LeftOutKind::Total, "is a total, not a service line (\"" + codeCell + "\")", {}};
+    case CodeCellKind::NotACode:
+      return DesignedSkip{LeftOutKind::ReportLine, "has no procedure code (\"" + codeCell + "\")", {}};
+    case CodeCellKind::Code: break;
+  }
+  if (code.code.empty())
+    if (const std::string text = loneText(row); !text.empty())
+      return DesignedSkip{LeftOutKind::ReportLine, "is not a service line (\"" + text + "\")", {}};
+  return std::nullopt;
 }
 
 }  // namespace
 
 SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& mapping, std::string_view fileName,
                                    std::optional<std::string> fileId, RowSkips* skips,
-                                   std::span<const std::size_t> lines) {
+                                   std::span<const std::size_t> lines, LeftOutRows* leftOut) {
   SubmissionFile file;
   file.id = fileId ? std::move(*fileId) : nextCsvFileId();
   file.name = std::string(fileName);
@@ -554,7 +620,7 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
   static const std::size_t kPcn = field("pcn"), kName = field("patientName"), kLast = field("patientLast"),
                            kFirst = field("patientFirst"), kMember = field("memberId"), kPayer = field("payer"),
                            kDos = field("dos"), kCpt = field("cpt"), kCharge = field("charge"),
-                           kUnits = field("units"), kSubmitted = field("submitted"), kRowType = field("rowType");
+                           kUnits = field("units"), kSubmitted = field("submitted");
   static const std::array<std::size_t, 4> kModifierFields = {field("modifiers"), field("modifier2"),
                                                              field("modifier3"), field("modifier4")};
   // Many exports write the claim number (and often the patient) on a claim's
@@ -565,46 +631,31 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
   std::string aboveDate;             // and that row's date of service
   std::unordered_map<std::string, std::size_t> claimByKey;
   std::vector<std::vector<std::size_t>> lineRows;  // per claim, the row number of each of its lines
-  // A column mapped as the row type is a ledger's when a cell of it names a
-  // charge, a payment, an adjustment, a credit, a refund or a write-off; one
-  // that holds other types alone (a visit type: "Office Visit", "Telehealth")
-  // is no ledger's, and its rows are all taken.
-  const bool ledger = mapping.columns[kRowType] && [&] {
-    for (std::size_t r = 1; r < rows.size(); ++r)
-      if (namesLedgerEntry(cellAt(rows[r], mapping, kRowType))) return true;
-    return false;
-  }();
+  const bool ledger = readsAsLedger(rows, mapping);
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     const std::size_t rowNumber = r < lines.size() ? lines[r] : r + 1;
     const auto skip = [&](std::string reason) {
       if (skips) skips->add(rowNumber, std::move(reason));
     };
+    // A row that is no service line by design: counted by its kind when the
+    // caller asks so, else named with why among the skipped rows.
+    const auto leaveOut = [&](std::size_t at, const DesignedSkip& designed) {
+      if (leftOut) leftOut->add(at, designed.kind, designed.word);
+      else if (skips) skips->add(at, designed.reason);
+    };
     const auto warn = [&](std::string message) {
       file.issues.push_back({IssueSeverity::Warning, "CSV_BAD_CHARGE",
                              "Row " + std::to_string(rowNumber) + ": " + std::move(message) + "; row skipped.",
                              std::nullopt, std::nullopt});
     };
-    // With a row-type column only charges are service lines: a ledger's
-    // payments and adjustments, and any other type, are named by their word.
-    const std::string rowTypeCell = ledger ? cellAt(row, mapping, kRowType) : std::string();
-    if (const RowType type = rowTypeOf(rowTypeCell); type != RowType::Charge) {
-      const std::string_view what = rowTypeText(type);
-      skip(what.empty() ? "is not a charge (\"" + rowTypeCell + "\")"
-                        : "is " + std::string(what) + ", not a charge (\"" + rowTypeCell + "\")");
+    CodeCell procedure = readCodeCell(cellAt(row, mapping, kCpt));
+    if (const auto designed = designedSkip(row, mapping, ledger, procedure)) {
+      leaveOut(rowNumber, *designed);
       continue;
     }
-    // A group's footer and a report's page and print lines are no service lines.
-    const std::string codeCell = cellAt(row, mapping, kCpt);
-    CodeCell procedure = readCodeCell(codeCell);
-    switch (codeCellKind(codeCell, procedure)) {
-      case CodeCellKind::Total: skip("is a total, not a service line (\"" + codeCell + "\")"); continue;
-      case CodeCellKind::NotACode: skip("has no procedure code (\"" + codeCell + "\")"); continue;
-      case CodeCellKind::Code: break;
-    }
     if (procedure.code.empty()) {
-      if (const std::string text = loneText(row); !text.empty()) skip("is not a service line (\"" + text + "\")");
-      else skip("has no CPT");
+      skip("has no CPT");
       continue;
     }
 
@@ -654,7 +705,12 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
       // A reversal takes an earlier line of its claim and code out (or down).
       if (existing) {
         if (const auto reversed = reverseCharge(file.claims[*existing], lineRows[*existing], procedure.code, -*charge)) {
-          skip("reverses the charge of row " + std::to_string(*reversed) + " (\"" + chargeText + "\")");
+          leaveOut(rowNumber, {LeftOutKind::Reversal,
+                               "reverses the charge of row " + std::to_string(reversed->row) + " (\"" + chargeText + "\")",
+                               {}});
+          if (reversed->whole)
+            leaveOut(reversed->row,
+                     {LeftOutKind::Reversed, "is charged and reversed in full by row " + std::to_string(rowNumber), {}});
           above = existing;
           aboveDate = dos;
           continue;
@@ -706,6 +762,17 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
   std::erase_if(file.claims, [](const SubmittedClaim& c) { return c.lines.empty(); });
   for (std::size_t i = 0; i < file.claims.size(); ++i) file.claims[i].id = file.id + ":c" + std::to_string(i);
   return file;
+}
+
+LeftOutRows rowsLeftOutByDesign(const CsvRows& rows, const CsvColumnMapping& mapping,
+                                std::span<const std::size_t> lines) {
+  static const std::size_t kCpt = *csvFieldIndex("cpt");
+  LeftOutRows out;
+  const bool ledger = readsAsLedger(rows, mapping);
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    if (const auto designed = designedSkip(rows[r], mapping, ledger, readCodeCell(cellAt(rows[r], mapping, kCpt))))
+      out.add(r < lines.size() ? lines[r] : r + 1, designed->kind, designed->word);
+  return out;
 }
 
 std::string isoTimestamp(std::int64_t epochMillis) {

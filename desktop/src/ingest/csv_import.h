@@ -93,15 +93,22 @@ PracticeCsv readPracticeCsv(std::string_view text);
 std::string nextCsvFileId();
 
 // Rows (the first being the header) to a SubmissionFile of kind "CSV". Every
-// data row left out (a ledger row that is no charge, a total or a report line
-// in the code column, no CPT, a date of service that cannot be read, a charge
-// that is not an amount or is negative, a reversal netted against the line it
-// reverses) is added to `skips` when given, with why. `lines` names the line
-// of the file each row starts on (rows[i] on lines[i]); without it the rows
-// are taken to stand on lines 1, 2, 3 ...
+// data row left out because something in it could not be read (no CPT, a
+// date of service that cannot be read, a charge that is not an amount or is
+// negative) is added to `skips` when given, with why. The rows left out by
+// design (a ledger row that is no charge, a total or a report's line, a
+// charge's reversal and a charge reversed in full) go to `leftOut` when given,
+// else to `skips` with why. `lines` names the line of the file each row starts
+// on (rows[i] on lines[i]); without it the rows are taken to stand on lines 1,
+// 2, 3 ...
 SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& mapping, std::string_view fileName,
                                    std::optional<std::string> fileId = std::nullopt, RowSkips* skips = nullptr,
-                                   std::span<const std::size_t> lines = {});
+                                   std::span<const std::size_t> lines = {}, LeftOutRows* leftOut = nullptr);
+
+// The rows the conversion leaves out by design under the mapping, by their
+// row type and code cell (a reversal is told only by converting).
+LeftOutRows rowsLeftOutByDesign(const CsvRows& rows, const CsvColumnMapping& mapping,
+                                std::span<const std::size_t> lines = {});
 
 // Milliseconds since the epoch as an ISO 8601 UTC timestamp (2024-03-01T12:00:00.000Z).
 std::string isoTimestamp(std::int64_t epochMillis);

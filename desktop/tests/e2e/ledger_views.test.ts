@@ -194,7 +194,7 @@ describe('payments and bank', () => {
       .locator('p', {
         hasText:
           'typed.csv: read the header on line 2 (the lines above it are not rows): the date from "Date", the amount from "Amount", ' +
-          'the description from "Description", the direction from "Type". 1 row skipped: row 7 is a total, not a transaction ("Total"). ' +
+          'the description from "Description", the direction from "Type". Left out 1 total (row 7). ' +
           '1 deposit has a type that says neither money in nor money out, so it was loaded as a deposit: row 6 ("XFER").',
       })
       .waitFor();
@@ -444,15 +444,14 @@ describe('fee schedules as their columns say', () => {
         '99213-25,,,Office visit est,95.00\nTOTAL,,,,116.90\n'),
     ]);
     await page.getByTestId('fee-chooser').setInputFiles(file('plan.csv', schedule));
-    await page
-      .getByRole('alert')
-      .filter({
-        hasText:
-          'Imported 3 contracted rates locally (0 bytes uploaded). Read CPT from "HCPCS", the allowed amount from "Allowed", ' +
-          'the modifiers from "Mod 1" and "Mod 2", the note from "Description". The payer from the lines that name it above its rates: ' +
-          '"Señor Health" on line 2. 1 row skipped: row 7 is a total, not a rate ("TOTAL").',
-      })
-      .waitFor();
+    // The total is no rate: told in the success tone, not warned of.
+    const told = page.getByRole('status').filter({
+      hasText:
+        'Imported 3 contracted rates locally (0 bytes uploaded). Read CPT from "HCPCS", the allowed amount from "Allowed", ' +
+        'the modifiers from "Mod 1" and "Mod 2", the note from "Description". The payer from the lines that name it above its rates: ' +
+        '"Señor Health" on line 2. Left out 1 total (row 7).',
+    });
+    await expect(told.getAttribute('class')).resolves.toContain('text-ok');
     const rates = page.locator('table', { has: page.getByRole('columnheader', { name: 'Allowed', exact: true }) });
     await expect(rates.getByRole('row', { name: /E0114|99213/ }).allTextContents()).resolves.toEqual([
       'Señor HealthE0114-RR-KH$12.50✕',

@@ -29,6 +29,7 @@ describe('pricing through the engine', () => {
       payerLines: { count: 0, rows: [] },
       everyPayer: false,
       notText: { count: 0, rows: [] },
+      leftOut: { count: 0, rows: [], kinds: {}, otherTypes: [] },
     });
     expect(engine.parseFeeScheduleCsv('Name,Notes\nA,B\n')).toEqual({
       rows: [],
@@ -39,6 +40,7 @@ describe('pricing through the engine', () => {
       payerLines: { count: 0, rows: [] },
       everyPayer: false,
       notText: { count: 0, rows: [] },
+      leftOut: { count: 0, rows: [], kinds: {}, otherTypes: [] },
     });
   });
 

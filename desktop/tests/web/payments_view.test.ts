@@ -287,7 +287,7 @@ describe('reading bank files and copying', () => {
         [
           'warn',
           'types.csv: read the date from "Date", the amount from "Amount", the description from "Description", the direction from "Type". ' +
-            '1 row skipped: row 4 is a total, not a transaction ("Total"). ' +
+            'Left out 1 total (row 4). ' +
             '1 deposit has a type that says neither money in nor money out, so it was loaded as a deposit: row 3 ("XFER").',
         ],
       ],

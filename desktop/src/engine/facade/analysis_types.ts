@@ -1,7 +1,7 @@
 // Records of the analysis as the engine writes them (keys exactly as the records
 // name them; amounts in cents; dates as YYYY-MM-DD).
 import type { CasAdjustment } from './remit_types';
-import type { RowSkips } from './types';
+import type { LeftOutRows, RowSkips } from './types';
 
 export type LineClass =
   | 'reversal'
@@ -240,6 +240,8 @@ export interface FeeScheduleImport {
   everyPayer: boolean;
   /** Rows holding bytes that are not UTF-8 text (read as U+FFFD in a file read as UTF-8). */
   notText: RowSkips;
+  /** Rows that are no rates by design: totals, a report's page and print lines, section labels. */
+  leftOut: LeftOutRows;
 }
 
 /** A fee schedule the engine keeps for later analyses: the key they name it by, and its rows. */

@@ -2,7 +2,7 @@
 // front end uses.
 import type { EngineCore } from './core';
 import type { EngineHandle } from './store';
-import type { RowSkips } from './types';
+import type { LeftOutRows, RowSkips } from './types';
 
 /** One credit of a BAI2 or CSV bank statement. */
 export interface BankDeposit {
@@ -44,6 +44,8 @@ export interface BankStatementRead {
   undated: RowSkips;
   /** Rows holding bytes that are not UTF-8 text (read as U+FFFD in a file read as UTF-8). */
   notText: RowSkips;
+  /** Rows that are no transactions by design: totals and balance lines. */
+  leftOut: LeftOutRows;
   /** Deposits whose type says neither money in nor money out (a file whose amounts carry no sign), each with its type. */
   unclearType: RowSkips;
   problem: BankReadProblem | null;

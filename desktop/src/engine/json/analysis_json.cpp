@@ -258,6 +258,8 @@ void writeJson(JsonWriter& w, const FeeScheduleImport& read) {
   writeJson(w, read.payerLines);
   w.field("everyPayer", read.everyPayer).key("notText");
   writeJson(w, read.notText);
+  w.key("leftOut");
+  writeJson(w, read.leftOut);
   w.key("repeated").beginObject().field("count", read.repeated.count).key("rows").beginArray();
   for (const RepeatedRate& r : read.repeated.named)
     w.beginObject().field("row", r.row).field("earlier", r.earlier).endObject();

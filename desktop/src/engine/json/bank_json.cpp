@@ -26,6 +26,8 @@ void writeJson(JsonWriter& w, const BankStatementRead& read) {
   writeJson(w, read.undated);
   w.key("notText");
   writeJson(w, read.notText);
+  w.key("leftOut");
+  writeJson(w, read.leftOut);
   w.key("unclearType");
   writeJson(w, read.unclearType);
   w.key("problem");

@@ -4,7 +4,7 @@
 // repeat one another) and which earlier rates it duplicates, the Medicare
 // setting choices, and the sample prices under a workspace's settings.
 import type { FeeColumns, FeeScheduleImport, FeeScheduleRow, MpfsSettings } from '../../engine/facade';
-import { columnsReadTexts, countOf, namedRowsText, notTextRowsText, plural, skippedRowsText } from '../shared/format';
+import { columnsReadTexts, countOf, leftOutText, namedRowsText, notTextRowsText, plural, skippedRowsText } from '../shared/format';
 
 export interface FeeForm {
   payer: string;
@@ -114,19 +114,22 @@ export function feeImportMessage(read: FeeScheduleImport): { tone: FeeImportTone
   const columns = feeColumnsText(read.columns);
   const payers = feePayersText(read);
   const notText = notTextRowsText(read.notText ?? { count: 0, rows: [] });
+  // Totals and a report's lines are no rates: told, not warned of.
+  const left = read.leftOut && read.leftOut.count > 0 ? `Left out ${leftOutText(read.leftOut)}.` : '';
   const skipped = skippedRowsText(read.skipped);
   const sentences = (...parts: string[]) => parts.filter(Boolean).join(' ');
   if (read.rows.length === 0)
     return {
       tone: 'bad',
-      text: skipped
-        ? sentences('No contracted rates imported.', columns, skipped)
-        : sentences('No contracted rates imported: that CSV has no rows below its header.', columns),
+      text:
+        skipped || left
+          ? sentences('No contracted rates imported.', columns, left, skipped)
+          : sentences('No contracted rates imported: that CSV has no rows below its header.', columns),
     };
   const repeated = repeatedRatesText(read.repeated);
   return {
     tone: skipped || repeated || notText ? 'warn' : 'ok',
-    text: sentences(`Imported ${read.rows.length} contracted rates locally (0 bytes uploaded).`, columns, payers, skipped, notText, repeated),
+    text: sentences(`Imported ${read.rows.length} contracted rates locally (0 bytes uploaded).`, columns, payers, left, skipped, notText, repeated),
   };
 }
 

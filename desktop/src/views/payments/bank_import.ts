@@ -5,7 +5,7 @@
 // that cannot be read is named with its reason and the others still count.
 import type { BankStatementRead } from '../../engine/facade';
 import type { Tone } from '../../app/ui';
-import { columnsReadTexts, countOf, namedRowsText, notTextRowsText, skippedRowsText } from '../shared/format';
+import { columnsReadTexts, countOf, leftOutText, namedRowsText, notTextRowsText, skippedRowsText } from '../shared/format';
 import { importMessage } from './payment_texts';
 
 export interface BankFileRead {
@@ -94,8 +94,11 @@ function fileLine({ fileName, read }: BankFileRead): MessageLine | null {
   if (read.deposits.length === 0 && read.notCredits > 0)
     parts.push(read.notCredits === 1 ? '1 row is a debit or a zero amount, not a deposit.' : `${read.notCredits} rows are debits or zero amounts, not deposits.`);
   const columns = bankColumnsText(read);
-  if (parts.length === 0) return columns ? { tone: 'neutral', text: `${fileName}: ${columns}` } : null;
-  return { tone: read.deposits.length === 0 ? 'bad' : 'warn', text: `${fileName}: ${[columns, ...parts].filter(Boolean).join(' ')}` };
+  // Totals and balance lines are no transactions: told, not warned of.
+  const left = read.leftOut && read.leftOut.count > 0 ? `Left out ${leftOutText(read.leftOut)}.` : '';
+  const told = [columns, left].filter(Boolean);
+  if (parts.length === 0) return told.length ? { tone: 'neutral', text: `${fileName}: ${told.join(' ')}` } : null;
+  return { tone: read.deposits.length === 0 ? 'bad' : 'warn', text: `${fileName}: ${[...told, ...parts].join(' ')}` };
 }
 
 /**
