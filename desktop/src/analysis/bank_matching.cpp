@@ -41,37 +41,19 @@ bool withinFiveDays(std::string_view a, std::string_view b) {
   return std::llabs(daysFromCivil(x.year, x.month, x.day) - daysFromCivil(y.year, y.month, y.day)) <= 5;
 }
 
-bool contains(std::string_view haystack, std::string_view needle) noexcept {
-  return haystack.find(needle) != std::string_view::npos;
-}
-
-// The fewest characters a trace needs to be found inside a longer one: the
-// shortest trace that trace extraction takes. A short slip or check number
-// ("4433") is a piece of many long traces and names none of them.
-constexpr std::size_t kShortestContainedTrace = 6;
-
-// Two normalised traces name one payment when they are equal, or when the
-// longer holds the shorter and the shorter is long enough to mean something.
-bool sameTrace(std::string_view a, std::string_view b) noexcept {
-  if (a == b) return true;
-  const std::string_view shorter = a.size() < b.size() ? a : b;
-  const std::string_view longer = a.size() < b.size() ? b : a;
-  return shorter.size() >= kShortestContainedTrace && contains(longer, shorter);
-}
-
 }  // namespace
 
 DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, const BankDepositList& deposits) {
   DepositMatchResult result;
 
-  std::vector<std::string> traces, descriptions;
+  std::vector<TraceText> traces, descriptions;
   traces.reserve(deposits.size());
   descriptions.reserve(deposits.size());
   std::unordered_set<std::string> keys;
   for (const BankDeposit& d : deposits) {
-    traces.push_back(normalizeRef(d.trace));
-    descriptions.push_back(normalizeRef(d.description));
-    if (!keys.insert(d.date + "|" + std::to_string(d.amount) + "|" + traces.back()).second)
+    traces.push_back(traceText(d.trace));
+    descriptions.push_back(traceText(d.description));
+    if (!keys.insert(d.date + "|" + std::to_string(d.amount) + "|" + normalizeRef(d.trace)).second)
       ++result.duplicateDepositsCount;
   }
 
@@ -79,7 +61,7 @@ DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, co
   for (const RemitFile* file : remits) {
     for (const Payment& payment : file->payments) {
       const Cents amount = payment.creditDebit == "D" ? -payment.amount : payment.amount;
-      const std::string trace = normalizeRef(payment.traceNumber);
+      const TraceText trace = traceText(payment.traceNumber);
       const std::string_view date = payment.paymentDate.text();
       const auto sameAmountAndDate = [&](std::size_t i) {
         return deposits[i].amount == amount && withinFiveDays(deposits[i].date, date);
@@ -88,13 +70,9 @@ DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, co
       DepositMatch match;
       match.paymentId = payment.id;
       std::vector<std::size_t> byTrace;
-      if (!trace.empty()) {
-        for (std::size_t i = 0; i < deposits.size(); ++i) {
-          if (taken[i]) continue;
-          const std::string& t = traces[i];
-          if ((!t.empty() && sameTrace(t, trace)) || contains(descriptions[i], trace))
-            byTrace.push_back(i);
-        }
+      if (!trace.key.empty()) {
+        for (std::size_t i = 0; i < deposits.size(); ++i)
+          if (!taken[i] && (sameTrace(traces[i], trace) || namesTrace(descriptions[i], trace))) byTrace.push_back(i);
       }
 
       if (!byTrace.empty()) {

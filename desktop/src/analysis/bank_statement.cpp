@@ -1,11 +1,14 @@
 #include "bank_statement.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "../ingest/csv_text.h"
 #include "../ingest/dates.h"
 #include "../ingest/header_columns.h"
+#include "../ingest/header_search.h"
 #include "../ingest/js_compat.h"
+#include "../ingest/not_data_rows.h"
 
 namespace qv {
 
@@ -192,6 +195,59 @@ std::string normalizeRef(std::string_view text) {
   return out;
 }
 
+namespace {
+
+std::string withoutLeadingZeros(std::string text) {
+  const std::size_t first = text.find_first_not_of('0');
+  text.erase(0, first == std::string::npos ? (text.empty() ? 0 : text.size() - 1) : first);
+  return text;
+}
+
+// The fewest letters and digits a trace needs to be found inside a longer one:
+// the shortest trace that trace extraction takes. A short slip or check number
+// ("4433") is a piece of many long traces and names none of them.
+constexpr std::size_t kShortestContainedTrace = 6;
+
+}  // namespace
+
+TraceText traceText(std::string_view text) {
+  TraceText out;
+  out.key = withoutLeadingZeros(normalizeRef(text));
+  std::string piece;
+  bool digits = false;
+  const auto endPiece = [&] {
+    if (!piece.empty()) out.pieces.push_back(digits ? withoutLeadingZeros(std::move(piece)) : std::move(piece));
+    piece.clear();
+  };
+  for (const char c : text) {
+    const bool letter = isAsciiLetter(c), digit = isAsciiDigit(c);
+    if ((!letter && !digit) || (!piece.empty() && digit != digits)) endPiece();
+    if (!letter && !digit) continue;
+    digits = digit;
+    piece.push_back(asciiUpper(c));
+  }
+  endPiece();
+  return out;
+}
+
+bool namesTrace(const TraceText& text, const TraceText& trace) {
+  const auto& hay = text.pieces;
+  const auto& needle = trace.pieces;
+  if (needle.empty() || needle.size() > hay.size()) return false;
+  for (std::size_t at = 0; at + needle.size() <= hay.size(); ++at)
+    if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<std::ptrdiff_t>(at))) return true;
+  return false;
+}
+
+bool sameTrace(const TraceText& a, const TraceText& b) {
+  if (a.key.empty() || b.key.empty()) return false;
+  if (a.key == b.key) return true;
+  const TraceText& shorter = a.key.size() < b.key.size() ? a : b;
+  const TraceText& longer = a.key.size() < b.key.size() ? b : a;
+  if (namesTrace(longer, shorter)) return true;
+  return shorter.key.size() >= kShortestContainedTrace && longer.key.find(shorter.key) != std::string::npos;
+}
+
 std::string extractTrace(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size(); ++pos)
     if (auto trace = markedTraceAt(text, pos)) return *trace;
@@ -211,8 +267,9 @@ std::string_view bankReadProblemName(BankReadProblem problem) noexcept {
   return {};
 }
 
-BankStatementRead readBai2(std::string_view text, std::string_view fileName) {
+BankStatementRead readBai2(std::string_view text, std::string_view fileName, std::span<const std::size_t> strayLines) {
   BankStatementRead read;
+  for (const std::size_t line : strayLines) read.notText.add(line, std::string(kNotTextReason));
   BankDepositList& out = read.deposits;
   std::optional<BankDeposit> open;
   std::size_t openRow = 0;
@@ -297,73 +354,94 @@ std::string_view cellAt(const CsvRow& row, int column) noexcept {
   return row[static_cast<std::size_t>(column)];
 }
 
-// A bank CSV amount as it reads: "$" and white space removed, then read as a
-// delimited file writes money (a comma only between groups of thousands).
+
+// A bank CSV amount as it reads: "$" and white space removed, an amount in
+// parentheses (accounting's way of writing money out) negative, then read as
+// a delimited file writes money (a comma only between groups of thousands).
 std::string amountText(std::string_view cell) {
-  std::string text;
-  for (std::size_t pos = 0; pos < cell.size();) {
-    const std::size_t start = pos;
-    const char32_t cp = decodeUtf8(cell, pos);
-    if (cp == U'$' || isJsWhitespace(cp)) continue;
-    text.append(cell.substr(start, pos - start));
-  }
+  std::string text = bareAmountText(cell);
+  if (text.size() > 2 && text.front() == '(' && text.back() == ')' && text[1] != '-')
+    text = "-" + text.substr(1, text.size() - 2);
   return text;
-}
-
-std::optional<Cents> csvAmount(std::string_view cell) { return parseCsvMoneyOrNull(amountText(cell)); }
-
-// A cell that reads as a date or an amount is a statement's data, never a
-// column's name: a line holding one is a row, not a header.
-bool holdsData(const CsvRow& row) {
-  for (const std::string& cell : row) {
-    const std::string_view text = jsTrim(cell);
-    bool digits = false;
-    for (char c : text) digits = digits || isAsciiDigit(c);
-    if (digits && (!normalizeBankDate(text).empty() || csvAmount(text))) return true;
-  }
-  return false;
 }
 
 // The columns of a bank CSV. The amount is the deposits' own: a withdrawal,
 // debit or payment-out column beside it holds the money going out. The
 // direction column says, for exports that write every amount as a positive
-// number, which rows are debits.
-const ColumnWords kDateColumn{{"date", "posted", "posting date", "value date", "settlement"}, {}, {HeaderKind::Date}};
-const ColumnWords kAmountColumn{{"amount", "credit", "deposit", "net"},
-                                {"debit", "withdrawal", "payment", "paid out"}};
+// number, which rows are money in and which money out.
+// OFX's tags (DTPOSTED, TRNAMT, TRNTYPE, CHECKNUM) name the columns of a
+// statement converted from it.
+const ColumnWords kDateColumn{{"date", "posted", "posting date", "value date", "settlement", "dtposted"},
+                              {},
+                              {HeaderKind::Date}};
+const ColumnWords kAmountColumn{{"amount", "credit", "deposit", "net", "paid in", "money in", "trnamt"},
+                                {"debit", "withdrawal", "payment", "paid out", "money out"}};
 const ColumnWords kDescriptionColumn{{"description", "memo", "details", "narrative", "name", "payee"},
                                      {},
                                      {HeaderKind::Name, HeaderKind::Description}};
-const ColumnWords kTraceColumn{{"trace", "trn02", "reference", "ref", "check", "eft", "transaction id"},
+const ColumnWords kTraceColumn{{"trace", "trn02", "reference", "ref", "check", "eft", "transaction id", "checknum"},
                                {},
                                {HeaderKind::Id, HeaderKind::Number}};
 const ColumnWords kDirectionColumn{{"credit debit indicator", "credit debit", "debit credit", "cr dr", "dr cr",
-                                    "direction", "indicator", "transaction type", "type"},
+                                    "direction", "indicator", "transaction type", "type", "trntype"},
                                    {},
                                    {HeaderKind::Type}};
 
 struct CsvColumns {
   int date = -1, amount = -1, description = -1, trace = -1, direction = -1;
+  std::vector<int> moreTraces;  // further trace columns, read when the trace column's cell is empty
 };
 
+// An amount column that holds credits alone ("Credit Amount", "Deposits",
+// "Paid In"): its rows are money in, whatever a type column says of them.
+bool holdsCreditsAlone(const HeaderCell& cell) {
+  return holdsAnyPhrase(cell.words, {"credit", "deposit", "paid in", "money in"});
+}
+
+// Each column from the header cell that names it, a cell never read as two columns.
 CsvColumns pickBankColumns(const HeaderCells& header) {
   CsvColumns c;
-  c.date = pickColumn(header, kDateColumn);
-  c.amount = pickColumn(header, kAmountColumn);
-  c.description = pickColumn(header, kDescriptionColumn);
-  c.trace = pickColumn(header, kTraceColumn);
-  c.direction = pickColumn(header, kDirectionColumn, c.amount);
+  std::vector<int> taken;
+  const auto pick = [&](const ColumnWords& words) {
+    const int column = pickColumn(header, words, taken);
+    if (column >= 0) taken.push_back(column);
+    return column;
+  };
+  c.date = pick(kDateColumn);
+  c.amount = pick(kAmountColumn);
+  c.description = pick(kDescriptionColumn);
+  c.trace = pick(kTraceColumn);
+  // A file may have several: "Transaction ID" beside "Check or Slip #".
+  if (c.trace >= 0) c.moreTraces = moreColumns(header, kTraceColumn, taken);
+  taken.insert(taken.end(), c.moreTraces.begin(), c.moreTraces.end());
+  if (c.amount < 0 || !holdsCreditsAlone(header[static_cast<std::size_t>(c.amount)])) c.direction = pick(kDirectionColumn);
   return c;
 }
 
-// A direction cell that says, by whole words, the row is money going out:
-// debit, withdrawal or DR ("ACH_DEBIT", "DEBIT CARD", ISO 20022's DBIT, a lone D).
-bool saysDebit(std::string_view cell) {
+// What a direction (type) cell says of a row whose amount carries no sign.
+enum class Direction { In, Out, Neither };
+
+// By whole words: deposits first (a check deposit, an ATM deposit are money
+// in), then money out (debit, withdrawal, check, fee, service charge,
+// purchase, POS, ATM, bill pay, transfer out, cash, a lone D or W), then money
+// in (credit, CR, interest, dividend, refund, a lone C).
+Direction directionOf(std::string_view cell) {
   const std::vector<std::string> words = headerWords(cell);
-  if (words.size() == 1 && words[0] == "d") return true;
-  for (std::string_view word : {"debit", "withdrawal", "dr", "dbit"})
-    if (holdsPhrase(words, word)) return true;
-  return false;
+  if (words.empty()) return Direction::In;
+  if (holdsAnyPhrase(words, {"deposit", "dep", "directdep", "direct dep", "dslip", "incoming", "transfer in",
+                             "xfer in", "money in", "paid in", "wire in"}))
+    return Direction::In;
+  if (words.size() == 1 && (words[0] == "d" || words[0] == "w")) return Direction::Out;
+  if (holdsAnyPhrase(words, {"debit", "dr", "dbit", "withdrawal", "withdraw", "check", "chk", "cheque", "fee",
+                             "srvchg", "service charge", "purchase", "pos", "atm", "bill pay", "billpay",
+                             "bill payment", "transfer out", "xfer out", "outgoing", "paid out", "money out",
+                             "directdebit", "direct debit", "cash", "loan", "wire out"}))
+    return Direction::Out;
+  if (words.size() == 1 && words[0] == "c") return Direction::In;
+  if (holdsAnyPhrase(words, {"credit", "cr", "crdt", "int", "interest", "div", "dividend", "refund", "received",
+                             "receipt"}))
+    return Direction::In;
+  return Direction::Neither;
 }
 
 // The trace of a TRN segment ("TRN*1*883001234*1512345678") written in a cell,
@@ -375,66 +453,94 @@ std::string trnSegmentTrace(std::string_view cell) {
   return {};
 }
 
-// Where the header is: the first of the opening lines that names a date and an
-// amount column and holds no data; else the first row, when it names an amount
-// column and holds no data. npos with the problem when there is none.
-std::size_t findHeaderRow(const CsvTable& table, BankReadProblem& problem) {
-  for (std::size_t r = 0; r < table.rows.size() && table.lines[r] <= kBankHeaderLines; ++r) {
-    const HeaderCells header = readHeaderCells(table.rows[r]);
-    if (pickColumn(header, kDateColumn) >= 0 && pickColumn(header, kAmountColumn) >= 0 && !holdsData(table.rows[r]))
-      return r;
-  }
-  const CsvColumns first = pickBankColumns(readHeaderCells(table.rows[0]));
-  const bool namesAColumn = first.date >= 0 || first.amount >= 0 || first.description >= 0 || first.trace >= 0;
-  if (!namesAColumn || holdsData(table.rows[0])) {
-    problem = BankReadProblem::noHeaderRow;
-    return std::string::npos;
-  }
-  if (first.amount < 0) {
-    problem = BankReadProblem::noAmountColumn;
-    return std::string::npos;
-  }
-  return 0;
+// A header names a date and an amount column (two cells) and holds no data.
+bool isBankHeader(const CsvRow& row) {
+  const HeaderCells header = readHeaderCells(row);
+  const int date = pickColumn(header, kDateColumn);
+  return date >= 0 && pickColumn(header, kAmountColumn, {date}) >= 0 && !holdsData(row);
+}
+
+// Without such a header, the first row stands as the header when it names an
+// amount column and holds no data; else the problem.
+BankReadProblem firstRowProblem(const CsvRow& first) {
+  const CsvColumns columns = pickBankColumns(readHeaderCells(first));
+  const bool namesAColumn = columns.date >= 0 || columns.amount >= 0 || columns.description >= 0 || columns.trace >= 0;
+  if (!namesAColumn || holdsData(first)) return BankReadProblem::noHeaderRow;
+  if (columns.amount < 0) return BankReadProblem::noAmountColumn;
+  return BankReadProblem::none;
+}
+
+// A statement's totals or balance line: its date cell, or its first cell with
+// text, labels totals, and its date cell reads as no date.
+bool isTotalsLine(const CsvRow& row, int dateColumn) {
+  if (!normalizeBankDate(cellAt(row, dateColumn)).empty()) return false;
+  if (labelsTotals(cellAt(row, dateColumn))) return true;
+  for (const std::string& cell : row)
+    if (!jsTrim(cell).empty()) return labelsTotals(cell);
+  return false;
 }
 
 }  // namespace
 
-BankStatementRead readBankCsv(std::string_view text, std::string_view fileName) {
+BankStatementRead readBankCsv(std::string_view text, std::string_view fileName, std::span<const std::size_t> strayLines) {
   BankStatementRead read;
-  const CsvTable table = readCsvTable(text);
+  const HeaderedTable found = readTableFromHeader(text, isBankHeader);
+  const CsvTable& table = found.table;
   if (table.rows.empty()) return read;
-  const std::size_t headerRow = findHeaderRow(table, read.problem);
-  if (headerRow == std::string::npos) return read;
+  read.notText = rowsHoldingLines(table.lines, strayLines, kNotTextReason);
+  if (!found.headerFound) {
+    read.problem = firstRowProblem(table.rows[0]);
+    if (read.problem != BankReadProblem::none) return read;
+  }
 
-  const HeaderCells header = readHeaderCells(table.rows[headerRow]);
+  const HeaderCells header = readHeaderCells(table.rows[0]);
   const CsvColumns column = pickBankColumns(header);
-  read.headerLine = table.lines[headerRow];
+  read.headerLine = table.lines[0];
   read.columns = {std::string(headerText(header, column.date)), std::string(headerText(header, column.amount)),
                   std::string(headerText(header, column.description)), std::string(headerText(header, column.trace)),
                   std::string(headerText(header, column.direction))};
 
-  for (std::size_t r = headerRow + 1; r < table.rows.size(); ++r) {
+  // The amounts first: a file that writes any of them with a sign gives every
+  // row's direction by its sign, and a type column decides only in a file
+  // whose amounts are all written without one.
+  std::vector<std::optional<Cents>> amounts(table.rows.size());
+  bool signedAmounts = false;
+  for (std::size_t r = 1; r < table.rows.size(); ++r) {
+    amounts[r] = parseCsvMoneyOrNull(amountText(cellAt(table.rows[r], column.amount)));
+    signedAmounts = signedAmounts || (amounts[r] && *amounts[r] < 0);
+  }
+  const bool typed = column.direction >= 0 && !signedAmounts;
+
+  for (std::size_t r = 1; r < table.rows.size(); ++r) {
     const CsvRow& row = table.rows[r];
     const std::size_t line = table.lines[r];
-    const std::string_view amountCell = cellAt(row, column.amount);
-    const std::string amountWritten = amountText(amountCell);
-    const auto amount = parseCsvMoneyOrNull(amountWritten);
-    if (!amount) {
-      read.skipped.add(line, unreadableAmountReason(amountCell, csvMoneyFault(amountWritten)));
+    if (isTotalsLine(row, column.date)) {
+      read.leftOut.add(line, LeftOutKind::Total);
       continue;
     }
-    if (*amount <= 0 || (column.direction >= 0 && saysDebit(cellAt(row, column.direction)))) {
+    const std::string_view amountCell = cellAt(row, column.amount);
+    const auto& amount = amounts[r];
+    if (!amount) {
+      read.skipped.add(line, unreadableAmountReason(amountCell, csvMoneyFault(amountText(amountCell))));
+      continue;
+    }
+    const std::string_view type = typed ? jsTrim(cellAt(row, column.direction)) : std::string_view();
+    const Direction direction = typed ? directionOf(type) : Direction::In;
+    if (*amount <= 0 || direction == Direction::Out) {
       ++read.notCredits;
       continue;
     }
+    if (direction == Direction::Neither) read.unclearType.add(line, "(\"" + std::string(type) + "\")");
 
     BankDeposit deposit;
-    deposit.id = "bcsv:" + std::to_string(r - headerRow - 1);
+    deposit.id = "bcsv:" + std::to_string(r - 1);
     deposit.source = "CSV";
     deposit.fileName = std::string(fileName);
     deposit.amount = *amount;
     deposit.description = std::string(jsTrim(cellAt(row, column.description)));
     deposit.trace = std::string(jsTrim(cellAt(row, column.trace)));
+    for (std::size_t k = 0; deposit.trace.empty() && k < column.moreTraces.size(); ++k)
+      deposit.trace = std::string(jsTrim(cellAt(row, column.moreTraces[k])));
     if (deposit.trace.empty()) deposit.trace = extractTrace(deposit.description);
     // The ACH text may stand in another cell (a memo, an original description)
     // beside a short label: the first such cell's TRN segment gives the trace
@@ -443,7 +549,9 @@ BankStatementRead readBankCsv(std::string_view text, std::string_view fileName) 
     // (also when a trace column holds the bank's own reference).
     for (std::size_t c = 0; c < row.size(); ++c) {
       const int at = static_cast<int>(c);
-      if (at == column.date || at == column.amount || at == column.description || at == column.trace) continue;
+      if (at == column.date || at == column.amount || at == column.description || at == column.trace ||
+          std::find(column.moreTraces.begin(), column.moreTraces.end(), at) != column.moreTraces.end())
+        continue;
       std::string trace = trnSegmentTrace(row[c]);
       if (trace.empty()) continue;
       if (deposit.trace.empty()) deposit.trace = std::move(trace);
@@ -458,14 +566,14 @@ BankStatementRead readBankCsv(std::string_view text, std::string_view fileName) 
   return read;
 }
 
-BankStatementRead readBankFile(std::string_view text, std::string_view fileName) {
+BankStatementRead readBankFile(std::string_view text, std::string_view fileName, std::span<const std::size_t> strayLines) {
   const std::string lowerName = jsToLower(fileName);
   const auto endsWith = [&](std::string_view suffix) {
     return lowerName.size() >= suffix.size() &&
            lowerName.compare(lowerName.size() - suffix.size(), suffix.size(), suffix) == 0;
   };
-  if (jsTrimStart(text).starts_with("01,") || endsWith(".bai") || endsWith(".bai2")) return readBai2(text, fileName);
-  return readBankCsv(text, fileName);
+  if (jsTrimStart(text).starts_with("01,") || endsWith(".bai") || endsWith(".bai2")) return readBai2(text, fileName, strayLines);
+  return readBankCsv(text, fileName, strayLines);
 }
 
 BankDepositList parseBai2(std::string_view text, std::string_view fileName) {

@@ -4,7 +4,10 @@
 #include <array>
 
 #include "../ingest/csv_text.h"
+#include "../ingest/code_cells.h"
 #include "../ingest/header_columns.h"
+#include "../ingest/header_search.h"
+#include "../ingest/not_data_rows.h"
 #include "../ingest/js_compat.h"
 #include "helpers.h"
 
@@ -86,6 +89,22 @@ namespace {
 std::string normalized(std::string_view text) { return trimmedUpper(text); }
 
 bool isBlank(const std::optional<std::string>& text) { return !text || jsTrim(*text).empty(); }
+
+// The modifiers a rate's modifier text names: its parts between "-", blanks and commas.
+std::vector<std::string> modifierParts(std::string_view text) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : text) {
+    if (c == '-' || c == ' ' || c == ',' || c == '\t') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
 
 const MpfsRvu* findRvu(std::string_view code) {
   static const std::unordered_map<std::string_view, const MpfsRvu*> index = [] {
@@ -182,7 +201,8 @@ ContractRates::ContractRates(const FeeSchedule& feeSchedule) : rows_(feeSchedule
     if (!pattern.empty() && pattern != "*") rate.pattern = indexOf(patternIndex, patterns_, std::move(pattern));
     rate.shownPattern = indexOf(shownIndex, shownPatterns_, row.payerPattern);
     if (!isBlank(row.modifier)) {
-      rate.modifier = normalized(*row.modifier);
+      // A rate of several modifiers ("RR-KH", as a fee CSV's modifier columns give it) holds for lines with all of them.
+      for (const std::string& part : modifierParts(normalized(*row.modifier))) rate.modifiers.push_back(part);
       rate.shownModifier = *row.modifier;
     }
     byProcedure_[normalized(row.procedure)].push_back(std::move(rate));
@@ -191,7 +211,7 @@ ContractRates::ContractRates(const FeeSchedule& feeSchedule) : rows_(feeSchedule
 
 std::string ContractRates::label(const Rate& rate) const {
   std::string label = "Contract fee schedule (" + shownPatterns_[rate.shownPattern];
-  if (!rate.modifier.empty()) label += " \u00B7 mod " + rate.shownModifier;
+  if (!rate.modifiers.empty()) label += " \u00B7 mod " + rate.shownModifier;
   label += ")";
   return label;
 }
@@ -224,11 +244,13 @@ std::optional<PriceQuote> Pricer::expectedAllowed(std::string_view payerName, st
     const Rate* best = nullptr;
     int bestRank = -1;
     for (const Rate* rate : ratesFor(payer(payerName), hit->second)) {
-      const bool hasModifier = !rate->modifier.empty();
-      if (hasModifier && std::none_of(modifiers.begin(), modifiers.end(),
-                                      [&](std::string_view m) { return normalized(m) == rate->modifier; }))
-        continue;
-      const int rank = (rate->pattern != ContractRates::kEveryPayer ? 2 : 0) + (hasModifier ? 1 : 0);
+      const bool allModifiers = std::all_of(rate->modifiers.begin(), rate->modifiers.end(), [&](const std::string& want) {
+        return std::any_of(modifiers.begin(), modifiers.end(), [&](std::string_view m) { return normalized(m) == want; });
+      });
+      if (!allModifiers) continue;
+      // A payer's own rate first, then the rate of the most modifiers (one
+      // modifier: the payer's 2 and the modifier's 1 of a single-modifier schedule).
+      const int rank = (rate->pattern != ContractRates::kEveryPayer ? 8 : 0) + static_cast<int>(rate->modifiers.size());
       if (rank > bestRank) {
         best = rate;
         bestRank = rank;
@@ -268,15 +290,55 @@ std::string_view cell(const CsvRow& row, int column) {
 
 std::string quoted(std::string_view text) { return "(\"" + std::string(text) + "\")"; }
 
+
 // The columns of a fee schedule, each by the words that name it (strongest
 // first). A cell naming a description steps aside for the procedure (it holds
-// the procedure's text) and the allowed amount; a billed amount or a charge is
-// not the allowed amount; the payer may be a name, the note a description.
-const ColumnWords kPayerColumn{{"payer", "insurance", "plan", "carrier"}, {}, {HeaderKind::Name}};
+// the procedure's text) and the allowed amount; a billed amount, a charge or a
+// Medicare rate is not the contract's allowed amount; the payer may be a name,
+// the note a description.
+const ColumnWords kPayerColumn{{"payer", "payor", "insurance", "insurer", "health plan", "carrier", "plan"},
+                               {},
+                               {HeaderKind::Name}};
 const ColumnWords kProcedureColumn{{"cpt", "hcpcs", "procedure", "code"}};
 const ColumnWords kModifierColumn{{"modifier", "mod"}};
-const ColumnWords kAllowedColumn{{"allowed", "rate", "fee", "contract", "amount", "price"}, {"billed", "charge"}};
+const ColumnWords kAllowedColumn{{"allowed", "allowable", "rate", "fee", "contract", "contracted", "amount", "price"},
+                                 {"billed", "charge", "medicare"}};
 const ColumnWords kNoteColumn{{"note", "comment", "description"}, {}, {HeaderKind::Description}};
+
+// How many opening data rows tell which of two code columns holds the codes.
+constexpr std::size_t kCodeSampleRows = 50;
+
+// A fee schedule's header names a procedure and an allowed-amount column (two
+// cells) and holds no data.
+bool isFeeHeader(const CsvRow& row) {
+  const HeaderCells header = readHeaderCells(row);
+  const int procedure = pickColumn(header, kProcedureColumn);
+  return procedure >= 0 && pickColumn(header, kAllowedColumn, {procedure}) >= 0 && !holdsData(row);
+}
+
+// The payer a section line names above its rates, in a file without a payer
+// column: "Payer: Aetna PPO" in one cell, or a cell that is such a label
+// ("Payer", "Insurance:", "Plan") and the name in the next cell, and nothing
+// else on the line. Empty for any other line.
+std::string sectionPayer(const CsvRow& row) {
+  std::vector<std::string_view> texts;
+  for (const std::string& c : row)
+    if (const std::string_view text = jsTrim(c); !text.empty()) texts.push_back(text);
+  if (texts.empty() || texts.size() > 2) return {};
+  std::string_view label = texts[0], name = texts.size() > 1 ? texts[1] : std::string_view();
+  if (const std::size_t colon = label.find(':'); colon != std::string_view::npos) {
+    if (!name.empty() && !jsTrim(label.substr(colon + 1)).empty()) return {};
+    if (name.empty()) name = jsTrim(label.substr(colon + 1));
+    label = label.substr(0, colon);
+  }
+  const std::vector<std::string> words = headerWords(label);
+  static constexpr std::string_view kLabels[] = {"payer", "payor", "insurance", "insurer", "plan", "carrier",
+                                                 "health plan", "insurance company", "payer name", "plan name"};
+  bool isLabel = false;
+  for (std::string_view l : kLabels) isLabel = isLabel || headerWords(l) == words;
+  if (!isLabel || name.empty() || holdsData({std::string(name)})) return {};
+  return std::string(name);
+}
 
 // The rates of a file that repeat the payer pattern, procedure and modifier of
 // an earlier rate of it, compared as pricing compares them (the pattern in
@@ -297,7 +359,8 @@ RepeatedRates repeatedRates(const FeeSchedule& rates, const std::vector<std::siz
   for (std::size_t i = 0; i < rates.size(); ++i) {
     patterns.push_back(jsToUpper(rates[i].payerPattern));
     std::uint64_t h = hash(patterns.back());
-    for (std::string_view part : {std::string_view(rates[i].procedure), std::string_view(rates[i].modifier.value_or(""))})
+    const std::string_view modifier = rates[i].modifier ? std::string_view(*rates[i].modifier) : std::string_view();
+    for (std::string_view part : {std::string_view(rates[i].procedure), modifier})
       h ^= hash(part) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
     keyed.push_back({h, static_cast<std::uint32_t>(i)});
   }
@@ -330,21 +393,70 @@ RepeatedRates repeatedRates(const FeeSchedule& rates, const std::vector<std::siz
 
 }  // namespace
 
-FeeScheduleImport readFeeScheduleCsv(std::string_view text) {
-  const CsvTable table = readCsvTable(text);
+FeeScheduleImport readFeeScheduleCsv(std::string_view text, std::span<const std::size_t> strayLines) {
+  const HeaderedTable found = readTableFromHeader(text, isFeeHeader);
+  const CsvTable& table = found.table;
   FeeScheduleImport out;
   if (table.rows.empty()) return out;
+  out.notText = rowsHoldingLines(table.lines, strayLines, kNotTextReason);
   const HeaderCells header = readHeaderCells(table.rows[0]);
-  const int payerCol = pickColumn(header, kPayerColumn);
-  const int procedureCol = pickColumn(header, kProcedureColumn);
-  const int modifierCol = pickColumn(header, kModifierColumn);
-  const int amountCol = pickColumn(header, kAllowedColumn);
-  const int noteCol = pickColumn(header, kNoteColumn);
-  out.columns = {std::string(headerText(header, procedureCol)), std::string(headerText(header, amountCol)),
-                 std::string(headerText(header, payerCol)), std::string(headerText(header, modifierCol)),
-                 std::string(headerText(header, noteCol))};
-  if (procedureCol < 0 || amountCol < 0) return out;
+  // Each column from its own cell: the procedure and the amount first.
+  std::vector<int> taken;
+  const auto pick = [&](const ColumnWords& words) {
+    const int column = pickColumn(header, words, taken);
+    if (column >= 0) taken.push_back(column);
+    return column;
+  };
+  const int procedureCol = pick(kProcedureColumn);
+  // The code column holds codes: a cell that names it beside another
+  // ("Procedure" holding descriptions beside "Code") gives way to the one whose
+  // opening rows hold more procedure codes.
+  if (procedureCol >= 0) {
+    const auto codesIn = [&](int column) {
+      std::size_t codes = 0;
+      for (std::size_t n = 1; n < table.rows.size() && n <= kCodeSampleRows; ++n)
+        codes += isProcedureCode(readCodeCell(cell(table.rows[n], column)).code);
+      return codes;
+    };
+    std::size_t most = codesIn(procedureCol);
+    for (const int other : moreColumns(header, kProcedureColumn, taken))
+      if (const std::size_t codes = codesIn(other); codes > most) {
+        most = codes;
+        taken.back() = other;
+      }
+  }
+  const int codeCol = procedureCol < 0 ? -1 : taken.back();
+  const int amountCol = pick(kAllowedColumn);
+  const int payerCol = pick(kPayerColumn);
+  std::vector<int> modifierCols;
+  if (const int first = pick(kModifierColumn); first >= 0) {
+    modifierCols.push_back(first);
+    // "Mod 1", "Mod 2": every modifier column, left to right.
+    for (const int more : moreColumns(header, kModifierColumn, taken)) modifierCols.push_back(more);
+    std::sort(modifierCols.begin(), modifierCols.end());
+    taken.insert(taken.end(), modifierCols.begin() + 1, modifierCols.end());
+  }
+  const int noteCol = pick(kNoteColumn);
+  out.columns = {std::string(headerText(header, codeCol)), std::string(headerText(header, amountCol)),
+                 std::string(headerText(header, payerCol)),
+                 std::string(headerText(header, modifierCols.empty() ? -1 : modifierCols.front())),
+                 std::string(headerText(header, noteCol)), {}};
+  for (const int c : modifierCols) out.columns.modifiers.emplace_back(headerText(header, c));
+  if (codeCol < 0 || amountCol < 0) return out;
   out.columnsFound = true;
+
+  // Without a payer column, a line that names a payer above its rates (a
+  // title line above the header included) gives those rates that payer.
+  std::string sectionPayerName;
+  const auto namesPayer = [&](const CsvRow& row, std::size_t line) {
+    if (payerCol >= 0) return false;
+    std::string name = sectionPayer(row);
+    if (name.empty()) return false;
+    out.payerLines.add(line, name);
+    sectionPayerName = std::move(name);
+    return true;
+  };
+  for (std::size_t i = 0; i < found.above.rows.size(); ++i) namesPayer(found.above.rows[i], found.above.lines[i]);
 
   out.rows.reserve(table.rows.size() - 1);
   std::vector<std::size_t> rateLines;  // the line of each rate read
@@ -352,9 +464,20 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text) {
   for (std::size_t n = 1; n < table.rows.size(); ++n) {
     const CsvRow& row = table.rows[n];
     const std::size_t line = table.lines[n];
-    const std::string procedure = jsToUpper(cell(row, procedureCol));
-    if (procedure.empty()) {
-      out.skipped.add(line, "has no CPT");
+    const std::string_view codeText = cell(row, codeCol);
+    CodeCell code = readCodeCell(codeText);
+    const CodeCellKind kind = codeCellKind(codeText, code);
+    if (kind != CodeCellKind::Code && namesPayer(row, line)) continue;
+    // Totals and a report's lines are no rates: left out by design.
+    switch (kind) {
+      case CodeCellKind::Total: out.leftOut.add(line, LeftOutKind::Total); continue;
+      case CodeCellKind::NotACode: out.leftOut.add(line, LeftOutKind::ReportLine); continue;
+      case CodeCellKind::Code: break;
+    }
+    if (code.code.empty()) {
+      if (namesPayer(row, line)) continue;
+      if (!loneText(row).empty()) out.leftOut.add(line, LeftOutKind::ReportLine);
+      else out.skipped.add(line, "has no CPT");
       continue;
     }
     const std::string_view amountText = cell(row, amountCol);
@@ -369,12 +492,20 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text) {
       continue;
     }
     FeeScheduleRow fee;
-    fee.id = "fs-" + std::to_string(n - 1) + "-" + procedure;
+    fee.id = "fs-" + std::to_string(n - 1) + "-" + code.code;
     const std::string_view payer = cell(row, payerCol);
-    fee.payerPattern = payer.empty() ? "*" : std::string(payer);
-    fee.procedure = procedure;
-    const std::string_view modifier = cell(row, modifierCol);
-    if (!modifier.empty()) fee.modifier = jsToUpper(modifier);
+    fee.payerPattern = !payer.empty() ? std::string(payer) : !sectionPayerName.empty() ? sectionPayerName : "*";
+    fee.procedure = std::move(code.code);
+    // The modifiers written with the code, then those of the modifier columns, each once.
+    std::vector<std::string> modifiers = std::move(code.modifiers);
+    for (const int c : modifierCols)
+      for (std::string& m : readModifierCell(cell(row, c)))
+        if (std::find(modifiers.begin(), modifiers.end(), m) == modifiers.end()) modifiers.push_back(m);
+    if (!modifiers.empty()) {
+      std::string joined;
+      for (const std::string& m : modifiers) joined += (joined.empty() ? "" : "-") + m;
+      fee.modifier = std::move(joined);
+    }
     const std::string_view note = cell(row, noteCol);
     if (!note.empty()) fee.note = std::string(note);
     fee.allowedCents = *amount;
@@ -382,6 +513,7 @@ FeeScheduleImport readFeeScheduleCsv(std::string_view text) {
     out.rows.push_back(std::move(fee));
     rateLines.push_back(line);
   }
+  out.everyPayer = payerCol < 0 && out.payerLines.count() == 0;
   out.repeated = repeatedRates(out.rows, rateLines);
   return out;
 }

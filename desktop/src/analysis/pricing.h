@@ -22,7 +22,8 @@ struct FeeScheduleRow {
   std::string id;
   std::string payerPattern = "*";        // "*" for every payer, else a piece of the payer name
   std::string procedure;                 // trimmed, upper case
-  std::optional<std::string> modifier;   // absent: the rate holds for any modifiers
+  std::optional<std::string> modifier;   // absent: the rate holds for any modifiers; several joined by "-"
+                                         // ("RR-KH"): the rate holds for lines with all of them
   Cents allowedCents = 0;
   std::optional<std::string> note;
 };
@@ -123,7 +124,7 @@ class ContractRates {
     Cents allowedCents = 0;
     std::uint32_t pattern = kEveryPayer;  // into patterns_
     std::uint32_t shownPattern = 0;       // into shownPatterns_: the row's pattern as written
-    std::string modifier;                 // trimmed, upper case; empty when the rate has none
+    std::vector<std::string> modifiers;   // trimmed, upper case; empty when the rate has none
     std::string shownModifier;            // the row's modifier as written, when it has one
   };
   using Rates = std::vector<Rate>;  // of one procedure, in schedule order
@@ -192,8 +193,9 @@ struct FeeColumns {
   std::string procedure;
   std::string allowed;
   std::string payer;
-  std::string modifier;
+  std::string modifier;                // the first modifier column's
   std::string note;
+  std::vector<std::string> modifiers;  // every modifier column's ("Mod 1", "Mod 2"), left to right
 };
 
 // A rate of a file with the payer pattern, procedure and modifier of an earlier
@@ -213,16 +215,31 @@ struct RepeatedRates {
 // What a fee-schedule CSV gave: its contract rates, whether its header names a
 // procedure and an amount column, the header cells read, the data rows it left
 // out with why, and the rates that repeat an earlier one. Rows are named by
-// the line of the file they start on.
+// the line of the file they start on. The header is the first of the opening
+// lines that names a procedure and an amount column (readTableFromHeader);
+// code cells are read as readCodeCell reads them (the modifiers written with
+// the code join those of the modifier columns), and totals and report lines
+// in the code column are left out and named.
 struct FeeScheduleImport {
   FeeSchedule rows;
   bool columnsFound = false;
   FeeColumns columns;
   RowSkips skipped;
   RepeatedRates repeated;
+  // Without a payer column: the lines that name the payer of the rates below
+  // them, each with the name ("Payer: Aetna PPO" gives Aetna PPO); and whether
+  // no column or line names one, so that the rates apply to every payer.
+  RowSkips payerLines;
+  bool everyPayer = false;
+  RowSkips notText;  // rows holding bytes that are not UTF-8 text (read as U+FFFD)
+  // Rows that are no rates by design: totals, a report's page and print lines,
+  // section labels. (`skipped` holds the rows something in which could not be read.)
+  LeftOutRows leftOut;
 };
 
-FeeScheduleImport readFeeScheduleCsv(std::string_view text);
+// `strayLines`: the lines of the file that held bytes that are not UTF-8
+// (DecodedText), named as the rows that hold them.
+FeeScheduleImport readFeeScheduleCsv(std::string_view text, std::span<const std::size_t> strayLines = {});
 
 // The contract rates of readFeeScheduleCsv alone; an empty list when the text
 // has no procedure or amount column or no usable row.

@@ -15,7 +15,7 @@ import { isEngineFault, type AsyncEngine, type EngineRoadKind } from '../engine/
 import type { CsvEntry, IntakeEntry } from '../engine/facade';
 import type { AppCore } from './app_core';
 import { desktopBridge, isUnread, READS_IN_FLIGHT, type IncomingBatch, type IncomingBytes, type UnreadIncoming } from './bridge';
-import { importedText, importFellShort, type CsvImported } from './csv_mapping/csv_outcomes';
+import { importedText, importFellShort, importLeftRowsOut, type CsvImported } from './csv_mapping/csv_outcomes';
 import { ipcErrorText } from './ipc';
 import {
   leaveDemo,
@@ -56,13 +56,13 @@ export async function sortEntries(engine: AsyncEngine | undefined, entries: Inta
 }
 
 async function pendingMapping(engine: AsyncEngine, entry: CsvEntry, core: AppCore): Promise<PendingCsvMapping> {
-  const { name, rows, lines, headerFound } = entry;
+  const { name, rows, lines, headerFound, notText } = entry;
   const header = rows[0] ?? [];
   const templates = core.get().csvTemplates;
   const template = await engine.bestCsvTemplate(header, templates);
-  if (template)
-    return { name, rows, lines, headerFound, mapping: await engine.applyCsvTemplate(header, template), matchedTemplateId: template.id };
-  return { name, rows, lines, headerFound, mapping: await engine.autoMapColumns(header, 'Auto-detect'), matchedTemplateId: null };
+  const pending = { name, rows, lines, headerFound, notText };
+  if (template) return { ...pending, mapping: await engine.applyCsvTemplate(header, template), matchedTemplateId: template.id };
+  return { ...pending, mapping: await engine.autoMapColumns(header, 'Auto-detect'), matchedTemplateId: null };
 }
 
 /** Each file as an error line, for a batch that failed as a whole. */
@@ -420,8 +420,15 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
       try {
         const engine = await core.engine();
         const changes = core.engineChanges().length;
-        const { file, skips } = await engine.intakeCsv(first.rows, mapping, first.name, first.lines);
-        const imported: CsvImported = { rows: Math.max(0, first.rows.length - 1), claims: file.claims, skips };
+        const { file, skips, leftOut } = await engine.intakeCsv(first.rows, mapping, first.name, first.lines);
+        const imported: CsvImported = {
+          rows: Math.max(0, first.rows.length - 1),
+          claims: file.claims,
+          skips,
+          leftOut,
+          lines: file.lines,
+          ...(first.notText?.count ? { notText: first.notText } : {}),
+        };
         const step: LoadStep = { kind: 'csv', name: first.name, rows: first.rows, lines: first.lines, mapping, imported };
         // An engine replaced meanwhile took the file with it: it waits for its mapping again.
         if (core.engineChanges().length !== changes) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));
@@ -431,8 +438,9 @@ export function createIntake(core: AppCore, readAgain = desktopBridge.readAgain)
             submissions: [...s.submissions, file],
             load: [...s.load, step],
             csvNotImported: s.csvNotImported.filter((name) => name !== first.name),
-            // An import that fell short is told beside the files while it is loaded (CsvNotices); a full one in passing.
-            toast: importFellShort(imported) ? s.toast : importedText(first.name, imported),
+            // An import that fell short, and one that left rows out by design, are told beside the files while
+            // it is loaded (CsvNotices): as a warning, and in the success tone; a full one in passing.
+            toast: importFellShort(imported) || importLeftRowsOut(imported) ? s.toast : importedText(first.name, imported),
           }));
       } catch (error) {
         if (isEngineFault(error)) core.update((s) => ({ ...s, pendingCsv: [first, ...s.pendingCsv] }));

@@ -9,7 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "dates.h"
+#include "code_cells.h"
 #include "header_columns.h"
+#include "header_search.h"
+#include "not_data_rows.h"
 #include "js_compat.h"
 #include "money.h"
 
@@ -127,43 +130,125 @@ const SynonymList* presetSynonyms(std::string_view system) {
   return nullptr;
 }
 
+// Words that make a header matched inside a longer one step aside for another
+// candidate of the field (in the contains stage): the header also names
+// something else ("Post Date" beside "Svc Date", "Provider Name" beside "Pt
+// Name", "Payer ID" beside "Payer Name").
+const std::initializer_list<std::string_view> kNotThePatient = {
+    "provider", "rendering", "referring", "ordering", "supervising", "attending", "doctor", "physician",
+    "clinician", "therapist", "facility", "location", "practice", "insured", "subscriber", "guarantor",
+    "responsible", "payer", "insurance", "employer", "user", "staff", "billing", "plan", "carrier", "company",
+    "balance", "paid", "due", "amount", "responsibility", "portion", "copay", "id", "dob", "birth", "phone",
+    "address", "email", "sex", "gender", "age", "type", "status"};
+
+std::initializer_list<std::string_view> stepAsideWords(std::string_view field) {
+  static const std::initializer_list<std::string_view> pcn = {"status", "date", "amount", "balance", "type",
+                                                               "total", "paid", "payment", "charge", "count"};
+  static const std::initializer_list<std::string_view> payer = {"id", "number", "#", "code", "type", "phone",
+                                                                 "address", "class", "control", "icn"};
+  static const std::initializer_list<std::string_view> dos = {
+      "post", "posted", "posting", "entry", "entered", "birth", "birthdate", "dob", "created", "submitted",
+      "sent", "billed", "paid", "payment", "deposit", "due", "statement", "check", "closed", "printed", "run",
+      "report", "adjudicated", "received", "modified", "updated", "transfer", "to", "thru", "through", "end"};
+  static const std::initializer_list<std::string_view> cpt = {"description", "desc", "modifier", "mod", "category",
+                                                               "type", "icd", "diagnosis", "dx", "revenue", "rev",
+                                                               "ndc", "name", "group"};
+  static const std::initializer_list<std::string_view> modifiers = {"date", "modified", "description", "desc"};
+  static const std::initializer_list<std::string_view> charge = {
+      "paid", "payment", "allowed", "adjustment", "adj", "balance", "due", "copay", "expected", "outstanding",
+      "received", "schedule", "write", "writeoff"};
+  if (field == "pcn") return pcn;
+  if (field == "patientName" || field == "patientLast" || field == "patientFirst") return kNotThePatient;
+  if (field == "payer") return payer;
+  if (field == "dos") return dos;
+  if (field == "cpt") return cpt;
+  if (field == "modifiers") return modifiers;
+  if (field == "charge") return charge;
+  return {};
+}
+
 const Synonyms* synonymsFor(const SynonymList& list, std::string_view field) {
   for (const auto& s : list)
     if (field == s.field) return &s;
   return nullptr;
 }
 
-// A normalised header that names a birth date ("Birth Date", "Date of Birth", "DOB").
-bool namesBirthDate(const std::string& header) {
-  return header.find("birth") != std::string::npos || holdsPhrase(headerWords(header), "dob");
+// Whether the normalised header holds one of the field's synonyms.
+bool containsSynonym(const Synonyms& synonyms, const std::string& header) {
+  for (const char* word : synonyms.words)
+    if (header.find(normalizeHeader(word)) != std::string::npos) return true;
+  return false;
+}
+
+bool namesSomethingElse(std::string_view field, const std::vector<std::string>& words) {
+  return holdsAnyPhrase(words, stepAsideWords(field));
+}
+
+// Whether another field still unmapped would take the header in its contains
+// stage without it naming something else for that field.
+bool plainCandidateElsewhere(const SynonymList& list, const CsvColumnMapping& mapping, std::size_t field,
+                             const std::string& header, const std::vector<std::string>& words) {
+  for (std::size_t g = 0; g < kCsvFieldCount; ++g) {
+    if (g == field || mapping.columns[g]) continue;
+    const Synonyms* synonyms = synonymsFor(list, csvFields[g].key);
+    if (synonyms && !synonyms->exactOnly && containsSynonym(*synonyms, header) &&
+        !namesSomethingElse(csvFields[g].key, words))
+      return true;
+  }
+  return false;
 }
 
 // One pass over a synonym list: the exact stage for every field, then the
-// contains stage. A birth-date column is the date of service only when no
-// other column is found for it ("date" is in "Birth Date" too).
+// contains stage. In the contains stage a header that also names something
+// else steps aside while another candidate of the field is left ("date" is in
+// "Birth Date" and "Post Date" too).
 void mapPass(const SynonymList& list, const std::vector<std::string>& headers, std::vector<bool>& taken,
              CsvColumnMapping& mapping) {
-  static const std::size_t kDos = *csvFieldIndex("dos");
-  std::vector<bool> birth(headers.size());
-  for (std::size_t col = 0; col < headers.size(); ++col) birth[col] = namesBirthDate(headers[col]);
+  static const std::size_t kPatientName = *csvFieldIndex("patientName"), kPatientLast = *csvFieldIndex("patientLast");
+  std::vector<std::vector<std::string>> words;
+  words.reserve(headers.size());
+  for (const auto& header : headers) words.push_back(headerWords(header));
   for (const bool exact : {true, false}) {
     for (std::size_t f = 0; f < kCsvFieldCount; ++f) {
       if (mapping.columns[f]) continue;
       const Synonyms* synonyms = synonymsFor(list, csvFields[f].key);
       if (!synonyms || (!exact && synonyms->exactOnly)) continue;
-      for (const bool birthAllowed : {f != kDos, true}) {
-        for (const char* word : synonyms->words) {
-          const std::string_view w(word);
-          for (std::size_t col = 0; col < headers.size() && !mapping.columns[f]; ++col) {
-            if (taken[col] || (birth[col] && !birthAllowed)) continue;
-            if (exact ? headers[col] == w : headers[col].find(w) != std::string::npos) {
-              mapping.columns[f] = col;
-              taken[col] = true;
-            }
-          }
-          if (mapping.columns[f]) break;
+      const auto matches = [&](std::size_t col, std::string_view w) {
+        return exact ? headers[col] == w : headers[col].find(w) != std::string::npos;
+      };
+      std::vector<bool> candidate(headers.size(), false);
+      if (!exact) {
+        // The candidates that name nothing else, when there are any. One that
+        // names something else and is a plain candidate of another field still
+        // unmapped ("Primary Payer Name" for the patient) is left to that field.
+        std::vector<bool> all(headers.size(), false);
+        bool anyKept = false;
+        // The patient's name mapped already (in full, or its last name): a
+        // header that names something else is no other part of it.
+        const std::string_view key = csvFields[f].key;
+        const bool patientNamed = (key == "patientName" || key == "patientLast" || key == "patientFirst") &&
+                                  (mapping.columns[kPatientName] || mapping.columns[kPatientLast]);
+        for (std::size_t col = 0; col < headers.size(); ++col) {
+          if (taken[col] || !containsSynonym(*synonyms, headers[col])) continue;
+          candidate[col] = !namesSomethingElse(key, words[col]);
+          all[col] = candidate[col] ||
+                     (!patientNamed && !plainCandidateElsewhere(genericSynonyms(), mapping, f, headers[col], words[col]));
+          anyKept = anyKept || candidate[col];
         }
-        if (mapping.columns[f] || birthAllowed) break;
+        if (!anyKept) candidate = std::move(all);
+      } else {
+        for (std::size_t col = 0; col < headers.size(); ++col) candidate[col] = !taken[col];
+      }
+      for (const char* word : synonyms->words) {
+        const std::string w = normalizeHeader(word);
+        for (std::size_t col = 0; col < headers.size(); ++col) {
+          if (candidate[col] && matches(col, w)) {
+            mapping.columns[f] = col;
+            taken[col] = true;
+            break;
+          }
+        }
+        if (mapping.columns[f]) break;
       }
     }
   }
@@ -187,15 +272,6 @@ std::vector<std::string> splitWords(std::string_view text, std::string_view sepa
   }
   if (!current.empty()) out.push_back(std::move(current));
   return out;
-}
-
-std::string pad2(std::string_view digits) { return digits.size() < 2 ? "0" + std::string(digits) : std::string(digits); }
-
-// Reads a run of min..max ASCII digits at pos (greedy); its length, or 0.
-std::size_t digitRun(std::string_view s, std::size_t pos, std::size_t min, std::size_t max) {
-  std::size_t n = 0;
-  while (pos + n < s.size() && n < max && isAsciiDigit(s[pos + n])) ++n;
-  return n >= min ? n : 0;
 }
 
 std::uint64_t nextRandom() {
@@ -222,121 +298,6 @@ std::string cellAt(const CsvRow& row, const CsvColumnMapping& mapping, std::size
   const auto col = mapping.columns[field];
   if (!col || *col >= row.size()) return {};
   return std::string(jsTrim(row[*col]));
-}
-
-// A CPT or HCPCS code: five digits, a letter and four digits, or four digits and a letter.
-bool isProcedureCode(std::string_view s) {
-  if (s.size() != 5) return false;
-  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
-  const auto digits = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
-      if (!isAsciiDigit(s[i])) return false;
-    return true;
-  };
-  return digits(0, 5) || (letter(s[0]) && digits(1, 5)) || (digits(0, 4) && letter(s[4]));
-}
-
-// A procedure cell (trimmed, upper case) as its code and the modifiers written
-// with it. A code followed by two-character modifiers, each glued to what
-// stands before it or after one "-", ":" or blank (97110GP, 99213-25, 90837:95,
-// 97110-GP-59), gives the code and those modifiers. Any other cell gives the
-// text up to its first blank, ":" or "-", and no modifiers.
-struct ProcedureCell {
-  std::string code;
-  std::vector<std::string> modifiers;
-};
-
-ProcedureCell readProcedureCell(std::string_view text) {
-  ProcedureCell cell;
-  if (text.size() >= 7 && isProcedureCode(text.substr(0, 5))) {
-    std::size_t pos = 5;
-    bool whole = true;
-    while (whole && pos < text.size()) {
-      const char c = text[pos];
-      if (c == '-' || c == ':' || c == ' ' || c == '\t') ++pos;
-      whole = pos + 2 <= text.size() && isAsciiUpperOrDigit(text[pos]) && isAsciiUpperOrDigit(text[pos + 1]);
-      if (whole) cell.modifiers.emplace_back(text.substr(pos, 2));
-      pos += 2;
-    }
-    if (whole) {
-      cell.code = std::string(text.substr(0, 5));
-      return cell;
-    }
-    cell.modifiers.clear();
-  }
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    const char32_t cp = decodeUtf8(text, pos);
-    if (cp == ':' || cp == '-' || isJsWhitespace(cp)) break;
-    cell.code.append(text, start, pos - start);
-  }
-  return cell;
-}
-
-// What a ledger row that is no charge is: a payment, an adjustment ...
-enum class LedgerEntry { Payment, Adjustment, Credit, Refund, WriteOff };
-
-// How a skipped row names it: "row 4 is a payment, not a charge".
-constexpr std::string_view ledgerEntryText(LedgerEntry entry) noexcept {
-  switch (entry) {
-    case LedgerEntry::Payment: return "a payment";
-    case LedgerEntry::Adjustment: return "an adjustment";
-    case LedgerEntry::Credit: return "a credit";
-    case LedgerEntry::Refund: return "a refund";
-    case LedgerEntry::WriteOff: return "a write-off";
-  }
-  return "a payment";
-}
-
-// The words of a row-type cell that make the row no charge, singular and plural.
-constexpr struct {
-  std::string_view word;
-  LedgerEntry entry;
-} kLedgerWords[] = {
-    {"payment", LedgerEntry::Payment},       {"payments", LedgerEntry::Payment},
-    {"pmt", LedgerEntry::Payment},           {"pmts", LedgerEntry::Payment},
-    {"adjustment", LedgerEntry::Adjustment}, {"adjustments", LedgerEntry::Adjustment},
-    {"adj", LedgerEntry::Adjustment},        {"adjs", LedgerEntry::Adjustment},
-    {"credit", LedgerEntry::Credit},         {"credits", LedgerEntry::Credit},
-    {"refund", LedgerEntry::Refund},         {"refunds", LedgerEntry::Refund},
-    {"writeoff", LedgerEntry::WriteOff},     {"writeoffs", LedgerEntry::WriteOff},
-};
-
-// The kind of a row-type cell that says payment, adjustment, credit, refund or
-// write-off, by whole words (case-insensitive); nothing for a charge or any other type.
-std::optional<LedgerEntry> ledgerEntryOf(std::string_view cell) {
-  const std::vector<std::string> words = headerWords(cell);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == "write" && i + 1 < words.size() && (words[i + 1] == "off" || words[i + 1] == "offs"))
-      return LedgerEntry::WriteOff;
-    for (const auto& w : kLedgerWords)
-      if (words[i] == w.word) return w.entry;
-  }
-  return std::nullopt;
-}
-
-// A code cell that says total or subtotal ("Claim Total", "Sub-Total"): a group footer.
-bool namesTotal(std::string_view cell) {
-  for (const auto& w : headerWords(cell))
-    if (w == "total" || w == "totals" || w == "subtotal" || w == "subtotals") return true;
-  return false;
-}
-
-// A YYYY-MM-DD text that names a day of the calendar.
-bool isCalendarIso(const std::string& iso) {
-  CivilDate date;
-  return parseIsoDate(iso, date);
-}
-
-// A cell that reads as a date or an amount: a row of data, never a header.
-bool holdsData(const CsvRow& row) {
-  for (const auto& cell : row) {
-    const std::string_view text = jsTrim(cell);
-    bool digits = false;
-    for (const char c : text) digits = digits || isAsciiDigit(c);
-    if (digits && (!normalizeCsvDate(text).empty() || parseCsvMoneyOrNull(text))) return true;
-  }
-  return false;
 }
 
 // A JSON string member that is not blank after trimming, trimmed.
@@ -370,7 +331,9 @@ bool CsvColumnMapping::coversRequired() const noexcept {
 }
 
 std::string normalizeHeader(std::string_view header) {
-  const std::string lower = jsToLower(jsTrim(header));
+  // Words written together are words ("DateOfService", "Mod1"), and signs such
+  // as ® are no part of them, as every header is read.
+  const std::string lower = jsToLower(jsTrim(spacedWords(jsTrim(header))));
   // Runs of "_" and "-" become one blank; then runs of white space become one blank.
   std::string dashed;
   for (std::size_t i = 0; i < lower.size(); ++i) {
@@ -494,73 +457,17 @@ std::vector<CsvTemplate> importCsvTemplates(std::string_view json) {
   return out;
 }
 
-std::string normalizeCsvDate(std::string_view input) {
-  const std::string_view s = jsTrim(input);
-  // YYYY-M-D, anything may follow.
-  if (digitRun(s, 0, 4, 4) == 4 && s.size() > 4 && s[4] == '-') {
-    const std::size_t m = digitRun(s, 5, 1, 2);
-    if (m && 5 + m < s.size() && s[5 + m] == '-') {
-      const std::size_t d = digitRun(s, 6 + m, 1, 2);
-      if (d) return std::string(s.substr(0, 4)) + "-" + pad2(s.substr(5, m)) + "-" + pad2(s.substr(6 + m, d));
-    }
-  }
-  // M/D/YY to M/D/YYYY, anything may follow.
-  if (const std::size_t m = digitRun(s, 0, 1, 2); m && m < s.size() && s[m] == '/') {
-    const std::size_t d = digitRun(s, m + 1, 1, 2);
-    if (d && m + 1 + d < s.size() && s[m + 1 + d] == '/') {
-      const std::size_t yStart = m + 2 + d;
-      const std::size_t y = digitRun(s, yStart, 2, 4);
-      if (y) {
-        const std::string_view year = s.substr(yStart, y);
-        return (y == 2 ? "20" + std::string(year) : std::string(year)) + "-" + pad2(s.substr(0, m)) + "-" +
-               pad2(s.substr(m + 1, d));
-      }
-    }
-  }
-  if (s.size() == 8 && digitRun(s, 0, 8, 8) == 8)
-    return std::string(s.substr(0, 4)) + "-" + std::string(s.substr(4, 2)) + "-" + std::string(s.substr(6, 2));
-  return {};
-}
-
 std::string nextCsvFileId() {
   static std::atomic<int> counter{0};
   return "csv" + std::to_string(++counter);
 }
 
-std::optional<std::size_t> findCsvHeader(const CsvRows& rows) {
-  static const std::size_t kDos = *csvFieldIndex("dos"), kCpt = *csvFieldIndex("cpt");
-  for (std::size_t r = 0; r < rows.size() && r < kCsvHeaderSearchRows; ++r) {
-    const CsvColumnMapping mapping = autoMapColumns(rows[r]);
-    if (mapping.columns[kDos] && mapping.columns[kCpt] && !holdsData(rows[r])) return r;
-  }
-  return std::nullopt;
-}
-
 PracticeCsv readPracticeCsv(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  // Title lines that hold no delimiter at all (a report's name, the practice,
-  // a blank line) stand above the table: it is read from the first line that
-  // holds one, so that its delimiter is sniffed there. Its rows keep the lines
-  // they stand on in the file.
-  std::size_t skippedLines = 0, start = 0;
-  for (std::size_t pos = 0; pos < text.size() && skippedLines < kCsvHeaderSearchRows;) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
-    if (text.substr(pos, end - pos).find_first_of(",\t;") != std::string_view::npos) break;
-    pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    if (pos > text.size()) break;  // the text ends without a line that holds one
-    start = pos;
-    ++skippedLines;
-  }
-  PracticeCsv csv;
-  csv.table = readCsvTable(text.substr(start));
-  for (auto& line : csv.table.lines) line += skippedLines;
-  if (const auto header = findCsvHeader(csv.table.rows)) {
-    const auto rows = static_cast<std::ptrdiff_t>(*header);
-    csv.table.rows.erase(csv.table.rows.begin(), csv.table.rows.begin() + rows);
-    csv.table.lines.erase(csv.table.lines.begin(), csv.table.lines.begin() + rows);
-    csv.headerFound = true;
-  }
-  return csv;
+  static const std::size_t kDos = *csvFieldIndex("dos"), kCpt = *csvFieldIndex("cpt");
+  return readTableFromHeader(text, [](const CsvRow& row) {
+    const CsvColumnMapping mapping = autoMapColumns(row);
+    return mapping.columns[kDos] && mapping.columns[kCpt] && !holdsData(row);
+  });
 }
 
 namespace {
@@ -600,11 +507,111 @@ ChargeFault chargeFault(std::string_view cell) {
   }
 }
 
+// A YYYY-MM-DD text that names a day of the calendar.
+bool isCalendarIso(const std::string& iso) {
+  CivilDate date;
+  return parseIsoDate(iso, date);
+}
+
+// Takes `amount` off the latest line of the claim with the code that charged
+// exactly that much, else the latest that charged more; a line brought to 0
+// goes. The reversed line's row and whether it went, or nothing when no line
+// of the code was charged that much.
+struct Reversed {
+  std::size_t row;
+  bool whole;
+};
+std::optional<Reversed> reverseCharge(SubmittedClaim& claim, std::vector<std::size_t>& rows, std::string_view code,
+                                      Cents amount) {
+  std::optional<std::size_t> at;
+  for (std::size_t i = claim.lines.size(); i-- > 0 && !at;)
+    if (claim.lines[i].procedure == code && claim.lines[i].charge == amount) at = i;
+  for (std::size_t i = claim.lines.size(); i-- > 0 && !at;)
+    if (claim.lines[i].procedure == code && claim.lines[i].charge > amount) at = i;
+  if (!at) return std::nullopt;
+  const std::size_t row = rows[*at];
+  claim.lines[*at].charge -= amount;
+  claim.charge -= amount;
+  const bool whole = claim.lines[*at].charge == 0;
+  if (whole) {
+    claim.lines.erase(claim.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(*at));
+    // The claim's date of service is its earliest line's.
+    if (!claim.lines.empty()) {
+      claim.serviceDate = claim.lines.front().serviceDate;
+      for (const auto& line : claim.lines)
+        if (line.serviceDate < claim.serviceDate) claim.serviceDate = line.serviceDate;
+    }
+  }
+  return Reversed{row, whole};
+}
+
+// A row left out by design: what it is, and why as a skipped row names it.
+struct DesignedSkip {
+  LeftOutKind kind;
+  std::string reason;  // completes "row <n> ...", e.g. "is a payment, not a charge (\"Ins Payment\")"
+  std::string word;    // a row of another type: its type as written
+};
+
+LeftOutKind leftOutKindOf(RowType type) noexcept {
+  switch (type) {
+    case RowType::Payment: return LeftOutKind::Payment;
+    case RowType::Adjustment: return LeftOutKind::Adjustment;
+    case RowType::Credit: return LeftOutKind::Credit;
+    case RowType::Refund: return LeftOutKind::Refund;
+    case RowType::WriteOff: return LeftOutKind::WriteOff;
+    case RowType::Charge:
+    case RowType::Other: break;
+  }
+  return LeftOutKind::OtherType;
+}
+
+// A column mapped as the row type is a ledger's when a cell of it names a
+// charge, a payment, an adjustment, a credit, a refund or a write-off; one
+// that holds other types alone (a visit type: "Office Visit", "Telehealth")
+// is no ledger's, and its rows are all taken.
+bool readsAsLedger(const CsvRows& rows, const CsvColumnMapping& mapping) {
+  static const std::size_t kRowType = *csvFieldIndex("rowType");
+  if (!mapping.columns[kRowType]) return false;
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    if (namesLedgerEntry(cellAt(rows[r], mapping, kRowType))) return true;
+  return false;
+}
+
+// Why a row is no service line by design: a ledger's row whose type says no
+// charge (named by its word), a total or a report's line in the code column,
+// a row of one text alone. Nothing for a row read on. `code` is the row's code
+// cell as read.
+std::optional<DesignedSkip> designedSkip(const CsvRow& row, const CsvColumnMapping& mapping, bool ledger,
+                                         const CodeCell& code) {
+  static const std::size_t kCpt = *csvFieldIndex("cpt"), kRowType = *csvFieldIndex("rowType");
+  const std::string rowTypeCell = ledger ? cellAt(row, mapping, kRowType) : std::string();
+  if (const RowType type = rowTypeOf(rowTypeCell); type != RowType::Charge) {
+    const std::string_view what = rowTypeText(type);
+    if (what.empty())
+      return DesignedSkip{LeftOutKind::OtherType, "is not a charge (\"" + rowTypeCell + "\")",
+                          std::string(jsTrim(rowTypeCell))};
+    return DesignedSkip{leftOutKindOf(type), "is " + std::string(what) + ", not a charge (\"" + rowTypeCell + "\")", {}};
+  }
+  const std::string codeCell = cellAt(row, mapping, kCpt);
+  switch (codeCellKind(codeCell, code)) {
+    case CodeCellKind::Total:
+      return DesignedSkip{LeftOutKind::Total, "is a total, not a service line (\"" + codeCell + "\")", {}};
+    case CodeCellKind::NotACode:
+      return DesignedSkip{LeftOutKind::ReportLine, "has no procedure code (\"" + codeCell + "\")", {}};
+    case CodeCellKind::Code: break;
+  }
+  if (code.code.empty())
+    if (const std::string text = loneText(row); !text.empty())
+      return DesignedSkip{LeftOutKind::ReportLine, "is not a service line (\"" + text + "\")", {}};
+  return std::nullopt;
+}
+
 }  // namespace
 
 SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& mapping, std::string_view fileName,
                                    std::optional<std::string> fileId, RowSkips* skips,
-                                   std::span<const std::size_t> lines) {
+                                   std::span<const std::size_t> lines, LeftOutRows* leftOut) {
   SubmissionFile file;
   file.id = fileId ? std::move(*fileId) : nextCsvFileId();
   file.name = std::string(fileName);
@@ -613,7 +620,7 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
   static const std::size_t kPcn = field("pcn"), kName = field("patientName"), kLast = field("patientLast"),
                            kFirst = field("patientFirst"), kMember = field("memberId"), kPayer = field("payer"),
                            kDos = field("dos"), kCpt = field("cpt"), kCharge = field("charge"),
-                           kUnits = field("units"), kSubmitted = field("submitted"), kRowType = field("rowType");
+                           kUnits = field("units"), kSubmitted = field("submitted");
   static const std::array<std::size_t, 4> kModifierFields = {field("modifiers"), field("modifier2"),
                                                              field("modifier3"), field("modifier4")};
   // Many exports write the claim number (and often the patient) on a claim's
@@ -623,30 +630,31 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
   std::optional<std::size_t> above;  // the claim the last taken row went into
   std::string aboveDate;             // and that row's date of service
   std::unordered_map<std::string, std::size_t> claimByKey;
+  std::vector<std::vector<std::size_t>> lineRows;  // per claim, the row number of each of its lines
+  const bool ledger = readsAsLedger(rows, mapping);
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const CsvRow& row = rows[r];
     const std::size_t rowNumber = r < lines.size() ? lines[r] : r + 1;
     const auto skip = [&](std::string reason) {
       if (skips) skips->add(rowNumber, std::move(reason));
     };
+    // A row that is no service line by design: counted by its kind when the
+    // caller asks so, else named with why among the skipped rows.
+    const auto leaveOut = [&](std::size_t at, const DesignedSkip& designed) {
+      if (leftOut) leftOut->add(at, designed.kind, designed.word);
+      else if (skips) skips->add(at, designed.reason);
+    };
     const auto warn = [&](std::string message) {
       file.issues.push_back({IssueSeverity::Warning, "CSV_BAD_CHARGE",
                              "Row " + std::to_string(rowNumber) + ": " + std::move(message) + "; row skipped.",
                              std::nullopt, std::nullopt});
     };
-    // A ledger's payments and adjustments, and a group's footer, are no service lines.
-    const std::string rowType = cellAt(row, mapping, kRowType);
-    if (const auto entry = ledgerEntryOf(rowType)) {
-      skip("is " + std::string(ledgerEntryText(*entry)) + ", not a charge (\"" + rowType + "\")");
+    CodeCell procedure = readCodeCell(cellAt(row, mapping, kCpt));
+    if (const auto designed = designedSkip(row, mapping, ledger, procedure)) {
+      leaveOut(rowNumber, *designed);
       continue;
     }
-    const std::string codeCell = cellAt(row, mapping, kCpt);
-    if (namesTotal(codeCell)) {
-      skip("is a total, not a service line (\"" + codeCell + "\")");
-      continue;
-    }
-    const std::string procedureText = jsToUpper(codeCell);
-    if (procedureText.empty()) {
+    if (procedure.code.empty()) {
       skip("has no CPT");
       continue;
     }
@@ -658,16 +666,18 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
     std::string dos = normalizeCsvDate(dosText);
     if (!isCalendarIso(dos)) dos.clear();
 
-    // A row without claim number or patient can belong to no other claim than
-    // the one above, whatever its date (a claim's lines may fall on several
-    // days); one of the same patient continues it on the same day.
+    // A row without claim number continues the claim above when it names no
+    // patient, or the same patient as that claim, whatever its date (a claim's
+    // lines may fall on several days); the claim above keyed by its patient and
+    // date (it had no number either) takes the same patient on that day only.
     bool continues = false;
     if (claimNumbers && pcn.empty() && above) {
-      const PersonName& patient = file.claims[*above].patient;
+      const SubmittedClaim& claim = file.claims[*above];
       const bool noPatient = last.empty() && first.empty();
-      const bool samePatient = jsToUpper(last) == jsToUpper(patient.last) && jsToUpper(first) == jsToUpper(patient.first);
-      const bool sameDay = dosText.empty() || dos == aboveDate || dos == file.claims[*above].serviceDate;
-      continues = noPatient || (samePatient && sameDay);
+      const bool samePatient = jsToUpper(last) == jsToUpper(claim.patient.last) &&
+                               jsToUpper(first) == jsToUpper(claim.patient.first);
+      const bool sameDay = dosText.empty() || dos == aboveDate || dos == claim.serviceDate;
+      continues = noPatient || (samePatient && (!claim.pcn.empty() || sameDay));
     }
     if (continues && dosText.empty()) dos = aboveDate;
     if (dos.empty()) {
@@ -684,20 +694,37 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
       skip("has a charge" + fault.skip + " (\"" + chargeText + "\")");
       continue;
     }
+
+    const std::string key = pcn.empty() ? jsToUpper(last) + "|" + jsToUpper(first) + "|" + dos : pcn;
+    std::optional<std::size_t> existing = above;
+    if (!continues) {
+      const auto hit = claimByKey.find(key);
+      existing = hit == claimByKey.end() ? std::nullopt : std::optional<std::size_t>(hit->second);
+    }
     if (*charge < 0) {
+      // A reversal takes an earlier line of its claim and code out (or down).
+      if (existing) {
+        if (const auto reversed = reverseCharge(file.claims[*existing], lineRows[*existing], procedure.code, -*charge)) {
+          leaveOut(rowNumber, {LeftOutKind::Reversal,
+                               "reverses the charge of row " + std::to_string(reversed->row) + " (\"" + chargeText + "\")",
+                               {}});
+          if (reversed->whole)
+            leaveOut(reversed->row,
+                     {LeftOutKind::Reversed, "is charged and reversed in full by row " + std::to_string(rowNumber), {}});
+          above = existing;
+          aboveDate = dos;
+          continue;
+        }
+      }
       warn("charge \"" + chargeText + "\" is negative");
       skip("has a negative charge (\"" + chargeText + "\")");
       continue;
     }
 
-    std::size_t claimIndex = continues ? *above : file.claims.size();
-    if (!continues) {
-      const std::string key = pcn.empty() ? jsToUpper(last) + "|" + jsToUpper(first) + "|" + dos : pcn;
-      claimIndex = claimByKey.try_emplace(key, file.claims.size()).first->second;
-    }
-    if (claimIndex == file.claims.size()) {
+    if (!existing) {
+      existing = file.claims.size();
+      claimByKey.emplace(key, *existing);
       SubmittedClaim c;
-      c.id = file.id + ":c" + std::to_string(file.claims.size());
       c.source = "CSV";
       c.sourceFile = file.name;
       c.pcn = pcn;
@@ -708,31 +735,44 @@ SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& 
       c.frequency = "1";
       c.serviceDate = dos;
       file.claims.push_back(std::move(c));
+      lineRows.emplace_back();
     }
-    SubmittedClaim& claim = file.claims[claimIndex];
+    SubmittedClaim& claim = file.claims[*existing];
     claim.charge += *charge;
     if (dos < claim.serviceDate) claim.serviceDate = dos;
-    above = claimIndex;
+    above = existing;
     aboveDate = dos;
 
     SubmittedLine line;
-    ProcedureCell procedure = readProcedureCell(procedureText);
     line.procedure = std::move(procedure.code);
     // The modifiers written with the code, then those of the modifier columns, each once.
     line.modifiers = std::move(procedure.modifiers);
     for (const std::size_t f : kModifierFields)
-      for (auto& m : splitWords(cellAt(row, mapping, f), ",;:|")) {
-        std::string modifier = jsToUpper(m);
+      for (std::string& modifier : readModifierCell(cellAt(row, mapping, f)))
         if (std::find(line.modifiers.begin(), line.modifiers.end(), modifier) == line.modifiers.end())
           line.modifiers.push_back(std::move(modifier));
-      }
     line.charge = *charge;
     const std::string units = cellAt(row, mapping, kUnits);
     line.units = units.empty() ? std::string("1") : units;
     line.serviceDate = dos;
     claim.lines.push_back(std::move(line));
+    lineRows[*existing].push_back(rowNumber);
   }
+  // A claim whose every line was reversed is no claim; the others are numbered in order.
+  std::erase_if(file.claims, [](const SubmittedClaim& c) { return c.lines.empty(); });
+  for (std::size_t i = 0; i < file.claims.size(); ++i) file.claims[i].id = file.id + ":c" + std::to_string(i);
   return file;
+}
+
+LeftOutRows rowsLeftOutByDesign(const CsvRows& rows, const CsvColumnMapping& mapping,
+                                std::span<const std::size_t> lines) {
+  static const std::size_t kCpt = *csvFieldIndex("cpt");
+  LeftOutRows out;
+  const bool ledger = readsAsLedger(rows, mapping);
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    if (const auto designed = designedSkip(rows[r], mapping, ledger, readCodeCell(cellAt(rows[r], mapping, kCpt))))
+      out.add(r < lines.size() ? lines[r] : r + 1, designed->kind, designed->word);
+  return out;
 }
 
 std::string isoTimestamp(std::int64_t epochMillis) {

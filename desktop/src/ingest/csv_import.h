@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "csv_text.h"
+#include "dates.h"
+#include "header_search.h"
 #include "row_skips.h"
 #include "submission_records.h"
 
@@ -59,7 +61,8 @@ struct CsvTemplate {
   std::string createdAt;  // ISO 8601 timestamp with milliseconds, UTC
 };
 
-// Trim, lower-case, runs of "_" and "-" to one blank, runs of white space to one blank.
+// Trim, a blank between words written together and no signs (spacedWords),
+// lower-case, runs of "_" and "-" to one blank, runs of white space to one blank.
 std::string normalizeHeader(std::string_view header);
 
 CsvColumnMapping autoMapColumns(const CsvRow& header, std::string_view pmSystem = "Auto-detect");
@@ -77,40 +80,35 @@ const CsvTemplate* bestCsvTemplate(const CsvRow& header, const std::vector<CsvTe
 // The valid templates of a bundle (or a bare list); empty for any defect of the JSON.
 std::vector<CsvTemplate> importCsvTemplates(std::string_view json);
 
-// YYYY-M-D..., M/D/YY[YY]... or YYYYMMDD to YYYY-MM-DD; the empty text otherwise.
-std::string normalizeCsvDate(std::string_view text);
-
-// How many opening rows of an export the header is looked for in.
-inline constexpr std::size_t kCsvHeaderSearchRows = 20;
-
-// The header among the opening rows: the first that names a date of service
-// and a procedure code (as autoMapColumns maps them) and holds no data (no
-// cell that reads as a date or an amount). Nothing when no row does.
-std::optional<std::size_t> findCsvHeader(const CsvRows& rows);
-
 // A practice export read for its column mapping: the header row first, then
-// the data rows, each with the line of the file it starts on. Report titles
-// above the header (lines without a delimiter, or rows that are no header)
-// are left out. When no header is found the first row stands as the header
-// and `headerFound` is false.
-struct PracticeCsv {
-  CsvTable table;
-  bool headerFound = false;
-};
+// the data rows, each with the line of the file it starts on. The header is
+// the first of the opening lines (readTableFromHeader) that names a date of
+// service and a procedure code (as autoMapColumns maps them) and holds no data;
+// report titles above it are left out. When no header is found the first row
+// stands as the header and `headerFound` is false.
+using PracticeCsv = HeaderedTable;
 PracticeCsv readPracticeCsv(std::string_view text);
 
 // The next CSV file id of this engine instance: csv1, csv2, ...
 std::string nextCsvFileId();
 
 // Rows (the first being the header) to a SubmissionFile of kind "CSV". Every
-// data row left out (a payment, adjustment or total row of a ledger, no CPT, a
+// data row left out because something in it could not be read (no CPT, a
 // date of service that cannot be read, a charge that is not an amount or is
-// negative) is added to `skips` when given, with why. `lines` names the line
-// of the file each row starts on (rows[i] on lines[i]); without it the rows
-// are taken to stand on lines 1, 2, 3 ...
+// negative) is added to `skips` when given, with why. The rows left out by
+// design (a ledger row that is no charge, a total or a report's line, a
+// charge's reversal and a charge reversed in full) go to `leftOut` when given,
+// else to `skips` with why. `lines` names the line of the file each row starts
+// on (rows[i] on lines[i]); without it the rows are taken to stand on lines 1,
+// 2, 3 ...
 SubmissionFile csvToSubmissionFile(const CsvRows& rows, const CsvColumnMapping& mapping, std::string_view fileName,
                                    std::optional<std::string> fileId = std::nullopt, RowSkips* skips = nullptr,
-                                   std::span<const std::size_t> lines = {});
+                                   std::span<const std::size_t> lines = {}, LeftOutRows* leftOut = nullptr);
+
+// The rows the conversion leaves out by design under the mapping, by their
+// row type and code cell (a reversal is told only by converting).
+LeftOutRows rowsLeftOutByDesign(const CsvRows& rows, const CsvColumnMapping& mapping,
+                                std::span<const std::size_t> lines = {});
 
 // Milliseconds since the epoch as an ISO 8601 UTC timestamp (2024-03-01T12:00:00.000Z).
 std::string isoTimestamp(std::int64_t epochMillis);

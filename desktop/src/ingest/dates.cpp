@@ -107,4 +107,46 @@ bool parseIsoDate(std::string_view s, CivilDate& out) noexcept {
   return true;
 }
 
+
+namespace {
+
+std::string pad2(std::string_view digits) { return digits.size() < 2 ? "0" + std::string(digits) : std::string(digits); }
+
+// Reads a run of min..max ASCII digits at pos (greedy); its length, or 0.
+std::size_t digitRun(std::string_view s, std::size_t pos, std::size_t min, std::size_t max) {
+  std::size_t n = 0;
+  while (pos + n < s.size() && n < max && s[pos + n] >= '0' && s[pos + n] <= '9') ++n;
+  return n >= min ? n : 0;
+}
+
+}  // namespace
+
+std::string normalizeCsvDate(std::string_view input) {
+  const std::string_view s = jsTrim(input);
+  // YYYY-M-D, anything may follow.
+  if (digitRun(s, 0, 4, 4) == 4 && s.size() > 4 && s[4] == '-') {
+    const std::size_t m = digitRun(s, 5, 1, 2);
+    if (m && 5 + m < s.size() && s[5 + m] == '-') {
+      const std::size_t d = digitRun(s, 6 + m, 1, 2);
+      if (d) return std::string(s.substr(0, 4)) + "-" + pad2(s.substr(5, m)) + "-" + pad2(s.substr(6 + m, d));
+    }
+  }
+  // M/D/YY to M/D/YYYY, anything may follow.
+  if (const std::size_t m = digitRun(s, 0, 1, 2); m && m < s.size() && s[m] == '/') {
+    const std::size_t d = digitRun(s, m + 1, 1, 2);
+    if (d && m + 1 + d < s.size() && s[m + 1 + d] == '/') {
+      const std::size_t yStart = m + 2 + d;
+      const std::size_t y = digitRun(s, yStart, 2, 4);
+      if (y) {
+        const std::string_view year = s.substr(yStart, y);
+        return (y == 2 ? "20" + std::string(year) : std::string(year)) + "-" + pad2(s.substr(0, m)) + "-" +
+               pad2(s.substr(m + 1, d));
+      }
+    }
+  }
+  if (s.size() == 8 && digitRun(s, 0, 8, 8) == 8)
+    return std::string(s.substr(0, 4)) + "-" + std::string(s.substr(4, 2)) + "-" + std::string(s.substr(6, 2));
+  return {};
+}
+
 }  // namespace qv

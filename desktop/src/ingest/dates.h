@@ -21,6 +21,10 @@ bool isCalendarDate(int year, int month, int day) noexcept;
 // date) to YYYY-MM-DD; anything else gives the empty text.
 std::string normalizeX12Date(std::string_view text);
 
+// A delimited file's date: YYYY-M-D..., M/D/YY[YY]... or YYYYMMDD to
+// YYYY-MM-DD (not checked as a calendar day); the empty text otherwise.
+std::string normalizeCsvDate(std::string_view text);
+
 // Days since 1970-01-01 for a civil date, and back (UTC, no time zone).
 std::int64_t daysFromCivil(int year, int month, int day) noexcept;
 CivilDate civilFromDays(std::int64_t days) noexcept;

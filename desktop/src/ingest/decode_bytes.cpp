@@ -145,14 +145,65 @@ std::string decodeUtf16(ByteView bytes, bool bigEndian) {
   return out;
 }
 
-std::string decodeFileBytes(ByteView bytes) {
+namespace {
+
+// The valid sequences of two bytes or more, and the invalid ones, of a text
+// that is not valid UTF-8 as a whole.
+struct Utf8Census {
+  std::size_t valid = 0, invalid = 0;
+};
+
+Utf8Census countSequences(ByteView bytes) {
+  Utf8Census census;
+  utf8Decode(
+      bytes, [&census](char32_t cp) { census.valid += cp >= 0x80; },
+      [&census] {
+        ++census.invalid;
+        return true;
+      });
+  return census;
+}
+
+// The lenient UTF-8 text, with the lines where a sequence was replaced.
+DecodedText decodeUtf8WithStrays(ByteView bytes) {
+  DecodedText out;
+  out.text.reserve(bytes.size());
+  std::size_t line = 1;
+  bool afterCr = false;
+  utf8Decode(
+      bytes,
+      [&](char32_t cp) {
+        // A line ends at LF, CR LF or a lone CR.
+        if (cp == U'\n' && !afterCr) ++line;
+        if (cp == U'\r') ++line;
+        afterCr = cp == U'\r';
+        appendUtf8(out.text, cp);
+      },
+      [&] {
+        appendUtf8(out.text, kReplacement);
+        afterCr = false;
+        if (out.strayLines.empty() || out.strayLines.back() != line) out.strayLines.push_back(line);
+        return true;
+      });
+  return out;
+}
+
+}  // namespace
+
+DecodedText decodeText(ByteView bytes) {
   // A byte-order mark of UTF-16 (a spreadsheet's "Unicode text") names the encoding.
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return decodeUtf16(bytes.subspan(2), false);
-  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return decodeUtf16(bytes.subspan(2), true);
-  if (auto text = decodeUtf8Strict(bytes)) return std::move(*text);
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+    return {decodeUtf16(bytes.subspan(2), false), TextEncoding::Utf16, {}};
+  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+    return {decodeUtf16(bytes.subspan(2), true), TextEncoding::Utf16, {}};
+  if (auto text = decodeUtf8Strict(bytes)) return {std::move(*text), TextEncoding::Utf8, {}};
+  const Utf8Census census = countSequences(bytes);
+  if (census.valid > census.invalid) return decodeUtf8WithStrays(bytes);
   // A UTF-8 byte-order mark before bytes that are not UTF-8 is no text of the file.
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) bytes = bytes.subspan(3);
-  return decodeWindows1252(bytes);
+  return {decodeWindows1252(bytes), TextEncoding::Windows1252, {}};
 }
+
+std::string decodeFileBytes(ByteView bytes) { return decodeText(bytes).text; }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -32,9 +33,28 @@ std::string decodeWindows1252(ByteView bytes);
 // surrogate (and a last odd byte) becomes U+FFFD.
 std::string decodeUtf16(ByteView bytes, bool bigEndian);
 
+// The encodings a file is read in.
+enum class TextEncoding { Utf8, Utf16, Windows1252 };
+
+// A file's text, the encoding it was read in, and the lines (from 1) that held
+// bytes that are not UTF-8 in a text read as UTF-8 all the same (each such
+// sequence is U+FFFD in the text).
+struct DecodedText {
+  std::string text;
+  TextEncoding encoding = TextEncoding::Utf8;
+  std::vector<std::size_t> strayLines;
+};
+
 // UTF-16 when the bytes begin with its byte-order mark (FF FE little-endian,
-// FE FF big-endian), else strict UTF-8, else windows-1252; a byte-order mark
-// is dropped. Never fails.
+// FE FF big-endian). Else UTF-8 when the text is UTF-8 as a whole: every byte
+// sequence valid, or more valid sequences of two or more bytes than invalid
+// ones (a UTF-8 export with a stray byte keeps its accented names; the stray
+// bytes become U+FFFD and their lines are named). Else windows-1252, which
+// never fails. A byte-order mark is dropped. One decoder for every file the
+// system reads.
+DecodedText decodeText(ByteView bytes);
+
+// The text of decodeText alone.
 std::string decodeFileBytes(ByteView bytes);
 
 }  // namespace qv

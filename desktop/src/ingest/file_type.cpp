@@ -28,6 +28,17 @@ bool readsAsText(std::string_view head) {
   return controls * 32 <= characters;
 }
 
+// Whether the text at `pos` starts a segment: the text's start, or a segment
+// terminator ("~", a line break, or another character that is neither a
+// letter, a digit nor a blank) before it, blanks between allowed.
+bool startsSegment(std::string_view text, std::size_t pos) noexcept {
+  while (pos > 0 && (text[pos - 1] == ' ' || text[pos - 1] == '\t')) --pos;
+  if (pos == 0) return true;
+  const char before = text[pos - 1];
+  const bool wordChar = (before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z') || isAsciiDigit(before);
+  return !wordChar && before != '|' && before != ',' && before != ';';
+}
+
 }  // namespace
 
 std::string_view fileTypeName(FileType type) noexcept {
@@ -67,8 +78,10 @@ Sniffed sniff(std::string_view text) {
     else if (sep != '*' && sep != '|' && sep != '^') continue;
     if (digits + 3 > head.size()) break;
     if (!isAsciiDigit(head[digits]) || !isAsciiDigit(head[digits + 1]) || !isAsciiDigit(head[digits + 2])) continue;
-    sawTransaction = true;
     const std::string_view type = head.substr(digits, 3);
+    // Another transaction set stands at a segment's start; "ST|396" inside a
+    // delimited row ("OFFICE VISIT EST|39644") is no transaction.
+    sawTransaction = sawTransaction || startsSegment(head, p);
     if (type == "835") return {FileType::X835};
     if (type == "837") return {FileType::X837};
     if (type == "277" || type == "999") return {FileType::Ack};

@@ -1,8 +1,10 @@
 // Which header cell of a delimited file a column is read from, when the file's
 // own layout is not known. One rule for every such file (fee schedules, bank
-// statements): cells are compared by whole words, a cell that is exactly a
-// column's word comes first, and a cell that also names something else steps
-// aside for a cell that names the column alone.
+// statements, and the words of a practice export's cells): cells are compared
+// by whole words (words written together, "TransactionAmount" or "Mod1", are
+// words), the strongest word wins, an exact cell breaks a tie between cells of
+// the same word, and a cell that also names something else steps aside for a
+// cell that names the column alone.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +60,17 @@ struct HeaderCell {
 using HeaderCells = std::vector<HeaderCell>;
 
 // The words of a text as header cells are compared: lower case, letters and
-// digits (and any other non-blank character beyond ASCII) form words, "#"
-// stands as a word of its own, everything else separates.
+// digits (and letters beyond ASCII) form words, "#" stands as a word of its
+// own, everything else (blanks, punctuation, signs such as ® or ™) separates.
+// Words written together are split where a lower-case letter meets an upper-
+// case one ("TransactionAmount"), before the last capital of a run of them that
+// starts a word ("CPTCode"), and where letters meet digits ("CPT4", "Mod1").
 std::vector<std::string> headerWords(std::string_view text);
+
+// The text with a blank where headerWords splits words written together, and
+// without signs such as ® or ™; everything else as written ("PayerName®" gives
+// "Payer Name", "Mod1" gives "Mod 1").
+std::string spacedWords(std::string_view text);
 
 HeaderCells readHeaderCells(const std::vector<std::string>& row);
 
@@ -69,15 +79,22 @@ HeaderCells readHeaderCells(const std::vector<std::string>& row);
 bool holdsPhrase(const std::vector<std::string>& words, std::string_view phrase);
 
 // The index of the header cell the column is read from, or -1 when no cell
-// names it; the cell `except` (another column's) is never taken.
+// names it; the cells `taken` (other columns') are never taken, since one
+// header cell is never two columns.
 //  1. A candidate is a cell holding one of the column's words.
-//  2. A cell whose words are exactly one of the column's words is taken first
-//     (the strongest word first, then the leftmost cell).
-//  3. Otherwise a candidate that also holds a step-aside word, or names a kind
-//     the column is not, steps aside while another candidate is left.
-//  4. Among the rest the cell holding the strongest word wins; between cells of
-//     the same word, the leftmost.
-int pickColumn(const HeaderCells& header, const ColumnWords& column, int except = -1);
+//  2. A candidate that also holds a step-aside word, or names a kind the
+//     column is not, steps aside while another candidate is left.
+//  3. Among the rest the cell holding the strongest word wins; between cells
+//     of the same word, the one holding more of the column's words, then one
+//     that is exactly that word, then the leftmost.
+int pickColumn(const HeaderCells& header, const ColumnWords& column, const std::vector<int>& taken = {});
+
+// Every further cell of a column a file may repeat ("Mod 1", "Mod 2"), left to
+// right: the candidates that name nothing else, other than the cells `taken`.
+std::vector<int> moreColumns(const HeaderCells& header, const ColumnWords& column, const std::vector<int>& taken);
+
+// True when the words hold one of the phrases (see holdsPhrase).
+bool holdsAnyPhrase(const std::vector<std::string>& words, std::initializer_list<std::string_view> phrases);
 
 // The text of the picked cell as written, or empty for -1.
 std::string_view headerText(const HeaderCells& header, int column) noexcept;

@@ -201,4 +201,15 @@ std::string centsToDecimal(Cents cents) {
   return (cents < 0 ? "-" : "") + magnitudeText(cents, false);
 }
 
+std::string bareAmountText(std::string_view cell) {
+  std::string text;
+  for (std::size_t pos = 0; pos < cell.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = decodeUtf8(cell, pos);
+    if (cp == U'$' || isJsWhitespace(cp)) continue;
+    text.append(cell.substr(start, pos - start));
+  }
+  return text;
+}
+
 }  // namespace qv

@@ -48,6 +48,10 @@ std::optional<Cents> parseCsvMoneyOrNull(std::string_view text);
 // Why parseCsvMoneyOrNull gives no amount: DecimalComma for a misplaced comma.
 MoneyFault csvMoneyFault(std::string_view text) noexcept;
 
+// An amount cell as a statement or an export writes it, "$" and white space
+// (JavaScript's, no-break spaces included) left out: " $1,234.56 " gives "1,234.56".
+std::string bareAmountText(std::string_view cell);
+
 // The amounts the system handles, for messages: "±90071992547409.91".
 std::string amountRangeText();
 

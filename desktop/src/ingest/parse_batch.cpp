@@ -36,7 +36,7 @@ std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + 
 // How many opening lines of a text without a delimiter on its first line are
 // read to look for a header below its title: the rows searched, with room for
 // blank lines and line breaks inside quoted fields.
-constexpr std::size_t kTitledCsvLines = 3 * kCsvHeaderSearchRows;
+constexpr std::size_t kTitledCsvLines = 3 * kHeaderSearchLines;
 
 // The text up to the end of its first `count` lines.
 std::string_view openingLines(std::string_view text, std::size_t count) {
@@ -208,7 +208,8 @@ std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>
     entry.size = file.bytes.size();
     if (!file.damage.empty()) entry = errorParseEntry(file.name, std::move(file.damage));
     else try {
-      auto text = std::make_shared<std::string>(decodeFileBytes(file.bytes));
+      DecodedText decoded = decodeText(file.bytes);
+      auto text = std::make_shared<std::string>(std::move(decoded.text));
       file.owned = {};
       file.bytes = {};
       FileType type = sniffFileType(*text);
@@ -226,6 +227,7 @@ std::vector<ParseEntry> ParseBatch::parseFiles(const std::vector<ParseInputFile>
         entry.rows = std::move(csv.table.rows);
         entry.lines = std::move(csv.table.lines);
         entry.headerFound = csv.headerFound;
+        entry.notText = rowsHoldingLines(entry.lines, decoded.strayLines, kNotTextReason);
       } else if (type == FileType::Unknown) {
         entry = errorParseEntry(file.name, kNotRecognizedMessage);
       } else {

@@ -14,6 +14,7 @@
 #include "csv_text.h"
 #include "decode_bytes.h"
 #include "file_type.h"
+#include "row_skips.h"
 #include "submission_records.h"
 
 namespace qv {
@@ -49,6 +50,8 @@ struct ParseEntry {
   CsvRows rows;
   std::vector<std::size_t> lines;
   bool headerFound = false;
+  // The rows that held bytes that are not UTF-8 text, in a file read as UTF-8 all the same.
+  RowSkips notText;
   // X12 entries: the decoded text, from which the page engine parses the file
   // again under the same file id, and the file's size in bytes.
   std::shared_ptr<const std::string> text;

@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
 import { seriousViolations } from './axe';
 import { pageProblems } from './browser';
-import { download, holdFileText, remit, serveBuiltPage, today } from './page_helpers';
+import { download, holdFileReads, remit, serveBuiltPage, today } from './page_helpers';
 
 const served = serveBuiltPage();
 
@@ -95,19 +95,12 @@ describe('payments and bank', () => {
     await expect(page.getByLabel('Bank match').count()).resolves.toBe(0);
 
     // A statement read while the user switches to a new workspace lands in the one it was chosen in:
-    // the file's text is held back until the new workspace is shown.
-    await page.evaluate(() => {
-      const text = Blob.prototype.text;
-      const held = new Promise<void>((resolve) => ((window as unknown as { releaseRead: () => void }).releaseRead = resolve));
-      Blob.prototype.text = async function (this: Blob) {
-        await held;
-        return text.call(this);
-      };
-    });
+    // the file's bytes are held back until the new workspace is shown.
+    const release = await holdFileReads(page);
     await chooser.setInputFiles(file('slow.csv', statement));
     await page.getByRole('button', { name: /^\+ Isolate TIN/ }).click();
     await page.getByText(/^Isolated to .* \(TIN \d+\):/).waitFor();
-    await page.evaluate(() => (window as unknown as { releaseRead: () => void }).releaseRead());
+    await release();
     await page.getByText('Loaded 2 bank deposit(s) locally (0 bytes uploaded).').waitFor();
     await expect(page.getByRole('button', { name: /^Clear bank/ }).count()).resolves.toBe(0);
     await page.getByLabel('Client workspace').selectOption({ label: 'Default Workspace' });
@@ -181,6 +174,32 @@ describe('payments and bank', () => {
     ).resolves.toEqual({ role: 'alert', tone: 'bad' });
     await expect(page.getByText('No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.').count()).resolves.toBe(0);
     await page.getByRole('button', { name: 'Clear bank (2)' }).waitFor();
+    expect(problems).toEqual([]);
+  });
+
+  it('reads a statement as its bank wrote it: windows-1252 text, types that say money out, a totals line', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Payments & bank');
+    const chooser = page.getByTestId('bank-chooser');
+    // A title with a comma above the header; unsigned amounts beside their types; "Ó" as windows-1252 writes it.
+    const statement = Buffer.concat([
+      Buffer.from(`Operating Checking, x1234\nDate,Description,Amount,Type\n${today()},DEP`),
+      Buffer.from([0xd3]),
+      Buffer.from(`SITO BLUE PLAN,20.00,Deposit\n${today()},MONTHLY FEE,12.00,Service Fee\n${today()},POS OFFICE DEPOT,45.10,POS Purchase\n` +
+        `${today()},FROM SAVINGS,30.00,XFER\nTotal,,107.10,\n`),
+    ]);
+    await chooser.setInputFiles(file('typed.csv', statement));
+    await page.getByText('Loaded 2 bank deposit(s) locally (0 bytes uploaded).').waitFor();
+    await page
+      .locator('p', {
+        hasText:
+          'typed.csv: read the header on line 2 (the lines above it are not rows): the date from "Date", the amount from "Amount", ' +
+          'the description from "Description", the direction from "Type". Left out 1 total (row 7). ' +
+          '1 deposit has a type that says neither money in nor money out, so it was loaded as a deposit: row 6 ("XFER").',
+      })
+      .waitFor();
+    // The deposit no payment explains keeps its accented description.
+    await page.getByRole('cell', { name: 'DEPÓSITO BLUE PLAN' }).waitFor();
     expect(problems).toEqual([]);
   });
 
@@ -286,6 +305,7 @@ describe('fee schedules and baselines', () => {
     const partial = message(
       'alert',
       'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed". ' +
+        'No column or line names the payer, so the rates apply to every payer. ' +
         '3 rows skipped: row 2 has an amount not above 0 ("-110"), row 3 has an amount that cannot be read ("abc"), ' +
         'row 5 has an amount that cannot be read ("(50.00)").',
     );
@@ -363,7 +383,7 @@ describe('a fee schedule and the workspace it was chosen in', () => {
     const { page, problems } = await open();
     await tab(page, 'Fee schedules & baselines');
     await heading(page, 0).waitFor();
-    const release = await holdFileText(page);
+    const release = await holdFileReads(page);
     await page.getByTestId('fee-chooser').setInputFiles(file('fees.csv', csv));
     // Another workspace is chosen while the file is read.
     await page.getByRole('button', { name: /^\+ Isolate TIN/ }).click();
@@ -392,7 +412,7 @@ describe('a fee schedule and the workspace it was chosen in', () => {
     const other = (await workspaceChoice(page).locator('option:checked').textContent())!.replace(/ \(TIN .*\)$/, '');
     await tab(page, 'Fee schedules & baselines');
     await heading(page, 0).waitFor();
-    const release = await holdFileText(page);
+    const release = await holdFileReads(page);
     await page.getByTestId('fee-chooser').setInputFiles(file('fees.csv', csv));
     // Removed from the dashboard while the file is read.
     await tab(page, 'Dashboard');
@@ -414,6 +434,33 @@ describe('a fee schedule and the workspace it was chosen in', () => {
 });
 
 describe('fee schedules as their columns say', () => {
+  it('reads a schedule as its payer wrote it: windows-1252, its plan above the header, codes with modifiers, a total', async () => {
+    const { page, problems } = await open();
+    await tab(page, 'Fee schedules & baselines');
+    const schedule = Buffer.concat([
+      Buffer.from('CPT Fee Schedule - 2026\nHealth Plan: Se'),
+      Buffer.from([0xf1]),
+      Buffer.from('or Health\nHCPCS,Mod 1,Mod 2,Description,Allowed\nE0114,RR,KH,Crutches rental,12.50\nE0114,RR,KI,Crutches rental,9.40\n' +
+        '99213-25,,,Office visit est,95.00\nTOTAL,,,,116.90\n'),
+    ]);
+    await page.getByTestId('fee-chooser').setInputFiles(file('plan.csv', schedule));
+    // The total is no rate: told in the success tone, not warned of.
+    const told = page.getByRole('status').filter({
+      hasText:
+        'Imported 3 contracted rates locally (0 bytes uploaded). Read CPT from "HCPCS", the allowed amount from "Allowed", ' +
+        'the modifiers from "Mod 1" and "Mod 2", the note from "Description". The payer from the lines that name it above its rates: ' +
+        '"Señor Health" on line 2. Left out 1 total (row 7).',
+    });
+    await expect(told.getAttribute('class')).resolves.toContain('text-ok');
+    const rates = page.locator('table', { has: page.getByRole('columnheader', { name: 'Allowed', exact: true }) });
+    await expect(rates.getByRole('row', { name: /E0114|99213/ }).allTextContents()).resolves.toEqual([
+      'Señor HealthE0114-RR-KH$12.50✕',
+      'Señor HealthE0114-RR-KI$9.40✕',
+      'Señor Health99213-25$95.00✕',
+    ]);
+    expect(problems).toEqual([]);
+  });
+
   it('names the header cell of each column and the rates of a file that repeat an earlier one', async () => {
     const { page, problems } = await open();
     await tab(page, 'Fee schedules & baselines');

@@ -53,22 +53,29 @@ export async function drop(page: Page, files: { name: string; bytes: Uint8Array 
 }
 
 /**
- * Holds back the page's reading of chosen files' text (`File.text()`) until
- * the returned release is called: what the page does while a file is read
- * can then be seen.
+ * Holds back the page's reading of chosen files (`File.text()`, and the bytes,
+ * `File.arrayBuffer()`) until the returned release is called: what the page
+ * does while a file is read can then be seen.
  */
-export async function holdFileText(page: Page): Promise<() => Promise<void>> {
+export async function holdFileReads(page: Page): Promise<() => Promise<void>> {
   await page.evaluate(() => {
+    // A file is read as text or as its bytes: both wait.
     const text = Blob.prototype.text;
+    const arrayBuffer = Blob.prototype.arrayBuffer;
     const held = new Promise<void>((resolve) => {
       (window as unknown as { qvReleaseText: () => void }).qvReleaseText = () => {
         Blob.prototype.text = text;
+        Blob.prototype.arrayBuffer = arrayBuffer;
         resolve();
       };
     });
     Blob.prototype.text = async function (this: Blob) {
       await held;
       return text.call(this);
+    };
+    Blob.prototype.arrayBuffer = async function (this: Blob) {
+      await held;
+      return arrayBuffer.call(this);
     };
   });
   return () => page.evaluate(() => (window as unknown as { qvReleaseText: () => void }).qvReleaseText());

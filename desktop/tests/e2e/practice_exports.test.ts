@@ -40,10 +40,10 @@ function claimAcrossRowsExport(): string {
   return rows.join('\r\n') + '\r\n';
 }
 
-/** The odd-numbered claims as a ledger: each line's charge (modifiers glued to the code), a payment, an adjustment and the claim's total. */
-function ledgerExport(): string {
+/** The claims (else the odd-numbered ones) as a ledger: each line's charge (modifiers glued to the code), a payment, an adjustment and the claim's total. */
+function ledgerExport(of: readonly SubmittedClaim[] = claims.filter((claim) => !isEven(claim))): string {
   const rows = ['Claim #,Patient,Payer,DOS,Date Submitted,Type,CPT,Units,Amount'];
-  for (const c of claims.filter((claim) => !isEven(claim))) {
+  for (const c of of) {
     const keys = (dos: string) => [c.pcn, patientOf(c), quoted(c.payerName), usDate(dos), usDate(c.submittedDate)];
     for (const line of c.lines)
       rows.push([...keys(line.serviceDate), 'Charge', line.procedure + line.modifiers.join(''), line.units, dollars(line.charge)].join(','));
@@ -105,20 +105,64 @@ describe('practice exports with the sample remittances', () => {
       await mapping.getByRole('button', { name: 'Use these columns' }).click();
     }
     await expect.poll(() => mapping.count()).toBe(0);
-    // The ledger's payments, adjustments and totals are named as left out.
-    const notices = page.getByRole('alert', { name: 'CSV imports' });
+    // The ledger's payments, adjustments and totals are left out by design: told as done, by their type.
+    const done = page.getByRole('status', { name: 'CSV imports done' });
     await expect
-      .poll(() => notices.textContent())
+      .poll(() => done.textContent())
       .toMatch(
         new RegExp(
-          `^ledger\\.csv: imported \\d+ of \\d+ rows as ${claims.filter((c) => !isEven(c)).length} claims\\. \\d+ rows skipped: ` +
-            'row 3 is a payment, not a charge \\("Ins Payment"\\), row 4 is an adjustment, not a charge \\("Contractual Adj"\\), ' +
-            'row 5 is a total, not a service line \\("Claim Total"\\), and \\d+ more\\.$',
+          `^ledger\\.csv: imported \\d+ service lines as ${claims.filter((c) => !isEven(c)).length} claims; ` +
+            'left out \\d+ payment and adjustment rows and \\d+ totals \\(rows 3, 4, 5 …\\)\\.$',
         ),
       );
+    await expect(page.getByRole('alert', { name: 'CSV imports' }).count()).resolves.toBe(0);
 
     expect(await itemsOfType(page, 'ghost_ar', GHOST)).toEqual(ghosts);
     expect(await itemsOfType(page, 'downcode', DOWNCODE)).toEqual(downcodes);
+    expect(problems).toEqual([]);
+    await page.close();
+  });
+
+  it('tells a complete ledger of the sample claims as done, and a ledger with a row it cannot read as a warning', async () => {
+    const { page, problems } = await open();
+    const ledger = ledgerExport(claims);
+    const rows = ledger.trimEnd().split('\n').length - 1;
+    const lines = claims.reduce((n, c) => n + c.lines.length, 0);
+    await drop(page, [{ name: claimFile.name, bytes: claimFile.text }, ...remits, { name: 'ledger.csv', bytes: ledger }]);
+    const mapping = page.getByRole('dialog', { name: 'Map PM CSV columns' });
+    // The dialog says how many of the ledger's rows are service lines, and what the others are.
+    await mapping
+      .getByText(
+        `ledger.csv · ${rows} rows: ${lines} service lines; left out: ${2 * claims.length} payment and adjustment rows and ` +
+          `${claims.length} totals. Service lines with the same claim number (or patient + DOS) are grouped into a claim.`,
+      )
+      .waitFor();
+    await mapping.getByRole('button', { name: 'Use these columns' }).click();
+    await expect.poll(() => mapping.count()).toBe(0);
+    const done = page.getByRole('status', { name: 'CSV imports done' });
+    await done
+      .getByText(
+        `ledger.csv: imported ${lines} service lines as ${claims.length} claims; left out ${2 * claims.length} payment and adjustment rows ` +
+          `and ${claims.length} totals (rows 3, 4, 5 …).`,
+      )
+      .waitFor();
+    await expect(done.getAttribute('class')).resolves.toContain('text-ok');
+    await expect(page.getByRole('alert', { name: 'CSV imports' }).count()).resolves.toBe(0);
+
+    // A row whose date cannot be read keeps the import a warning, beside what was left out by design.
+    const broken = ledger.replace(/\n([^,\n]*,"[^"]*","[^"]*",)(\d\d\/\d\d\/\d{4})(,[^\n]*,Charge,)/, '\n$1Nov 31$3');
+    await drop(page, [{ name: 'ledger_2.csv', bytes: broken }]);
+    await mapping.getByRole('button', { name: 'Use these columns' }).click();
+    const warning = page.getByRole('alert', { name: 'CSV imports' });
+    await warning
+      .getByText(
+        new RegExp(
+          `^ledger_2\\.csv: imported ${lines - 1} service lines as \\d+ claims; left out \\d+ payment and adjustment rows and \\d+ totals ` +
+            '\\(rows 3, 4, 5 …\\)\\. 1 row skipped: row 2 has a date of service that cannot be read \\("Nov 31"\\)\\.$',
+        ),
+      )
+      .waitFor();
+    await expect(warning.getAttribute('class')).resolves.toContain('text-warn');
     expect(problems).toEqual([]);
     await page.close();
   });
@@ -129,6 +173,7 @@ describe('practice exports with the sample remittances', () => {
       { name: 'era.835', bytes: remit() },
       { name: 'titled_report.csv', bytes: fixture('pm_csv/titled_report.csv') },
       { name: 'no_header.csv', bytes: fixture('pm_csv/no_header.csv') },
+      { name: 'stray_byte.csv', bytes: fixture('pm_csv/stray_byte.csv') },
     ]);
     const mapping = page.getByRole('dialog', { name: 'Map PM CSV columns' });
     // The title lines are no rows of the file: its header and three rows below it.
@@ -145,12 +190,20 @@ describe('practice exports with the sample remittances', () => {
       })
       .waitFor();
     await mapping.getByRole('button', { name: 'Skip file' }).click();
+
+    // A UTF-8 export with a stray byte keeps its accented names; the row holding the byte is told.
+    await mapping.getByText(/^stray_byte\.csv · 2 rows\./).waitFor();
+    await mapping.getByRole('cell', { name: 'DOE-PEÑA, ZOË' }).waitFor();
+    await mapping.getByRole('button', { name: 'Use these columns' }).click();
     await expect.poll(() => mapping.count()).toBe(0);
 
     const notices = page.getByRole('alert', { name: 'CSV imports' });
     await expect
       .poll(async () => (await notices.textContent()) ?? '')
       .toContain('titled_report.csv: imported 2 of 3 rows as 2 claims. 1 row skipped: row 10 has a date of service that cannot be read ("Nov 4").');
+    await expect
+      .poll(async () => (await notices.textContent()) ?? '')
+      .toContain('stray_byte.csv: imported 2 rows as 2 claims. 1 row holds bytes that are not UTF-8 text, shown as "\uFFFD": row 3.');
     expect(problems).toEqual([]);
     await page.close();
   });

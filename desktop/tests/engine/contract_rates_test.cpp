@@ -67,6 +67,29 @@ TEST(ContractRates, EachPayerOfACodeIsPricedByItsOwnRate) {
   EXPECT_EQ(other.expectedAllowed(payerName(39), "", "99213", {}, "")->allowedCents, 13903);
 }
 
+// A rate of several modifiers (a fee CSV's "Mod 1" and "Mod 2") holds for a
+// line with all of them, and wins over a rate of fewer; a payer's own rate
+// still wins over a rate of every payer with more modifiers.
+TEST(ContractRates, ARateOfSeveralModifiersNeedsThemAll) {
+  const FeeSchedule rows = {
+      {"rr", "*", "E0114", "RR", 1000, std::nullopt},      {"kh", "*", "E0114", "RR-KH", 1250, std::nullopt},
+      {"ki", "*", "E0114", "RR-KI", 940, std::nullopt},    {"acme", "ACME", "E0114", std::nullopt, 1100, std::nullopt},
+  };
+  const Pricer pricer(rows, std::nullopt);
+  const struct {
+    const char* payer;
+    std::vector<std::string_view> modifiers;
+    std::optional<Cents> cents;
+  } cases[] = {
+      {"BLUE", {"RR", "KH"}, 1250}, {"BLUE", {"KI", "RR"}, 940}, {"BLUE", {"RR"}, 1000},
+      {"BLUE", {"KH"}, std::nullopt}, {"ACME PLAN", {"RR", "KH"}, 1100},
+  };
+  for (const auto& c : cases) {
+    const auto price = pricer.expectedAllowed(c.payer, "", "E0114", c.modifiers, "2026-03-01");
+    EXPECT_EQ(price ? std::optional<Cents>(price->allowedCents) : std::nullopt, c.cents) << c.payer;
+  }
+}
+
 struct Answer {
   int status;
   nlohmann::json body;

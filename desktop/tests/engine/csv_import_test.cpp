@@ -24,6 +24,12 @@ TEST(CsvImport, NormalizesHeaders) {
   EXPECT_EQ(normalizeHeader("Claim__--#"), "claim #");
   EXPECT_EQ(normalizeHeader("CPT\t \xC2\xA0" "Code"), "cpt code");
   EXPECT_EQ(normalizeHeader("Claim_"), "claim ");  // no second trim after the replacements
+  // Words written together are words; signs are no part of them.
+  EXPECT_EQ(normalizeHeader("DateOfService"), "date of service");
+  EXPECT_EQ(normalizeHeader("ClaimID"), "claim id");
+  EXPECT_EQ(normalizeHeader("CPT\xC2\xAE"), "cpt");
+  EXPECT_EQ(normalizeHeader("Mod1"), "mod 1");
+  EXPECT_EQ(normalizeHeader("CLM01"), "clm 01");
 }
 
 TEST(CsvImport, AutoMapsColumns) {
@@ -65,6 +71,15 @@ TEST(CsvImport, AutoMapsColumns) {
       {{"Client", "DOB Date", "Session Date", "CPT", "Fee"}, "TherapyNotes",
        mappingOf({{"patientName", 0}, {"dos", 2}, {"cpt", 3}, {"charge", 4}})},
       {{"Date of Birth", "CPT", "Charge"}, "Auto-detect", mappingOf({{"dos", 0}, {"cpt", 1}, {"charge", 2}})},
+      // Found inside a longer header, one that also names something else steps aside while another is left.
+      {{"Post Date", "Posting Date", "Entry Date", "Svc Date", "CPT", "Charge"}, "Auto-detect",
+       mappingOf({{"dos", 3}, {"cpt", 4}, {"charge", 5}})},
+      {{"Provider Name", "Pt Name", "DOS", "CPT", "Charge"}, "Auto-detect",
+       mappingOf({{"patientName", 1}, {"dos", 2}, {"cpt", 3}, {"charge", 4}})},
+      {{"Primary Payer ID", "Primary Payer Name", "DOS", "CPT", "Amount Paid", "Charge Amt"}, "Auto-detect",
+       mappingOf({{"payer", 1}, {"dos", 2}, {"cpt", 3}, {"charge", 5}})},
+      {{"Post Date", "CPT", "Charge"}, "Auto-detect", mappingOf({{"dos", 0}, {"cpt", 1}, {"charge", 2}})},
+      {{"CLM01", "DOS", "CPT", "Charge"}, "Auto-detect", mappingOf({{"pcn", 0}, {"dos", 1}, {"cpt", 2}, {"charge", 3}})},
   };
   for (const auto& c : cases) EXPECT_EQ(autoMapColumns(c.header, c.system), c.expected) << c.header[0] << " " << c.system;
 }
@@ -266,6 +281,8 @@ TEST(CsvImport, NamesEveryRowItLeavesOut) {
   EXPECT_EQ(half.claims[0].lines.size(), 5u);
 }
 
+// With a row-type column a row is a charge only when its type says so (or is
+// blank); every other type is named by its word.
 TEST(CsvImport, LedgerRowsByTheWordsOfTheirType) {
   const auto mapping = mappingOf({{"dos", 0}, {"cpt", 1}, {"charge", 2}, {"rowType", 3}});
   const struct {
@@ -275,7 +292,15 @@ TEST(CsvImport, LedgerRowsByTheWordsOfTheirType) {
       {"Charge", nullptr},
       {"", nullptr},
       {"Adjusted Charge", nullptr},  // whole words only
-      {"Copayment Due", nullptr},
+      {"CHG", nullptr},
+      {"Service", nullptr},
+      {"Procedure", nullptr},
+      {"Copayment Due", "is a payment, not a charge (\"Copayment Due\")"},
+      {"Ins Paid", "is a payment, not a charge (\"Ins Paid\")"},
+      {"Pt Copay", "is a payment, not a charge (\"Pt Copay\")"},
+      {"Contractual", "is an adjustment, not a charge (\"Contractual\")"},
+      {"W/O", "is a write-off, not a charge (\"W/O\")"},
+      {"Transfer", "is not a charge (\"Transfer\")"},
       {"PAYMENT", "is a payment, not a charge (\"PAYMENT\")"},
       {"Pmts", "is a payment, not a charge (\"Pmts\")"},
       {"Adj.", "is an adjustment, not a charge (\"Adj.\")"},
@@ -288,15 +313,23 @@ TEST(CsvImport, LedgerRowsByTheWordsOfTheirType) {
   };
   for (const auto& c : cases) {
     RowSkips skips;
-    const auto file =
-        csvToSubmissionFile({{"DOS", "CPT", "Amount", "Type"}, {"2026-11-02", "99213", "-10", c.type}}, mapping,
-                            "ledger.csv", "csv1", &skips);
+    // A ledger: a charge row above the row of the type.
+    const auto file = csvToSubmissionFile(
+        {{"DOS", "CPT", "Amount", "Type"}, {"2026-11-02", "90837", "100", "Charge"}, {"2026-11-02", "99213", "-10", c.type}},
+        mapping, "ledger.csv", "csv1", &skips);
     ASSERT_EQ(skips.named().size(), 1u) << c.type;
     // A charge row goes on to the charge check, which names its negative amount.
     EXPECT_EQ(skips.named()[0].reason, c.reason ? c.reason : "has a negative charge (\"-10\")");
     // A ledger's payment is no fault of the file; a negative charge is.
     EXPECT_EQ(file.issues.size(), c.reason ? 0u : 1u) << c.type;
   }
+  // A column of visit types ("Type" mapped as the row type) names no ledger row: every row is taken.
+  RowSkips skips;
+  const auto visits = csvToSubmissionFile(
+      {{"DOS", "CPT", "Amount", "Type"}, {"2026-11-02", "90837", "100", "Office Visit"}, {"2026-11-03", "99213", "90", "Telehealth"}},
+      mapping, "visits.csv", "csv1", &skips);
+  EXPECT_EQ(skips.count(), 0u);
+  EXPECT_EQ(visits.claims.size(), 2u);
 }
 
 TEST(CsvImport, ClaimKeysAndNames) {

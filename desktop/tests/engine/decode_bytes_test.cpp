@@ -28,6 +28,34 @@ TEST(DecodeFileBytes, Utf8WhenValidElseWindows1252) {
   EXPECT_EQ(decodeFileBytes(bytesOf(std::string("a\0b", 3))), std::string("a\0b", 3));
 }
 
+// One stray byte does not make a UTF-8 file windows-1252: a text with more
+// valid multi-byte sequences than invalid ones stays UTF-8, the stray bytes
+// U+FFFD and their lines named; windows-1252 only for a text that is not UTF-8
+// as a whole.
+TEST(DecodeText, AStrayByteKeepsAUtf8TextUtf8) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string bytes, text;
+    TextEncoding encoding;
+    std::vector<std::size_t> strayLines;
+  } cases[] = {
+      {"Doe-Pe\xC3\xB1" "a, Zo\xC3\xAB\nSmith\x96Jones\n", "Doe-Pe\xC3\xB1" "a, Zo\xC3\xAB\nSmith" + r + "Jones\n",
+       TextEncoding::Utf8, {2}},
+      {"\xC3\xA9\r\n\xC3\xA9\r\x96\r\n\xC3\xA9\x96", "\xC3\xA9\r\n\xC3\xA9\r" + r + "\r\n\xC3\xA9" + r,
+       TextEncoding::Utf8, {3, 4}},                                              // CR LF and a lone CR end lines
+      {"MU\xC3\x91OZ JOS\xC9", "MU\xC3\x83\xE2\x80\x98OZ JOS\xC3\x89", TextEncoding::Windows1252, {}},  // a tie
+      {"caf\xE9", "caf\xC3\xA9", TextEncoding::Windows1252, {}},
+      {"caf\xC3\xA9", "caf\xC3\xA9", TextEncoding::Utf8, {}},
+      {std::string("\xFF\xFE" "A\0", 4), "A", TextEncoding::Utf16, {}},
+  };
+  for (const auto& c : cases) {
+    const DecodedText decoded = decodeText(bytesOf(c.bytes));
+    EXPECT_EQ(decoded.text, c.text) << c.bytes;
+    EXPECT_EQ(decoded.encoding, c.encoding) << c.bytes;
+    EXPECT_EQ(decoded.strayLines, c.strayLines) << c.bytes;
+  }
+}
+
 TEST(DecodeFileBytes, Utf16ByItsByteOrderMark) {
   const std::string r = "\xEF\xBF\xBD";
   const struct {

@@ -14,6 +14,8 @@
 #include "engine/json/analysis_json.h"
 #include "engine/json/bank_json.h"
 #include "fixture_text.h"
+#include "ingest/decode_bytes.h"
+#include "ingest/js_compat.h"
 #include "remit_fixtures.h"
 
 namespace qv {
@@ -62,12 +64,26 @@ json answer(const T& record) {
   return json::parse(w.take());
 }
 
+// A case's file as bytes: its lines as UTF-8, or, for a case marked "bytes",
+// each character of its lines as the one byte of that value (so that a case
+// writes windows-1252 text, or UTF-8 with a stray byte).
+std::string fileBytes(const json& c) {
+  const std::string text = joined(c["lines"], "\n");
+  if (!c.value("bytes", false)) return text;
+  std::string bytes;
+  for (std::size_t pos = 0; pos < text.size();) bytes.push_back(static_cast<char>(decodeUtf8(text, pos)));
+  return bytes;
+}
+
 TEST(FileLayouts, EachImportReadsTheColumnsItsHeaderNames) {
   const json cases = layouts();
   ASSERT_FALSE(cases["readers"].empty());
   for (const auto& c : cases["readers"]) {
-    const std::string text = joined(c["lines"], "\n");
-    const json read = c["reader"] == "bank" ? answer(readBankFile(text, "bank.csv")) : answer(readFeeScheduleCsv(text));
+    // Read as the engine's entries read a chosen file: decoded as every file is.
+    const std::string bytes = fileBytes(c);
+    const DecodedText decoded = decodeText(bytesOf(bytes));
+    const json read = c["reader"] == "bank" ? answer(readBankFile(decoded.text, "bank.csv", decoded.strayLines))
+                                            : answer(readFeeScheduleCsv(decoded.text, decoded.strayLines));
     std::vector<std::string> found;
     differences(read, c["expect"], c["name"].get<std::string>(), found);
     EXPECT_EQ(found, std::vector<std::string>{});

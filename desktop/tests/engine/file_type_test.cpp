@@ -56,6 +56,10 @@ TEST(SniffFileType, ByTransactionSetOrFirstLine) {
       {"", FileType::Unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(sniffFileType(c.text), c.type) << c.text.substr(0, 40);
+  // A pipe-delimited export may be a report whose header a search finds; an
+  // "ST|" and three digits inside a row ("VISIT EST|39644") is no transaction.
+  EXPECT_TRUE(mayBeTitledCsv("Fee|Date|Service Code|Claim ID\n218.50|5/29/2025|99213 - OFFICE VISIT EST|39644\n"));
+  EXPECT_FALSE(mayBeTitledCsv("Notes\nST|270|0001~\n"));
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST(ParseFiles, AReportIsReadFromTheHeaderBelowItsTitle) {
   writeJson(w, entries[0]);
   EXPECT_EQ(w.str(),
             R"({"type":"csv","name":"titled.csv","rows":[["Claim","DOS","CPT","Charge"],["A1","2026-11-02","90837","200"]],)"
-            R"("lines":[3,4],"headerFound":true})");
+            R"("lines":[3,4],"headerFound":true,"notText":{"count":0,"rows":[]}})");
   EXPECT_EQ(entries[1].message, kNotRecognizedMessage);
 }
 

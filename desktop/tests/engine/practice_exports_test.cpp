@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/json/csv_import_json.h"
+#include "engine/json/ingest_json.h"
 #include "fixture_text.h"
 #include "ingest/csv_import.h"
 #include "ingest/parse_batch.h"
@@ -46,7 +47,8 @@ nlohmann::json readShape(const std::string& fileName) {
   const ParseEntry& entry = entries[0];
   const CsvColumnMapping mapping = autoMapColumns(entry.rows.at(0));
   RowSkips skips;
-  const SubmissionFile file = csvToSubmissionFile(entry.rows, mapping, fileName, "csv1", &skips, entry.lines);
+  LeftOutRows leftOut;
+  const SubmissionFile file = csvToSubmissionFile(entry.rows, mapping, fileName, "csv1", &skips, entry.lines, &leftOut);
 
   JsonWriter w;
   writeJson(w, mapping);
@@ -60,6 +62,17 @@ nlohmann::json readShape(const std::string& fileName) {
   for (const auto& claim : file.claims) shape["claims"].push_back(describe(claim));
   for (const auto& s : skips.named()) shape["named"].push_back("row " + std::to_string(s.row) + " " + s.reason);
   for (const auto& issue : file.issues) shape["issues"].push_back(issue.code + " " + issue.message);
+  // Rows left out by design, where a file has any: their count, the first rows, the count of each kind.
+  if (leftOut.count() > 0) {
+    JsonWriter left;
+    writeJson(left, leftOut);
+    shape["leftOut"] = nlohmann::json::parse(left.str());
+  }
+  // Rows holding bytes that are not UTF-8 text, where a file has any.
+  if (entry.notText.count() > 0) {
+    shape["notText"] = nlohmann::json::array();
+    for (const auto& s : entry.notText.named()) shape["notText"].push_back("row " + std::to_string(s.row) + " " + s.reason);
+  }
   return shape;
 }
 

@@ -155,26 +155,38 @@ TEST(ParseMoney, CsvAmountsRefuseCommasThatDoNotGroupThousands) {
   }
 }
 
-// Header cells are compared by whole words: lower case, punctuation and blanks
-// separate, "#" is a word of its own.
+// Header cells are compared by whole words: lower case, punctuation, blanks
+// and signs separate, "#" is a word of its own, and words written together are
+// split at a change of case and between letters and digits.
 TEST(Csv, SplitsHeaderCellsIntoWords) {
   using Words = std::vector<std::string>;
   EXPECT_EQ(headerWords(" Check or Slip # "), (Words{"check", "or", "slip", "#"}));
   EXPECT_EQ(headerWords("Credit/Debit"), (Words{"credit", "debit"}));
   EXPECT_EQ(headerWords("Summary Amt."), (Words{"summary", "amt"}));
   EXPECT_EQ(headerWords("ACH_DEBIT"), (Words{"ach", "debit"}));
-  EXPECT_EQ(headerWords("TRN02"), (Words{"trn02"}));
+  EXPECT_EQ(headerWords("TRN02"), (Words{"trn", "02"}));
+  const struct { const char* text; Words words; } glued[] = {
+      {"TransactionAmount", {"transaction", "amount"}}, {"TraceNumber", {"trace", "number"}},
+      {"PayerName", {"payer", "name"}},                 {"ContractRate", {"contract", "rate"}},
+      {"CPT\xC2\xAE", {"cpt"}},                          {"CPT\xE2\x84\xA2 Code", {"cpt", "code"}},
+      {"CPT4", {"cpt", "4"}},                           {"Mod1", {"mod", "1"}},
+      {"CPTCode", {"cpt", "code"}},                     {"PayerID", {"payer", "id"}},
+      {"CPTs", {"cpts"}},                               {"DateOfService", {"date", "of", "service"}},
+  };
+  for (const auto& g : glued) EXPECT_EQ(headerWords(g.text), g.words) << g.text;
+  EXPECT_EQ(spacedWords("PayerName\xC2\xAE"), "Payer Name");
+  EXPECT_EQ(spacedWords("Mod1 / CPT4"), "Mod 1 / CPT 4");
   EXPECT_EQ(headerWords("Pr\xC3\xA9\xC2\xA0" "Code"), (Words{"pr\xC3\xA9", "code"}));  // NBSP separates
   EXPECT_EQ(headerWords(" -- "), Words{});
 }
 
 // The one rule that picks a column's header cell: whole words (a plural "s"
-// allowed), a cell that is exactly a column's word first, then a cell that also
-// names something else steps aside while another candidate is left, then the
-// strongest word and the leftmost cell.
+// allowed), a cell that also names something else steps aside while another
+// candidate is left, then the strongest word, an exact cell breaking a tie
+// between cells of that word, then the leftmost cell.
 TEST(Csv, PicksTheHeaderCellOfAColumn) {
-  const auto pick = [](std::vector<std::string> row, const ColumnWords& column, int except = -1) {
-    return pickColumn(readHeaderCells(row), column, except);
+  const auto pick = [](std::vector<std::string> row, const ColumnWords& column, std::vector<int> taken = {}) {
+    return pickColumn(readHeaderCells(row), column, taken);
   };
   const ColumnWords amount{{"allowed", "amount"}, {"billed"}};
   const ColumnWords procedure{{"cpt", "procedure", "code"}};
@@ -193,7 +205,9 @@ TEST(Csv, PicksTheHeaderCellOfAColumn) {
       {"a phrase as consecutive words", {"Date of Value", "Bank Value Date"}, ColumnWords{{"value date"}}, 1},
       {"a plural", {"Withdrawals", "Deposits"}, deposit, 1},
       {"the strongest word", {"CPT", "Billed Amount", "Allowed Amount"}, amount, 2},
-      {"exact before stronger words", {"Procedure Code", "Code"}, procedure, 1},
+      {"the strongest word before an exact cell", {"Procedure Code", "Code"}, procedure, 0},
+      {"an exact cell breaks a tie", {"Fee Schedule", "Fee"}, ColumnWords{{"rate", "fee"}}, 1},
+      {"words written together", {"Description", "TransactionAmount"}, deposit, 1},
       {"exact, punctuation aside", {"Mod", "Modifier Description"}, modifier, 0},
       {"exact, the strongest word first", {"Mod", "Modifier"}, modifier, 1},
       {"a kind the column is not steps aside", {"Payer ID", "Payer Name"}, payer, 1},
@@ -206,7 +220,8 @@ TEST(Csv, PicksTheHeaderCellOfAColumn) {
       {"none", {"Payer", "Date"}, ColumnWords{{"amount"}}, -1},
   };
   for (const auto& c : cases) EXPECT_EQ(pick(c.row, c.column), c.picked) << c.name;
-  EXPECT_EQ(pick({"Amount", "Deposit Amount"}, deposit, 0), 1);  // another column's cell is never taken
+  EXPECT_EQ(pick({"Amount", "Deposit Amount"}, deposit, {0}), 1);  // another column's cell is never taken
+  EXPECT_EQ(pick({"CPT Fee Schedule"}, ColumnWords{{"fee"}}, {0}), -1);
   EXPECT_EQ(headerText(readHeaderCells({" Posted "}), 0), "Posted");
   EXPECT_EQ(headerText(readHeaderCells({"Posted"}), -1), "");
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: the practice-management CSV import. The input is read as
 // a claims export (mapped automatically under every preset, and by a template
-// made from that mapping; every data row a line or a skipped row) and as a template bundle, whose templates are then
+// made from that mapping; every data row a line, a skipped row or a row left
+// out by design) and as a template bundle, whose templates are then
 // applied to the export's header.
 #include <cstddef>
 #include <cstdint>
@@ -19,14 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& column : mapping.columns)
       if (column && *column >= header.size()) std::abort();
     qv::RowSkips skips;
-    const qv::SubmissionFile file = qv::csvToSubmissionFile(rows, mapping, "export.csv", "csv1", &skips);
-    // Every data row becomes a line or is counted as skipped.
+    qv::LeftOutRows leftOut;
+    const qv::SubmissionFile file = qv::csvToSubmissionFile(rows, mapping, "export.csv", "csv1", &skips, {}, &leftOut);
+    // Every data row becomes a line, or is counted as skipped or as left out
+    // by design (a charge reversed in full with its reversal).
     std::size_t lines = 0;
     for (const auto& claim : file.claims) {
-      if (claim.id.empty()) std::abort();
+      if (claim.id.empty() || claim.lines.empty()) std::abort();
       lines += claim.lines.size();
     }
-    if (!rows.empty() && lines + skips.count() != rows.size() - 1) std::abort();
+    if (!rows.empty() && lines + skips.count() + leftOut.count() != rows.size() - 1) std::abort();
+    // Told without the split, the same rows are all skipped.
+    qv::RowSkips all;
+    (void)qv::csvToSubmissionFile(rows, mapping, "export.csv", "csv1", &all);
+    if (all.count() != skips.count() + leftOut.count()) std::abort();
     const qv::CsvTemplate made = qv::makeCsvTemplate("fuzz", system, header, mapping, "tpl-1");
     (void)qv::applyCsvTemplate(header, made);
   }

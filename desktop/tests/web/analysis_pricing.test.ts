@@ -23,16 +23,24 @@ describe('pricing through the engine', () => {
         { id: 'fs-1-99213', payerPattern: '*', procedure: '99213', modifier: '25', allowedCents: 8000 },
       ],
       columnsFound: true,
-      columns: { procedure: 'CPT', allowed: 'Allowed', payer: 'Payer', modifier: 'Mod', note: 'Notes' },
+      columns: { procedure: 'CPT', allowed: 'Allowed', payer: 'Payer', modifier: 'Mod', note: 'Notes', modifiers: ['Mod'] },
       skipped: { count: 0, rows: [] },
       repeated: { count: 0, rows: [] },
+      payerLines: { count: 0, rows: [] },
+      everyPayer: false,
+      notText: { count: 0, rows: [] },
+      leftOut: { count: 0, rows: [], kinds: {}, otherTypes: [] },
     });
     expect(engine.parseFeeScheduleCsv('Name,Notes\nA,B\n')).toEqual({
       rows: [],
       columnsFound: false,
-      columns: { procedure: '', allowed: '', payer: '', modifier: '', note: 'Notes' },
+      columns: { procedure: '', allowed: '', payer: '', modifier: '', note: 'Notes', modifiers: [] },
       skipped: { count: 0, rows: [] },
       repeated: { count: 0, rows: [] },
+      payerLines: { count: 0, rows: [] },
+      everyPayer: false,
+      notText: { count: 0, rows: [] },
+      leftOut: { count: 0, rows: [], kinds: {}, otherTypes: [] },
     });
   });
 

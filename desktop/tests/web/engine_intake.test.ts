@@ -22,7 +22,7 @@ describe('intakeFiles', () => {
     expect(Number.isInteger(ms)).toBe(true);
     expect(entries.map((e) => e.type)).toEqual(['837', '835', '835', '835', 'ack', 'csv', 'error']);
     // No row names a procedure code: the first row stands as the header, and the entry says so.
-    expect(entries[5]).toEqual({ type: 'csv', name: 'pm.csv', rows: [['PCN', 'DOS'], ['A1', '2024-03-01']], lines: [1, 2], headerFound: false });
+    expect(entries[5]).toEqual({ type: 'csv', name: 'pm.csv', rows: [['PCN', 'DOS'], ['A1', '2024-03-01']], lines: [1, 2], headerFound: false, notText: { count: 0, rows: [] } });
     expect(entries[6]).toEqual({
       type: 'error',
       name: 'notes.txt',

@@ -256,6 +256,9 @@ async function exercise(engine: Engine) {
   engine.csvToSubmissionFile(rows, mapping, 'tebra.csv');
   engine.intakeCsv(rows, mapping, 'tebra.csv');
   engine.intakeCsv([['DOS', 'CPT', 'Charge'], ['29.11.2026', '99213', '10']], { dos: 0, cpt: 1, charge: 2 }, 'pm_mixed.csv');
+  const ledger = [['DOS', 'Type', 'CPT', 'Amount'], ['2026-11-02', 'Charge', '99213', '10'], ['2026-11-03', 'Transfer', '99213', '10'], ['', '', 'Total', '10']];
+  engine.csvRowsLeftOut(ledger, { dos: 0, rowType: 1, cpt: 2, charge: 3 });
+  engine.intakeCsv(ledger, { dos: 0, rowType: 1, cpt: 2, charge: 3 }, 'ledger.csv');
   const csvFile = engine.adoptCsv(rows, mapping, 'tebra.csv', 'csv1');
 
   const r1 = engine.adoptFile('835', text('recovery/remit.835'), 'remit.835', 'r1');
@@ -271,7 +274,7 @@ async function exercise(engine: Engine) {
   engine.analyze({ remits, submissions: subs, acks }, options);
   const kept = engine.analyzeKeep({ remits, submissions: subs, acks }, options);
   const analysis = kept.handle;
-  engine.parseFeeScheduleCsv('Payer,CPT,Mod,Allowed\nBlue,99214,,$120.50\nBlue,,,5\nBlue,99214,,$121.00\n');
+  engine.parseFeeScheduleCsv('Payer,CPT,Mod,Allowed\nBlue,99214,,$120.50\nBlue,,,5\nBlue,99214,,$121.00\nTOTAL,,,241.50\n');
   const fees = engine.keepFeeSchedule(JSON.stringify([{ id: 'fs-1', payerPattern: 'Blue', procedure: '99214', allowedCents: 12050 }]));
   engine.analyze({ remits, submissions: subs, acks }, { ...options, feeScheduleKey: fees.key });
   engine.mpfsPrice('99213');

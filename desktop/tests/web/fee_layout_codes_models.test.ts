@@ -46,10 +46,29 @@ describe('a contract rate from the form', () => {
 });
 
 describe('a fee CSV import', () => {
-  const imported = (text: string) => feeImportMessage(engine.parseFeeScheduleCsv(text));
+  const imported = (file: string | Uint8Array) => feeImportMessage(engine.parseFeeScheduleCsv(file));
 
   it.each([
-    ['a clean file', 'CPT,Allowed\n99213,95\n', 'ok', 'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed".'],
+    [
+      'a clean file',
+      'CPT,Allowed\n99213,95\n',
+      'ok',
+      'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed". No column or line names the payer, so the rates apply to every payer.',
+    ],
+    [
+      'two modifier columns and payers named above their rates',
+      'CPT,Mod 1,Mod 2,Allowed\nPayer: Aetna PPO,,,\nE0114,RR,KH,12.50\n',
+      'ok',
+      'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed", ' +
+        'the modifiers from "Mod 1" and "Mod 2". The payer from the lines that name it above its rates: "Aetna PPO" on line 2.',
+    ],
+    [
+      'a row holding a byte that is not UTF-8 text',
+      new Uint8Array([...new TextEncoder().encode('Payer,CPT,Allowed\nPe\u00f1a Health,99213,95\nZo\u00eb'), 0x96, ...new TextEncoder().encode(',99214,140\n')]),
+      'warn',
+      'Imported 2 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed", the payer from "Payer". ' +
+        '1 row holds bytes that are not UTF-8 text, shown as "\uFFFD": row 3.',
+    ],
     [
       'every column named',
       'Payer ID,Payer Name,CPT Code,Modifier,Allowed Amount,Notes\n00590,Aetna,99213,25,88.00,2026\n',
@@ -62,7 +81,7 @@ describe('a fee CSV import', () => {
       'CPT,Allowed\n90834,-110\n99214,abc\n99213,95.00\n90791,(50.00)\n',
       'warn',
       'Imported 1 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed". ' +
-        '3 rows skipped: row 2 has an amount not above 0 ("-110"), row 3 has an amount that cannot be read ("abc"), ' +
+        'No column or line names the payer, so the rates apply to every payer. 3 rows skipped: row 2 has an amount not above 0 ("-110"), row 3 has an amount that cannot be read ("abc"), ' +
         'row 5 has an amount that cannot be read ("(50.00)").',
     ],
     [
@@ -78,7 +97,7 @@ describe('a fee CSV import', () => {
       'one repeated rate',
       'CPT,Allowed\n99213,90\n99213,95\n',
       'warn',
-      'Imported 2 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed". ' +
+      'Imported 2 contracted rates locally (0 bytes uploaded). Read CPT from "CPT", the allowed amount from "Allowed". No column or line names the payer, so the rates apply to every payer. ' +
         '1 row repeats the payer, CPT and modifier of an earlier row, whose rate applies: row 3 repeats row 2.',
     ],
     ['no columns', 'Name,Notes\nA,B\n', 'bad', 'Could not find CPT and Allowed/Rate columns in that CSV.'],

@@ -9,7 +9,7 @@ import { loadEngine } from '../../src/engine/facade';
 const engine = await loadEngine();
 
 interface Layouts {
-  readers: { name: string; reader: 'bank' | 'fee'; lines: string[]; expect: unknown }[];
+  readers: { name: string; reader: 'bank' | 'fee'; lines: string[]; bytes?: boolean; expect: unknown }[];
   matches: { name: string; remit: string[]; bank: string[]; expect: unknown }[];
 }
 
@@ -17,6 +17,16 @@ const layouts = JSON.parse(
   readFileSync(fileURLToPath(new URL('../fixtures/layouts/bank_fee_layouts.json', import.meta.url)), 'utf8'),
 ) as Layouts;
 const joined = (lines: string[], separator: string) => lines.map((line) => line + separator).join('');
+
+/**
+ * A case's file as the page hands it to the engine: its bytes. The lines as
+ * UTF-8, or, for a case marked "bytes", each character as the one byte of that
+ * value (windows-1252 text, or UTF-8 with a stray byte).
+ */
+function fileBytes(c: Layouts['readers'][number]): Uint8Array {
+  const text = joined(c.lines, '\n');
+  return c.bytes ? Uint8Array.from(text, (ch) => ch.charCodeAt(0)) : new TextEncoder().encode(text);
+}
 
 /**
  * Where the answer differs from what a case expects, as the native test reads
@@ -41,8 +51,8 @@ function differences(actual: unknown, expected: unknown, path: string): string[]
 
 describe('bank and fee files as their columns say, through the engine', () => {
   it.each(layouts.readers.map((c) => [c.name, c] as const))('%s', (_name, c) => {
-    const text = joined(c.lines, '\n');
-    const read = c.reader === 'bank' ? engine.readBankFile(text, 'bank.csv') : engine.parseFeeScheduleCsv(text);
+    const bytes = fileBytes(c);
+    const read = c.reader === 'bank' ? engine.readBankFile(bytes, 'bank.csv') : engine.parseFeeScheduleCsv(bytes);
     expect(differences(read, c.expect, c.name)).toEqual([]);
   });
 

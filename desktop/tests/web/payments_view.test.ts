@@ -178,9 +178,15 @@ describe('the badges', () => {
 });
 
 describe('reading bank files and copying', () => {
-  const file = (name: string, text: string | Error) => ({ name, text: () => (text instanceof Error ? Promise.reject(text) : Promise.resolve(text)) });
-  const read = (files: { name: string; text: () => Promise<string> }[]) =>
-    readBankFiles(files, async (text, name) => engine.readBankFile(text, name));
+  // A chosen file as the page reads it: its bytes.
+  const file = (name: string, text: string | Uint8Array | Error) => ({
+    name,
+    arrayBuffer: () =>
+      text instanceof Error
+        ? Promise.reject(text)
+        : Promise.resolve((typeof text === 'string' ? new TextEncoder().encode(text) : text).slice().buffer),
+  });
+  const read = (files: ReturnType<typeof file>[]) => readBankFiles(files, async (bytes, name) => engine.readBankFile(bytes, name));
 
   it('reads the files in order and names the ones that fail', async () => {
     const imported = await read([
@@ -261,10 +267,29 @@ describe('reading bank files and copying', () => {
     ],
     [
       'a file of debits loads nothing and says why',
-      [['debits.csv', 'Date,Amount,Type\n2026-01-02,-5.00,\n2026-01-03,0,\n2026-01-03,7.00,Debit\n']],
+      [['debits.csv', 'Date,Amount,Type\n2026-01-02,5.00,Check\n2026-01-03,0,\n2026-01-03,7.00,Debit\n']],
       [
         ['bad', 'No credit/deposit rows detected in the uploaded bank CSV/BAI2 file.'],
         ['bad', 'debits.csv: read the date from "Date", the amount from "Amount", the direction from "Type". 3 rows are debits or zero amounts, not deposits.'],
+      ],
+    ],
+    [
+      'a type that says neither money in nor out, and a windows-1252 description; a totals line named',
+      [
+        [
+          'types.csv',
+          new Uint8Array([...new TextEncoder().encode('Date,Description,Amount,Type\n2026-01-02,DEP'), 0xd3,
+            ...new TextEncoder().encode('SITO,5.00,Deposit\n2026-01-03,FROM SAVINGS,6.00,XFER\nTotal,,11.00,\n')]),
+        ],
+      ],
+      [
+        ['warn', 'Loaded 2 bank deposit(s) locally (0 bytes uploaded).'],
+        [
+          'warn',
+          'types.csv: read the date from "Date", the amount from "Amount", the description from "Description", the direction from "Type". ' +
+            'Left out 1 total (row 4). ' +
+            '1 deposit has a type that says neither money in nor money out, so it was loaded as a deposit: row 3 ("XFER").',
+        ],
       ],
     ],
     [
@@ -291,7 +316,7 @@ describe('reading bank files and copying', () => {
       ],
     ],
   ])('%s', async (_name, files, lines) => {
-    const imported = await read(files.map(([name, text]) => file(name!, text!)));
+    const imported = await read(files.map(([name, text]) => file(name as string, text!)));
     expect(importLines(imported)).toEqual(lines.map(([tone, text]) => ({ tone, text })));
   });
 

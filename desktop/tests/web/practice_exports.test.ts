@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import { loadEngine, type SubmittedClaim } from '../../src/engine/facade';
+import { loadEngine, type LeftOutRows, type SubmittedClaim } from '../../src/engine/facade';
 
 const engine = await loadEngine();
 const dir = new URL('../fixtures/pm_csv/', import.meta.url);
@@ -21,6 +21,8 @@ interface Shape {
   skipped: number;
   named: string[];
   issues: string[];
+  notText?: string[];
+  leftOut?: LeftOutRows;
 }
 const shapes = JSON.parse(readFileSync(fileURLToPath(new URL('shapes.json', dir)), 'utf8')) as Shape[];
 
@@ -37,7 +39,7 @@ describe('practice exports', () => {
     expect(entry.lines).toHaveLength(entry.rows.length);
     const mapping = engine.autoMapColumns(entry.rows[0]!);
     const converted = engine.csvToSubmissionFile(entry.rows, mapping, file, 'csv1', entry.lines);
-    const { file: kept, skips } = engine.intakeCsv(entry.rows, mapping, file, entry.lines);
+    const { file: kept, skips, leftOut } = engine.intakeCsv(entry.rows, mapping, file, entry.lines);
     engine.releaseFiles([kept.handle]);
     expect({
       headerFound: entry.headerFound,
@@ -47,6 +49,8 @@ describe('practice exports', () => {
       skipped: skips.count,
       named: skips.rows.map((r) => `row ${r.row} ${r.reason}`),
       issues: converted.issues.map((i) => `${i.code} ${i.message}`),
+      ...(entry.notText.count > 0 ? { notText: entry.notText.rows.map((r) => `row ${r.row} ${r.reason}`) } : {}),
+      ...(leftOut.count > 0 ? { leftOut } : {}),
     }).toEqual({ ...shape, file: undefined, shows: undefined });
     expect(kept).toMatchObject({ claims: converted.claims.length, amount: converted.claims.reduce((n, c) => n + c.charge, 0) });
   });

@@ -5,7 +5,8 @@
 import { describe, expect, it } from 'vitest';
 import { loadEngine } from '../../src/engine/facade';
 import type { WorkItems } from '../../src/app/workspaces';
-import { countOf, daysLeftView, dollarsText, formatMoneyCell, skippedRowsText } from '../../src/views/shared/format';
+import { countOf, daysLeftView, dollarsText, formatMoneyCell, leftOutText, skippedRowsText } from '../../src/views/shared/format';
+import { importedText } from '../../src/app/csv_mapping/csv_outcomes';
 import { claimStatusTone, lineClassTone } from '../../src/views/shared/tones';
 import { claimStatusShortName } from '../../src/views/shared/view_tables';
 import {
@@ -69,6 +70,39 @@ describe('counts and deadlines', () => {
     ],
   ])('skipped rows %j read "%s"', (skips, text) => {
     expect(skippedRowsText(skips)).toBe(text);
+  });
+
+  // Rows left out by design, by what they are, then the first rows.
+  it.each([
+    [{ count: 0, rows: [], kinds: {}, otherTypes: [] }, ''],
+    [{ count: 1, rows: [7], kinds: { total: 1 }, otherTypes: [] }, '1 total (row 7)'],
+    [
+      { count: 189, rows: [6, 8, 9], kinds: { payment: 60, adjustment: 55, refund: 5, total: 69 }, otherTypes: [] },
+      '120 payment, adjustment and refund rows and 69 totals (rows 6, 8, 9 …)',
+    ],
+    [
+      { count: 6, rows: [2, 3, 4], kinds: { writeOff: 1, otherType: 2, reportLine: 1, reversal: 1, reversed: 1 }, otherTypes: ['Transfer'] },
+      '3 write-off, "Transfer" and other rows, 1 report line and 1 charge reversal with the 1 charge it cancels (rows 2, 3, 4 …)',
+    ],
+  ])('rows left out %j read "%s"', (left, text) => {
+    expect(leftOutText(left)).toBe(text);
+  });
+
+  it('tells a ledger import by its service lines, and what it could not read after what it left out by design', () => {
+    const leftOut = { count: 3, rows: [3, 4, 5], kinds: { payment: 2, total: 1 }, otherTypes: [] };
+    expect(importedText('ledger.csv', { rows: 5, claims: 1, lines: 2, skips: { count: 0, rows: [] }, leftOut })).toBe(
+      'ledger.csv: imported 2 service lines as 1 claim; left out 2 payment rows and 1 total (rows 3, 4, 5).',
+    );
+    expect(
+      importedText('ledger.csv', {
+        rows: 6,
+        claims: 1,
+        lines: 2,
+        skips: { count: 1, rows: [{ row: 7, reason: 'has an empty date of service' }] },
+        leftOut,
+      }),
+    ).toBe('ledger.csv: imported 2 service lines as 1 claim; left out 2 payment rows and 1 total (rows 3, 4, 5). 1 row skipped: row 7 has an empty date of service.');
+    expect(importedText('pm.csv', { rows: 4, claims: 3, skips: { count: 0, rows: [] } })).toBe('pm.csv: imported 4 rows as 3 claims.');
   });
 
   it.each([

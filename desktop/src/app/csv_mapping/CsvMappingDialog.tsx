@@ -4,8 +4,8 @@
 // Only Escape or "Skip file" let the file go (a stray click beside the dialog
 // does nothing), and each lets go of the file shown, never the next one.
 import * as Dialog from '@radix-ui/react-dialog';
-import { useRef, useState } from 'react';
-import type { CsvColumnMapping, CsvTemplate } from '../../engine/facade';
+import { useEffect, useRef, useState } from 'react';
+import type { CsvColumnMapping, CsvTemplate, LeftOutRows } from '../../engine/facade';
 import { Badge, Button } from '../ui';
 import { JsonFileButton } from '../settings/JsonFileButton';
 import { exportTemplatesFile } from '../settings/TemplatesCard';
@@ -87,6 +87,22 @@ function MappingForm({
   // Each change of the mapping takes a ticket; an engine answer that arrives
   // after a later change is dropped.
   const ticket = useRef(0);
+  // The rows left out by design under the mapping (by the row type and code
+  // columns), counted by the engine as the conversion would leave them out.
+  const [leftOut, setLeftOut] = useState<LeftOutRows | null>(null);
+  const countedBy = `${mapping.rowType ?? ''}|${mapping.cpt ?? ''}`;
+  useEffect(() => {
+    let live = true;
+    tools
+      .csvRowsLeftOut(entry.rows, mapping, entry.lines)
+      .then((rows) => live && setLeftOut(rows))
+      .catch(() => live && setLeftOut(null));
+    return () => {
+      live = false;
+    };
+    // Counted again only when the columns it reads change.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [countedBy]);
 
   const changeMapping = async (next: Promise<CsvColumnMapping> | CsvColumnMapping): Promise<boolean> => {
     const mine = ++ticket.current;
@@ -155,7 +171,7 @@ function MappingForm({
         <Dialog.Title className="text-lg font-semibold">Map PM CSV columns</Dialog.Title>
         {matched && <Badge tone="ok">Auto-matched template: {matched.name}</Badge>}
       </div>
-      <Dialog.Description className="text-sm text-muted">{fileLine(entry)}</Dialog.Description>
+      <Dialog.Description className="text-sm text-muted">{fileLine(entry, leftOut)}</Dialog.Description>
 
       <div className="flex flex-wrap items-center gap-2 text-sm">
         <label className="inline-flex items-center gap-2">

@@ -1,5 +1,6 @@
 // What the mapping dialog derives from a CSV file's rows and the mapping being edited.
-import type { CsvColumnMapping, CsvField } from '../../engine/facade';
+import type { CsvColumnMapping, CsvField, LeftOutRows, RowSkips } from '../../engine/facade';
+import { countOf, leftOutText } from '../../views/shared/format';
 
 /** One CSV file waiting for its column mapping. */
 export interface PendingCsvMapping {
@@ -10,6 +11,8 @@ export interface PendingCsvMapping {
   lines: number[];
   /** Whether a header was found among the opening rows; else the first row stands as the header. */
   headerFound: boolean;
+  /** The rows holding bytes that are not UTF-8 text, in a file read as UTF-8 all the same. */
+  notText?: RowSkips;
   mapping: CsvColumnMapping;
   matchedTemplateId?: string | null;
 }
@@ -38,8 +41,19 @@ export function confirmLabel(missing: readonly string[]): string {
   return missing.length ? `Map ${missing.join(', ')}` : 'Use these columns';
 }
 
-/** "<file name> · <rows> rows. …": the data rows are the rows after the header. */
-export function fileLine(entry: PendingCsvMapping): string {
+/**
+ * "<file name> · <rows> rows. …": the data rows are the rows after the header.
+ * Where rows are left out by design under the mapping (a ledger's payments
+ * and adjustments by their row type, totals, report lines), how many are
+ * service lines and what the others are.
+ */
+export function fileLine(entry: PendingCsvMapping, leftOut?: LeftOutRows | null): string {
   const rows = Math.max(0, entry.rows.length - 1);
-  return `${entry.name} · ${rows} rows. Each row is one service line; rows with the same claim number (or patient + DOS) are grouped into a claim.`;
+  const grouped = 'rows with the same claim number (or patient + DOS) are grouped into a claim.';
+  if (leftOut && leftOut.count > 0)
+    return (
+      `${entry.name} · ${rows} rows: ${countOf(rows - leftOut.count, 'service line')}; ` +
+      `left out: ${leftOutText(leftOut, { rows: false })}. Service ${grouped.replace(/^rows/, 'lines')}`
+    );
+  return `${entry.name} · ${rows} rows. Each row is one service line; ${grouped}`;
 }

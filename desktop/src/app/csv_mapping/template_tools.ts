@@ -1,6 +1,6 @@
 // The engine's mapping-template functions as the page calls them: through the
 // engine worker's asynchronous facade, each answer a promise.
-import type { CsvColumnMapping, CsvField, CsvTemplate } from '../../engine/facade';
+import type { CsvColumnMapping, CsvField, CsvTemplate, LeftOutRows } from '../../engine/facade';
 
 export interface CsvTemplateTools {
   autoMapColumns(header: string[], pmSystem?: string): Promise<CsvColumnMapping>;
@@ -9,6 +9,8 @@ export interface CsvTemplateTools {
   makeCsvTemplate(name: string, pmSystem: string, header: string[], mapping: CsvColumnMapping): Promise<CsvTemplate>;
   importCsvTemplates(json: string): Promise<CsvTemplate[]>;
   exportCsvTemplates(templates: readonly CsvTemplate[]): Promise<string>;
+  /** The rows a conversion under the mapping leaves out by design. */
+  csvRowsLeftOut(rows: string[][], mapping: CsvColumnMapping, lines?: readonly number[]): Promise<LeftOutRows>;
 }
 
 /** The field catalog and the practice-management presets, read once from the engine. */

@@ -9,6 +9,7 @@
 #include "../../analysis/analyze.h"
 #include "../../analysis/pricing.h"
 #include "../../ingest/js_compat.h"
+#include "../../ingest/decode_bytes.h"
 #include "abi.h"
 #include "../json/analysis_json.h"
 #include "handle_args.h"
@@ -120,11 +121,13 @@ QV_ENTRY(qv_keep_fee_schedule) {
   return w.take();
 }
 
-// payload: the CSV text. The contract rates found in it, whether its header
-// names a procedure and an amount column, and the rows it left out.
+// payload: the CSV file's bytes (or its text), decoded as every file is. The
+// contract rates found in it, whether its header names a procedure and an
+// amount column, and the rows it left out.
 QV_ENTRY(qv_parse_fee_schedule_csv) {
+  const qv::DecodedText decoded = qv::decodeText(qv::bytesOf(args.payloadText()));
   JsonWriter w;
-  qv::writeJson(w, qv::readFeeScheduleCsv(args.payloadText()));
+  qv::writeJson(w, qv::readFeeScheduleCsv(decoded.text, decoded.strayLines));
   return w.take();
 }
 

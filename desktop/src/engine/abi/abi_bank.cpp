@@ -1,6 +1,7 @@
 // Exports of bank statement import and deposit matching.
 #include "../../analysis/bank_matching.h"
 #include "../../analysis/bank_statement.h"
+#include "../../ingest/decode_bytes.h"
 #include "abi.h"
 #include "../json/bank_json.h"
 #include "handle_args.h"
@@ -22,12 +23,14 @@ std::string depositsJson(const qv::BankDepositList& deposits) {
 // args: {fileName}; payload: the statement text.
 QV_ENTRY(qv_parse_bank_file) { return depositsJson(qv::parseBankFile(args.payloadText(), args.string("fileName"))); }
 
-// args: {fileName}; payload: the statement text. The credits with what the
-// reading left out: rows skipped, debit and zero rows, deposits without a date,
-// a file without a header row or amount column.
+// args: {fileName}; payload: the statement's bytes (or its text), decoded as
+// every file is. The credits with what the reading left out: rows skipped,
+// debit and zero rows, deposits without a date, a file without a header row or
+// amount column.
 QV_ENTRY(qv_read_bank_file) {
+  const qv::DecodedText decoded = qv::decodeText(qv::bytesOf(args.payloadText()));
   JsonWriter w;
-  qv::writeJson(w, qv::readBankFile(args.payloadText(), args.string("fileName")));
+  qv::writeJson(w, qv::readBankFile(decoded.text, args.string("fileName"), decoded.strayLines));
   return w.take();
 }
 

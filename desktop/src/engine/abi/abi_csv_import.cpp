@@ -2,6 +2,7 @@
 #include "../../ingest/csv_import.h"
 #include "abi.h"
 #include "../json/csv_import_json.h"
+#include "../json/ingest_json.h"
 #include "../json/submission_json.h"
 
 namespace {
@@ -84,6 +85,14 @@ QV_ENTRY(qv_normalize_csv_date) {
 QV_ENTRY(qv_normalize_header) {
   qv::JsonWriter w;
   w.value(qv::normalizeHeader(args.string("text")));
+  return w.take();
+}
+
+// args: {rows, lines?, mapping}: the rows the conversion leaves out by design
+// (a ledger's payments and adjustments, totals, report lines), by kind.
+QV_ENTRY(qv_csv_rows_left_out) {
+  qv::JsonWriter w;
+  qv::writeJson(w, qv::mappedCsvLeftOut(args.json()));
   return w.take();
 }
 

@@ -97,11 +97,14 @@ QV_ENTRY(qv_intake_files) {
 // args: {rows, lines?, mapping, name}: a practice-management CSV file whose
 // columns the user mapped (its rows with the line of the file each starts on),
 // converted to submitted claims (ids csv1, csv2 ...) and kept; answers {file:
-// its summary, skips: the rows it left out and why, named by their lines}.
+// its summary, skips: the rows it left out because something in them could not
+// be read, and why, named by their lines; leftOut: the rows it left out by
+// design, by kind}.
 QV_ENTRY(qv_intake_csv) {
   qv::RowSkips skips;
+  qv::LeftOutRows leftOut;
   auto file = std::make_shared<const qv::SubmissionFile>(
-      qv::convertMappedCsv(args.json(), args.string("name"), std::nullopt, &skips));
+      qv::convertMappedCsv(args.json(), args.string("name"), std::nullopt, &skips, &leftOut));
   qv::EngineStore& store = qv::engineStore();
   const qv::EngineHandle handle = store.keepSubmission(file);
   qv::JsonWriter w;
@@ -109,6 +112,8 @@ QV_ENTRY(qv_intake_csv) {
   qv::writeJson(w, qv::summarize(*file, handle, 0));
   w.key("skips");
   qv::writeJson(w, skips);
+  w.key("leftOut");
+  qv::writeJson(w, leftOut);
   w.endObject();
   return w.take();
 }

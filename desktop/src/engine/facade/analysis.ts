@@ -48,15 +48,17 @@ export function analysisApi(core: EngineCore) {
     keepFeeSchedule: (rowsJson: string): KeptFeeSchedule => core.json('keep_fee_schedule', undefined, rowsJson),
     /**
      * Contract rates read from a fee-schedule CSV (none when no procedure or
-     * amount column is found), whether those columns were found, and the rows left out.
+     * amount column is found), whether those columns were found, and the rows
+     * left out. The file's bytes are decoded as every file is (UTF-8, UTF-16
+     * with a byte-order mark, windows-1252); a text is read as it stands.
      */
-    parseFeeScheduleCsv: (text: string): FeeScheduleImport => core.json('parse_fee_schedule_csv', undefined, text),
+    parseFeeScheduleCsv: (file: string | Uint8Array): FeeScheduleImport => core.json('parse_fee_schedule_csv', undefined, file),
     /**
      * The same answer as its JSON text (read it with `readJsonText`): a schedule
      * of many rows crosses from the engine worker to the page as one string.
      */
-    parseFeeScheduleCsvText: (text: string): JsonText<AnswerOf<'parse_fee_schedule_csv'>> =>
-      core.text('parse_fee_schedule_csv', undefined, text),
+    parseFeeScheduleCsvText: (file: string | Uint8Array): JsonText<AnswerOf<'parse_fee_schedule_csv'>> =>
+      core.text('parse_fee_schedule_csv', undefined, file),
     /** The Medicare price in cents under the settings, or null for a code outside the built-in table. */
     mpfsPrice: (procedure: string, settings: Partial<MpfsSettings> = {}): number | null =>
       core.json('mpfs_price', { procedure, settings }),

@@ -1,7 +1,7 @@
 // Records of the analysis as the engine writes them (keys exactly as the records
 // name them; amounts in cents; dates as YYYY-MM-DD).
 import type { CasAdjustment } from './remit_types';
-import type { RowSkips } from './types';
+import type { LeftOutRows, RowSkips } from './types';
 
 export type LineClass =
   | 'reversal'
@@ -211,8 +211,11 @@ export interface FeeColumns {
   procedure: string;
   allowed: string;
   payer: string;
+  /** The first modifier column's. */
   modifier: string;
   note: string;
+  /** Every modifier column's ("Mod 1", "Mod 2"), left to right. */
+  modifiers: string[];
 }
 
 /** A rate with the payer pattern, CPT and modifier of an earlier rate of the same file, by line: pricing uses the earlier. */
@@ -231,6 +234,14 @@ export interface FeeScheduleImport {
   skipped: RowSkips;
   /** The rates that repeat an earlier one (all kept): every one counted, the first few named. */
   repeated: { count: number; rows: RepeatedRate[] };
+  /** Without a payer column: the lines naming the payer of the rates below them, each with the name as its reason. */
+  payerLines: RowSkips;
+  /** No column or line names the payer: the rates apply to every payer. */
+  everyPayer: boolean;
+  /** Rows holding bytes that are not UTF-8 text (read as U+FFFD in a file read as UTF-8). */
+  notText: RowSkips;
+  /** Rows that are no rates by design: totals, a report's page and print lines, section labels. */
+  leftOut: LeftOutRows;
 }
 
 /** A fee schedule the engine keeps for later analyses: the key they name it by, and its rows. */

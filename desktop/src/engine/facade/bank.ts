@@ -2,7 +2,7 @@
 // front end uses.
 import type { EngineCore } from './core';
 import type { EngineHandle } from './store';
-import type { RowSkips } from './types';
+import type { LeftOutRows, RowSkips } from './types';
 
 /** One credit of a BAI2 or CSV bank statement. */
 export interface BankDeposit {
@@ -42,6 +42,12 @@ export interface BankStatementRead {
   notCredits: number;
   /** Deposits taken without a date (none given, or one that cannot be read): they match by amount with no date compared. */
   undated: RowSkips;
+  /** Rows holding bytes that are not UTF-8 text (read as U+FFFD in a file read as UTF-8). */
+  notText: RowSkips;
+  /** Rows that are no transactions by design: totals and balance lines. */
+  leftOut: LeftOutRows;
+  /** Deposits whose type says neither money in nor money out (a file whose amounts carry no sign), each with its type. */
+  unclearType: RowSkips;
   problem: BankReadProblem | null;
   columns: BankColumns;
   /** The CSV's header line (from 1; the lines above it are not rows); 0 without one. */
@@ -118,8 +124,13 @@ export function bankApi(core: EngineCore) {
     /** BAI2 when the text starts with "01," or the name ends in .bai/.bai2; else bank CSV. */
     parseBankFile: (text: string, fileName: string): BankDeposit[] =>
       core.json('parse_bank_file', { fileName }, text),
-    /** The same reading, with the rows it skipped, the debit and zero rows, the deposits without a date and why a file gave nothing. */
-    readBankFile: (text: string, fileName: string): BankStatementRead => core.json('read_bank_file', { fileName }, text),
+    /**
+     * The same reading, with the rows it skipped, the debit and zero rows, the deposits without a date and why a
+     * file gave nothing. The file's bytes are decoded as every file is (UTF-8, UTF-16 with a byte-order mark,
+     * windows-1252); a text is read as it stands.
+     */
+    readBankFile: (file: string | Uint8Array, fileName: string): BankStatementRead =>
+      core.json('read_bank_file', { fileName }, file),
     parseBai2: (text: string, fileName: string): BankDeposit[] => core.json('parse_bai2', { fileName }, text),
     parseBankCsv: (text: string, fileName: string): BankDeposit[] => core.json('parse_bank_csv', { fileName }, text),
     normalizeBankDate: (text: string): string => core.json('normalize_bank_date', undefined, text),

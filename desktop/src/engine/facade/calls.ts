@@ -36,7 +36,7 @@ import type { RemitFile, SlimRemitFile } from './remit_types';
 import type { AppealLetter, WorkItem, WorkItemMap } from './reports';
 import type { Adopted, EngineHandle } from './store';
 import type { TinFilterResult } from './tin_isolation';
-import type { DetectedDelimiters, TokenizedX12 } from './types';
+import type { DetectedDelimiters, LeftOutRows, TokenizedX12 } from './types';
 import type { ClaimDetail, ClaimsPage, ClaimsQuery, QueueQuery, QueueWindow, WorkSummary } from './view_queries_types';
 import type { OpenedWorkbook } from './workbook_export';
 
@@ -132,6 +132,7 @@ export interface JsonCalls {
   apply_csv_template: { args: { header: readonly string[]; template: CsvTemplate }; answer: CsvColumnMapping };
   best_csv_template: { args: { header: readonly string[]; templates: readonly CsvTemplate[] }; answer: number | null };
   import_csv_templates: { payload: Text; answer: CsvTemplate[] };
+  csv_rows_left_out: { args: { rows: string[][]; lines?: readonly number[]; mapping: CsvColumnMapping }; answer: LeftOutRows };
   csv_to_submission_file: {
     args: { rows: string[][]; lines?: readonly number[]; mapping: CsvColumnMapping; fileName: string; fileId?: string };
     answer: SubmissionFile;
@@ -141,14 +142,14 @@ export interface JsonCalls {
   analyze: { args: AnalysisArgs; answer: Analysis };
   analyze_keep: { args: AnalysisArgs; answer: AnalysisOverview };
   keep_fee_schedule: { payload: Text; answer: KeptFeeSchedule };
-  parse_fee_schedule_csv: { payload: Text; answer: FeeScheduleImport };
+  parse_fee_schedule_csv: { payload: Text | Bytes; answer: FeeScheduleImport };
   mpfs_price: { args: { procedure: string; settings?: Partial<MpfsSettings> }; answer: number | null };
   analysis_tables: { answer: AnalysisTables };
   anomaly_claim_id: { args: { analysis: EngineHandle }; answer: string | null };
 
   // Bank statements and deposits.
   parse_bank_file: { args: { fileName: string }; payload: Text; answer: BankDeposit[] };
-  read_bank_file: { args: { fileName: string }; payload: Text; answer: BankStatementRead };
+  read_bank_file: { args: { fileName: string }; payload: Text | Bytes; answer: BankStatementRead };
   parse_bai2: { args: { fileName: string }; payload: Text; answer: BankDeposit[] };
   parse_bank_csv: { args: { fileName: string }; payload: Text; answer: BankDeposit[] };
   normalize_bank_date: { payload: Text; answer: string };

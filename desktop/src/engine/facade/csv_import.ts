@@ -8,6 +8,7 @@ import type {
   CsvTemplateBundle,
   SubmissionFile,
 } from './format_types';
+import type { LeftOutRows } from './types';
 
 export function csvImportApi(core: EngineCore) {
   const catalog = core.json('csv_catalog');
@@ -51,6 +52,9 @@ export function csvImportApi(core: EngineCore) {
       return JSON.stringify(bundle, null, 2);
     },
     normalizeCsvDate: (text: string): string => core.json('normalize_csv_date', { text }),
+    /** The rows a conversion leaves out by design under the mapping (a ledger's payments and adjustments, totals, report lines). */
+    csvRowsLeftOut: (rows: string[][], mapping: CsvColumnMapping, lines?: readonly number[]): LeftOutRows =>
+      core.json('csv_rows_left_out', { rows, lines, mapping }),
     /**
      * Rows (row 0 the header) to a SubmissionFile of kind "CSV"; ids csv1, csv2
      * ... unless one is given. `lines` names the line each row starts on (else 1, 2, 3 ...).

@@ -1,7 +1,7 @@
 // Records of the claim, acknowledgement, CSV and batch readers, as the engine
 // writes them (JSON keys exactly as the records name them).
 import type { SlimRemitFile } from './remit_types';
-import type { ParseIssue, PersonName } from './types';
+import type { ParseIssue, PersonName, RowSkips } from './types';
 
 /** One submitted service line (SV1, SV2, SV3, or one CSV row). */
 export interface SubmittedLine {
@@ -189,6 +189,8 @@ export interface CsvEntry {
   rows: string[][];
   lines: number[];
   headerFound: boolean;
+  /** The rows holding bytes that are not UTF-8 text, in a file read as UTF-8 all the same (those bytes shown as U+FFFD). */
+  notText: RowSkips;
 }
 
 /**

@@ -6,7 +6,7 @@ import type { EngineCore } from './core';
 import { checkedFiles } from './batch_files';
 import type { CsvColumnMapping, CsvEntry, DemoFileSet, ParseInputFile } from './format_types';
 import { utcToday } from './demo';
-import type { ParseIssue, RowSkips } from './types';
+import type { LeftOutRows, ParseIssue, RowSkips } from './types';
 import type { EngineHandle } from './store';
 
 export type FileKind = '835' | '837P' | '837I' | '837D' | 'CSV' | '277CA' | '999';
@@ -42,10 +42,15 @@ export interface FileSummary {
   payees: PayeeKey[];
 }
 
-/** A practice-management CSV file taken in with the user's mapping: what it holds, and the rows it left out and why. */
+/**
+ * A practice-management CSV file taken in with the user's mapping: what it
+ * holds, the rows it left out because something in them could not be read and
+ * why, and the rows it left out by design.
+ */
 export interface CsvIntake {
   file: FileSummary;
   skips: RowSkips;
+  leftOut: LeftOutRows;
 }
 
 export type IntakeEntry =

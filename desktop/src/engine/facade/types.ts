@@ -48,6 +48,33 @@ export interface RowSkips {
   rows: { row: number; reason: string }[];
 }
 
+/** What a row an import leaves out by design is: no data of its kind, and no fault of the file. */
+export type LeftOutKind =
+  | 'payment'
+  | 'adjustment'
+  | 'credit'
+  | 'refund'
+  | 'writeOff'
+  | 'otherType'
+  | 'total'
+  | 'reportLine'
+  | 'reversal'
+  | 'reversed';
+
+/**
+ * The rows an import left out by design (a ledger's payments and adjustments,
+ * totals, a report's page lines, a charge's reversal): counted by kind, the
+ * first few named by their row numbers, ascending.
+ */
+export interface LeftOutRows {
+  count: number;
+  rows: number[];
+  /** The kinds that occur, each with its count. */
+  kinds: Partial<Record<LeftOutKind, number>>;
+  /** The first few distinct types of the rows of another type, as written ("Transfer"). */
+  otherTypes: string[];
+}
+
 /** The name fields and identifier of an NM1 segment. */
 export interface PersonName {
   last: string;

@@ -249,9 +249,17 @@ void writeJson(JsonWriter& w, const FeeScheduleImport& read) {
       .field("payer", read.columns.payer)
       .field("modifier", read.columns.modifier)
       .field("note", read.columns.note)
-      .endObject()
-      .key("skipped");
+      .key("modifiers")
+      .beginArray();
+  for (const std::string& m : read.columns.modifiers) w.value(m);
+  w.endArray().endObject().key("skipped");
   writeJson(w, read.skipped);
+  w.key("payerLines");
+  writeJson(w, read.payerLines);
+  w.field("everyPayer", read.everyPayer).key("notText");
+  writeJson(w, read.notText);
+  w.key("leftOut");
+  writeJson(w, read.leftOut);
   w.key("repeated").beginObject().field("count", read.repeated.count).key("rows").beginArray();
   for (const RepeatedRate& r : read.repeated.named)
     w.beginObject().field("row", r.row).field("earlier", r.earlier).endObject();

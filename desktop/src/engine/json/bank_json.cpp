@@ -24,6 +24,12 @@ void writeJson(JsonWriter& w, const BankStatementRead& read) {
   writeJson(w, read.skipped);
   w.field("notCredits", read.notCredits).key("undated");
   writeJson(w, read.undated);
+  w.key("notText");
+  writeJson(w, read.notText);
+  w.key("leftOut");
+  writeJson(w, read.leftOut);
+  w.key("unclearType");
+  writeJson(w, read.unclearType);
   w.key("problem");
   if (read.problem == BankReadProblem::none)
     w.null();

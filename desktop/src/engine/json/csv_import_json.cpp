@@ -62,14 +62,34 @@ CsvColumnMapping readCsvMapping(const nlohmann::json& value) {
   return mapping;
 }
 
-SubmissionFile convertMappedCsv(const nlohmann::json& args, std::string_view fileName,
-                                std::optional<std::string> fileId, RowSkips* skips) {
+namespace {
+
+struct MappedCsv {
+  CsvRows rows;
+  CsvColumnMapping mapping;
+  std::vector<std::size_t> lines;
+};
+
+MappedCsv readMappedCsv(const nlohmann::json& args) {
   const auto rows = args.find("rows"), mapping = args.find("mapping");
   if (rows == args.end() || mapping == args.end()) throw ArgumentError("missing argument rows or mapping");
-  const CsvRows table = readCsvRows(*rows);
+  MappedCsv csv{readCsvRows(*rows), readCsvMapping(*mapping), {}};
   const auto lines = args.find("lines");
-  const std::vector<std::size_t> starts = lines == args.end() ? std::vector<std::size_t>{} : readCsvLines(*lines, table.size());
-  return csvToSubmissionFile(table, readCsvMapping(*mapping), fileName, std::move(fileId), skips, starts);
+  if (lines != args.end()) csv.lines = readCsvLines(*lines, csv.rows.size());
+  return csv;
+}
+
+}  // namespace
+
+SubmissionFile convertMappedCsv(const nlohmann::json& args, std::string_view fileName,
+                                std::optional<std::string> fileId, RowSkips* skips, LeftOutRows* leftOut) {
+  const MappedCsv csv = readMappedCsv(args);
+  return csvToSubmissionFile(csv.rows, csv.mapping, fileName, std::move(fileId), skips, csv.lines, leftOut);
+}
+
+LeftOutRows mappedCsvLeftOut(const nlohmann::json& args) {
+  const MappedCsv csv = readMappedCsv(args);
+  return rowsLeftOutByDesign(csv.rows, csv.mapping, csv.lines);
 }
 
 CsvTemplate readCsvTemplate(const nlohmann::json& value) {

@@ -17,9 +17,14 @@ std::vector<std::size_t> readCsvLines(const nlohmann::json& value, std::size_t r
 CsvColumnMapping readCsvMapping(const nlohmann::json& value);
 CsvTemplate readCsvTemplate(const nlohmann::json& value);
 // A mapped CSV file from a call's arguments {rows, mapping, lines?}, converted
-// to claims; the rows it left out go to `skips` when given.
+// to claims; the rows it left out go to `skips` and `leftOut` when given
+// (csvToSubmissionFile).
 SubmissionFile convertMappedCsv(const nlohmann::json& args, std::string_view fileName,
-                                std::optional<std::string> fileId = std::nullopt, RowSkips* skips = nullptr);
+                                std::optional<std::string> fileId = std::nullopt, RowSkips* skips = nullptr,
+                                LeftOutRows* leftOut = nullptr);
+// The rows of a mapped CSV file from a call's arguments {rows, mapping,
+// lines?} that its conversion leaves out by design.
+LeftOutRows mappedCsvLeftOut(const nlohmann::json& args);
 std::vector<CsvTemplate> readCsvTemplates(const nlohmann::json& value);
 
 void writeJson(JsonWriter& w, const CsvColumnMapping& mapping);

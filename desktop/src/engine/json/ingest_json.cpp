@@ -60,6 +60,19 @@ void writeJson(JsonWriter& w, const PersonName& p) {
       .endObject();
 }
 
+void writeJson(JsonWriter& w, const LeftOutRows& rows) {
+  w.beginObject().field("count", rows.count()).key("rows").beginArray();
+  for (const std::size_t row : rows.rows()) w.value(static_cast<std::int64_t>(row));
+  w.endArray().key("kinds").beginObject();
+  for (std::size_t k = 0; k < kLeftOutKinds; ++k) {
+    const auto kind = static_cast<LeftOutKind>(k);
+    if (rows.count(kind) > 0) w.field(leftOutKindName(kind), rows.count(kind));
+  }
+  w.endObject().key("otherTypes").beginArray();
+  for (const std::string& word : rows.otherTypes()) w.value(word);
+  w.endArray().endObject();
+}
+
 void writeJson(JsonWriter& w, const RowSkips& skips) {
   w.beginObject().field("count", skips.count()).key("rows").beginArray();
   for (const SkippedRow& skipped : skips.named())

@@ -17,5 +17,6 @@ void writeJson(JsonWriter& w, const IssueList& issues);
 void writeJson(JsonWriter& w, const PersonName& person);
 // {count, rows: [{row, reason}]}: every skipped row counted, the first few named.
 void writeJson(JsonWriter& w, const RowSkips& skips);
+void writeJson(JsonWriter& w, const LeftOutRows& rows);
 
 }  // namespace qv

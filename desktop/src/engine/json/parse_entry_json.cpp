@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ack_json.h"
+#include "ingest_json.h"
 #include "remit_json.h"
 #include "submission_json.h"
 
@@ -32,7 +33,8 @@ void writeJson(JsonWriter& w, const ParseEntry& e) {
       }
       w.endArray().key("lines").beginArray();
       for (const std::size_t line : e.lines) w.value(static_cast<std::int64_t>(line));
-      w.endArray().field("headerFound", e.headerFound);
+      w.endArray().field("headerFound", e.headerFound).key("notText");
+      writeJson(w, e.notText);
       break;
     case ParseEntryType::Error:
       w.field("name", e.name).field("message", e.message);

@@ -136,7 +136,8 @@ function ContractCard({ engine, workspace, setRows, message, importFeeSchedule, 
     const chosenIn = { id: workspace.id, name: workspace.name };
     let landed: FeeImport;
     try {
-      const read = readJsonText(await engine.parseFeeScheduleCsvText(await file.text()));
+      // The file's bytes: the engine decodes them as it decodes every file.
+      const read = readJsonText(await engine.parseFeeScheduleCsvText(new Uint8Array(await file.arrayBuffer())));
       const said = feeImportMessage(read);
       landed = {
         chosenIn,

@@ -4,7 +4,7 @@
 // repeat one another) and which earlier rates it duplicates, the Medicare
 // setting choices, and the sample prices under a workspace's settings.
 import type { FeeColumns, FeeScheduleImport, FeeScheduleRow, MpfsSettings } from '../../engine/facade';
-import { columnsReadTexts, countOf, namedRowsText, plural, skippedRowsText } from '../shared/format';
+import { columnsReadTexts, countOf, leftOutText, namedRowsText, notTextRowsText, plural, skippedRowsText } from '../shared/format';
 
 export interface FeeForm {
   payer: string;
@@ -57,14 +57,39 @@ export type FeeImportTone = 'ok' | 'warn' | 'bad';
  * payer from "Payer Name", the modifier from "Modifier".' Only the columns found.
  */
 export function feeColumnsText(columns: FeeColumns): string {
+  const modifiers = columns.modifiers ?? [];
   const named = columnsReadTexts([
     ['CPT', columns.procedure],
     ['the allowed amount', columns.allowed],
     ['the payer', columns.payer],
-    ['the modifier', columns.modifier],
+    ...(modifiers.length > 1 ? [] : ([['the modifier', columns.modifier]] as const)),
     ['the note', columns.note],
   ]);
+  // "the modifiers from "Mod 1" and "Mod 2"": every modifier column a file has.
+  if (modifiers.length > 1) {
+    const quoted = modifiers.map((m) => `"${m}"`);
+    const list = `${quoted.slice(0, -1).join(', ')} and ${quoted.at(-1)}`;
+    named.splice(columns.payer ? 3 : 2, 0, `the modifiers from ${list}`);
+  }
   return named.length ? `Read ${named.join(', ')}.` : '';
+}
+
+/**
+ * Whose rates a file without a payer column holds: the payers its lines name
+ * above their rates ('The payer from the lines that name it above its rates:
+ * "Aetna PPO" on line 4, …'), or, when none does, that they apply to every
+ * payer. Empty for a file with a payer column.
+ */
+export function feePayersText(read: Pick<FeeScheduleImport, 'columns' | 'payerLines' | 'everyPayer'>): string {
+  if (read.columns.payer) return '';
+  const lines = read.payerLines ?? { count: 0, rows: [] };
+  if (lines.count > 0) {
+    const named = lines.rows.map((r) => `"${r.reason}" on line ${r.row}`);
+    const more = lines.count - lines.rows.length;
+    if (more > 0) named.push(`and ${more} more`);
+    return `The payer from the lines that name it above its rates: ${named.join(', ')}.`;
+  }
+  return read.everyPayer ? 'No column or line names the payer, so the rates apply to every payer.' : '';
 }
 
 /**
@@ -87,19 +112,24 @@ export function repeatedRatesText(repeated: FeeScheduleImport['repeated']): stri
 export function feeImportMessage(read: FeeScheduleImport): { tone: FeeImportTone; text: string } {
   if (!read.columnsFound) return { tone: 'bad', text: 'Could not find CPT and Allowed/Rate columns in that CSV.' };
   const columns = feeColumnsText(read.columns);
+  const payers = feePayersText(read);
+  const notText = notTextRowsText(read.notText ?? { count: 0, rows: [] });
+  // Totals and a report's lines are no rates: told, not warned of.
+  const left = read.leftOut && read.leftOut.count > 0 ? `Left out ${leftOutText(read.leftOut)}.` : '';
   const skipped = skippedRowsText(read.skipped);
   const sentences = (...parts: string[]) => parts.filter(Boolean).join(' ');
   if (read.rows.length === 0)
     return {
       tone: 'bad',
-      text: skipped
-        ? sentences('No contracted rates imported.', columns, skipped)
-        : sentences('No contracted rates imported: that CSV has no rows below its header.', columns),
+      text:
+        skipped || left
+          ? sentences('No contracted rates imported.', columns, left, skipped)
+          : sentences('No contracted rates imported: that CSV has no rows below its header.', columns),
     };
   const repeated = repeatedRatesText(read.repeated);
   return {
-    tone: skipped || repeated ? 'warn' : 'ok',
-    text: sentences(`Imported ${read.rows.length} contracted rates locally (0 bytes uploaded).`, columns, skipped, repeated),
+    tone: skipped || repeated || notText ? 'warn' : 'ok',
+    text: sentences(`Imported ${read.rows.length} contracted rates locally (0 bytes uploaded).`, columns, payers, left, skipped, notText, repeated),
   };
 }
 

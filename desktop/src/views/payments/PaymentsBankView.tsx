@@ -73,7 +73,7 @@ export function PaymentsBankView(props: ViewProps) {
   const importFiles = async (files: File[]) => {
     // The deposits belong to the workspace active now, also when another is chosen before the files are read.
     const workspaceId = props.activeWorkspaceId;
-    const imported = await readBankFiles(files, (text, name) => engine.readBankFile(text, name));
+    const imported = await readBankFiles(files, (bytes, name) => engine.readBankFile(bytes, name));
     const loaded = importedDeposits(imported);
     if (loaded.length) props.setWorkspaceDeposits((list) => [...list, ...loaded], workspaceId);
     if (!mounted.current) return;

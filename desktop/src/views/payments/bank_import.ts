@@ -1,10 +1,11 @@
-// Reading chosen bank statements into deposits: each file as text, in the
-// order chosen, through the engine's statement reader, and the lines that say
+// Reading chosen bank statements into deposits: each file's bytes, in the
+// order chosen, through the engine's statement reader (which decodes them as
+// it decodes every file), and the lines that say
 // what the import loaded, which columns it read and what it left out. A file
 // that cannot be read is named with its reason and the others still count.
 import type { BankStatementRead } from '../../engine/facade';
 import type { Tone } from '../../app/ui';
-import { columnsReadTexts, countOf, namedRowsText, skippedRowsText } from '../shared/format';
+import { columnsReadTexts, countOf, leftOutText, namedRowsText, notTextRowsText, skippedRowsText } from '../shared/format';
 import { importMessage } from './payment_texts';
 
 export interface BankFileRead {
@@ -20,13 +21,13 @@ export interface BankImport {
 }
 
 export async function readBankFiles(
-  files: readonly Pick<File, 'name' | 'text'>[],
-  read: (text: string, fileName: string) => Promise<BankStatementRead>,
+  files: readonly Pick<File, 'name' | 'arrayBuffer'>[],
+  read: (bytes: Uint8Array, fileName: string) => Promise<BankStatementRead>,
 ): Promise<BankImport> {
   const out: BankImport = { files: [], failures: [] };
   for (const file of files) {
     try {
-      out.files.push({ fileName: file.name, read: await read(await file.text(), file.name) });
+      out.files.push({ fileName: file.name, read: await read(new Uint8Array(await file.arrayBuffer()), file.name) });
     } catch (error) {
       out.failures.push(`${file.name}: ${error instanceof Error ? error.message : String(error)}`);
     }
@@ -80,12 +81,24 @@ function fileLine({ fileName, read }: BankFileRead): MessageLine | null {
       `${countOf(undated, 'deposit')} ${undated === 1 ? 'has' : 'have'} no date, so a payment of the same amount ` +
         `matches ${undated === 1 ? 'it' : 'them'} on any date: ${namedRowsText(read.undated)}.`,
     );
+  const unclear = read.unclearType?.count ?? 0;
+  if (unclear > 0)
+    parts.push(
+      `${countOf(unclear, 'deposit')} ${unclear === 1 ? 'has a type that says' : 'have types that say'} neither money in nor ` +
+        `money out, so ${unclear === 1 ? 'it was' : 'they were'} loaded as ${unclear === 1 ? 'a deposit' : 'deposits'}: ` +
+        `${namedRowsText(read.unclearType)}.`,
+    );
+  const notText = notTextRowsText(read.notText ?? { count: 0, rows: [] });
+  if (notText) parts.push(notText);
   // Debits are ordinary beside deposits; in a file that gave none they are why.
   if (read.deposits.length === 0 && read.notCredits > 0)
     parts.push(read.notCredits === 1 ? '1 row is a debit or a zero amount, not a deposit.' : `${read.notCredits} rows are debits or zero amounts, not deposits.`);
   const columns = bankColumnsText(read);
-  if (parts.length === 0) return columns ? { tone: 'neutral', text: `${fileName}: ${columns}` } : null;
-  return { tone: read.deposits.length === 0 ? 'bad' : 'warn', text: `${fileName}: ${[columns, ...parts].filter(Boolean).join(' ')}` };
+  // Totals and balance lines are no transactions: told, not warned of.
+  const left = read.leftOut && read.leftOut.count > 0 ? `Left out ${leftOutText(read.leftOut)}.` : '';
+  const told = [columns, left].filter(Boolean);
+  if (parts.length === 0) return told.length ? { tone: 'neutral', text: `${fileName}: ${told.join(' ')}` } : null;
+  return { tone: read.deposits.length === 0 ? 'bad' : 'warn', text: `${fileName}: ${[...told, ...parts].join(' ')}` };
 }
 
 /**

@@ -49,6 +49,72 @@ export function skippedRowsText(skips: { count: number; rows: readonly { row: nu
   return `${countOf(skips.count, 'row')} skipped: ${namedRowsText(skips)}.`;
 }
 
+/** A list as a sentence writes it: "a", "a and b", "a, b and c". */
+export function listText(items: readonly string[]): string {
+  if (items.length <= 1) return items.join('');
+  return `${items.slice(0, -1).join(', ')} and ${items.at(-1)}`;
+}
+
+/** The rows an import left out by design, as the engine counts them. */
+export interface LeftOutSummary {
+  count: number;
+  rows: readonly number[];
+  kinds: Partial<Record<string, number>>;
+  otherTypes: readonly string[];
+}
+
+const LEDGER_KINDS: readonly [kind: string, word: string][] = [
+  ['payment', 'payment'],
+  ['adjustment', 'adjustment'],
+  ['credit', 'credit'],
+  ['refund', 'refund'],
+  ['writeOff', 'write-off'],
+];
+
+/**
+ * The rows an import left out by design, by what they are, then the first
+ * rows: '120 payment, adjustment and refund rows, 69 totals and 2 report
+ * lines (rows 6, 8, 9 …)'. Empty when none was.
+ */
+export function leftOutText(left: LeftOutSummary, { rows: named = true }: { rows?: boolean } = {}): string {
+  if (left.count === 0) return '';
+  const n = (kind: string) => left.kinds[kind] ?? 0;
+  const parts: string[] = [];
+  const ledgerWords = LEDGER_KINDS.filter(([kind]) => n(kind) > 0).map(([, word]) => word);
+  const others = n('otherType');
+  if (others > 0) {
+    const named = left.otherTypes.map((t) => `"${t}"`);
+    ledgerWords.push(...named, ...(others > named.length ? ['other'] : []));
+  }
+  const ledger = LEDGER_KINDS.reduce((sum, [kind]) => sum + n(kind), 0) + others;
+  if (ledger > 0) parts.push(`${ledger} ${listText(ledgerWords)} ${plural(ledger, 'row')}`);
+  if (n('total') > 0) parts.push(countOf(n('total'), 'total'));
+  if (n('reportLine') > 0) parts.push(countOf(n('reportLine'), 'report line'));
+  if (n('reversal') > 0) {
+    const cancelled = n('reversed');
+    parts.push(
+      countOf(n('reversal'), 'charge reversal') +
+        (cancelled > 0 ? ` with the ${countOf(cancelled, 'charge')} ${plural(n('reversal'), 'it cancels', 'they cancel')}` : ''),
+    );
+  }
+  if (!named) return listText(parts);
+  const rows = left.rows.length === 1 && left.count === 1 ? `row ${left.rows[0]}` : `rows ${left.rows.join(', ')}${left.count > left.rows.length ? ' …' : ''}`;
+  return `${listText(parts)} (${rows})`;
+}
+
+/**
+ * The rows of a file read as UTF-8 that hold bytes that are not UTF-8 text:
+ * '1 row holds bytes that are not UTF-8 text, shown as "�": row 3.' Empty
+ * when none does.
+ */
+export function notTextRowsText(rows: { count: number; rows: readonly { row: number }[] }): string {
+  if (rows.count === 0) return '';
+  const named = rows.rows.map((r) => `row ${r.row}`);
+  const more = rows.count - rows.rows.length;
+  if (more > 0) named.push(`and ${more} more`);
+  return `${countOf(rows.count, 'row')} ${plural(rows.count, 'holds', 'hold')} bytes that are not UTF-8 text, shown as "�": ${named.join(', ')}.`;
+}
+
 /**
  * The header cells an import read its columns from, one text per column found
  * ('the date from "Posting Date"'); a column given without a header is left out.
