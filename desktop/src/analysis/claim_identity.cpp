@@ -2,9 +2,12 @@
 // practice system's export of the same month, sends a claim again after a
 // rejection, replaces a claim (frequency 7) or voids it (frequency 8): each
 // time the same claim stands more than once among the submission files. Those
-// that share a claim number (CLM01), or without one the same patient and date
-// of service, are one claim, which the never-paid walk and the totals count
-// once.
+// that share a claim number (CLM01), date of service and patient, or without a
+// number the same patient and date of service, are one claim, which the
+// never-paid walk and the totals count once. The date and the patient keep
+// apart the visits of a practice that numbers claims by the patient's account;
+// a copy that names no patient is the claim of its number and date when only
+// one patient has such a claim.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -20,52 +23,78 @@ namespace qv {
 
 namespace {
 
-// The patient and date of service of a claim, as claims without a number are known.
-std::string patientDateKey(const SubmittedClaim& claim) {
-  return makePatientKey(claim.patient.last, claim.patient.first) + "|" + claim.serviceDate;
-}
+constexpr std::uint32_t kNone = AnalysisRun::kNoClaim;
+constexpr std::uint32_t kSeveral = AnalysisRun::kNoClaim - 1;  // more than one claim has the key
+
+// Texts filed to the one identity they name, or to kSeveral when they name more.
+class UniqueIndex {
+ public:
+  void add(std::string_view key, std::uint32_t identity) {
+    const auto [known, added] = table_.insert(key, identity);
+    if (!added && *known != identity) *known = kSeveral;
+  }
+  // The one identity under `key`; kNone when there is none or several.
+  std::uint32_t find(std::string_view key) const {
+    const std::uint32_t* known = table_.find(key);
+    return known && *known != kSeveral ? *known : kNone;
+  }
+
+ private:
+  TextTable<std::uint32_t> table_;
+};
 
 }  // namespace
 
 void identifySubmittedClaims(AnalysisRun& run) {
   const auto count = static_cast<std::uint32_t>(run.submittedClaims.size());
-  run.submittedIdentity.assign(count, AnalysisRun::kNoClaim);
-  run.identityNext.assign(count, AnalysisRun::kNoClaim);
+  run.submittedIdentity.assign(count, kNone);
+  run.identityNext.assign(count, kNone);
   run.identityFirst.clear();
   if (count == 0) return;
 
-  TextArena keys;  // the keys that are not the records' own texts
-  TextTable<std::uint32_t> byNumber(count);
-  const auto identityOf = [&](TextTable<std::uint32_t>& table, std::string_view key) {
-    const auto [identity, added] = table.insert(key, static_cast<std::uint32_t>(run.identityFirst.size()));
-    if (added) run.identityFirst.push_back(AnalysisRun::kNoClaim);
+  TextArena keys;
+  TextTable<std::uint32_t> identities(count);
+  const auto identityOf = [&](std::string_view key) {
+    const auto [identity, added] = identities.insert(key, static_cast<std::uint32_t>(run.identityFirst.size()));
+    if (added) run.identityFirst.push_back(kNone);
     return *identity;
   };
-  bool anyWithoutNumber = false;
+  // Each claim's number and date ("N", number, date) and patient and date
+  // ("P", patient, date), as keys; the number empty for a claim without one.
+  std::vector<std::string_view> numberKeys(count), patientKeys(count);
+  std::vector<char> namesPatient(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::string_view pcn = run.submittedClaims[i]->pcn;
-    const std::string_view key = isTrimmedUpper(pcn) ? pcn : keys.add(trimmedUpper(pcn));
-    if (key.empty()) anyWithoutNumber = true;
-    else run.submittedIdentity[i] = identityOf(byNumber, key);
+    const SubmittedClaim& claim = *run.submittedClaims[i];
+    const std::string number = trimmedUpper(claim.pcn);
+    // The whole first name, not its initial: two children of one account seen
+    // on one day share a last name and may share an initial.
+    const std::string patient = trimmedUpper(claim.patient.last) + "|" + trimmedUpper(claim.patient.first);
+    namesPatient[i] = patient != "|";
+    if (!number.empty()) numberKeys[i] = keys.join({"N\x1F", number, "\x1F", claim.serviceDate});
+    patientKeys[i] = keys.join({"P\x1F", patient, "\x1F", claim.serviceDate});
   }
-  if (anyWithoutNumber) {
-    // A claim without a number is the numbered claim of its patient and date
-    // of service when exactly one such claim exists; else the claims without a
-    // number of that patient and date are one claim among themselves.
-    constexpr std::uint32_t kSeveral = AnalysisRun::kNoClaim;
-    TextTable<std::uint32_t> numbered;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (run.submittedIdentity[i] == AnalysisRun::kNoClaim) continue;
-      const auto [identity, added] = numbered.insert(keys.add(patientDateKey(*run.submittedClaims[i])), run.submittedIdentity[i]);
-      if (!added && *identity != run.submittedIdentity[i]) *identity = kSeveral;
-    }
-    TextTable<std::uint32_t> unnumbered;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (run.submittedIdentity[i] != AnalysisRun::kNoClaim) continue;
-      const std::string_view key = keys.add(patientDateKey(*run.submittedClaims[i]));
-      const std::uint32_t* known = numbered.find(key);
-      run.submittedIdentity[i] = known && *known != kSeveral ? *known : identityOf(unnumbered, key);
-    }
+
+  // Numbered claims that name their patient: by number, date and patient.
+  UniqueIndex byNumber, byPatient;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (numberKeys[i].empty() || !namesPatient[i]) continue;
+    run.submittedIdentity[i] = identityOf(keys.join({numberKeys[i], "\x1F", patientKeys[i]}));
+    byNumber.add(numberKeys[i], run.submittedIdentity[i]);
+    byPatient.add(patientKeys[i], run.submittedIdentity[i]);
+  }
+  // Numbered claims that name no patient: the one claim of their number and
+  // date, else one claim among themselves.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (numberKeys[i].empty() || namesPatient[i]) continue;
+    const std::uint32_t known = byNumber.find(numberKeys[i]);
+    run.submittedIdentity[i] = known != kNone ? known : identityOf(numberKeys[i]);
+  }
+  // Claims without a number: the one numbered claim of their patient and
+  // date, else one claim among themselves.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!numberKeys[i].empty()) continue;
+    const std::uint32_t known = namesPatient[i] ? byPatient.find(patientKeys[i]) : kNone;
+    run.submittedIdentity[i] = known != kNone ? known : identityOf(patientKeys[i]);
   }
 
   run.result.submittedClaims = static_cast<std::int64_t>(run.identityFirst.size());
