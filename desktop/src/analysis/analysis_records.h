@@ -202,6 +202,11 @@ struct AnalysisLine {
   std::string_view reason;
   std::string_view submittedProcedure;
   LineClass cls = LineClass::Paid;
+  // The units of service the line's amounts stand for, in thousandths (see
+  // lineUnits); it takes the room the class leaves before the record's end.
+  std::uint32_t unitsMilli = 1000;
+
+  double units() const noexcept { return unitsMilli / 1000.0; }
 
   // SVC02 and SVC03; the claim's CLP03 and CLP04 for a pseudo-line.
   Cents charge() const noexcept { return service ? service->charge : claim->remit->charge; }

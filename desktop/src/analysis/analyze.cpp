@@ -1,6 +1,7 @@
 #include "analyze.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <memory>
 #include <optional>
@@ -66,6 +67,7 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) claimCount += payment.claims.size();
   claims.reserve(claimCount);
+  claimNumbers.reserve(claimCount);
   TextArena& texts = result.texts;
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) payments.push_back(&payment);
@@ -88,12 +90,14 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
         c.status = status(*this, claim.status());
         c.filingIndicator = filing(*this, claim.filingIndicator());
         // The claims that takebacks name, found while the claim's text is at hand.
-        if (!takebackClaimDates.empty()) {
-          const std::string_view number = claim.payerClaimControl();
-          const std::string_view key = isTrimmedUpper(number) ? number : std::string_view(icn = trimmedUpper(number));
+        const std::string_view number = claim.payerClaimControl();
+        const std::string_view key = isTrimmedUpper(number) ? number : std::string_view(icn = trimmedUpper(number));
+        if (!takebackClaimDates.empty())
           if (const auto it = takebackClaimDates.find(key); it != takebackClaimDates.end())
             it->second = claim.statementFrom.text();
-        }
+        const std::uint32_t icnHash = claimNumberHash(key);
+        const std::string_view pcnKey = isTrimmedUpper(c.pcn) ? c.pcn : std::string_view(icn = trimmedUpper(c.pcn));
+        claimNumbers.push_back({icnHash, claimNumberHash(pcnKey)});
         const auto [last, first] = patientName(claim);
         c.patientKey = texts.add(makePatientKey(last, first));
         c.payment = &payment;
@@ -105,6 +109,12 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
     for (const SubmittedClaim& claim : file->claims) submittedClaims.push_back(&claim);
   }
   submittedUsed.assign(submittedClaims.size(), 0);
+}
+
+std::uint32_t claimNumberHash(std::string_view number) noexcept {
+  if (number.empty()) return 0;
+  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(number));
+  return hash == 0 ? 1 : hash;
 }
 
 std::uint32_t AnalysisRun::submittedFileOf(std::uint32_t claim) const {
@@ -252,16 +262,22 @@ void buildLines(AnalysisRun& run) {
     }
 
     for (const ServiceLine& service : claim.serviceLines) {
-      // SVC01 and SVC06 (the code billed when the payer paid under another).
-      const SegmentRef svc = service.doc ? service.doc->at(service.segmentStart) : SegmentRef{};
-      const ProcedureParts& code = *run.procedureParts(elementAt(svc, 1), service.doc);
-      const ProcedureParts& original = *run.procedureParts(elementAt(svc, 6), service.doc);
+      // SVC01 and SVC06 (the code billed when the payer paid under another),
+      // SVC05 and SVC07 (the units paid and billed), read in one pass.
+      std::array<std::string_view, 8> svc{};
+      if (service.doc)
+        service.doc->at(service.segmentStart).forEachElement([&](std::size_t n, std::string_view element) {
+          if (n < svc.size()) svc[n] = jsTrim(element);
+        });
+      const ProcedureParts& code = *run.procedureParts(svc[1], service.doc);
+      const ProcedureParts& original = *run.procedureParts(svc[6], service.doc);
       const std::string_view serviceDate = service.serviceDate.text();
       AnalysisLine& line = lines.emplace_back();
       line.claim = &c;
       line.service = &service;
       line.code = &code;
       line.original = &original;
+      line.unitsMilli = lineUnitsMilli(svc[5], svc[7]);
       finishLine(run, line);
       if (c.submitted) {
         const bool recoded = !original.procedure.empty();

@@ -134,7 +134,7 @@ void buildBaselines(AnalysisRun& run) {
       samples.push_back({key, index, {}});
     }
     // A baseline is a rate per unit, so that lines of one unit and of several compare alike.
-    samples[it->second].values.push_back(perUnit(line.allowed, lineUnits(line)));
+    samples[it->second].values.push_back(perUnit(line.allowed, line.units()));
   }
 
   auto& baselines = run.result.baselines;

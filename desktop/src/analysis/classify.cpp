@@ -146,10 +146,13 @@ std::optional<double> unitsOf(std::string_view text) {
   return units;
 }
 
-double lineUnits(const AnalysisLine& line) {
-  if (!line.service) return 1;
-  if (const auto paid = unitsOf(line.service->units())) return *paid;
-  return unitsOf(line.service->originalUnits()).value_or(1);
+std::uint32_t lineUnitsMilli(std::string_view unitsPaid, std::string_view unitsBilled) {
+  if (unitsPaid.empty() || unitsPaid == "1") return 1000;
+  std::optional<double> units = unitsOf(unitsPaid);
+  if (!units) units = unitsOf(unitsBilled);
+  if (!units || *units == 1) return 1000;
+  // At least a thousandth, and at most what the field holds.
+  return static_cast<std::uint32_t>(std::clamp(std::round(*units * 1000), 1.0, 4.0e9));
 }
 
 Cents forUnits(Cents perUnit, double units) {
@@ -398,7 +401,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   std::string_view billed = line.originalProcedure();
   if (billed.empty()) billed = line.submittedProcedure;
   const bool isClaimLine = line.procedure() == "(claim)";
-  const double units = lineUnits(line);
+  const double units = line.units();
   const auto expectedFor = [&](std::string_view procedure) {
     return lookupExpected(run, claim.payer, filing, procedure, line.modifiers(), line.charge(), line.serviceDate(),
                           units);

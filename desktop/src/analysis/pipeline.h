@@ -91,6 +91,15 @@ struct AnalysisRun {
   std::vector<const Payment*> payments;
   // Every remittance claim, payment order then claim order, with its pairing.
   std::vector<AnalysisClaim>& claims = result.claims;
+  // Per claim, hashes of its numbers as a reversal names a claim: the payer
+  // claim control number (CLP07) and the claim number (CLP01), trimmed and in
+  // upper case; 0 for none. Made while each claim's segment is at hand, so
+  // that looking for the claims a reversal takes back reads no claim again.
+  struct NumberHashes {
+    std::uint32_t icn = 0;
+    std::uint32_t pcn = 0;
+  };
+  std::vector<NumberHashes> claimNumbers;
   // For every claim reference of a takeback (trimmed, upper case), the
   // statement-from date of the last remittance claim whose payer claim control
   // number (CLP07) it is; absent while no claim has it.
@@ -178,6 +187,10 @@ std::pair<std::string_view, std::string_view> patientName(const RemitClaim& clai
 
 // A payment's payer text: its name, else its id, else "Unknown payer".
 std::string_view paymentPayerText(const Payment& payment);
+
+// The hash of a claim number (already trimmed and in upper case) as
+// AnalysisRun::claimNumbers holds it; 0 for an empty number.
+std::uint32_t claimNumberHash(std::string_view number) noexcept;
 
 // A claim reference of a PLB adjustment as the remittance claims' payer claim
 // control numbers are compared: trimmed, in upper case.
