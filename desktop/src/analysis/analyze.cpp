@@ -1,7 +1,6 @@
 #include "analyze.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <memory>
 #include <optional>
@@ -262,22 +261,20 @@ void buildLines(AnalysisRun& run) {
     }
 
     for (const ServiceLine& service : claim.serviceLines) {
-      // SVC01 and SVC06 (the code billed when the payer paid under another),
-      // SVC05 and SVC07 (the units paid and billed), read in one pass.
-      std::array<std::string_view, 8> svc{};
-      if (service.doc)
-        service.doc->at(service.segmentStart).forEachElement([&](std::size_t n, std::string_view element) {
-          if (n < svc.size()) svc[n] = jsTrim(element);
-        });
-      const ProcedureParts& code = *run.procedureParts(svc[1], service.doc);
-      const ProcedureParts& original = *run.procedureParts(svc[6], service.doc);
+      // SVC01 and SVC06 (the code billed when the payer paid under another).
+      const SegmentRef svc = service.doc ? service.doc->at(service.segmentStart) : SegmentRef{};
+      const ProcedureParts& code = *run.procedureParts(elementAt(svc, 1), service.doc);
+      const ProcedureParts& original = *run.procedureParts(elementAt(svc, 6), service.doc);
       const std::string_view serviceDate = service.serviceDate.text();
       AnalysisLine& line = lines.emplace_back();
       line.claim = &c;
       line.service = &service;
       line.code = &code;
       line.original = &original;
-      line.unitsMilli = lineUnitsMilli(svc[5], svc[7]);
+      // SVC05 and SVC07: the units paid and billed (the latter read only when
+      // the units paid are neither 1 nor left out, as they mostly are).
+      const std::string_view unitsPaid = elementAt(svc, 5);
+      line.unitsMilli = lineUnitsMilli(unitsPaid, unitsPaid.empty() || unitsPaid == "1" ? std::string_view() : elementAt(svc, 7));
       finishLine(run, line);
       if (c.submitted) {
         const bool recoded = !original.procedure.empty();

@@ -47,127 +47,142 @@ void identifySubmittedClaims(AnalysisRun& run) {
   run.identityFirst.clear();
   if (count == 0) return;
 
-  // The keys, in texts made over and again without allocating: a claim's
-  // number and date ("N", number, date), its patient and date ("P", patient,
-  // date), and the two together.
+  // A claim's number and date, and its patient, as texts made over and again
+  // without allocating. The patient is the whole first name, not its initial:
+  // two children of one account seen on one day share a last name and may
+  // share an initial.
   std::string number, patient, key;
-  const auto read = [&](std::uint32_t i) -> std::string_view {
+  const auto readNumber = [&](std::uint32_t i) -> const std::string& {
     const SubmittedClaim& claim = *run.submittedClaims[i];
     number.clear();
     appendKeyText(number, claim.pcn);
-    // The whole first name, not its initial: two children of one account seen
-    // on one day share a last name and may share an initial.
+    if (!number.empty()) number.append("\x1F").append(claim.serviceDate);
+    return number;
+  };
+  const auto readPatient = [&](std::uint32_t i) -> const std::string& {
+    const SubmittedClaim& claim = *run.submittedClaims[i];
     patient.clear();
     appendKeyText(patient, claim.patient.last);
     patient += '|';
     appendKeyText(patient, claim.patient.first);
-    return claim.serviceDate;
+    return patient;
   };
-  const auto numberKey = [&](std::string_view date) -> std::string_view {
-    key.assign("N\x1F").append(number).append("\x1F").append(date);
-    return key;
-  };
-  const auto patientKey = [&](std::string_view date) -> std::string_view {
-    key.assign("P\x1F").append(patient).append("\x1F").append(date);
-    return key;
-  };
-
-  TextArena keys;
-  TextTable<std::uint32_t> identities;  // the keys of claims that lack a number or a patient
-  const auto identityOf = [&](std::string_view k) {
-    const auto [identity, added] = identities.insert(k, static_cast<std::uint32_t>(run.identityFirst.size()));
-    if (!added) return *identity;
-    // The table keeps the key: a copy that outlives the text it was made in.
-    identities.entries().back().key = keys.add(k);
-    run.identityFirst.push_back(kNone);
-    return *identity;
-  };
-
-  // Numbered claims that name their patient: by number, date and patient. The
-  // keys' hashes are sorted, so that copies meet without a table of texts;
-  // claims whose hashes meet are compared by their keys, as two keys may
-  // share a hash by chance. The hashes of each claim's number and date and of
-  // its patient and date are kept for the claims that lack one of the two.
-  using Hashed = std::pair<std::uint64_t, std::uint32_t>;  // a key's hash, the claim
   const auto hashOf = [](std::string_view text) { return static_cast<std::uint64_t>(std::hash<std::string_view>()(text)); };
-  std::vector<std::uint32_t> without;  // the others, few: they join these after
-  std::vector<Hashed> hashed, byNumber, byPatient;
-  hashed.reserve(count);
-  byNumber.reserve(count);
-  byPatient.reserve(count);
-  const auto fullKey = [&](std::string_view date) -> const std::string& {
-    numberKey(date);
-    key.append("\x1F").append(patient);
-    return key;
-  };
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::string_view date = read(i);
-    if (number.empty() || patient == "|") {
-      without.push_back(i);
-      continue;
-    }
-    byNumber.emplace_back(hashOf(numberKey(date)), i);
-    byPatient.emplace_back(hashOf(patientKey(date)), i);
-    hashed.emplace_back(hashOf(fullKey(date)), i);
-  }
   const auto newIdentity = [&] {
     run.identityFirst.push_back(kNone);
     return static_cast<std::uint32_t>(run.identityFirst.size() - 1);
   };
+
+  // Numbered claims by number and date: the hashes sorted, so that copies meet
+  // without a table of texts. Most numbers stand once with their date, and
+  // those claims are told apart without reading their patients.
+  using Hashed = std::pair<std::uint64_t, std::uint32_t>;  // a key's hash, the claim
+  std::vector<Hashed> hashed;
+  std::vector<std::uint32_t> unnumbered;
+  hashed.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::string& text = readNumber(i);
+    if (text.empty()) unnumbered.push_back(i);
+    else hashed.emplace_back(hashOf(text), i);
+  }
   std::sort(hashed.begin(), hashed.end());
-  std::vector<std::pair<std::string, std::uint32_t>> met;  // the keys of one hash, each with its identity
+  // The claims of one hash: by their number and date as read (two keys may
+  // share a hash by chance), then by patient. Those naming no patient are the
+  // one claim of their number and date that names one, when only one does;
+  // else one claim among themselves.
+  struct Met {
+    std::string number;
+    std::string patient;
+    std::uint32_t identity;
+  };
+  std::vector<Met> met;
+  std::vector<std::uint32_t> nameless;
   for (std::size_t a = 0; a < hashed.size();) {
     std::size_t b = a + 1;
     while (b < hashed.size() && hashed[b].first == hashed[a].first) ++b;
     if (b == a + 1) {
       run.submittedIdentity[hashed[a].second] = newIdentity();
-    } else {
-      met.clear();
-      for (std::size_t k = a; k < b; ++k) {
-        const std::uint32_t i = hashed[k].second;
-        const std::string& text = fullKey(read(i));
-        const auto same = std::find_if(met.begin(), met.end(), [&](const auto& m) { return m.first == text; });
-        run.submittedIdentity[i] = same != met.end() ? same->second : met.emplace_back(text, newIdentity()).second;
+      a = b;
+      continue;
+    }
+    met.clear();
+    nameless.clear();
+    for (std::size_t k = a; k < b; ++k) {
+      const std::uint32_t i = hashed[k].second;
+      readNumber(i);
+      if (readPatient(i) == "|") {
+        nameless.push_back(i);
+        continue;
       }
+      const auto same = std::find_if(met.begin(), met.end(), [&](const Met& m) { return m.number == number && m.patient == patient; });
+      if (same != met.end()) {
+        run.submittedIdentity[i] = same->identity;
+      } else {
+        met.push_back({number, patient, newIdentity()});
+        run.submittedIdentity[i] = met.back().identity;
+      }
+    }
+    for (const std::uint32_t i : nameless) {
+      readNumber(i);
+      std::uint32_t known = kNone;
+      bool several = false;
+      for (const Met& m : met)
+        if (m.number == number && m.patient != "|") {
+          several = several || (known != kNone && known != m.identity);
+          known = m.identity;
+        }
+      if (known == kNone || several) {
+        // One claim with the others of its number and date that name no patient.
+        const auto same = std::find_if(met.begin(), met.end(), [&](const Met& m) { return m.number == number && m.patient == "|"; });
+        if (same != met.end()) {
+          known = same->identity;
+        } else {
+          met.push_back({number, "|", newIdentity()});
+          known = met.back().identity;
+        }
+      }
+      run.submittedIdentity[i] = known;
     }
     a = b;
   }
 
-  if (!without.empty()) {
-    // The one identity among the numbered claims whose key (made by `keyOf`
-    // from a claim read) is `wanted`; kNone when none or several have it.
-    std::sort(byNumber.begin(), byNumber.end());
-    std::sort(byPatient.begin(), byPatient.end());
-    const auto unique = [&](const std::vector<Hashed>& index, const std::string& wanted, auto keyOf) {
-      const std::string text = wanted;
-      const std::uint64_t hash = hashOf(text);
-      std::uint32_t found = kNone;
-      for (auto it = std::lower_bound(index.begin(), index.end(), Hashed{hash, 0}); it != index.end() && it->first == hash;
-           ++it) {
-        if (keyOf(read(it->second)) != text) continue;
-        const std::uint32_t identity = run.submittedIdentity[it->second];
-        if (found != kNone && found != identity) return kNone;
-        found = identity;
-      }
-      return found;
+  if (!unnumbered.empty()) {
+    // Claims without a number: the one numbered claim of their patient and
+    // date, else one claim among themselves. Few exports lack the number, so
+    // the numbered claims' patients are read only then.
+    const auto patientKey = [&](std::uint32_t i) -> const std::string& {
+      key.assign(readPatient(i)).append("\x1F").append(run.submittedClaims[i]->serviceDate);
+      return key;
     };
-    for (const std::uint32_t i : without) {
-      const std::string_view date = read(i);
+    std::vector<Hashed> byPatient;
+    for (std::uint32_t i = 0; i < count; ++i)
+      if (run.submittedIdentity[i] != kNone && readPatient(i) != "|") byPatient.emplace_back(hashOf(patientKey(i)), i);
+    std::sort(byPatient.begin(), byPatient.end());
+    TextTable<std::uint32_t> own;  // the patients and dates of the claims without a number
+    TextArena keys;
+    for (const std::uint32_t i : unnumbered) {
+      const std::string wanted = patientKey(i);
       std::uint32_t known = kNone;
-      if (!number.empty()) {
-        // Numbered, naming no patient: the one claim of its number and date,
-        // else one claim among those like it.
-        known = unique(byNumber, std::string(numberKey(date)), numberKey);
-        numberKey(read(i));
-      } else if (patient != "|") {
-        // Without a number: the one numbered claim of its patient and date,
-        // else one claim among those like it.
-        known = unique(byPatient, std::string(patientKey(date)), patientKey);
-        patientKey(read(i));
-      } else {
-        patientKey(date);
+      bool several = false;
+      if (patient != "|") {
+        const std::uint64_t hash = hashOf(wanted);
+        for (auto it = std::lower_bound(byPatient.begin(), byPatient.end(), Hashed{hash, 0});
+             it != byPatient.end() && it->first == hash; ++it) {
+          if (patientKey(it->second) != wanted) continue;
+          const std::uint32_t identity = run.submittedIdentity[it->second];
+          several = several || (known != kNone && known != identity);
+          known = identity;
+        }
       }
-      run.submittedIdentity[i] = known != kNone ? known : identityOf(key);
+      if (known == kNone || several) {
+        const auto [identity, added] = own.insert(wanted, 0);
+        if (added) {
+          own.entries().back().key = keys.add(wanted);  // a copy that outlives `wanted`
+          *identity = newIdentity();
+        }
+        known = *identity;
+      }
+      run.submittedIdentity[i] = known;
     }
   }
 

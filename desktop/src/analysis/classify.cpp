@@ -140,7 +140,14 @@ bool isLowerLevel(std::string_view paidCode, std::string_view billedCode) {
 }
 
 std::optional<double> unitsOf(std::string_view text) {
-  if (text == "1") return 1.0;  // by far the most common
+  // A whole number of a few digits, by far the most common, read at once.
+  if (!text.empty() && text.size() <= 9 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::int64_t n = 0;
+    for (const char c : text) n = n * 10 + (c - '0');
+    if (n == 0) return std::nullopt;
+    return static_cast<double>(n);
+  }
   const double units = jsToNumber(text);
   if (!(units > 0) || !std::isfinite(units)) return std::nullopt;
   return units;
@@ -515,7 +522,9 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   const auto forWhat = [&](Cents rate) {
     reason += " for ";
     if (units != 1) {
-      reason += jsNumberToString(units);
+      // Whole units (as they mostly are) without the general number-to-text.
+      const auto whole = static_cast<std::int64_t>(units);
+      reason += static_cast<double>(whole) == units ? std::to_string(whole) : jsNumberToString(units);
       reason += " units of ";
       reason += line.procedure();
       reason += " at $";

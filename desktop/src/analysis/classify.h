@@ -40,8 +40,9 @@ bool isLowerLevel(std::string_view paidCode, std::string_view billedCode);
 // 0; none otherwise.
 std::optional<double> unitsOf(std::string_view text);
 // How many units of service a service line's amounts stand for, in
-// thousandths, from its SVC05 (units paid; empty: 1) and SVC07 (units billed):
-// the units paid when above 0, else the units billed when above 0, else 1 (1000).
+// thousandths, from its SVC05 (units paid; empty: 1) and SVC07 (units
+// billed): the units paid when above 0, else the units billed when above 0,
+// else 1 (1000).
 std::uint32_t lineUnitsMilli(std::string_view unitsPaid, std::string_view unitsBilled);
 // A rate per unit for `units` units, and the share of one unit in an amount
 // for `units` units, each to the nearest cent (halves up); one unit leaves the

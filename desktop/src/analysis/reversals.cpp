@@ -41,7 +41,6 @@ struct Answered {
   std::uint32_t claim = 0;  // position in the run's claims
   std::int32_t day = kNoDay;  // answeredOn as a day number
   const Payment* payment = nullptr;
-  std::string_view payer;     // the payer text in upper case
   Cents charge = 0;
   Cents paid = 0;
 
@@ -72,7 +71,7 @@ class AnsweredClaims {
       payment_ = c.payment;
       day_ = dayOf(answeredOn(*c.payment));
     }
-    return {i, day_, c.payment, c.payerKey, c.remit->charge, c.remit->paid};
+    return {i, day_, c.payment, c.remit->charge, c.remit->paid};
   }
 
  private:
@@ -142,7 +141,7 @@ void applyReversals(AnalysisRun& run) {
     const std::vector<Answered>& sameIcn = listOf(byIcn, run.claimNumbers[r].icn);
     const std::vector<Answered>& samePcn = listOf(byPcn, run.claimNumbers[r].pcn);
     const std::string_view icn = claims[r].remit->payerClaimControl();
-    const auto samePayer = [&](const Answered& c) { return c.payer == reversal.payer; };
+    const auto samePayer = [&](const Answered& c) { return claims[c.claim].payerKey == claims[r].payerKey; };
     const auto icnOf = [&](const Answered& c) { return sameNumber(claims[c.claim].remit->payerClaimControl(), icn); };
     const auto pcnOf = [&](const Answered& c) { return sameNumber(claims[c.claim].pcn, claims[r].pcn); };
     const bool icnKnown = std::any_of(sameIcn.begin(), sameIcn.end(), [&](const Answered& c) { return samePayer(c) && icnOf(c); });
@@ -153,7 +152,7 @@ void applyReversals(AnalysisRun& run) {
     const Answered* original = nullptr;
     bool originalMirrors = false;
     for (const Answered& c : icnKnown ? sameIcn : samePcn) {
-      if (reversed[c.claim] || !samePayer(c) || !c.before(reversal)) continue;
+      if (reversed[c.claim] || !c.before(reversal) || !samePayer(c)) continue;
       if (!(icnKnown ? icnOf(c) : pcnOf(c))) continue;
       const bool m = c.mirrors(reversal);
       if (!original || (m && !originalMirrors) || (m == originalMirrors && c.day >= original->day)) {
@@ -169,10 +168,10 @@ void applyReversals(AnalysisRun& run) {
     const Answered* again = nullptr;
     for (const std::vector<Answered>* list : {&sameIcn, &samePcn})
       for (const Answered& c : *list) {
-        if (c.claim == original->claim || reversed[c.claim] || !samePayer(c)) continue;
+        if (c.claim == original->claim || reversed[c.claim]) continue;
         const bool same = c.payment == reversal.payment;
         if (!same && (c.day == kNoDay || reversal.day == kNoDay || c.day <= reversal.day)) continue;
-        if (!(list == &sameIcn ? icnOf(c) : pcnOf(c))) continue;
+        if (!samePayer(c) || !(list == &sameIcn ? icnOf(c) : pcnOf(c))) continue;
         const bool againSame = again && again->payment == reversal.payment;
         if (!again || (same && !againSame) || (!same && !againSame && c.day < again->day)) again = &c;
       }
