@@ -112,7 +112,9 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
 
 std::uint32_t claimNumberHash(std::string_view number) noexcept {
   if (number.empty()) return 0;
-  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(number));
+  // FNV-1a: claim numbers are short, and this costs a few cycles a character.
+  std::uint32_t hash = 2166136261u;
+  for (const char c : number) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   return hash == 0 ? 1 : hash;
 }
 
