@@ -93,8 +93,20 @@ inline std::span<const std::string_view> modifierSpan(const Modifiers& modifiers
 
 // ---- value sets and their labels -------------------------------------------
 
-enum class LineClass : std::uint8_t { Reversal, Cob, Downcode, Co45Zero, Denial, PartialDenial, Underpayment, Paid };
-inline constexpr std::size_t kLineClassCount = 8;
+// Predetermination comes last: a priced estimate (CLP02 25) that is neither
+// paid nor a finding, listed after the outcomes of claims that were adjudicated.
+enum class LineClass : std::uint8_t {
+  Reversal,
+  Cob,
+  Downcode,
+  Co45Zero,
+  Denial,
+  PartialDenial,
+  Underpayment,
+  Paid,
+  Predetermination,
+};
+inline constexpr std::size_t kLineClassCount = 9;
 
 enum class RecoveryItemType : std::uint8_t {
   Denial,
@@ -162,6 +174,10 @@ struct AnalysisClaim {
   const SubmittedClaim* submitted = nullptr;  // none when unpaired
 
   std::string_view paymentId() const noexcept { return payment->id; }
+  // CLP02 22: the payer takes an earlier payment of the claim back.
+  bool reversal() const noexcept { return status == "22"; }
+  // CLP02 25: a predetermination, priced only; nothing was paid or is owed.
+  bool predetermination() const noexcept { return status == "25"; }
 };
 
 // The procedure code, modifiers and code set of a procedure composite (SVC01
@@ -189,6 +205,11 @@ struct AnalysisLine {
   // procedure (its revenue code for a line paid under one); empty when unpaired.
   std::string_view submittedProcedure;
   LineClass cls = LineClass::Paid;
+  // The units of service the line's amounts stand for, in thousandths (see
+  // lineUnits); it takes the room the class leaves before the record's end.
+  std::uint32_t unitsMilli = 1000;
+
+  double units() const noexcept { return unitsMilli / 1000.0; }
 
   // SVC02 and SVC03; the claim's CLP03 and CLP04 for a pseudo-line.
   Cents charge() const noexcept { return service ? service->charge : claim->remit->charge; }
@@ -337,6 +358,16 @@ struct PromptPayCandidate {
   Cents paid = 0;
 };
 
+// Submitted claims that stand more than once among the submission files (the
+// same claim number, or without one the same patient and date of service): one
+// entry per set of files they stand in, each claim counted once in the analysis.
+struct ClaimCopies {
+  std::vector<std::string> files;  // the files' names, in input order; one name: copies within that file
+  std::int64_t claims = 0;
+  std::int64_t replaced = 0;  // of them, claims sent again as a replacement (frequency 7)
+  std::int64_t voided = 0;    // of them, claims with a void (frequency 8)
+};
+
 struct MatchSummary {
   std::int64_t lowConfidence = 0;
   std::int64_t multipleCandidates = 0;
@@ -381,6 +412,9 @@ struct Analysis {
   std::vector<PayerRollup> payers;
   std::vector<SystemicPattern> systemicPatterns;
   std::vector<PromptPayCandidate> promptPayCandidates;
+  std::vector<ClaimCopies> claimCopies;
+  // Submitted claims, each counted once however many files hold it.
+  std::int64_t submittedClaims = 0;
   std::int64_t unmatchedRemitClaims = 0;
   MatchSummary matchSummary;
   AnalysisSummary summary;

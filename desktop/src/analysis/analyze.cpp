@@ -66,6 +66,7 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) claimCount += payment.claims.size();
   claims.reserve(claimCount);
+  claimNumbers.reserve(claimCount);
   TextArena& texts = result.texts;
   for (const RemitFile* file : remits)
     for (const Payment& payment : file->payments) payments.push_back(&payment);
@@ -88,21 +89,38 @@ AnalysisRun::AnalysisRun(const std::vector<const RemitFile*>& remitFiles,
         c.status = status(*this, claim.status());
         c.filingIndicator = filing(*this, claim.filingIndicator());
         // The claims that takebacks name, found while the claim's text is at hand.
-        if (!takebackClaimDates.empty()) {
-          const std::string_view number = claim.payerClaimControl();
-          const std::string_view key = isTrimmedUpper(number) ? number : std::string_view(icn = trimmedUpper(number));
+        const std::string_view number = claim.payerClaimControl();
+        const std::string_view key = isTrimmedUpper(number) ? number : std::string_view(icn = trimmedUpper(number));
+        if (!takebackClaimDates.empty())
           if (const auto it = takebackClaimDates.find(key); it != takebackClaimDates.end())
             it->second = claim.statementFrom.text();
-        }
+        const std::uint32_t icnHash = claimNumberHash(key);
+        const std::string_view pcnKey = isTrimmedUpper(c.pcn) ? c.pcn : std::string_view(icn = trimmedUpper(c.pcn));
+        claimNumbers.push_back({icnHash, claimNumberHash(pcnKey)});
         const auto [last, first] = patientName(claim);
         c.patientKey = texts.add(makePatientKey(last, first));
         c.payment = &payment;
         c.remit = &claim;
       }
     }
-  for (const SubmissionFile* file : submissions)
+  for (const SubmissionFile* file : submissions) {
+    submittedFileStart.push_back(static_cast<std::uint32_t>(submittedClaims.size()));
     for (const SubmittedClaim& claim : file->claims) submittedClaims.push_back(&claim);
+  }
   submittedUsed.assign(submittedClaims.size(), 0);
+}
+
+std::uint32_t claimNumberHash(std::string_view number) noexcept {
+  if (number.empty()) return 0;
+  // FNV-1a: claim numbers are short, and this costs a few cycles a character.
+  std::uint32_t hash = 2166136261u;
+  for (const char c : number) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash == 0 ? 1 : hash;
+}
+
+std::uint32_t AnalysisRun::submittedFileOf(std::uint32_t claim) const {
+  const auto after = std::upper_bound(submittedFileStart.begin(), submittedFileStart.end(), claim);
+  return static_cast<std::uint32_t>(after - submittedFileStart.begin()) - 1;
 }
 
 std::string_view AnalysisRun::deadlineFrom(std::string_view base, std::int64_t days) {
@@ -126,6 +144,7 @@ const AdjustmentCode& AnalysisRun::adjustmentCode(std::string_view group, std::s
   code.entry = lookupCarc(carc);
   code.pr = group == "PR";
   code.deniesWhenPositive = isDenialCode(group, carc, code.entry);
+  code.priorPayer = carc == "23";
   codes_.emplace(codeKey_, &code);
   return code;
 }
@@ -198,14 +217,15 @@ std::string_view submittedProcedureOf(const AnalysisLine& line, const SubmittedL
 }
 
 // Decodes the line's adjustments into the run's facts and derives the line's
-// patient responsibility and allowed amount from them.
+// patient responsibility and allowed amount from them. A prior payer's share
+// (CARC 23) on a secondary claim is no reduction of what this payer allowed.
 void finishLine(AnalysisRun& run, AnalysisLine& line) {
   run.lineCodesStart.push_back(static_cast<std::uint32_t>(run.adjustmentCodes.size()));
   Cents nonPr = 0;
   for (const CasAdjustment& a : line.adjustments()) {
     const AdjustmentCode& code = run.adjustmentCode(a.group(), a.carc());
     run.adjustmentCodes.push_back(&code);
-    if (!code.pr) nonPr += a.amount;
+    if (!code.pr && !code.priorPayer) nonPr += a.amount;
   }
   if (line.service && line.service->allowed) line.allowed = *line.service->allowed;
   else line.allowed = line.charge() - nonPr;
@@ -257,6 +277,10 @@ void buildLines(AnalysisRun& run) {
       line.service = &service;
       line.code = &code;
       line.original = &original;
+      // SVC05 and SVC07: the units paid and billed (the latter read only when
+      // the units paid are neither 1 nor left out, as they mostly are).
+      const std::string_view unitsPaid = elementAt(svc, 5);
+      line.unitsMilli = lineUnitsMilli(unitsPaid, unitsPaid.empty() || unitsPaid == "1" ? std::string_view() : elementAt(svc, 7));
       finishLine(run, line);
       if (c.submitted) {
         const ProcedureParts& billed = original.procedure.empty() ? code : original;
@@ -311,12 +335,30 @@ void buildPayerRowsAndSummary(AnalysisRun& run) {
   };
   const auto row = [&](std::string_view payer) -> PayerRollup& { return a.payers[rowIndex(payer)]; };
   AnalysisSummary& s = a.summary;
+  // The claims of each payment follow one another in run.claims.
+  std::size_t nextClaim = 0;
   for (const Payment* payment : run.payments) {
     PayerRollup& r = row(paymentPayerText(*payment));
     r.payments += 1;
     r.claims += static_cast<std::int64_t>(payment->claims.size());
-    for (const auto& claim : payment->claims) r.billed += claim.charge;
     r.paid += payment->totals.sumClaimPaid;
+    for (std::size_t n = 0; n < payment->claims.size(); ++n) {
+      const AnalysisClaim& claim = run.claims[nextClaim++];
+      // A predetermination prices work not yet done: none of its money counts.
+      if (claim.predetermination()) {
+        r.paid -= claim.remit->paid;
+        continue;
+      }
+      r.billed += claim.remit->charge;
+      // The claim-level adjustments of a claim of several lines belong to none
+      // of its lines, yet are the claim's money all the same.
+      if (claim.remit->serviceLines.size() < 2) continue;
+      for (const CasAdjustment& adjustment : claim.remit->adjustments) {
+        const AdjustmentCode& code = run.adjustmentCode(adjustment.group(), adjustment.carc());
+        if (code.pr) r.patientResp += adjustment.amount;
+        else if (code.carc == "45") r.co45 += adjustment.amount;
+      }
+    }
     r.plb += payment->totals.sumPlb;
     r.deposits += payment->creditDebit == "D" ? -payment->amount : payment->amount;
     if (!payment->totals.balanced) ++s.unbalancedPayments;
@@ -331,12 +373,13 @@ void buildPayerRowsAndSummary(AnalysisRun& run) {
       linePayer = line.claim->payer;
       lineRow = rowIndex(line.claim->payer);
     }
+    ++s.byClass[static_cast<std::size_t>(line.cls)];
+    if (line.cls == LineClass::Predetermination) continue;
     PayerRollup& r = a.payers[lineRow];
     for (const AdjustmentFacts adj : run.adjustmentsOf(static_cast<std::size_t>(&line - a.lines.data()))) {
       if (adj.pr()) r.patientResp += adj.amount();
       else if (adj.carc() == "45") r.co45 += adj.amount();
     }
-    ++s.byClass[static_cast<std::size_t>(line.cls)];
   }
   for (const RecoveryItem& item : a.items) {
     row(item.payer).recoverable += item.recoverable;
@@ -365,11 +408,13 @@ void buildPayerRowsAndSummary(AnalysisRun& run) {
 Analysis analyze(const std::vector<const RemitFile*>& remits, const std::vector<const SubmissionFile*>& submissions,
                  const AnalysisOptions& options) {
   AnalysisRun run(remits, submissions, options);
+  identifySubmittedClaims(run);
   countDuplicatePayments(run);
   matchClaims(run);
   buildLines(run);
   buildBaselines(run);
   classifyLines(run);
+  applyReversals(run);
   addProviderLevelItems(run);
   addNeverPaidItems(run);
   addTimelyFilingProof(run);

@@ -17,7 +17,7 @@ struct StatusNames {
 // Indexed by DepositMatchStatus.
 constexpr StatusNames kStatusNames[] = {
     {"matched_trace", "exact"},           {"amount_mismatch", "low"},  {"matched_amount_date", "low"},
-    {"multiple_candidates", "ambiguous"}, {"missing_deposit", "none"},
+    {"multiple_candidates", "ambiguous"}, {"missing_deposit", "none"},  {"no_deposit_expected", "none"},
 };
 
 }  // namespace
@@ -29,6 +29,8 @@ std::string_view depositMatchStatusName(DepositMatchStatus status) noexcept {
 std::string_view depositMatchConfidence(DepositMatchStatus status) noexcept {
   return kStatusNames[static_cast<std::size_t>(status)].confidence;
 }
+
+bool movesNoMoney(const Payment& payment) noexcept { return payment.amount == 0 || payment.handlingCode == "H"; }
 
 namespace {
 
@@ -69,6 +71,13 @@ DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, co
 
       DepositMatch match;
       match.paymentId = payment.id;
+      // No deposit carries a payment that moves no money: none is looked for.
+      if (movesNoMoney(payment)) {
+        match.status = DepositMatchStatus::NoDepositExpected;
+        ++result.noDepositExpectedCount;
+        result.matches.push_back(std::move(match));
+        continue;
+      }
       std::vector<std::size_t> byTrace;
       if (!trace.key.empty()) {
         for (std::size_t i = 0; i < deposits.size(); ++i)
@@ -127,6 +136,8 @@ DepositMatchResult matchDeposits(const std::vector<const RemitFile*>& remits, co
           break;
         case DepositMatchStatus::MissingDeposit:
           ++result.missingDepositCount;
+          break;
+        case DepositMatchStatus::NoDepositExpected:
           break;
       }
       result.matches.push_back(std::move(match));

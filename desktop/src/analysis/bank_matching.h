@@ -13,12 +13,26 @@
 
 namespace qv {
 
-enum class DepositMatchStatus { MatchedTrace, AmountMismatch, MatchedAmountDate, MultipleCandidates, MissingDeposit };
+// NoDepositExpected: a payment that moves no money (BPR02 of 0, or BPR01 H,
+// notification only), which no deposit carries.
+enum class DepositMatchStatus {
+  MatchedTrace,
+  AmountMismatch,
+  MatchedAmountDate,
+  MultipleCandidates,
+  MissingDeposit,
+  NoDepositExpected,
+};
 
-// "matched_trace", "amount_mismatch", "matched_amount_date", "multiple_candidates", "missing_deposit".
+// "matched_trace", "amount_mismatch", "matched_amount_date", "multiple_candidates",
+// "missing_deposit", "no_deposit_expected".
 std::string_view depositMatchStatusName(DepositMatchStatus status) noexcept;
-// "exact", "low", "low", "ambiguous", "none".
+// "exact", "low", "low", "ambiguous", "none", "none".
 std::string_view depositMatchConfidence(DepositMatchStatus status) noexcept;
+
+// True for a payment that moves no money: nothing paid (BPR02 0), or a
+// notification only (BPR01 H).
+bool movesNoMoney(const Payment& payment) noexcept;
 
 // The match of one payment. Deposits are named by their position in the input
 // list, since deposits of different statements may share an id.
@@ -37,6 +51,7 @@ struct DepositMatchResult {
   std::size_t lowConfidenceCount = 0;
   std::size_t ambiguousCount = 0;
   std::size_t missingDepositCount = 0;
+  std::size_t noDepositExpectedCount = 0;
   std::size_t mismatchCount = 0;
   std::size_t duplicateDepositsCount = 0;
 };

@@ -114,7 +114,8 @@ void buildBaselines(AnalysisRun& run) {
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const AnalysisLine& line = lines[index];
     const AnalysisClaim& claim = *line.claim;
-    if (claim.status == "22") continue;
+    // Neither a reversal nor a predetermination (an estimate) tells what the payer allows.
+    if (claim.reversal() || claim.predetermination()) continue;
     if (line.paid() > 0 && line.charge() > 0 && line.allowed > 0) {
       if (!ratioValues || claim.payer != ratioPayer) {
         ratioPayer = claim.payer;
@@ -131,7 +132,8 @@ void buildBaselines(AnalysisRun& run) {
       it = slot.emplace(key, samples.size()).first;
       samples.push_back({key, index, {}});
     }
-    samples[it->second].values.push_back(line.allowed);
+    // A baseline is a rate per unit, so that lines of one unit and of several compare alike.
+    samples[it->second].values.push_back(perUnit(line.allowed, line.units()));
   }
 
   auto& baselines = run.result.baselines;
@@ -224,7 +226,7 @@ void findSystemicPatterns(AnalysisRun& run) {
     if (line.cls != LineClass::Downcode && line.cls != LineClass::Co45Zero && line.cls != LineClass::Denial &&
         line.cls != LineClass::PartialDenial)
       continue;
-    if (line.claim->status == "22") continue;
+    if (line.claim->reversal() || run.reversed(*line.claim)) continue;
     PatternLine p;
     switch (line.cls) {
       case LineClass::Downcode: {
@@ -379,7 +381,7 @@ void findPromptPayCandidates(AnalysisRun& run) {
         if (adj.reason == "L6" && adj.amount < 0) interestPaid = true;
     if (interestPaid) continue;
     for (const auto& claim : payment->claims) {
-      if (claim.status() == "22" || claim.paid <= 0) continue;
+      if (claim.status() == "22" || claim.status() == "25" || claim.paid <= 0) continue;
       const std::string_view received = claim.receivedDate.text();
       if (received.empty()) continue;
       if (claim.interestAmount && *claim.interestAmount > 0) continue;

@@ -1,6 +1,7 @@
 #include "classify.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "../codes/carc.h"
@@ -19,6 +20,7 @@ const std::array<ValueLabel, kLineClassCount> lineClassLabels{{
     {"partial_denial", "Partially denied"},
     {"underpayment", "Suspected underpayment"},
     {"paid", "Paid"},
+    {"predetermination", "Predetermination"},
 }};
 
 const std::array<ValueLabel, kItemTypeCount> itemTypeLabels{{
@@ -137,21 +139,52 @@ bool isLowerLevel(std::string_view paidCode, std::string_view billedCode) {
   return false;
 }
 
+std::optional<double> unitsOf(std::string_view text) {
+  // A whole number of a few digits, by far the most common, read at once.
+  if (!text.empty() && text.size() <= 9 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::int64_t n = 0;
+    for (const char c : text) n = n * 10 + (c - '0');
+    if (n == 0) return std::nullopt;
+    return static_cast<double>(n);
+  }
+  const double units = jsToNumber(text);
+  if (!(units > 0) || !std::isfinite(units)) return std::nullopt;
+  return units;
+}
+
+std::uint32_t lineUnitsMilli(std::string_view unitsPaid, std::string_view unitsBilled) {
+  if (unitsPaid.empty() || unitsPaid == "1") return 1000;
+  std::optional<double> units = unitsOf(unitsPaid);
+  if (!units) units = unitsOf(unitsBilled);
+  if (!units || *units == 1) return 1000;
+  // At least a thousandth, and at most what the field holds.
+  return static_cast<std::uint32_t>(std::clamp(std::round(*units * 1000), 1.0, 4.0e9));
+}
+
+Cents forUnits(Cents perUnit, double units) {
+  return units == 1 ? perUnit : roundToCents(static_cast<double>(perUnit) * units);
+}
+
+Cents perUnit(Cents amount, double units) {
+  return units == 1 ? amount : roundToCents(static_cast<double>(amount) / units);
+}
+
 std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string_view payer,
                                              std::string_view filingIndicator, std::string_view procedure,
                                              std::span<const std::string_view> modifiers, Cents charge,
-                                             std::string_view serviceDate) {
+                                             std::string_view serviceDate, double units) {
   if (auto price = run.pricer.expectedAllowed(payer, filingIndicator, procedure, modifiers, serviceDate))
-    return ExpectedAmount{price->allowedCents,
+    return ExpectedAmount{forUnits(price->allowedCents, units),
                           price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract,
                           price->label};
   const auto& baselines = run.result.baselines;
   const auto& byKey = run.baselines.byKey;
   if (!byKey.empty()) {
     if (auto it = byKey.find(baselineKey(payer, procedure, modifiers)); it != byKey.end())
-      return ExpectedAmount{baselines[it->second].baseline, EvidenceTier::Statistical, std::nullopt};
+      return ExpectedAmount{forUnits(baselines[it->second].baseline, units), EvidenceTier::Statistical, std::nullopt};
     if (auto it = byKey.find(baselineKey(payer, procedure, {})); it != byKey.end())
-      return ExpectedAmount{baselines[it->second].baseline, EvidenceTier::Statistical, std::nullopt};
+      return ExpectedAmount{forUnits(baselines[it->second].baseline, units), EvidenceTier::Statistical, std::nullopt};
   }
   if (auto it = run.baselines.payerRatio.find(payer); it != run.baselines.payerRatio.end())
     return ExpectedAmount{roundToCents(it->second * static_cast<double>(charge)),
@@ -212,7 +245,8 @@ std::optional<RecoveryItemType> itemTypeOf(LineClass cls) {
     case LineClass::PartialDenial: return RecoveryItemType::PartialDenial;
     case LineClass::Underpayment: return RecoveryItemType::Underpayment;
     case LineClass::Reversal:
-    case LineClass::Paid: return std::nullopt;
+    case LineClass::Paid:
+    case LineClass::Predetermination: return std::nullopt;
   }
   return std::nullopt;
 }
@@ -373,8 +407,10 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   }
   const std::string_view billed = line.billedCode();
   const bool isClaimLine = line.procedure() == "(claim)";
+  const double units = line.units();
   const auto expectedFor = [&](std::string_view procedure) {
-    return lookupExpected(run, claim.payer, filing, procedure, line.modifiers(), line.charge(), line.serviceDate());
+    return lookupExpected(run, claim.payer, filing, procedure, line.modifiers(), line.charge(), line.serviceDate(),
+                          units);
   };
   const auto centsOf = [](const std::optional<ExpectedAmount>& e) {
     return e ? std::optional<Cents>(e->cents) : std::nullopt;
@@ -385,6 +421,13 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   if (status == "22") {
     line.cls = LineClass::Reversal;
     line.reason = "Claim reversal (CLP02=22); pair with the corrected claim to get the net amount.";
+    return;
+  }
+  // A predetermination (CLP02 25) prices work not yet done: nothing was paid
+  // or owed, so it is no finding.
+  if (claim.predetermination()) {
+    line.cls = LineClass::Predetermination;
+    line.reason = "Predetermination (CLP02=25): priced only, no payment; it counts in no total.";
     return;
   }
   // 2. Forwarded to a secondary payer.
@@ -474,20 +517,35 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   if (isClaimLine || line.allowed <= 0) return;
   if (run.pricer.mpfsEnabled() && !mpfsEligibility(line.serviceDate()) && run.pricer.isMedicare(claim.payer, filing))
     ++run.result.matchSummary.mpfsSkippedNon2026;
+  // " for {procedure}", naming the units and the rate a unit when there are several.
+  const auto forWhat = [&](Cents rate) {
+    reason += " for ";
+    if (units != 1) {
+      // Whole units (as they mostly are) without the general number-to-text.
+      const auto whole = static_cast<std::int64_t>(units);
+      reason += static_cast<double>(whole) == units ? std::to_string(whole) : jsNumberToString(units);
+      reason += " units of ";
+      reason += line.procedure();
+      reason += " at $";
+      reason += dollars(rate);
+    } else {
+      reason += line.procedure();
+    }
+  };
   if (const auto price = run.pricer.expectedAllowed(claim.payer, filing, line.procedure(), line.modifiers(), line.serviceDate())) {
-    if (line.allowed >= price->allowedCents - tolerance(price->allowedCents)) return;
+    const Cents expected = forUnits(price->allowedCents, units);
+    if (line.allowed >= expected - tolerance(expected)) return;
     line.cls = LineClass::Underpayment;
     reason.assign("Allowed $");
     reason += dollars(line.allowed);
     reason += " vs. expected $";
-    reason += dollars(price->allowedCents);
-    reason += " for ";
-    reason += line.procedure();
+    reason += dollars(expected);
+    forWhat(price->allowedCents);
     reason += " (";
     reason += price->label;
     reason += ").";
     line.reason = texts.add(reason);
-    addItem({price->allowedCents, run.sharedTextEntry(price->label), Cite::Co45,
+    addItem({expected, run.sharedTextEntry(price->label), Cite::Co45,
              price->source == PriceSource::Mpfs ? EvidenceTier::Mpfs : EvidenceTier::Contract});
     return;
   }
@@ -497,15 +555,15 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   const auto it = byKey.find(run.scratchKey);
   if (it == byKey.end()) return;
   const Baseline& b = run.result.baselines[it->second];
-  if (line.allowed >= b.baseline - tolerance(b.baseline)) return;
+  const Cents usual = forUnits(b.baseline, units);
+  if (line.allowed >= usual - tolerance(usual)) return;
   line.cls = LineClass::Underpayment;
   const std::string n = std::to_string(b.n);
   reason.assign("Allowed $");
   reason += dollars(line.allowed);
   reason += " vs. this payer's usual $";
-  reason += dollars(b.baseline);
-  reason += " for ";
-  reason += line.procedure();
+  reason += dollars(usual);
+  forWhat(b.baseline);
   reason += " (";
   reason += b.method;
   reason += " of ";
@@ -517,7 +575,7 @@ void classify(AnalysisRun& run, std::size_t index, LineItems& drafts) {
   reason += ", n=";
   reason += n;
   reason += ")";
-  addItem({b.baseline, run.sharedTextEntry(reason), Cite::Co45, EvidenceTier::Statistical});
+  addItem({usual, run.sharedTextEntry(reason), Cite::Co45, EvidenceTier::Statistical});
 }
 
 }  // namespace

@@ -36,6 +36,20 @@ double urgencyFactor(std::optional<std::int64_t> daysLeft) noexcept;
 // True when the paid code stands below the billed code on their common ladder.
 bool isLowerLevel(std::string_view paidCode, std::string_view billedCode);
 
+// The units a text names (SVC05, SVC07, SV104...) when it is a number above
+// 0; none otherwise.
+std::optional<double> unitsOf(std::string_view text);
+// How many units of service a service line's amounts stand for, in
+// thousandths, from its SVC05 (units paid; empty: 1) and SVC07 (units
+// billed): the units paid when above 0, else the units billed when above 0,
+// else 1 (1000).
+std::uint32_t lineUnitsMilli(std::string_view unitsPaid, std::string_view unitsBilled);
+// A rate per unit for `units` units, and the share of one unit in an amount
+// for `units` units, each to the nearest cent (halves up); one unit leaves the
+// amount as it is.
+Cents forUnits(Cents perUnit, double units);
+Cents perUnit(Cents amount, double units);
+
 // An expected allowed amount with the evidence behind it.
 struct ExpectedAmount {
   Cents cents = 0;
@@ -45,10 +59,12 @@ struct ExpectedAmount {
 
 // Contract or Medicare price, else the payer's baseline for the code (with, then
 // without modifiers), else the payer's allowed-to-charge ratio times the charge.
+// Prices and baselines are rates per unit, given here for `units` units; the
+// ratio applies to the charge, which already covers them.
 std::optional<ExpectedAmount> lookupExpected(const AnalysisRun& run, std::string_view payer,
                                              std::string_view filingIndicator, std::string_view procedure,
                                              std::span<const std::string_view> modifiers, Cents charge,
-                                             std::string_view serviceDate);
+                                             std::string_view serviceDate, double units);
 
 // Classifies every line in order and appends its line item, if any.
 void classifyLines(AnalysisRun& run);

@@ -129,6 +129,26 @@ void matchClaims(AnalysisRun& run) {
   };
 
   auto& summary = run.result.matchSummary;
+  // Copies of one claim (the same claim in several files, identifySubmittedClaims)
+  // are one candidate, not several: the copy that stands for them is the first
+  // from an 837, which carries the envelope numbers acknowledgements name.
+  std::vector<char> identityUsed(run.identityFirst.size(), 0);
+  std::vector<std::uint32_t> files;
+  const auto oneClaim = [&](const ClaimList& list) {
+    if (list.size() < 2) return false;
+    files.clear();
+    for (const std::uint32_t i : list) {
+      if (run.submittedIdentity[i] != run.submittedIdentity[list.front()]) return false;
+      files.push_back(run.submittedFileOf(i));
+    }
+    std::sort(files.begin(), files.end());
+    return std::adjacent_find(files.begin(), files.end()) == files.end();
+  };
+  const auto standIn = [&](const ClaimList& copies) {
+    for (const std::uint32_t i : copies)
+      if (run.submittedClaims[i]->gsControl || run.submittedClaims[i]->stControl) return i;
+    return copies.front();
+  };
   // Lists and texts reused from claim to claim.
   ClaimList pcnCandidates, icnCandidates, all, unused, left, narrowed;
   std::string ownedKey, patientDateKey;
@@ -159,30 +179,33 @@ void matchClaims(AnalysisRun& run) {
       for (const std::uint32_t i : left)
         if (chargeMatches(i)) narrowed.push_back(i);
       if (narrowed.size() == 1) left.swap(narrowed);
-      chosen = left.front();
-      if (left.size() > 1) ++summary.multipleCandidates;
+      chosen = oneClaim(left) ? standIn(left) : left.front();
+      if (left.size() > 1 && !oneClaim(left)) ++summary.multipleCandidates;
     } else if (!icnCandidates.empty()) {
-      chosen = icnCandidates.front();
-      if (icnCandidates.size() > 1) ++summary.multipleCandidates;
+      chosen = oneClaim(icnCandidates) ? standIn(icnCandidates) : icnCandidates.front();
+      if (icnCandidates.size() > 1 && !oneClaim(icnCandidates)) ++summary.multipleCandidates;
     } else if (!dos.empty()) {
       patientDateKey.assign(ref.patientKey);
       patientDateKey += '|';
       patientDateKey += dos;
       patientDateIndex().find(patientDateKey, all);
+      // A claim another copy of which was used counts as used.
       unused.clear();
       for (const std::uint32_t i : all)
-        if (!run.submittedUsed[i]) unused.push_back(i);
+        if (!run.submittedUsed[i] && !identityUsed[run.submittedIdentity[i]]) unused.push_back(i);
       const ClaimList& candidates = unused.empty() ? all : unused;
       if (candidates.size() == 1) {
         chosen = candidates.front();
         ++summary.lowConfidence;
+      } else if (oneClaim(candidates)) {
+        chosen = standIn(candidates);
+        ++summary.lowConfidence;
       } else if (candidates.size() > 1) {
-        std::optional<std::uint32_t> only;
-        std::size_t matches = 0;
+        narrowed.clear();
         for (const std::uint32_t i : candidates)
-          if (chargeMatches(i) && ++matches == 1) only = i;
-        if (matches == 1) {
-          chosen = only;
+          if (chargeMatches(i)) narrowed.push_back(i);
+        if (narrowed.size() == 1 || oneClaim(narrowed)) {
+          chosen = narrowed.size() == 1 ? narrowed.front() : standIn(narrowed);
           ++summary.lowConfidence;
         } else {
           chosen = candidates.front();
@@ -197,7 +220,11 @@ void matchClaims(AnalysisRun& run) {
     }
     ref.submitted = run.submittedClaims[*chosen];
     run.submittedUsed[*chosen] = 1;
-    for (const std::uint32_t i : pcnCandidates) run.submittedUsed[i] = 1;
+    identityUsed[run.submittedIdentity[*chosen]] = 1;
+    for (const std::uint32_t i : pcnCandidates) {
+      run.submittedUsed[i] = 1;
+      identityUsed[run.submittedIdentity[i]] = 1;
+    }
   }
 }
 

@@ -27,14 +27,16 @@ std::string submittedProcedures(const SubmittedClaim& claim) {
   return out;
 }
 
-// The sum of the lines' expected amounts; none as soon as one line has none.
+// The sum of the lines' expected amounts, each for the line's units; none as
+// soon as one line has none.
 std::optional<Cents> expectedSum(const AnalysisRun& run, const SubmittedClaim& claim) {
   Cents sum = 0;
   std::vector<std::string_view> modifiers;
   for (const SubmittedLine& line : claim.lines) {
     const std::string_view date = line.serviceDate.empty() ? std::string_view(claim.serviceDate) : line.serviceDate;
     modifiers.assign(line.modifiers.begin(), line.modifiers.end());
-    const auto expected = lookupExpected(run, claim.payerName, "", line.procedure, modifiers, line.charge, date);
+    const auto expected = lookupExpected(run, claim.payerName, "", line.procedure, modifiers, line.charge, date,
+                                         unitsOf(line.units).value_or(1));
     if (!expected) return std::nullopt;
     sum += expected->cents;
   }
@@ -82,6 +84,73 @@ std::string ghostReason(const AckLink* link, std::int64_t age, const std::string
          (deadline.empty() ? std::string() : " on " + deadline) + ".";
 }
 
+// One claim as the never-paid walk sees it: the submitted claim that stands for
+// all that were sent of it, and its acknowledgement. None when a void took it
+// back or a remittance answered any of them.
+struct StandingClaim {
+  std::uint32_t claim = 0;
+  const AckLink* link = nullptr;
+  bool resent = false;  // another of its claims was sent before it
+};
+
+// True when claim `a` was sent after claim `b`: both dated and `a` later.
+bool sentAfter(const SubmittedClaim& a, const SubmittedClaim& b) {
+  return !a.submittedDate.empty() && !b.submittedDate.empty() && a.submittedDate > b.submittedDate;
+}
+
+// True when claim `a` was sent no earlier than claim `b` (a missing date
+// tells nothing, and counts as no earlier).
+bool sentNoEarlier(const SubmittedClaim& a, const SubmittedClaim& b) {
+  return !sentAfter(b, a);
+}
+
+std::optional<StandingClaim> standingClaim(const AnalysisRun& run, std::uint32_t first) {
+  const auto& claims = run.submittedClaims;
+  const auto members = [&](auto visit) {
+    for (std::uint32_t i = first; i != AnalysisRun::kNoClaim; i = run.identityNext[i]) visit(i);
+  };
+  bool answered = false;
+  std::optional<std::uint32_t> lastVoid;
+  members([&](std::uint32_t i) {
+    if (run.submittedUsed[i]) answered = true;
+    if (claims[i]->frequency == "8" && (!lastVoid || sentNoEarlier(*claims[i], *claims[*lastVoid]))) lastVoid = i;
+  });
+  if (answered) return std::nullopt;
+
+  // The claim that stands: the latest replacement (frequency 7); else the
+  // latest claim sent, an 837's before a practice export's of the same date;
+  // a void, unless a claim was sent after it, takes the claim away.
+  std::optional<std::uint32_t> replacement, latest;
+  const auto fromX12 = [&](std::uint32_t i) { return claims[i]->gsControl || claims[i]->stControl; };
+  members([&](std::uint32_t i) {
+    const SubmittedClaim& c = *claims[i];
+    if (c.frequency == "8") return;
+    if (lastVoid && !sentAfter(c, *claims[*lastVoid])) return;
+    if (c.frequency == "7" && (!replacement || sentNoEarlier(c, *claims[*replacement]))) replacement = i;
+    if (!latest || sentAfter(c, *claims[*latest]) || (!sentAfter(*claims[*latest], c) && fromX12(i) && !fromX12(*latest)))
+      latest = i;
+  });
+  if (!replacement && !latest) return std::nullopt;
+  StandingClaim standing{replacement ? *replacement : *latest, nullptr};
+
+  // Its acknowledgement: its own, else that of a copy of it (the same charge)
+  // sent no later than it; a practice export's copy has no envelope numbers
+  // for a 999 to name, and the acknowledgement of an 837 covers it.
+  const auto linkOf = [&](std::uint32_t i) -> const AckLink* {
+    const auto hit = run.ackLinks.find(claims[i]->id);
+    return hit == run.ackLinks.end() ? nullptr : &hit->second;
+  };
+  standing.link = linkOf(standing.claim);
+  const SubmittedClaim& stands = *claims[standing.claim];
+  members([&](std::uint32_t i) { standing.resent = standing.resent || sentAfter(stands, *claims[i]); });
+  if (!standing.link)
+    members([&](std::uint32_t i) {
+      if (standing.link || i == standing.claim || claims[i]->frequency == "8") return;
+      if (claims[i]->charge == stands.charge && !sentAfter(*claims[i], stands)) standing.link = linkOf(i);
+    });
+  return standing;
+}
+
 }  // namespace
 
 void addNeverPaidItems(AnalysisRun& run) {
@@ -89,12 +158,18 @@ void addNeverPaidItems(AnalysisRun& run) {
   AnalysisSummary& summary = run.result.summary;
   TextArena& texts = run.result.texts;
 
-  for (std::size_t i = 0; i < run.submittedClaims.size(); ++i) {
-    if (run.submittedUsed[i]) continue;
-    const SubmittedClaim& claim = *run.submittedClaims[i];
-    const auto linkHit = run.ackLinks.find(claim.id);
-    const AckLink* link = linkHit == run.ackLinks.end() ? nullptr : &linkHit->second;
-    const bool rejected = isRejected(link);
+  // One claim once, however often it was sent: walked at its first submitted claim.
+  for (std::uint32_t first = 0; first < run.submittedClaims.size(); ++first) {
+    if (run.identityFirst[run.submittedIdentity[first]] != first) continue;
+    const std::optional<StandingClaim> standing = standingClaim(run, first);
+    if (!standing) continue;
+    const SubmittedClaim& claim = *run.submittedClaims[standing->claim];
+    const AckLink* link = standing->link;
+    // A payer's rejection dated before the claim was sent again is no answer
+    // to that sending: the claim was corrected and sent after it.
+    const bool sentAfterRejection = standing->resent && link && link->claim && !link->claim->statusDate.empty() &&
+                                    link->claim->statusDate < claim.submittedDate;
+    const bool rejected = isRejected(link) && !sentAfterRejection;
 
     const std::string& start = claim.submittedDate.empty() ? claim.serviceDate : claim.submittedDate;
     if (start.empty() && !rejected) continue;

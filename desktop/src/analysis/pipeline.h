@@ -34,6 +34,9 @@ struct AdjustmentCode {
   const CarcEntry* entry = nullptr;  // the CARC's row of the code table, if any
   bool pr = false;                   // group PR
   bool deniesWhenPositive = false;   // isDenialAdjustment holds for a positive amount
+  // CARC 23: what a prior payer paid and adjusted. It explains why this payer
+  // paid less, not what it allowed, so it never lowers the allowed amount.
+  bool priorPayer = false;
 };
 
 // What the steps read of one adjustment of a line: its decoded code and the
@@ -88,6 +91,15 @@ struct AnalysisRun {
   std::vector<const Payment*> payments;
   // Every remittance claim, payment order then claim order, with its pairing.
   std::vector<AnalysisClaim>& claims = result.claims;
+  // Per claim, hashes of its numbers as a reversal names a claim: the payer
+  // claim control number (CLP07) and the claim number (CLP01), trimmed and in
+  // upper case; 0 for none. Made while each claim's segment is at hand, so
+  // that looking for the claims a reversal takes back reads no claim again.
+  struct NumberHashes {
+    std::uint32_t icn = 0;
+    std::uint32_t pcn = 0;
+  };
+  std::vector<NumberHashes> claimNumbers;
   // For every claim reference of a takeback (trimmed, upper case), the
   // statement-from date of the last remittance claim whose payer claim control
   // number (CLP07) it is; absent while no claim has it.
@@ -95,6 +107,18 @@ struct AnalysisRun {
   // Every submitted claim, file order then claim order, and whether matching used it.
   std::vector<const SubmittedClaim*> submittedClaims;
   std::vector<char> submittedUsed;
+  // The position of each submission file's first claim in submittedClaims.
+  std::vector<std::uint32_t> submittedFileStart;
+  // The submission file (its position) a submitted claim comes from.
+  std::uint32_t submittedFileOf(std::uint32_t claim) const;
+
+  // Which claim each submitted claim is (identifySubmittedClaims): copies of one
+  // claim in several files, a claim sent again, its replacement and its void
+  // share one identity. Each identity's claims are chained in submission order.
+  static constexpr std::uint32_t kNoClaim = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> submittedIdentity;  // per submitted claim
+  std::vector<std::uint32_t> identityFirst;      // per identity: its first claim
+  std::vector<std::uint32_t> identityNext;       // per submitted claim: the next of its identity, or kNoClaim
   BaselineIndex baselines;
   // Reused for key look-ups and texts in the making that would otherwise allocate.
   std::string scratchKey;
@@ -103,6 +127,13 @@ struct AnalysisRun {
 
   // Submitted claim id to its acknowledgements (built with the never-paid items).
   AckLinks ackLinks;
+
+  // The remittance claims a later payment reversed, by claim id, each with
+  // what the payer did (a sentence among the result's texts).
+  std::unordered_map<std::string_view, std::string_view> reversedClaims;
+  bool reversed(const AnalysisClaim& claim) const {
+    return !reversedClaims.empty() && reversedClaims.contains(claim.id);
+  }
 
   // The decoded code of every adjustment of the lines, line after line, and
   // where each line's codes start (one entry per line of result.lines).
@@ -157,6 +188,10 @@ std::pair<std::string_view, std::string_view> patientName(const RemitClaim& clai
 // A payment's payer text: its name, else its id, else "Unknown payer".
 std::string_view paymentPayerText(const Payment& payment);
 
+// The hash of a claim number (already trimmed and in upper case) as
+// AnalysisRun::claimNumbers holds it; 0 for an empty number.
+std::uint32_t claimNumberHash(std::string_view number) noexcept;
+
 // A claim reference of a PLB adjustment as the remittance claims' payer claim
 // control numbers are compared: trimmed, in upper case.
 std::string takebackReferenceKey(std::string_view reference);
@@ -168,10 +203,12 @@ void collectTakebackReferences(AnalysisRun& run);
 std::size_t laterItemsBound(const AnalysisRun& run);
 
 // Steps of the pipeline, in their order.
+void identifySubmittedClaims(AnalysisRun& run);
 void countDuplicatePayments(AnalysisRun& run);
 void matchClaims(AnalysisRun& run);
 void buildLines(AnalysisRun& run);
 void classifyLines(AnalysisRun& run);
+void applyReversals(AnalysisRun& run);
 void addProviderLevelItems(AnalysisRun& run);
 void addNeverPaidItems(AnalysisRun& run);
 void addTimelyFilingProof(AnalysisRun& run);

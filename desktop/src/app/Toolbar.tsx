@@ -2,7 +2,7 @@
 // "+ Isolate TIN", the counts, the shell's folder controls, adding files, the
 // export buttons and "Clear all".
 import { useRef, useState } from 'react';
-import type { PayeeKey } from '../engine/facade';
+import type { ClaimCopies, PayeeKey } from '../engine/facade';
 import { desktopBridge } from './bridge';
 import type { Derived } from './derive';
 import type { ExportActions } from './exports';
@@ -28,6 +28,28 @@ export function toolbarCounts(counts: {
   if (counts.ackFiles) text += ` · ${counts.ackFiles} 277CA/999 ack ${counts.ackFiles === 1 ? 'file' : 'files'}`;
   if (counts.parseMs !== null) text += ` · ${counts.parseMs} ms`;
   return text;
+}
+
+/** "a.837 and b.csv", "a.837, b.csv and c.csv". */
+const namesText = (names: readonly string[]) =>
+  names.length < 2 ? (names[0] ?? '') : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+
+/**
+ * The sentence for claims that stand in more than one place among the claim
+ * files: "12 claims appear in both a.837 and b.csv; each is counted once."
+ */
+export function claimCopiesText(copies: ClaimCopies): string {
+  const one = copies.claims === 1;
+  const claims = `${copies.claims} ${one ? 'claim appears' : 'claims appear'}`;
+  const where =
+    copies.files.length === 1
+      ? `more than once in ${copies.files[0]}`
+      : `${copies.files.length === 2 ? 'in both ' : 'in '}${namesText(copies.files)}`;
+  const changed = [
+    ...(copies.replaced ? [`${copies.replaced} replaced by a later claim`] : []),
+    ...(copies.voided ? [`${copies.voided} voided`] : []),
+  ];
+  return `${claims} ${where}; ${one ? 'it is' : 'each is'} counted once${changed.length ? ` (${changed.join(', ')})` : ''}.`;
 }
 
 /**
@@ -134,7 +156,8 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
                 remitFiles: derived.remits.length,
                 payments: analysis?.summary.payments ?? 0,
                 claims: analysis?.summary.claims ?? 0,
-                submittedClaims: derived.submissions.length ? derived.submittedClaims : null,
+                // Each claim once, however many claim files hold it.
+                submittedClaims: derived.submissions.length ? (analysis?.submittedClaims ?? derived.submittedClaims) : null,
                 ackFiles: figures.current.ackFiles,
                 parseMs: figures.current.parseMs,
               })}
@@ -172,6 +195,13 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
           </Button>
         </span>
       </div>
+      {!state.recovering && analysis && analysis.claimCopies.length > 0 && (
+        <div role="note" aria-label="Claims in more than one file" className="text-sm text-muted">
+          {analysis.claimCopies.map((copies) => (
+            <p key={copies.files.join('\u0000')}>{claimCopiesText(copies)}</p>
+          ))}
+        </div>
+      )}
       {exportError && <p className="text-sm text-bad">{exportError}</p>}
     </div>
   );

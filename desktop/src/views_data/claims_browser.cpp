@@ -11,7 +11,7 @@ namespace qv {
 
 namespace {
 
-std::uint8_t bit(LineClass c) noexcept { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(c)); }
+ClassMask bit(LineClass c) noexcept { return static_cast<ClassMask>(1u << static_cast<unsigned>(c)); }
 
 AdjustmentView adjustmentView(const CasAdjustment& a) {
   AdjustmentView v{&a, std::nullopt, casGroupLabel(a.group())};
@@ -98,7 +98,7 @@ ClaimLines ClaimIndex::lines(const AnalysisClaim& claim) const {
 
 std::vector<LineClass> ClaimIndex::classes(const AnalysisClaim& claim) const {
   std::vector<LineClass> out;
-  std::uint8_t seen = 0;
+  ClassMask seen = 0;
   for (const std::uint32_t l : lines(claim)) {
     const LineClass c = analysis_->lines[l].cls;
     if (seen & bit(c)) continue;
@@ -142,7 +142,7 @@ ClaimsPage ClaimIndex::page(const ClaimFilter& f, std::size_t offset, std::size_
   }
   std::optional<SharedTailTexts::Search> search;
   if (!needle.empty()) search.emplace(search_, needle);
-  const std::uint8_t wanted = f.outcome ? bit(*f.outcome) : 0xFF;
+  const ClassMask wanted = f.outcome ? bit(*f.outcome) : static_cast<ClassMask>(~ClassMask{0});
   ClaimsPage out;
   const std::size_t n = analysis_->claims.size();
   for (std::size_t c = 0; c < n; ++c) {

@@ -115,6 +115,10 @@ class ClaimLines {
 // What the claims queries keep about one analysis between calls: each claim's
 // analysis lines and outcome classes, and the texts searched (made again when
 // the redactor is rebuilt).
+// One bit for each line class.
+using ClassMask = std::uint16_t;
+static_assert(kLineClassCount <= 16, "a ClassMask holds a bit for each line class");
+
 class ClaimIndex {
  public:
   void sync(std::uint32_t handle, const Analysis& analysis);
@@ -143,7 +147,7 @@ class ClaimIndex {
   // The lines in claim order; empty when the analysis holds them in that order
   // already (as it does), so that lineStarts_ points at the lines themselves.
   std::vector<std::uint32_t> lineIndexes_;
-  std::vector<std::uint8_t> classMask_;  // per claim, bit c for LineClass c
+  std::vector<ClassMask> classMask_;  // per claim, bit c for LineClass c
   SharedTailTexts search_;
   std::optional<std::uint64_t> searchGeneration_;
 };

@@ -58,10 +58,13 @@ TEST(AnalysisLines, ClaimLevelAdjustmentsJoinOnlyASingleLine) {
   EXPECT_EQ(a.summary.serviceLines, 4);
   EXPECT_EQ(a.summary.claims, 3);
 
-  // The two-line claim's claim-level adjustments reach no payer row.
+  // The two-line claim's claim-level adjustments are on neither of its lines,
+  // yet count in the payer row and the summary.
   ASSERT_EQ(a.payers.size(), 1u);
-  EXPECT_EQ(a.payers[0].co45, 8000 + 2000 + 1000 + 1000 + 1500);
-  EXPECT_EQ(a.payers[0].patientResp, 500);
+  EXPECT_EQ(a.payers[0].co45, 8000 + 2000 + 1000 + 1000 + 2000 + 1500);
+  EXPECT_EQ(a.payers[0].patientResp, 500 + 500);
+  EXPECT_EQ(a.summary.patientResp, 1000);
+  EXPECT_EQ(a.summary.co45, a.payers[0].co45);
 }
 
 TEST(AnalysisLines, FieldsFromTheRecords) {

@@ -79,6 +79,17 @@ TEST(ClaimsBrowser, RowsCarryTheDistinctClassesOfTheirLinesInOrder) {
   EXPECT_EQ(index.page(byOutcome(LineClass::Underpayment), 0, 200, plain, 1).total, 0u);
 }
 
+TEST(ClaimsBrowser, FindsClaimsUnderTheLastOutcomeToo) {
+  test::Clp estimate = clp("EST1", "25", 40000, 0, {svc("D2740", 40000, 0, {cas("CO", "45", 10000), cas("OA", "101", 30000)})});
+  const auto ran = test::run({test::remitFile("r1", {test::payment("SMILE DENTAL", "2026-03-20", {estimate})})});
+  ClaimIndex index;
+  index.sync(1, ran);
+  PhiRedactor plain;
+  const ClaimsPage found = index.page(byOutcome(LineClass::Predetermination), 0, 200, plain, 1);
+  EXPECT_EQ(pcns(found), std::vector<std::string>{"EST1"});
+  EXPECT_EQ(found.rows[0].classes, std::vector<LineClass>{LineClass::Predetermination});
+}
+
 TEST(ClaimsBrowser, SearchesPcnPatientPayerAndProceduresThroughTheRedactor) {
   const auto ran = browsed();
   ClaimIndex index;

@@ -57,7 +57,7 @@ describe('analyze through the engine', () => {
     const analysis = engine.analyze({ remits: [] }, { today: '2026-01-01' });
     expect(analysis.lines).toEqual([]);
     expect(analysis.summary.byClass).toEqual({
-      reversal: 0, cob: 0, downcode: 0, co45_zero: 0, denial: 0, partial_denial: 0, underpayment: 0, paid: 0,
+      reversal: 0, cob: 0, downcode: 0, co45_zero: 0, denial: 0, partial_denial: 0, underpayment: 0, paid: 0, predetermination: 0,
     });
   });
 

@@ -75,7 +75,7 @@ describe('pricing through the engine', () => {
     const tables = engine.analysisTables();
     expect(tables.lineClassLabels.map((l) => l.label)).toEqual([
       'Reversal', 'Forwarded / COB', 'Suspected downcode', 'CO-45 zero-pay', 'Denied', 'Partially denied',
-      'Suspected underpayment', 'Paid',
+      'Suspected underpayment', 'Paid', 'Predetermination',
     ]);
     expect(tables.itemTypeLabels.map((l) => l.value)).toEqual([
       'denial', 'partial_denial', 'underpayment', 'downcode', 'co45_zero', 'ghost_ar', 'front_end_reject', 'plb',

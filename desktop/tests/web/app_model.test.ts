@@ -10,7 +10,7 @@ import { Deriver, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { exportFileName, layoutSlug, pcnSlug } from '../../src/app/save_export';
 import { clearAll, initialState, type AppState } from '../../src/app/state';
-import { analysingText, retakingText, toolbarCounts } from '../../src/app/Toolbar';
+import { analysingText, claimCopiesText, retakingText, toolbarCounts } from '../../src/app/Toolbar';
 import { changedKeys } from '../../src/app/work_items';
 import { incomingToast, takeInIncoming } from '../../src/app/use_app';
 import { desktopMembers } from '../../src/app/bridge';
@@ -383,6 +383,16 @@ describe('texts', () => {
     );
     expect(toolbarCounts({ remitFiles: 3, payments: 3, claims: 54, submittedClaims: 59, ackFiles: 1, parseMs: 35 })).toBe(
       '3 ERA files · 3 payments · 54 claims · 59 submitted · 1 277CA/999 ack file · 35 ms',
+    );
+  });
+
+  it('says which claims stand in more than one claim file, each counted once', () => {
+    const copies = (files: string[], claims: number, replaced = 0, voided = 0) => ({ files, claims, replaced, voided });
+    expect(claimCopiesText(copies(['a.837', 'b.csv'], 12))).toBe('12 claims appear in both a.837 and b.csv; each is counted once.');
+    expect(claimCopiesText(copies(['a.837', 'b.csv', 'c.csv'], 1))).toBe('1 claim appears in a.837, b.csv and c.csv; it is counted once.');
+    expect(claimCopiesText(copies(['a.837'], 2))).toBe('2 claims appear more than once in a.837; each is counted once.');
+    expect(claimCopiesText(copies(['a.837', 'b.837'], 2, 1, 1))).toBe(
+      '2 claims appear in both a.837 and b.837; each is counted once (1 replaced by a later claim, 1 voided).',
     );
   });
 

@@ -277,6 +277,9 @@ async function exercise(engine: Engine) {
   engine.parseFeeScheduleCsv('Payer,CPT,Mod,Allowed\nBlue,99214,,$120.50\nBlue,,,5\nBlue,99214,,$121.00\nTOTAL,,,241.50\n');
   const fees = engine.keepFeeSchedule(JSON.stringify([{ id: 'fs-1', payerPattern: 'Blue', procedure: '99214', allowedCents: 12050 }]));
   engine.analyze({ remits, submissions: subs, acks }, { ...options, feeScheduleKey: fees.key });
+  // The same claims in a second claim file: copies, each claim counted once.
+  const again = engine.adoptFile('837', text('recovery/claims.837'), 'claims-again.837', 's2');
+  engine.analyze({ remits, submissions: [s1.handle, again.handle] }, options);
   engine.mpfsPrice('99213');
   engine.mpfsPrice('00000');
   engine.analysisTables();

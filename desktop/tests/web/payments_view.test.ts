@@ -156,16 +156,28 @@ describe('the badges', () => {
     ['multiple_candidates', [], 0, 'warn', 'Multiple bank candidates (2) — review'],
     ['amount_mismatch', [], -2500, 'warn', 'Bank diff -25.00'],
     ['missing_deposit', [], -18000, 'bad', 'No bank deposit found'],
+    ['no_deposit_expected', [], 0, 'neutral', 'No deposit expected (this payment moves no money)'],
   ] as const)('match %s', (status, candidates, diffCents, tone, text) =>
     expect(matchBadge({ status, candidates: [...candidates] as never[], diffCents })).toEqual({ tone, text }),
   );
 
   it('count the match: the matched always, the others when above 0', () => {
-    const none = { matchedCount: 0, lowConfidenceCount: 0, ambiguousCount: 0, missingDepositCount: 0, mismatchCount: 0, duplicateDepositsCount: 0 };
+    const none = {
+      matchedCount: 0,
+      lowConfidenceCount: 0,
+      ambiguousCount: 0,
+      missingDepositCount: 0,
+      noDepositExpectedCount: 0,
+      mismatchCount: 0,
+      duplicateDepositsCount: 0,
+    };
     expect(matchCountBadges({ ...none, unmatched: 0 }).map((b) => b.text)).toEqual(['Exact / matched: 0']);
-    expect(matchCountBadges({ ...none, matchedCount: 2, ambiguousCount: 1, duplicateDepositsCount: 3, unmatched: 4 })).toEqual([
+    expect(
+      matchCountBadges({ ...none, matchedCount: 2, ambiguousCount: 1, noDepositExpectedCount: 1, duplicateDepositsCount: 3, unmatched: 4 }),
+    ).toEqual([
       { tone: 'ok', text: 'Exact / matched: 2' },
       { tone: 'warn', text: 'Multiple candidates (review): 1' },
+      { tone: 'neutral', text: 'ERA moving no money (no deposit expected): 1' },
       { tone: 'warn', text: 'Duplicate bank rows: 3' },
       { tone: 'neutral', text: 'Bank deposits without ERA: 4' },
     ]);

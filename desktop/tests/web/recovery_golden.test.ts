@@ -45,6 +45,7 @@ describe('acknowledgements, takebacks and deposits', () => {
       lowConfidenceCount: result.lowConfidenceCount,
       ambiguousCount: result.ambiguousCount,
       missingDepositCount: result.missingDepositCount,
+      noDepositExpectedCount: result.noDepositExpectedCount,
       mismatchCount: result.mismatchCount,
       duplicateDepositsCount: result.duplicateDepositsCount,
     }).toEqual(golden.depositMatch);

@@ -126,7 +126,7 @@ describe('claim statuses', async () => {
     ['4', 'Denied', 'bad'],
     ['19', 'Primary, fwd', 'ok'],
     ['22', 'Reversal', 'neutral'],
-    ['25', 'Predetermination', 'ok'],
+    ['25', 'Predetermination', 'neutral'],
     ['5', '?', 'ok'],
     ['01', '?', 'ok'],
     ['toString', '?', 'ok'],

@@ -11,7 +11,9 @@ export type LineClass =
   | 'denial'
   | 'partial_denial'
   | 'underpayment'
-  | 'paid';
+  | 'paid'
+  /** A predetermination (CLP02 25): priced only, no payment; it counts in no money total. */
+  | 'predetermination';
 
 export type RecoveryItemType =
   | 'denial'
@@ -133,6 +135,21 @@ export interface PromptPayCandidate {
   paid: number;
 }
 
+/**
+ * Submitted claims that stand more than once among the submission files (the
+ * same claim number, or without one the same patient and date of service), by
+ * the files they stand in: each is counted once.
+ */
+export interface ClaimCopies {
+  /** The files' names in load order; a single name for copies within one file. */
+  files: string[];
+  claims: number;
+  /** Of them, claims sent again as a replacement (frequency 7). */
+  replaced: number;
+  /** Of them, claims with a void (frequency 8). */
+  voided: number;
+}
+
 export interface MatchSummary {
   lowConfidence: number;
   multipleCandidates: number;
@@ -169,6 +186,9 @@ export interface Analysis {
   payers: PayerRollup[];
   systemicPatterns: SystemicPattern[];
   promptPayCandidates: PromptPayCandidate[];
+  claimCopies: ClaimCopies[];
+  /** Submitted claims, each counted once however many files hold it. */
+  submittedClaims: number;
   unmatchedRemitClaims: number;
   matchSummary: MatchSummary;
   summary: AnalysisSummary;

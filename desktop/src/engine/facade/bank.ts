@@ -59,7 +59,9 @@ export type DepositMatchStatus =
   | 'amount_mismatch'
   | 'matched_amount_date'
   | 'multiple_candidates'
-  | 'missing_deposit';
+  | 'missing_deposit'
+  /** The payment moves no money (BPR02 0, or BPR01 H: notification only): no deposit carries it. */
+  | 'no_deposit_expected';
 
 /** The match of one payment to the deposits. */
 export interface DepositMatch {
@@ -82,6 +84,8 @@ export interface DepositMatchResult {
   lowConfidenceCount: number;
   ambiguousCount: number;
   missingDepositCount: number;
+  /** Payments that move no money, for which no deposit is looked for. */
+  noDepositExpectedCount: number;
   mismatchCount: number;
   duplicateDepositsCount: number;
 }
@@ -114,6 +118,7 @@ export function withDeposits(r: EngineDepositMatchResult, deposits: readonly Ban
     lowConfidenceCount: r.lowConfidenceCount,
     ambiguousCount: r.ambiguousCount,
     missingDepositCount: r.missingDepositCount,
+    noDepositExpectedCount: r.noDepositExpectedCount,
     mismatchCount: r.mismatchCount,
     duplicateDepositsCount: r.duplicateDepositsCount,
   };

@@ -173,6 +173,15 @@ void writeFindings(JsonWriter& w, const Analysis& a) {
   writeList(w, "payers", a.payers, writePayer);
   writeList(w, "systemicPatterns", a.systemicPatterns, writePattern);
   writeList(w, "promptPayCandidates", a.promptPayCandidates, writeCandidate);
+  writeList(w, "claimCopies", a.claimCopies, [](JsonWriter& o, const ClaimCopies& c) {
+    o.beginObject()
+        .stringArray("files", c.files)
+        .field("claims", c.claims)
+        .field("replaced", c.replaced)
+        .field("voided", c.voided)
+        .endObject();
+  });
+  w.field("submittedClaims", a.submittedClaims);
   w.field("unmatchedRemitClaims", a.unmatchedRemitClaims).key("matchSummary").beginObject();
   w.field("lowConfidence", a.matchSummary.lowConfidence)
       .field("multipleCandidates", a.matchSummary.multipleCandidates)

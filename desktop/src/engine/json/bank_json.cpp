@@ -70,6 +70,7 @@ void writeJson(JsonWriter& w, const DepositMatchResult& r) {
       .field("lowConfidenceCount", r.lowConfidenceCount)
       .field("ambiguousCount", r.ambiguousCount)
       .field("missingDepositCount", r.missingDepositCount)
+      .field("noDepositExpectedCount", r.noDepositExpectedCount)
       .field("mismatchCount", r.mismatchCount)
       .field("duplicateDepositsCount", r.duplicateDepositsCount)
       .endObject();

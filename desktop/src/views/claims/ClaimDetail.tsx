@@ -7,6 +7,7 @@ import type { ReactNode } from 'react';
 import { Badge, Button, Card } from '../../app/ui';
 import { Money } from '../shared/cells';
 import { dollarsText } from '../shared/format';
+import { lineClassTone } from '../shared/tones';
 import { labelOf, type ViewTables } from '../shared/view_tables';
 import { claimLine, recodedNote } from './claim_text';
 import { RawSegments } from './RawSegments';
@@ -68,7 +69,7 @@ function LineCard({ line, tables }: { line: ClaimDetailLine; tables: ViewTables 
           {line.renderingNpi && ` · Rendering NPI ${line.renderingNpi}`}
         </span>
         {line.analysis && (
-          <Badge tone={line.analysis.cls === 'paid' ? 'ok' : 'warn'}>{labelOf(tables.lineClassLabels, line.analysis.cls)}</Badge>
+          <Badge tone={lineClassTone(line.analysis.cls)}>{labelOf(tables.lineClassLabels, line.analysis.cls)}</Badge>
         )}
       </div>
       <dl className="grid grid-cols-4 gap-2 text-sm">

@@ -161,7 +161,8 @@ function Patterns({
   );
 }
 
-const barTone = (cls: string) => (cls === 'paid' ? 'bg-ok' : cls === 'reversal' || cls === 'cob' ? 'bg-muted' : 'bg-brand');
+const barTone = (cls: string) =>
+  cls === 'paid' ? 'bg-ok' : cls === 'reversal' || cls === 'cob' || cls === 'predetermination' ? 'bg-muted' : 'bg-brand';
 
 function TypeAndOutcome({ analysis, tables, openQueue }: { analysis: ViewProps['analysis']; tables: ViewTables; openQueue(): void }) {
   const lines = analysis.summary.serviceLines;

@@ -336,8 +336,9 @@ function BaselinesCard({ baselines }: { baselines: ViewProps['analysis']['baseli
         <Badge tone="neutral">Tier 3 · Historical Anomaly Lead</Badge>
         <h2 className="font-semibold">Historical ERA statistical baselines</h2>
         <p className="text-sm text-muted">
-          Zero-config statistical baselines built from clean paid lines in your files (5+ lines per Payer + CPT + modifier). Any
-          line allowed more than 3% and $5 below this number is flagged as a suspected anomaly lead to verify against your contract,
+          Zero-config statistical baselines built from clean paid lines in your files (5+ lines per Payer + CPT + modifier). Each
+          amount is per unit of service, as contract and MPFS rates are: a line of several units is held to it times its units. Any
+          line allowed more than 3% and $5 below that is flagged as a suspected anomaly lead to verify against your contract,
           unless overridden by Tier 1 (contract rate) or Tier 2 (MPFS) above.
         </p>
       </div>

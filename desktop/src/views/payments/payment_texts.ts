@@ -39,6 +39,8 @@ export function matchBadge(match: Pick<DepositMatch, 'status' | 'candidates' | '
       return { tone: 'warn', text: `Bank diff ${dollars(match.diffCents)}` };
     case 'missing_deposit':
       return { tone: 'bad', text: 'No bank deposit found' };
+    case 'no_deposit_expected':
+      return { tone: 'neutral', text: 'No deposit expected (this payment moves no money)' };
   }
 }
 
@@ -49,6 +51,7 @@ export function matchCountBadges(r: Omit<DepositMatchResult, 'deposits' | 'match
     [r.lowConfidenceCount, 'brand', 'Low-confidence ($ + date)'],
     [r.ambiguousCount, 'warn', 'Multiple candidates (review)'],
     [r.missingDepositCount, 'bad', 'ERA with NO bank deposit'],
+    [r.noDepositExpectedCount, 'neutral', 'ERA moving no money (no deposit expected)'],
     [r.mismatchCount, 'warn', 'Amount mismatch'],
     [r.duplicateDepositsCount, 'warn', 'Duplicate bank rows'],
     [r.unmatched, 'neutral', 'Bank deposits without ERA'],

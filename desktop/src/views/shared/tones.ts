@@ -15,17 +15,17 @@ export const itemTypeTones: Record<RecoveryItemType, Tone> = {
   cob_followup: 'ok',
 };
 
-/** An outcome badge of the claims browser: paid is fine, reversals and forwarding are neutral, the rest need a look. */
+/** An outcome badge of the claims browser: paid is fine, reversals, forwarding and predeterminations are neutral, the rest need a look. */
 export function lineClassTone(cls: LineClass): Tone {
   if (cls === 'paid') return 'ok';
-  if (cls === 'reversal' || cls === 'cob') return 'neutral';
+  if (cls === 'reversal' || cls === 'cob' || cls === 'predetermination') return 'neutral';
   return 'warn';
 }
 
-/** A claim's CLP02 badge: denied is bad, a reversal neutral, every other status fine. */
+/** A claim's CLP02 badge: denied is bad, a reversal or a predetermination neutral, every other status fine. */
 export function claimStatusTone(status: string): Tone {
   if (status === '4') return 'bad';
-  if (status === '22') return 'neutral';
+  if (status === '22' || status === '25') return 'neutral';
   return 'ok';
 }
 

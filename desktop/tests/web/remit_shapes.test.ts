@@ -1,0 +1,82 @@
+// Remittances and claims in the shapes payers and practices send them, through
+// the WebAssembly build: the same cases as the native engine test
+// (fixtures/remit_shapes/cases.json), with the same answers.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterEach, describe, expect, it } from 'vitest';
+import { loadEngine, type AnalysisOptions } from '../../src/engine/facade';
+
+const engine = await loadEngine();
+
+interface ShapeFile {
+  kind: '835' | '837' | 'ack' | 'csv';
+  name: string;
+  segments?: string[];
+  rows?: string[][];
+}
+
+interface Shapes {
+  analysis: { name: string; files: ShapeFile[]; options: AnalysisOptions; expect: unknown }[];
+  deposits: { name: string; remit: string[]; bank: string[]; expect: unknown }[];
+}
+
+const shapes = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../fixtures/remit_shapes/cases.json', import.meta.url)), 'utf8'),
+) as Shapes;
+const x12 = (segments: readonly string[]) => segments.map((s) => `${s}~\n`).join('');
+
+/**
+ * Where the answer differs from what a case expects, as the native test reads
+ * it: every key the case names (null: absent or null), lists element by
+ * element with their length.
+ */
+function differences(actual: unknown, expected: unknown, path: string): string[] {
+  if (expected !== null && typeof expected === 'object' && !Array.isArray(expected)) {
+    if (actual === null || typeof actual !== 'object' || Array.isArray(actual)) return [`${path}: not an object`];
+    return Object.entries(expected).flatMap(([key, value]) => {
+      if (!(key in actual)) return value === null ? [] : [`${path}.${key}: missing`];
+      return differences((actual as Record<string, unknown>)[key], value, `${path}.${key}`);
+    });
+  }
+  if (Array.isArray(expected)) {
+    if (!Array.isArray(actual) || actual.length !== expected.length)
+      return [`${path}: ${JSON.stringify(actual)} is not a list of ${expected.length}`];
+    return expected.flatMap((value, i) => differences(actual[i], value, `${path}[${i}]`));
+  }
+  return actual === expected ? [] : [`${path}: ${JSON.stringify(actual)} is not ${JSON.stringify(expected)}`];
+}
+
+afterEach(() => engine.clearStore());
+
+describe('remittances and claims as payers and practices send them, through the engine', () => {
+  it.each(shapes.analysis.map((c) => [c.name, c] as const))('%s', (_name, c) => {
+    // Each kind of file numbered from 1 in the case's order, as the native test numbers them.
+    const counts = { '835': 0, '837': 0, ack: 0, csv: 0 };
+    const remits: number[] = [];
+    const submissions: number[] = [];
+    const acks: number[] = [];
+    for (const file of c.files) {
+      const n = ++counts[file.kind];
+      if (file.kind === 'csv') {
+        const rows = file.rows!;
+        submissions.push(engine.adoptCsv(rows, engine.autoMapColumns(rows[0]!), file.name, `csv${n}`).handle);
+      } else if (file.kind === '835') {
+        remits.push(engine.adoptFile('835', x12(file.segments!), file.name, `r${n}`).handle);
+      } else if (file.kind === '837') {
+        submissions.push(engine.adoptFile('837', x12(file.segments!), file.name, `s${n}`).handle);
+      } else {
+        acks.push(engine.adoptFile('ack', x12(file.segments!), file.name, `a${n}`).handle);
+      }
+    }
+    const analysis = engine.analyze({ remits, submissions, acks }, c.options);
+    expect(differences(analysis, c.expect, c.name)).toEqual([]);
+  });
+
+  it.each(shapes.deposits.map((c) => [c.name, c] as const))('%s', (_name, c) => {
+    const remit = engine.adoptFile('835', x12(c.remit), 'remit.835', 'r1');
+    const deposits = engine.readBankFile(c.bank.map((line) => `${line}\n`).join(''), 'bank.csv').deposits;
+    // The engine's own answer, which names deposits by position as the case does.
+    const match = engine.core.json('match_deposits', { remits: [remit.handle], deposits });
+    expect(differences(match, c.expect, c.name)).toEqual([]);
+  });
+});
