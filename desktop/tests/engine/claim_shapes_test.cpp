@@ -18,6 +18,7 @@
 #include "engine/json/analysis_json.h"
 #include "engine/json/remit_json.h"
 #include "engine/json/submission_json.h"
+#include "case_answers.h"
 #include "fixture_text.h"
 #include "ingest/ack_parser.h"
 #include "ingest/remit_parser.h"
@@ -30,43 +31,6 @@ using nlohmann::json;
 
 json shapes() {
   return json::parse(test::readFileBytes(std::filesystem::path(QV_FIXTURES_DIR) / "claim_shapes" / "claim_shapes.json"));
-}
-
-// A file of the fixture: its segments, each ended by "~" and a line feed.
-std::string fileText(const json& files, const std::string& name) {
-  std::string text;
-  for (const auto& segment : files.at(name)) text += segment.get<std::string>() + "~\n";
-  return text;
-}
-
-// Where the answer differs from what a case expects: every key the case names
-// (null: absent or null), lists element by element with their length.
-void differences(const json& actual, const json& expected, const std::string& path, std::vector<std::string>& out) {
-  if (expected.is_object()) {
-    if (!actual.is_object()) return out.push_back(path + ": not an object");
-    for (const auto& [key, value] : expected.items()) {
-      const auto it = actual.find(key);
-      if (it == actual.end() || it->is_null()) {
-        if (!value.is_null()) out.push_back(path + "." + key + ": missing");
-        continue;
-      }
-      differences(*it, value, path + "." + key, out);
-    }
-  } else if (expected.is_array()) {
-    if (!actual.is_array() || actual.size() != expected.size())
-      return out.push_back(path + ": " + actual.dump() + " is not a list of " + std::to_string(expected.size()));
-    for (std::size_t i = 0; i < expected.size(); ++i)
-      differences(actual[i], expected[i], path + "[" + std::to_string(i) + "]", out);
-  } else if (actual != expected) {
-    out.push_back(path + ": " + actual.dump() + " is not " + expected.dump());
-  }
-}
-
-template <typename T>
-json answer(const T& record) {
-  JsonWriter w;
-  writeJson(w, record);
-  return json::parse(w.take());
 }
 
 // The names a case lists under `key`, none when it lists none.
@@ -91,18 +55,18 @@ TEST(ClaimShapes, EachCaseReadsAsItsFilesSay) {
     json read = json::object();
     for (const std::string& file : namesOf(c, "remits")) {
       const std::string id = "r" + std::to_string(remits.size() + 1);
-      remits.push_back(std::make_unique<RemitFile>(parse835(fileText(files, file), file, {id, std::nullopt})));
-      read["remits"].push_back(answer(*remits.back()));
+      remits.push_back(std::make_unique<RemitFile>(parse835(test::segmentsText(files.at(file)), file, {id, std::nullopt})));
+      read["remits"].push_back(test::answerJson(*remits.back()));
     }
     for (const std::string& file : namesOf(c, "claims")) {
       const std::string id = "s" + std::to_string(claims.size() + 1);
-      claims.push_back(std::make_unique<SubmissionFile>(parse837(fileText(files, file), file, {id})));
-      read["claims"].push_back(answer(*claims.back()));
+      claims.push_back(std::make_unique<SubmissionFile>(parse837(test::segmentsText(files.at(file)), file, {id})));
+      read["claims"].push_back(test::answerJson(*claims.back()));
     }
     for (const std::string& file : namesOf(c, "acks")) {
       const std::string id = "a" + std::to_string(acks.size() + 1);
-      acks.push_back(std::make_unique<AckFile>(parseAck(fileText(files, file), file, {id})));
-      read["acks"].push_back(answer(*acks.back()));
+      acks.push_back(std::make_unique<AckFile>(parseAck(test::segmentsText(files.at(file)), file, {id})));
+      read["acks"].push_back(test::answerJson(*acks.back()));
     }
 
     AnalysisOptions options = readAnalysisOptions(c.value("options", json::object()));
@@ -111,10 +75,10 @@ TEST(ClaimShapes, EachCaseReadsAsItsFilesSay) {
     for (const auto& f : remits) r.push_back(f.get());
     std::vector<const SubmissionFile*> s;
     for (const auto& f : claims) s.push_back(f.get());
-    read["analysis"] = answer(analyze(r, s, options));
+    read["analysis"] = test::answerJson(analyze(r, s, options));
 
     std::vector<std::string> found;
-    differences(read, c["expect"], name, found);
+    test::caseDifferences(read, c["expect"], name, found);
     EXPECT_EQ(found, std::vector<std::string>{});
   }
 }

@@ -13,6 +13,7 @@
 #include "analysis/pricing.h"
 #include "engine/json/analysis_json.h"
 #include "engine/json/bank_json.h"
+#include "case_answers.h"
 #include "fixture_text.h"
 #include "ingest/decode_bytes.h"
 #include "ingest/js_compat.h"
@@ -34,36 +35,6 @@ std::string joined(const json& lines, const char* separator) {
   return text;
 }
 
-// Where the answer differs from what a case expects: every key the case names
-// (null: absent or null), lists element by element with their length.
-void differences(const json& actual, const json& expected, const std::string& path, std::vector<std::string>& out) {
-  if (expected.is_object()) {
-    if (!actual.is_object()) return out.push_back(path + ": not an object");
-    for (const auto& [key, value] : expected.items()) {
-      const auto it = actual.find(key);
-      if (it == actual.end()) {
-        if (!value.is_null()) out.push_back(path + "." + key + ": missing");
-        continue;
-      }
-      differences(*it, value, path + "." + key, out);
-    }
-  } else if (expected.is_array()) {
-    if (!actual.is_array() || actual.size() != expected.size())
-      return out.push_back(path + ": " + actual.dump() + " is not a list of " + std::to_string(expected.size()));
-    for (std::size_t i = 0; i < expected.size(); ++i)
-      differences(actual[i], expected[i], path + "[" + std::to_string(i) + "]", out);
-  } else if (actual != expected) {
-    out.push_back(path + ": " + actual.dump() + " is not " + expected.dump());
-  }
-}
-
-template <typename T>
-json answer(const T& record) {
-  JsonWriter w;
-  writeJson(w, record);
-  return json::parse(w.take());
-}
-
 // A case's file as bytes: its lines as UTF-8, or, for a case marked "bytes",
 // each character of its lines as the one byte of that value (so that a case
 // writes windows-1252 text, or UTF-8 with a stray byte).
@@ -82,10 +53,10 @@ TEST(FileLayouts, EachImportReadsTheColumnsItsHeaderNames) {
     // Read as the engine's entries read a chosen file: decoded as every file is.
     const std::string bytes = fileBytes(c);
     const DecodedText decoded = decodeText(bytesOf(bytes));
-    const json read = c["reader"] == "bank" ? answer(readBankFile(decoded.text, "bank.csv", decoded.strayLines))
-                                            : answer(readFeeScheduleCsv(decoded.text, decoded.strayLines));
+    const json read = c["reader"] == "bank" ? test::answerJson(readBankFile(decoded.text, "bank.csv", decoded.strayLines))
+                                            : test::answerJson(readFeeScheduleCsv(decoded.text, decoded.strayLines));
     std::vector<std::string> found;
-    differences(read, c["expect"], c["name"].get<std::string>(), found);
+    test::caseDifferences(read, c["expect"], c["name"].get<std::string>(), found);
     EXPECT_EQ(found, std::vector<std::string>{});
   }
 }
@@ -97,7 +68,7 @@ TEST(FileLayouts, DepositsOfEachLayoutMatchTheirPayments) {
     const RemitFile remit = fixtures::parse(joined(c["remit"], "~\n"));
     const BankDepositList deposits = readBankFile(joined(c["bank"], "\n"), "bank.csv").deposits;
     std::vector<std::string> found;
-    differences(answer(matchDeposits({&remit}, deposits)), c["expect"], c["name"].get<std::string>(), found);
+    test::caseDifferences(test::answerJson(matchDeposits({&remit}, deposits)), c["expect"], c["name"].get<std::string>(), found);
     EXPECT_EQ(found, std::vector<std::string>{});
   }
 }

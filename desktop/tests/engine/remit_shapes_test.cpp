@@ -19,6 +19,7 @@
 #include "analysis/bank_statement.h"
 #include "engine/json/analysis_json.h"
 #include "engine/json/bank_json.h"
+#include "case_answers.h"
 #include "fixture_text.h"
 #include "ingest/ack_parser.h"
 #include "ingest/csv_import.h"
@@ -34,36 +35,6 @@ json shapes() {
   return json::parse(test::readFileBytes(std::filesystem::path(QV_FIXTURES_DIR) / "remit_shapes" / "cases.json"));
 }
 
-// The segments of a file as it is written: each ended by "~" and a line break.
-std::string x12(const json& segments) {
-  std::string text;
-  for (const auto& segment : segments) text += segment.get<std::string>() + "~\n";
-  return text;
-}
-
-// Where the answer differs from what a case expects: every key the case names
-// (null: absent or null), lists element by element with their length.
-void differences(const json& actual, const json& expected, const std::string& path, std::vector<std::string>& out) {
-  if (expected.is_object()) {
-    if (!actual.is_object()) return out.push_back(path + ": not an object");
-    for (const auto& [key, value] : expected.items()) {
-      const auto it = actual.find(key);
-      if (it == actual.end()) {
-        if (!value.is_null()) out.push_back(path + "." + key + ": missing");
-        continue;
-      }
-      differences(*it, value, path + "." + key, out);
-    }
-  } else if (expected.is_array()) {
-    if (!actual.is_array() || actual.size() != expected.size())
-      return out.push_back(path + ": " + actual.dump() + " is not a list of " + std::to_string(expected.size()));
-    for (std::size_t i = 0; i < expected.size(); ++i)
-      differences(actual[i], expected[i], path + "[" + std::to_string(i) + "]", out);
-  } else if (actual != expected) {
-    out.push_back(path + ": " + actual.dump() + " is not " + expected.dump());
-  }
-}
-
 // The analysis of a case's files, as the engine writes it. Each kind of file
 // is numbered from 1 in the case's order (r1, s1, csv1, a1).
 json analysisOf(const json& c) {
@@ -77,19 +48,17 @@ json analysisOf(const json& c) {
   for (const auto& file : c["files"]) {
     const std::string kind = file["kind"], name = file["name"];
     if (kind == "835") {
-      r.push_back(&remits.emplace_back(parse835(x12(file["segments"]), name, {"r" + std::to_string(++r835), std::nullopt})));
+      r.push_back(&remits.emplace_back(parse835(test::segmentsText(file["segments"]), name, {"r" + std::to_string(++r835), std::nullopt})));
     } else if (kind == "837") {
-      s.push_back(&submissions.emplace_back(parse837(x12(file["segments"]), name, {"s" + std::to_string(++s837)})));
+      s.push_back(&submissions.emplace_back(parse837(test::segmentsText(file["segments"]), name, {"s" + std::to_string(++s837)})));
     } else if (kind == "csv") {
       const auto rows = file["rows"].get<CsvRows>();
       s.push_back(&submissions.emplace_back(csvToSubmissionFile(rows, autoMapColumns(rows.front()), name, "csv" + std::to_string(++csv))));
     } else {
-      options.acks.push_back(&acks.emplace_back(parseAck(x12(file["segments"]), name, {"a" + std::to_string(++ack)})));
+      options.acks.push_back(&acks.emplace_back(parseAck(test::segmentsText(file["segments"]), name, {"a" + std::to_string(++ack)})));
     }
   }
-  JsonWriter w;
-  writeJson(w, analyze(r, s, options));
-  return json::parse(w.take());
+  return test::answerJson(analyze(r, s, options));
 }
 
 // QV_DUMP_SHAPES=1 prints every answer in full, to read a new case's answer.
@@ -102,7 +71,7 @@ TEST(RemitShapes, EachAnalysisGivesWhatItsCaseExpects) {
     const json actual = analysisOf(c);
     if (dumping()) std::cout << c["name"].get<std::string>() << "\n" << actual.dump(1) << "\n";
     std::vector<std::string> found;
-    differences(actual, c["expect"], c["name"].get<std::string>(), found);
+    test::caseDifferences(actual, c["expect"], c["name"].get<std::string>(), found);
     EXPECT_EQ(found, std::vector<std::string>{});
   }
 }
@@ -111,15 +80,13 @@ TEST(RemitShapes, PaymentsThatMoveNoMoneyExpectNoDeposit) {
   const json cases = shapes();
   ASSERT_FALSE(cases["deposits"].empty());
   for (const auto& c : cases["deposits"]) {
-    const RemitFile remit = parse835(x12(c["remit"]), "remit.835", {"r1", std::nullopt});
+    const RemitFile remit = parse835(test::segmentsText(c["remit"]), "remit.835", {"r1", std::nullopt});
     std::string bank;
     for (const auto& line : c["bank"]) bank += line.get<std::string>() + "\n";
-    JsonWriter w;
-    writeJson(w, matchDeposits({&remit}, parseBankFile(bank, "bank.csv")));
-    const json actual = json::parse(w.take());
+    const json actual = test::answerJson(matchDeposits({&remit}, parseBankFile(bank, "bank.csv")));
     if (dumping()) std::cout << c["name"].get<std::string>() << "\n" << actual.dump(1) << "\n";
     std::vector<std::string> found;
-    differences(actual, c["expect"], c["name"].get<std::string>(), found);
+    test::caseDifferences(actual, c["expect"], c["name"].get<std::string>(), found);
     EXPECT_EQ(found, std::vector<std::string>{});
   }
 }

@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { loadEngine, type AnalysisOptions } from '../../src/engine/facade';
+import { differences, segmentsText } from './case_answers';
 
 const engine = await loadEngine();
 
@@ -24,29 +25,7 @@ interface Shapes {
 const shapes = JSON.parse(
   readFileSync(fileURLToPath(new URL('../fixtures/claim_shapes/claim_shapes.json', import.meta.url)), 'utf8'),
 ) as Shapes;
-const text = (name: string) => shapes.files[name]!.map((segment) => segment + '~\n').join('');
-
-/**
- * Where the answer differs from what a case expects, as the native test reads
- * it: every key the case names (null: absent or null), lists element by
- * element with their length.
- */
-function differences(actual: unknown, expected: unknown, path: string): string[] {
-  if (expected !== null && typeof expected === 'object' && !Array.isArray(expected)) {
-    if (actual === null || typeof actual !== 'object' || Array.isArray(actual)) return [`${path}: not an object`];
-    return Object.entries(expected).flatMap(([key, value]) => {
-      const field = (actual as Record<string, unknown>)[key];
-      if (field === undefined || field === null) return value === null ? [] : [`${path}.${key}: missing`];
-      return differences(field, value, `${path}.${key}`);
-    });
-  }
-  if (Array.isArray(expected)) {
-    if (!Array.isArray(actual) || actual.length !== expected.length)
-      return [`${path}: ${JSON.stringify(actual)} is not a list of ${expected.length}`];
-    return expected.flatMap((value, i) => differences(actual[i], value, `${path}[${i}]`));
-  }
-  return actual === expected ? [] : [`${path}: ${JSON.stringify(actual)} is not ${JSON.stringify(expected)}`];
-}
+const text = (name: string) => segmentsText(shapes.files[name]!);
 
 describe('claims, remittances and acknowledgements as payers and clearinghouses send them, through the engine', () => {
   it.each(shapes.cases.map((c) => [c.name, c] as const))('%s', (_name, c) => {

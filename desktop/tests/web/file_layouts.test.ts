@@ -5,6 +5,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { loadEngine } from '../../src/engine/facade';
+import { differences } from './case_answers';
 
 const engine = await loadEngine();
 
@@ -26,27 +27,6 @@ const joined = (lines: string[], separator: string) => lines.map((line) => line 
 function fileBytes(c: Layouts['readers'][number]): Uint8Array {
   const text = joined(c.lines, '\n');
   return c.bytes ? Uint8Array.from(text, (ch) => ch.charCodeAt(0)) : new TextEncoder().encode(text);
-}
-
-/**
- * Where the answer differs from what a case expects, as the native test reads
- * it: every key the case names (null: absent or null), lists element by
- * element with their length.
- */
-function differences(actual: unknown, expected: unknown, path: string): string[] {
-  if (expected !== null && typeof expected === 'object' && !Array.isArray(expected)) {
-    if (actual === null || typeof actual !== 'object' || Array.isArray(actual)) return [`${path}: not an object`];
-    return Object.entries(expected).flatMap(([key, value]) => {
-      if (!(key in actual)) return value === null ? [] : [`${path}.${key}: missing`];
-      return differences((actual as Record<string, unknown>)[key], value, `${path}.${key}`);
-    });
-  }
-  if (Array.isArray(expected)) {
-    if (!Array.isArray(actual) || actual.length !== expected.length)
-      return [`${path}: ${JSON.stringify(actual)} is not a list of ${expected.length}`];
-    return expected.flatMap((value, i) => differences(actual[i], value, `${path}[${i}]`));
-  }
-  return actual === expected ? [] : [`${path}: ${JSON.stringify(actual)} is not ${JSON.stringify(expected)}`];
 }
 
 describe('bank and fee files as their columns say, through the engine', () => {

@@ -5,6 +5,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { loadEngine, type AnalysisOptions } from '../../src/engine/facade';
+import { differences, segmentsText } from './case_answers';
 
 const engine = await loadEngine();
 
@@ -23,28 +24,6 @@ interface Shapes {
 const shapes = JSON.parse(
   readFileSync(fileURLToPath(new URL('../fixtures/remit_shapes/cases.json', import.meta.url)), 'utf8'),
 ) as Shapes;
-const x12 = (segments: readonly string[]) => segments.map((s) => `${s}~\n`).join('');
-
-/**
- * Where the answer differs from what a case expects, as the native test reads
- * it: every key the case names (null: absent or null), lists element by
- * element with their length.
- */
-function differences(actual: unknown, expected: unknown, path: string): string[] {
-  if (expected !== null && typeof expected === 'object' && !Array.isArray(expected)) {
-    if (actual === null || typeof actual !== 'object' || Array.isArray(actual)) return [`${path}: not an object`];
-    return Object.entries(expected).flatMap(([key, value]) => {
-      if (!(key in actual)) return value === null ? [] : [`${path}.${key}: missing`];
-      return differences((actual as Record<string, unknown>)[key], value, `${path}.${key}`);
-    });
-  }
-  if (Array.isArray(expected)) {
-    if (!Array.isArray(actual) || actual.length !== expected.length)
-      return [`${path}: ${JSON.stringify(actual)} is not a list of ${expected.length}`];
-    return expected.flatMap((value, i) => differences(actual[i], value, `${path}[${i}]`));
-  }
-  return actual === expected ? [] : [`${path}: ${JSON.stringify(actual)} is not ${JSON.stringify(expected)}`];
-}
 
 afterEach(() => engine.clearStore());
 
@@ -61,11 +40,11 @@ describe('remittances and claims as payers and practices send them, through the 
         const rows = file.rows!;
         submissions.push(engine.adoptCsv(rows, engine.autoMapColumns(rows[0]!), file.name, `csv${n}`).handle);
       } else if (file.kind === '835') {
-        remits.push(engine.adoptFile('835', x12(file.segments!), file.name, `r${n}`).handle);
+        remits.push(engine.adoptFile('835', segmentsText(file.segments!), file.name, `r${n}`).handle);
       } else if (file.kind === '837') {
-        submissions.push(engine.adoptFile('837', x12(file.segments!), file.name, `s${n}`).handle);
+        submissions.push(engine.adoptFile('837', segmentsText(file.segments!), file.name, `s${n}`).handle);
       } else {
-        acks.push(engine.adoptFile('ack', x12(file.segments!), file.name, `a${n}`).handle);
+        acks.push(engine.adoptFile('ack', segmentsText(file.segments!), file.name, `a${n}`).handle);
       }
     }
     const analysis = engine.analyze({ remits, submissions, acks }, c.options);
@@ -73,7 +52,7 @@ describe('remittances and claims as payers and practices send them, through the 
   });
 
   it.each(shapes.deposits.map((c) => [c.name, c] as const))('%s', (_name, c) => {
-    const remit = engine.adoptFile('835', x12(c.remit), 'remit.835', 'r1');
+    const remit = engine.adoptFile('835', segmentsText(c.remit), 'remit.835', 'r1');
     const deposits = engine.readBankFile(c.bank.map((line) => `${line}\n`).join(''), 'bank.csv').deposits;
     // The engine's own answer, which names deposits by position as the case does.
     const match = engine.core.json('match_deposits', { remits: [remit.handle], deposits });
