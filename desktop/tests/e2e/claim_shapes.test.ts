@@ -11,32 +11,15 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pageProblems } from './browser';
-import { drop, serveBuiltPage } from './page_helpers';
+import { drop, itemsOfType, serveBuiltPage } from './page_helpers';
+import { segmentsText } from '../web/case_answers';
 
 const served = serveBuiltPage();
 
 const shapes = JSON.parse(
   readFileSync(fileURLToPath(new URL('../fixtures/claim_shapes/claim_shapes.json', import.meta.url)), 'utf8'),
 ) as { files: Record<string, string[]> };
-const file = (name: string) => ({ name, bytes: shapes.files[name]!.map((segment) => segment + '~\n').join('') });
-
-/** The queue's items of one type (its value and label), each as its cells from type to recoverable. */
-async function itemsOfType(page: Page, type: string, label: string): Promise<string[]> {
-  await page.getByRole('tab', { name: /^Recovery queue/ }).click();
-  await page.getByRole('combobox', { name: 'Type' }).selectOption(type);
-  const totals = page.getByTestId('queue-totals');
-  const rows = page.getByRole('table', { name: 'Recovery queue' }).locator('tbody tr[aria-rowindex]:not([aria-busy])');
-  const shown = async () => {
-    const count = Number((await totals.textContent())?.match(/^(\d+) items? · /)?.[1] ?? -1);
-    const types = await rows.locator('td:nth-child(2)').allTextContents();
-    return types.length === count && types.every((text) => text === label);
-  };
-  await expect.poll(shown).toBe(true);
-  const items: string[] = [];
-  for (const row of await rows.all())
-    items.push((await row.locator('td:nth-child(n+2):nth-child(-n+8)').allTextContents()).join(' | '));
-  return items.sort();
-}
+const file = (name: string) => ({ name, bytes: segmentsText(shapes.files[name]!) });
 
 describe('claims, remittances and acknowledgements as payers and clearinghouses send them, in the page', () => {
   let page: Page;

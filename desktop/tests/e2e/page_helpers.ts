@@ -1,8 +1,8 @@
 // What the page flows share: the built page served with Chromium to open it,
 // the tests' own files, dropping files on the page as a person dragging them
 // from the file manager would, holding a chosen file's reading back, and
-// reading a download.
-import { afterAll, beforeAll } from 'vitest';
+// reading a download, and the recovery queue's items of one type.
+import { afterAll, beforeAll, expect } from 'vitest';
 import { readFileSync } from 'node:fs';
 import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -96,4 +96,23 @@ export async function importBundleFile(page: Page, passphrase: string, bundle: s
   await dialog.locator('input[type=file]').first().setInputFiles({ name: 'b.quorvane.json', mimeType: 'application/json', buffer: Buffer.from(bundle) });
   await dialog.getByText(message).waitFor();
   await dialog.getByRole('button', { name: 'Done' }).click();
+}
+
+/** The queue's items of one type (its value and label), each as its cells from type to recoverable. */
+export async function itemsOfType(page: Page, type: string, label: string): Promise<string[]> {
+  await page.getByRole('tab', { name: /^Recovery queue/ }).click();
+  await page.getByRole('combobox', { name: 'Type' }).selectOption(type);
+  const totals = page.getByTestId('queue-totals');
+  const rows = page.getByRole('table', { name: 'Recovery queue' }).locator('tbody tr[aria-rowindex]:not([aria-busy])');
+  // Every item of the type is drawn (the window is tall enough), and nothing else.
+  const shown = async () => {
+    const count = Number((await totals.textContent())?.match(/^(\d+) items? · /)?.[1] ?? -1);
+    const types = await rows.locator('td:nth-child(2)').allTextContents();
+    return types.length === count && types.every((text) => text === label);
+  };
+  await expect.poll(shown).toBe(true);
+  const items: string[] = [];
+  for (const row of await rows.all())
+    items.push((await row.locator('td:nth-child(n+2):nth-child(-n+8)').allTextContents()).join(' | '));
+  return items.sort();
 }

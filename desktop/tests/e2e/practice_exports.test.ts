@@ -9,7 +9,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageProblems } from './browser';
-import { drop, fixture, remit, serveBuiltPage, today } from './page_helpers';
+import { drop, fixture, itemsOfType, remit, serveBuiltPage, today } from './page_helpers';
 import { loadEngine, type SubmittedClaim } from '../../src/engine/facade';
 
 const served = serveBuiltPage();
@@ -61,25 +61,6 @@ async function open(): Promise<{ page: Page; problems: string[] }> {
   await page.goto(served.base);
   await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
   return { page, problems };
-}
-
-/** The queue's items of one type (its value and label), each as its cells from type to recoverable. */
-async function itemsOfType(page: Page, type: string, label: string): Promise<string[]> {
-  await page.getByRole('tab', { name: /^Recovery queue/ }).click();
-  await page.getByRole('combobox', { name: 'Type' }).selectOption(type);
-  const totals = page.getByTestId('queue-totals');
-  const rows = page.getByRole('table', { name: 'Recovery queue' }).locator('tbody tr[aria-rowindex]:not([aria-busy])');
-  // Every item of the type is drawn (the window is tall enough), and nothing else.
-  const shown = async () => {
-    const count = Number((await totals.textContent())?.match(/^(\d+) items? · /)?.[1] ?? -1);
-    const types = await rows.locator('td:nth-child(2)').allTextContents();
-    return types.length === count && types.every((text) => text === label);
-  };
-  await expect.poll(shown).toBe(true);
-  const items: string[] = [];
-  for (const row of await rows.all())
-    items.push((await row.locator('td:nth-child(n+2):nth-child(-n+8)').allTextContents()).join(' | '));
-  return items.sort();
 }
 
 describe('practice exports with the sample remittances', () => {
