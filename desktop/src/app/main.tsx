@@ -13,16 +13,24 @@ import './styles.css';
 installDesktopBridge();
 startColorScheme();
 
-const connection = await connectEngine();
-const defaults: WorkspaceDefaults = {
-  mpfs: (await connection.engine.analysisTables()).defaultMpfsSettings,
-  exportLayouts: await connection.engine.presetExportLayouts(),
-};
-const catalog = { csvFields: await connection.engine.csvFields, pmSystems: await connection.engine.pmSystems };
-const initialDemo = new URLSearchParams(window.location.search).get('demo') === '1';
+// Started from a function, not by awaits at the module's top: where no worker
+// can start, the engine is loaded in the page by a dynamic import of a chunk
+// that imports this entry, which would wait for this module's evaluation to
+// end while this module waits for the engine.
+async function start() {
+  const connection = await connectEngine();
+  const defaults: WorkspaceDefaults = {
+    mpfs: (await connection.engine.analysisTables()).defaultMpfsSettings,
+    exportLayouts: await connection.engine.presetExportLayouts(),
+  };
+  const catalog = { csvFields: await connection.engine.csvFields, pmSystems: await connection.engine.pmSystems };
+  const initialDemo = new URLSearchParams(window.location.search).get('demo') === '1';
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App initialDemo={initialDemo} connection={connection} defaults={defaults} catalog={catalog} />
-  </StrictMode>,
-);
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <App initialDemo={initialDemo} connection={connection} defaults={defaults} catalog={catalog} />
+    </StrictMode>,
+  );
+}
+
+void start();

@@ -11,7 +11,8 @@
 // that fails leaves the settings and the vault in reach; a bundle from another
 // computer holding malformed text, ids twice and wrong-typed template fields
 // restores into a working page, and one nested far too deeply is refused by
-// name; a save the shell refuses is told until the file is saved.
+// name; a save the shell refuses is told until the file is saved. Where no
+// worker can start at all, the engine runs in the page.
 import { describe, expect, it } from 'vitest';
 import type { Page, Worker } from 'playwright-core';
 import { pageProblems } from './browser';
@@ -83,6 +84,21 @@ const counts = (page: Page) => page.getByTestId('toolbar-counts');
 const alert = (page: Page) => page.getByRole('alert');
 
 describe('a fault', () => {
+  it('where no worker can start: the engine runs in the page, and dropped files are analysed', async () => {
+    const page = await served.browser.newPage({ viewport: { width: 1400, height: 900 } });
+    const problems = pageProblems(page);
+    await page.addInitScript(() => {
+      (window as unknown as { Worker: undefined }).Worker = undefined;
+    });
+    await page.goto(served.base);
+    await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+    await drop(page, [{ name: 'era.835', bytes: remit() }]);
+    await counts(page).filter({ hasText: /^1 ERA file · / }).waitFor();
+    expect(page.workers()).toEqual([]);
+    expect(problems).toEqual([]);
+    await page.context().close();
+  });
+
   it('of an engine worker that ends without an error event: the call it never answered ends, and the lines stay', async () => {
     const { page, problems, worker } = await open();
     await page.getByTestId('file-chooser').setInputFiles({ name: 'first.835', mimeType: 'text/plain', buffer: remit() });
