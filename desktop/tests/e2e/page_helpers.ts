@@ -8,7 +8,7 @@ import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Download, Page } from 'playwright-core';
-import { launchChromium } from './browser';
+import { launchChromium, pageProblems } from './browser';
 // @ts-expect-error plain JavaScript module without types
 import { startServer } from '../../../scripts/serve-web.mjs';
 
@@ -32,6 +32,15 @@ export function serveBuiltPage(options: { scrollbars?: boolean } = {}): ServedPa
     server?.close();
   });
   return served;
+}
+
+/** A new tall page on the landing screen, with the problems it reports collected. */
+export async function openLanding(served: ServedPage): Promise<{ page: Page; problems: string[] }> {
+  const page = await served.browser.newPage({ viewport: { width: 1400, height: 1600 } });
+  const problems = pageProblems(page);
+  await page.goto(served.base);
+  await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
+  return { page, problems };
 }
 
 /** A file of the tests' own fixtures. */

@@ -7,9 +7,7 @@
 // sample data's own claim file gives; none comes from how the exports are
 // written. The console stays free of errors throughout.
 import { describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
-import { pageProblems } from './browser';
-import { drop, fixture, itemsOfType, remit, serveBuiltPage, today } from './page_helpers';
+import { drop, fixture, itemsOfType, remit, openLanding, serveBuiltPage, today } from './page_helpers';
 import { loadEngine, type SubmittedClaim } from '../../src/engine/facade';
 
 const served = serveBuiltPage();
@@ -55,13 +53,7 @@ function ledgerExport(of: readonly SubmittedClaim[] = claims.filter((claim) => !
   return rows.join('\n') + '\n';
 }
 
-async function open(): Promise<{ page: Page; problems: string[] }> {
-  const page = await served.browser.newPage({ viewport: { width: 1400, height: 1600 } });
-  const problems = pageProblems(page);
-  await page.goto(served.base);
-  await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
-  return { page, problems };
-}
+const open = () => openLanding(served);
 
 describe('practice exports with the sample remittances', () => {
   it('give the never-paid items and downcodes of the sample claims, and none of their own', async () => {

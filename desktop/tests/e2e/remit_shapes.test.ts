@@ -8,8 +8,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { pageProblems } from './browser';
-import { drop, serveBuiltPage, today } from './page_helpers';
+import { drop, openLanding, serveBuiltPage, today } from './page_helpers';
 import { loadEngine } from '../../src/engine/facade';
 
 const served = serveBuiltPage();
@@ -41,13 +40,7 @@ function fileOf(name: string, anchor: string): { name: string; bytes: string } {
   };
 }
 
-async function open(): Promise<{ page: Page; problems: string[] }> {
-  const page = await served.browser.newPage({ viewport: { width: 1400, height: 1600 } });
-  const problems = pageProblems(page);
-  await page.goto(served.base);
-  await page.getByRole('heading', { name: /Drop your 835 ERAs/ }).waitFor();
-  return { page, problems };
-}
+const open = () => openLanding(served);
 
 const tab = (page: Page, name: string | RegExp) => page.getByRole('tab', { name, exact: typeof name === 'string' }).click();
 
