@@ -90,22 +90,6 @@ std::string normalized(std::string_view text) { return trimmedUpper(text); }
 
 bool isBlank(const std::optional<std::string>& text) { return !text || jsTrim(*text).empty(); }
 
-// The modifiers a rate's modifier text names: its parts between "-", blanks and commas.
-std::vector<std::string> modifierParts(std::string_view text) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (const char c : text) {
-    if (c == '-' || c == ' ' || c == ',' || c == '\t') {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part.push_back(c);
-    }
-  }
-  if (!part.empty()) parts.push_back(std::move(part));
-  return parts;
-}
-
 const MpfsRvu* findRvu(std::string_view code) {
   static const std::unordered_map<std::string_view, const MpfsRvu*> index = [] {
     std::unordered_map<std::string_view, const MpfsRvu*> map;
@@ -202,7 +186,7 @@ ContractRates::ContractRates(const FeeSchedule& feeSchedule) : rows_(feeSchedule
     rate.shownPattern = indexOf(shownIndex, shownPatterns_, row.payerPattern);
     if (!isBlank(row.modifier)) {
       // A rate of several modifiers ("RR-KH", as a fee CSV's modifier columns give it) holds for lines with all of them.
-      for (const std::string& part : modifierParts(normalized(*row.modifier))) rate.modifiers.push_back(part);
+      rate.modifiers = readModifierCell(*row.modifier);
       rate.shownModifier = *row.modifier;
     }
     byProcedure_[normalized(row.procedure)].push_back(std::move(rate));
