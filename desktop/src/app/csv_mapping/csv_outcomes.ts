@@ -39,15 +39,17 @@ export function importedText(name: string, imported: CsvImported): string {
   const { rows, claims, skips } = imported;
   if (rows === 0) return `${name}: nothing imported: the file has no rows below its header.`;
   const as = claims > 0 ? ` as ${countOf(claims, 'claim')}` : '';
+  const said = [skippedRowsText(skips), notTextRowsText(imported.notText ?? { count: 0, rows: [] })]
+    .filter(Boolean)
+    .map((s) => ` ${s}`)
+    .join('');
   const left = imported.leftOut && imported.leftOut.count > 0 ? leftOutText(imported.leftOut) : '';
   if (left) {
-    const said = [skippedRowsText(skips), notTextRowsText(imported.notText ?? { count: 0, rows: [] })].filter(Boolean);
     const lines = imported.lines ?? rows - skips.count - imported.leftOut!.count;
-    return `${name}: imported ${countOf(lines, 'service line')}${as}; left out ${left}.${said.map((s) => ` ${s}`).join('')}`;
+    return `${name}: imported ${countOf(lines, 'service line')}${as}; left out ${left}.${said}`;
   }
   const taken = skips.count > 0 ? `${rows - skips.count} of ${countOf(rows, 'row')}` : countOf(rows, 'row');
-  const said = [skippedRowsText(skips), notTextRowsText(imported.notText ?? { count: 0, rows: [] })].filter(Boolean);
-  return `${name}: imported ${taken}${as}.${said.map((s) => ` ${s}`).join('')}`;
+  return `${name}: imported ${taken}${as}.${said}`;
 }
 
 /** Whether a complete import left rows out by design: then it is told in the success tone for as long as its file is loaded. */
