@@ -30,9 +30,14 @@ export function toolbarCounts(counts: {
   return text;
 }
 
-/** "a.837 and b.csv", "a.837, b.csv and c.csv". */
-const namesText = (names: readonly string[]) =>
-  names.length < 2 ? (names[0] ?? '') : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+/** "a.837 and b.csv", "a.837, b.csv and c.csv"; past four names, "a, b, c and 9 other files". */
+const namesText = (names: readonly string[]) => {
+  if (names.length > 4) return `${names.slice(0, 3).join(', ')} and ${names.length - 3} other files`;
+  return names.length < 2 ? (names[0] ?? '') : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+};
+
+/** How many groups of files the note under the toolbar names one by one. */
+const COPIES_SHOWN = 3;
 
 /**
  * The sentence for claims that stand in more than one place among the claim
@@ -50,6 +55,24 @@ export function claimCopiesText(copies: ClaimCopies): string {
     ...(copies.voided ? [`${copies.voided} voided`] : []),
   ];
   return `${claims} ${where}; ${one ? 'it is' : 'each is'} counted once${changed.length ? ` (${changed.join(', ')})` : ''}.`;
+}
+
+/**
+ * The note's lines: the first groups of files one by one, then the claims of
+ * the others in one line, so that a year of claim files keeps the note short.
+ */
+export function claimCopiesLines(list: readonly ClaimCopies[]): string[] {
+  const lines = list.slice(0, COPIES_SHOWN).map(claimCopiesText);
+  const rest = list.slice(COPIES_SHOWN);
+  if (rest.length) {
+    const claims = rest.reduce((sum, copies) => sum + copies.claims, 0);
+    const one = claims === 1;
+    lines.push(
+      `${plural(claims, 'more claim')} ${one ? 'appears' : 'appear'} in ${plural(rest.length, 'other group')} of claim files; ` +
+        `${one ? 'it is' : 'each is'} counted once.`,
+    );
+  }
+  return lines;
 }
 
 /**
@@ -197,8 +220,8 @@ export function Toolbar({ model, token, unassigned, exports, chooseFiles, layout
       </div>
       {!state.recovering && analysis && analysis.claimCopies.length > 0 && (
         <div role="note" aria-label="Claims in more than one file" className="text-sm text-muted">
-          {analysis.claimCopies.map((copies) => (
-            <p key={copies.files.join('\u0000')}>{claimCopiesText(copies)}</p>
+          {claimCopiesLines(analysis.claimCopies).map((line) => (
+            <p key={line}>{line}</p>
           ))}
         </div>
       )}

@@ -10,7 +10,7 @@ import { Deriver, type Derived } from '../../src/app/derive';
 import { createIntake } from '../../src/app/intake';
 import { exportFileName, layoutSlug, pcnSlug } from '../../src/app/save_export';
 import { clearAll, initialState, type AppState } from '../../src/app/state';
-import { analysingText, claimCopiesText, retakingText, toolbarCounts } from '../../src/app/Toolbar';
+import { analysingText, claimCopiesLines, claimCopiesText, retakingText, toolbarCounts } from '../../src/app/Toolbar';
 import { changedKeys } from '../../src/app/work_items';
 import { incomingToast, takeInIncoming } from '../../src/app/use_app';
 import { desktopMembers } from '../../src/app/bridge';
@@ -394,6 +394,18 @@ describe('texts', () => {
     expect(claimCopiesText(copies(['a.837', 'b.837'], 2, 1, 1))).toBe(
       '2 claims appear in both a.837 and b.837; each is counted once (1 replaced by a later claim, 1 voided).',
     );
+    const months = Array.from({ length: 12 }, (_, i) => `claims-${String(i + 1).padStart(2, '0')}.837`);
+    expect(claimCopiesText(copies([...months, 'ledger.csv'], 3))).toBe(
+      '3 claims appear in claims-01.837, claims-02.837, claims-03.837 and 10 other files; each is counted once.',
+    );
+    // A year of monthly batches beside their ledger: three groups told, the others in one line.
+    expect(claimCopiesLines(months.map((month, i) => copies([month, 'ledger.csv'], i + 1)))).toEqual([
+      '1 claim appears in both claims-01.837 and ledger.csv; it is counted once.',
+      '2 claims appear in both claims-02.837 and ledger.csv; each is counted once.',
+      '3 claims appear in both claims-03.837 and ledger.csv; each is counted once.',
+      '72 more claims appear in 9 other groups of claim files; each is counted once.',
+    ]);
+    expect(claimCopiesLines([copies(['a.837', 'b.csv'], 12)])).toEqual(['12 claims appear in both a.837 and b.csv; each is counted once.']);
   });
 
   it('tells what is under way in place of counts of nothing: the first analysis, and the files taken in again after a trap', () => {
