@@ -68,12 +68,14 @@ TEST(ContractRates, EachPayerOfACodeIsPricedByItsOwnRate) {
 }
 
 // A rate of several modifiers (a fee CSV's "Mod 1" and "Mod 2") holds for a
-// line with all of them, and wins over a rate of fewer; a payer's own rate
-// still wins over a rate of every payer with more modifiers.
+// line with all of them, however they are written apart ("RR-KH", "nu/KH"),
+// and wins over a rate of fewer; a payer's own rate still wins over a rate of
+// every payer with more modifiers.
 TEST(ContractRates, ARateOfSeveralModifiersNeedsThemAll) {
   const FeeSchedule rows = {
       {"rr", "*", "E0114", "RR", 1000, std::nullopt},      {"kh", "*", "E0114", "RR-KH", 1250, std::nullopt},
       {"ki", "*", "E0114", "RR-KI", 940, std::nullopt},    {"acme", "ACME", "E0114", std::nullopt, 1100, std::nullopt},
+      {"nu", "*", "E0114", "nu/KH", 1500, std::nullopt},
   };
   const Pricer pricer(rows, std::nullopt);
   const struct {
@@ -82,7 +84,7 @@ TEST(ContractRates, ARateOfSeveralModifiersNeedsThemAll) {
     std::optional<Cents> cents;
   } cases[] = {
       {"BLUE", {"RR", "KH"}, 1250}, {"BLUE", {"KI", "RR"}, 940}, {"BLUE", {"RR"}, 1000},
-      {"BLUE", {"KH"}, std::nullopt}, {"ACME PLAN", {"RR", "KH"}, 1100},
+      {"BLUE", {"KH"}, std::nullopt}, {"ACME PLAN", {"RR", "KH"}, 1100}, {"BLUE", {"KH", "NU"}, 1500},
   };
   for (const auto& c : cases) {
     const auto price = pricer.expectedAllowed(c.payer, "", "E0114", c.modifiers, "2026-03-01");
