@@ -324,7 +324,14 @@ export class Session {
   }
   async waitForText(what, timeout = WAIT_LIMIT_MS) {
     const match = (text) => (what instanceof RegExp ? what.test(text) : text.includes(what));
-    await poll(`the page to show ${what}`, async () => match(await this.text()), timeout);
+    let shown = '';
+    try {
+      await poll(`the page to show ${what}`, async () => match((shown = await this.text())), timeout);
+    } catch (error) {
+      // A page that never showed it: say what it showed instead, and keep its picture.
+      await this.screenshot('window-when-a-wait-timed-out').catch(() => {});
+      throw new Error(`${error.message}; it showed: ${JSON.stringify(shown.slice(0, 2000))}`);
+    }
     return this.text();
   }
   // Clicks the page's button of this name.
